@@ -25,6 +25,7 @@ namespace DvGen {
 inline constexpr size_t Block_Size = 80;
 inline constexpr size_t Sequence_Blocks = 150;
 inline constexpr size_t Sequence_Size = Block_Size * Sequence_Blocks;
+inline constexpr uint64_t Max_Frames = 1000000;  // per segment; guards against a mistyped count
 
 enum class DvSystem : uint8_t { Ntsc, Pal, Ntsc50, Pal50 };
 
@@ -94,7 +95,7 @@ inline std::string Help_Text()
            "  --system S             ntsc (25 Mbit/s 525/60, 120000-byte frames), pal (25 Mbit/s\n"
            "                         625/50, 144000), ntsc50 (50 Mbit/s 525/60, 240000) or pal50\n"
            "                         (50 Mbit/s 625/50, 288000); default pal\n"
-           "  --frames N             number of frames, at least 1; default 3\n"
+           "  --frames N             number of frames, 1 to 1000000; default 3\n"
            "  --timecode T           subcode time code of frame 0 as HH:MM:SS:FF (';' also accepted\n"
            "                         before FF), counted up frame by frame; 525/60 time code is\n"
            "                         drop-frame (DF flag set). 'none' writes no time code pack.\n"
@@ -298,8 +299,8 @@ inline std::string Parse_Args(const std::vector<std::string>& args, Options& o)
                 if (!system)
                     return "unknown system: " + value;
             } else if (name == "--frames") {
-                if (!Detail::Parse_U64(value, n) || n == 0)
-                    return "--frames needs a number of at least 1";
+                if (!Detail::Parse_U64(value, n) || n == 0 || n > Max_Frames)
+                    return "--frames needs a number from 1 to " + std::to_string(Max_Frames);
                 frames = n;
             } else if (name == "--timecode") {
                 if (value == "none") {
@@ -357,8 +358,8 @@ inline std::string Parse_Args(const std::vector<std::string>& args, Options& o)
                 size_t colon = value.find(':');
                 std::optional<DvSystem> s =
                     colon == std::string::npos ? std::nullopt : System_Named(value.substr(0, colon));
-                if (!s || !Detail::Parse_U64(value.substr(colon + 1), n) || n == 0)
-                    return "--append-system needs SYSTEM:FRAMES with at least 1 frame";
+                if (!s || !Detail::Parse_U64(value.substr(colon + 1), n) || n == 0 || n > Max_Frames)
+                    return "--append-system needs SYSTEM:FRAMES with 1 to " + std::to_string(Max_Frames) + " frames";
                 o.segments.push_back({*s, n});
             } else {
                 return "unknown option: " + name;

@@ -198,6 +198,7 @@ TEST(DvGen, RejectsBadOptions)
     const std::vector<std::vector<std::string>> cases = {
         {"--system", "secam", "o"},
         {"--frames", "0", "o"},
+        {"--frames", "1000001", "o"},
         {"--timecode", "00:00:00:25", "--system", "pal", "o"},
         {"--timecode", "00:01:00:00", "--system", "ntsc", "o"},  // dropped label
         {"--rec-date", "2004-13-01", "o"},
