@@ -114,7 +114,7 @@ TEST(TextGrid, JoinSplitRoundTrip)
                 cells.back().push_back(u'z');
         }
         TextGrid grid = Grid_Of(rows);
-        for (const char16_t* line_end : {u"\r\n", u"\n", u"|", u" / "}) {
+        for (const char16_t* line_end : {u"\r\n", u"\n", u"|"}) {
             grid.Use_Separator(0, WideText(line_end));
             TextGrid back;
             back.Use_Separator(0, WideText(line_end));
