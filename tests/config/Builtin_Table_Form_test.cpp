@@ -75,6 +75,7 @@ TEST(BuiltinTableForm, TextIsPlainAsciiWithoutQuotes)
         SCOPED_TRACE(s.Name);
         std::string_view text = QuorvintaLib::Builtin_Table_Text(s.Name);
         ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.data()[text.size()], '\0') << "each table text is NUL-terminated";
         std::size_t carriage_returns = 0;
         for (char c : text) {
             auto u = static_cast<unsigned char>(c);
