@@ -1,5 +1,5 @@
-// Reference data of the built-in tables, in the form the format documentation gives it;
-// the table tests compare the embedded tables with it.
+// Reference data of the built-in tables, kept apart from the table files in a notation of
+// quoted texts; the table tests compare the embedded tables with it.
 #pragma once
 
 namespace Builtin_Table_Expected {
