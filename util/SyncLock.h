@@ -1,0 +1,42 @@
+// SyncLock: a lock that a thread holding it may take again; SyncLockHolder
+// holds one for the length of a scope.
+#pragma once
+
+#include <mutex>
+
+namespace OrnLib {
+
+class SyncLock {
+public:
+    SyncLock() = default;
+    ~SyncLock() = default;
+    SyncLock(const SyncLock&) = delete;
+    SyncLock& operator=(const SyncLock&) = delete;
+
+    void Enter() { mutex.lock(); }
+    void Leave() { mutex.unlock(); }
+
+    // The standard lockable names, so that std::unique_lock and the condition
+    // variables can use it.
+    void lock() { mutex.lock(); }
+    void unlock() { mutex.unlock(); }
+    bool try_lock() { return mutex.try_lock(); }
+
+private:
+    std::recursive_mutex mutex;
+};
+
+// Enters the lock on construction and leaves it on every way out of the
+// scope, an exception included.
+class SyncLockHolder {
+public:
+    explicit SyncLockHolder(SyncLock& held) : lock(held) { lock.Enter(); }
+    ~SyncLockHolder() { lock.Leave(); }
+    SyncLockHolder(const SyncLockHolder&) = delete;
+    SyncLockHolder& operator=(const SyncLockHolder&) = delete;
+
+private:
+    SyncLock& lock;
+};
+
+} // namespace OrnLib
