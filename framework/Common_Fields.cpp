@@ -1,6 +1,7 @@
 #include "framework/Common_Fields.h"
 
 #include "config/Field_Index.h"
+#include "framework/Stream_Tables.h"
 
 #include <array>
 

@@ -28,8 +28,6 @@ WideText Name_Text(std::string_view name)
 
 WideText Decimal(std::uint64_t value) { return WideText::Text_Of_U64(value); }
 
-const WideText& Kind_Name_Of(std::uint32_t kind) { return Catalog_Of(kind).Kind_Name(); }
-
 } // namespace
 
 // ---- Small accessors -----------------------------------------------------------------

@@ -196,7 +196,7 @@ void Stream_Fields::Rules_Lists_And_Texts(std::uint32_t kind, std::uint32_t posi
             else if (field == I(Interlacement)) {
                 const WideText s = Stored(kind, position, field);
                 Put_Field(kind, position, I(Interlacement_String),
-                          Translate(s.size() == 3 ? u"Interlaced_" + s : s), replace);
+                          Translate(s.size() == 3 ? WideText(u"Interlaced_" + s) : s), replace);
                 if (Stored(kind, position, I(Interlacement_String)).empty())
                     Put_Field(kind, position, I(Interlacement_String), s, true);
             }
