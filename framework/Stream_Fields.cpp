@@ -328,14 +328,15 @@ void Stream_Fields::Put_Named(std::uint32_t kind, std::uint32_t position, const 
         if (!grid)
             return;
         auto it = std::find_if(grid->begin(), grid->end(),
-                               [&](const std::vector<WideText>& r) { return !r.empty() && r[0] == name; });
+                               [&](const OrnLib::TextList& r) { return !r.empty() && r[0] == name; });
         if (!value.empty()) {
             if (it == grid->end()) {
-                grid->emplace_back(Extra_Cell_Count);
+                grid->emplace_back();
                 it = grid->end() - 1;
+                it->resize(Extra_Cell_Count);
                 (*it)[0] = name;
             }
-            std::vector<WideText>& extra = *it;
+            OrnLib::TextList& extra = *it;
             if (extra.size() < Extra_Cell_Count)
                 extra.resize(Extra_Cell_Count);
             if (!extra[1].empty() && !replace) {

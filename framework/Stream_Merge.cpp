@@ -7,6 +7,7 @@
 #include "framework/Stream_Value_Rules.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace QuorvintaLib {
 
@@ -32,7 +33,17 @@ constexpr std::size_t First_Content_Field = 8;
 // the last stream is a caller's mistake, not a stream to wait for.
 constexpr std::size_t Max_Streams_Appended = 0x10000;
 
+std::atomic<Instance_Stream_Source_Maker> Instance_Source_Maker{nullptr};
+
 } // namespace
+
+void Register_Instance_Stream_Source(Instance_Stream_Source_Maker maker) { Instance_Source_Maker = maker; }
+
+std::unique_ptr<Stream_Source> Make_Instance_Stream_Source(Quorvinta_Internal* nested)
+{
+    const Instance_Stream_Source_Maker maker = Instance_Source_Maker;
+    return nested && maker ? maker(nested) : nullptr;
+}
 
 std::size_t Stream_Fields::Absorb_Instance_Streams(Stream_Source& instance)
 {
@@ -141,7 +152,7 @@ std::size_t Stream_Fields::Absorb_Parser_Stream(std::uint32_t source_position, S
         }
         if (!source_extras || i - catalog_rows >= source_extras->size())
             break;
-        const std::vector<WideText> extra = (*source_extras)[i - catalog_rows];
+        const OrnLib::TextList extra = (*source_extras)[i - catalog_rows];
         if (extra.size() < 2 || extra[0].empty() || extra[1].empty())
             continue;
         // An extra field is matched by its name: extra numbering differs between streams.

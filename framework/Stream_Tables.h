@@ -5,6 +5,8 @@
 
 #include "config/Options_Global.h"  // Stream_Kind_Count, CodecIdFamily
 #include "framework/Common_Fields.h"
+#include "util/TextGrid.h"
+#include "util/TextList.h"
 #include "util/WideText.h"
 
 #include <array>
@@ -30,18 +32,21 @@ enum StreamCategory : std::uint32_t {
     Stream_None = 7,
 };
 
+// Stream_Kind_Count (7) and CodecIdFamily come with the configuration's table look-ups;
+// CommonField with its identities from framework/Common_Fields.h.
+
 // The shared empty text that read-only look-ups answer when nothing is found.
 inline const WideText& Stream_Empty_Text() { return OrnLib::Empty_Text(); }
 
 // One stream: item i is the value of field index i. A row grows with empty items when
 // a field past its end is written, so it is often shorter than its catalog.
-using StreamRow = std::vector<WideText>;
+using StreamRow = OrnLib::TextList;
 
 // The extra fields of one stream, one row per field in the order of first writing:
 // cells 0 the name, 1 the value, 2 empty, 3 the flags ("Y NT"), 4 the name in the
 // interface language. For queries by index, extra field k of a stream has the field
 // index (catalog row count of the kind) + k.
-using StreamExtraGrid = std::vector<std::vector<WideText>>;
+using StreamExtraGrid = OrnLib::TextGrid;
 inline constexpr std::size_t Extra_Cell_Count = 5;
 
 struct StreamValueTable {
