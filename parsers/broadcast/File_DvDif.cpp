@@ -1,0 +1,371 @@
+// File_DvDif: recognition, synchronisation on frame starts, DIF block framing, the
+// block-order check, the frame cutter and the frame clock.
+#include "parsers/broadcast/File_DvDif.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "parsers/text/File_Eia608.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+constexpr std::uint64_t Block_Size = 80;
+// A frame start is recognised by the IDs of the first eight blocks of a DIF sequence.
+constexpr std::uint64_t Frame_Start_Bytes = 8 * Block_Size;
+constexpr std::uint64_t First_Sync_Search_Limit = 65536;
+constexpr std::uint64_t Give_Up_Margin = 64ull * 1024 * 1024;
+
+// The first eight blocks of a DIF sequence (IEC 61834-2): header, subcode 0 and 1,
+// VAUX 0 to 2, the first audio block and the first video block.
+struct Block_Id_Row {
+    std::uint8_t Section_Type;
+    std::uint8_t Block_Number;
+};
+constexpr Block_Id_Row Sequence_Start[8] = {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {2, 2}, {3, 0}, {4, 0}};
+
+std::uint64_t Round_To_U64(double value)
+{
+    if (!(value >= 0))
+        return 0;
+    if (value >= 18446744073709551615.0)
+        return All_Ones;
+    const double whole = std::trunc(value);
+    std::uint64_t result = std::uint64_t(whole);
+    if (value - whole >= 0.5)
+        ++result;
+    return result;
+}
+
+} // namespace
+
+File_DvDif::File_DvDif()
+{
+    Parser_Name = u"DV";
+    Needs_Sync = true;
+    Scan_Limit = First_Sync_Search_Limit;
+    Give_Up_Limit = Scan_Limit + Give_Up_Margin;
+    Frame_Budget = 2;
+}
+
+File_DvDif::~File_DvDif() = default;
+
+void File_DvDif::Audio_Record::Set(const char* name, const WideText& value)
+{
+    for (auto& field : Fields)
+        if (field.first == name) {
+            field.second = value;
+            return;
+        }
+    Fields.emplace_back(name, value);
+}
+
+// ---- File header -----------------------------------------------------------------------
+
+bool File_DvDif::Check_File_Header()
+{
+    if (Pack_Only_Id)
+        return true;
+    if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < 8)
+        return false;
+    const std::uint8_t* p = Buffer + Parse_Offset;
+    auto at = [p](std::size_t offset, const char* tag) { return std::memcmp(p + offset, tag, 4) == 0; };
+    // Containers that carry DV essence are left to their own parsers: RIFF (AVI), the
+    // ISO base media file boxes, and the SMPTE universal label of MXF.
+    const bool foreign = at(0, "RIFF") || at(4, "ftyp") || at(4, "free") || at(4, "mdat") || at(4, "moov")
+                         || at(4, "skip") || at(4, "wide") || (p[0] == 0x06 && p[1] == 0x0E && p[2] == 0x2B && p[3] == 0x34);
+    if (!foreign)
+        return true;
+    // Nothing of this file is DV: give up at once, at every parse speed (reading on to
+    // the end would only hold bytes that are never parsed).
+    if (!Is_Done() && !Keep_Parsing)
+        Conclude_Parsing();
+    return false;
+}
+
+// ---- Synchronisation -------------------------------------------------------------------
+
+bool File_DvDif::Is_Frame_Start(const std::uint8_t* p, bool weak_header)
+{
+    // Header block: SCT 0, DBN 0; byte 1 holds Dseq (bits 7-4), FSC (bit 3) and FSP
+    // (bit 2): a frame opens with Dseq 0 of channel 0 (FSC 0, FSP 1).
+    if ((p[0] & 0xE0) != 0 || p[2] != 0)
+        return false;
+    if (weak_header ? (p[1] & 0xF0) != 0 : (p[1] & 0xFC) != 0x04)
+        return false;
+    for (std::size_t i = 1; i < 8; ++i) {
+        const std::uint8_t* block = p + i * Block_Size;
+        if ((block[0] >> 5) != Sequence_Start[i].Section_Type || (block[1] & 0xF0) != 0
+            || block[2] != Sequence_Start[i].Block_Number)
+            return false;
+    }
+    return true;
+}
+
+bool File_DvDif::Find_Sync_Point()
+{
+    if (Pack_Only_Id) {
+        Confirm_Format();
+        return true;
+    }
+    if (Buffer_Length < Frame_Start_Bytes)
+        return false;
+    const std::uint64_t last = Buffer_Length - Frame_Start_Bytes;
+    while (Parse_Offset <= last && !Is_Frame_Start(Buffer + Parse_Offset, true))
+        ++Parse_Offset;
+    if (Parse_Offset > last)
+        return false; // the scan goes on from here with more bytes
+    if (!Is_Recognised())
+        Confirm_Format();
+    return true;
+}
+
+void File_DvDif::On_First_Sync()
+{
+    if (Frame_Info.Show_Time == All_Ones)
+        Frame_Info.Show_Time = 0;
+    if (Frame_Info.Decode_Time == All_Ones)
+        Frame_Info.Decode_Time = 0;
+    if (Frame_Number == All_Ones)
+        Frame_Number = 0;
+}
+
+void File_DvDif::Reset_Continuity()
+{
+    Current_Sct = 0xFF;
+    Previous_Sct = 4;
+    Last_Dbn = {0, 1, 2, 8, 134, 0, 0, 0};
+    Verified_Position = All_Ones;
+    In_Sync = false;
+}
+
+bool File_DvDif::Verify_Sync_Point()
+{
+    if (Pack_Only_Id)
+        return true;
+    if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < Block_Size)
+        return false;
+    const std::uint64_t position = Input_Position();
+    // The same block again after a wait (for the frame cutter, for a whole element):
+    // its order was checked and recorded already.
+    if (position == Verified_Position)
+        return true;
+    const std::uint8_t* p = Buffer + Parse_Offset;
+    if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+        return true; // an empty block: skipped, the order is not affected
+
+    // Whether this block opens a frame needs the eight blocks of the sequence start; the
+    // header body uses the answer (frame clock, population).
+    bool frame_start = false;
+    if ((p[0] & 0xE0) == 0 && (p[1] & 0xFC) == 0x04 && p[2] == 0) {
+        if (Buffer_Length - Parse_Offset >= Frame_Start_Bytes)
+            frame_start = Is_Frame_Start(p, false);
+        else if (Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
+            return false;
+    }
+
+    bool error = false;
+    // With frame cutting on, the next frame start is known: a block that would run
+    // across it (a frame shortened by a few bytes) is not a block of this frame, and the
+    // next frame must be found where it starts.
+    if (Cut_Frames) {
+        const std::uint64_t here = Sat_Add(Bytes_Parsed, Parse_Offset);
+        if (Cut_Window_Start > here && Cut_Window_Start < here + Block_Size)
+            error = true;
+    }
+
+    Current_Sct = p[0] >> 5;
+    Current_Dbn = p[2];
+
+    // Sequence numbers wrap to 0 only after the last sequence of a channel. Current_Dseq
+    // is still the number of the block before this one.
+    if (!error && Header_Seen) {
+        if (Current_Dseq != Previous_Dseq && Current_Dseq == 0 && Previous_Dseq != (Dsf ? 11 : 9))
+            error = true;
+        Previous_Dseq = Current_Dseq;
+    }
+
+    // Block order inside a sequence: header, subcode 0-1, VAUX 0-2, then nine groups of
+    // one audio block and fifteen video blocks.
+    if (!error) {
+        const std::uint8_t expected = std::uint8_t(Last_Dbn[Current_Sct] + 1);
+        const std::uint8_t dbn = Current_Dbn;
+        switch (Current_Sct) {
+        case 0:
+            error = Previous_Sct != 4 || dbn != 0;
+            break;
+        case 1:
+            error = Previous_Sct != (dbn == 0 ? 0 : 1) || !(dbn == expected || (expected == 2 && dbn == 0));
+            break;
+        case 2:
+            error = Previous_Sct != (dbn == 0 ? 1 : 2) || !(dbn == expected || (expected == 3 && dbn == 0));
+            break;
+        case 3:
+            error = Previous_Sct != (dbn == 0 ? 2 : 4) || !(dbn == expected || (expected == 9 && dbn == 0));
+            break;
+        case 4:
+            error = (Previous_Sct != 3 && Previous_Sct != 4) || !(dbn == expected || (expected == 135 && dbn == 0));
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (error) {
+        if (Is_Recognised()) {
+            // The framework distrusts this block and searches the next frame start from it.
+            Reset_Continuity();
+            return true;
+        }
+        In_Sync = false;
+    }
+    Previous_Sct = Current_Sct;
+    Last_Dbn[Current_Sct] = Current_Dbn;
+    if (!error) {
+        Verified_Position = position;
+        Frame_Start_Here = frame_start;
+    }
+    return true;
+}
+
+// ---- Element framing and dispatch ------------------------------------------------------
+
+void File_DvDif::Read_Element_Header()
+{
+    if (Pack_Only_Id) {
+        Current_Sct = 0xFF;
+        Set_Element_Id(Pack_Only_Id);
+        Set_Element_Total_Size(4);
+        return;
+    }
+    if (Element_Length < Block_Size) {
+        Ask_More_Data();
+        return;
+    }
+    std::uint32_t id;
+    Look_U24_BE(id);
+    if (id == 0) {
+        Current_Sct = 0xFF;
+        Set_Element_Id(All_Ones);
+        Set_Element_Total_Size(Block_Size);
+        return;
+    }
+    const bool verified = Verified_Position == Input_Position();
+    std::uint8_t id0, id1, id2;
+    Take_U8(id0);
+    Take_U8(id1);
+    Take_U8(id2);
+    Current_Sct = id0 >> 5;
+    Current_Dseq = id1 >> 4;
+    Fsc = (id1 >> 3) & 1;
+    Id1_Bit2 = (id1 >> 2) & 1;
+    Current_Dbn = id2;
+    if (!verified)
+        Frame_Start_Here = false;
+    Set_Element_Id(Current_Sct);
+    Set_Element_Total_Size(Block_Size);
+}
+
+void File_DvDif::Read_Element_Body()
+{
+    if (Element_Id == All_Ones)
+        return; // an empty block
+    if (Pack_Only_Id) {
+        Read_Pack();
+        return;
+    }
+    switch (Current_Sct) {
+    case 0:
+        Read_Header_Block();
+        break;
+    case 1:
+        Read_Subcode_Block();
+        break;
+    case 2:
+        Read_Vaux_Block();
+        break;
+    case 3:
+        Read_Audio_Block();
+        break;
+    case 4:
+        Read_Video_Block();
+        break;
+    default:
+        break;
+    }
+    Frame_Start_Here = false;
+}
+
+// ---- Frames ----------------------------------------------------------------------------
+
+void File_DvDif::Fold_Frame_Channels()
+{
+    // A channel counts when at least half of its DIF sequences were there, so that a
+    // frame cut short still counts and a stray block does not.
+    const std::uint32_t need = (Dsf ? 12u : 10u) / 2;
+    if (Frame_Channel_Headers[1] >= need || Frame_Channel_Headers[3] >= need)
+        Fsc_Seen = 1;
+    if (Frame_Channel_Headers[2] >= need || Frame_Channel_Headers[3] >= need)
+        Id1_Bit2_Clear_Seen = 1;
+}
+
+void File_DvDif::On_Frame_Start()
+{
+    if (Frame_Open) {
+        Fold_Frame_Channels();
+        ++Whole_Frames;
+    }
+    Frame_Open = true;
+    Frame_Channel_Headers = {};
+
+    // The frame clock: one frame per frame start, after the frame was delivered.
+    ++Frame_Count;
+    ++Frame_Count_This_Block;
+    if (Frame_Number != All_Ones)
+        ++Frame_Number;
+    const std::uint64_t duration = Round_To_U64(1e9 / (Dsf ? 25.0 : 29.97));
+    Frame_Info.Frame_Duration = duration;
+    if (Frame_Info.Decode_Time != All_Ones)
+        Frame_Info.Decode_Time = Sat_Add(Frame_Info.Decode_Time, duration);
+    if (Frame_Info.Show_Time != All_Ones)
+        Frame_Info.Show_Time = Sat_Add(Frame_Info.Show_Time, duration);
+}
+
+bool File_DvDif::Cut_Demux_Frame()
+{
+    if (Is_Done())
+        return true;
+    if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < Frame_Start_Bytes)
+        return false;
+    if (!Is_Frame_Start(Buffer + Parse_Offset, false))
+        return true; // no frame here; asked again at the next block
+    if (Cut_Point == 0)
+        Cut_Point = Parse_Offset + 1;
+    while (Cut_Point + Frame_Start_Bytes <= Buffer_Length && !Is_Frame_Start(Buffer + Cut_Point, false))
+        ++Cut_Point;
+    if (Cut_Point + Frame_Start_Bytes > Buffer_Length) {
+        if (Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
+            return false; // the search goes on from the cut point with more bytes
+        Cut_Point = Buffer_Length; // the last frame ends with the file, however short
+    }
+    Emit_Cut_Frame(1);
+    return true;
+}
+
+void File_DvDif::On_Position_Reset()
+{
+    Reset_Continuity();
+    Frame_Start_Here = false;
+    Frame_Open = false;
+    Frame_Channel_Headers = {};
+    if (Is_Child || Wanted_Position == All_Ones || Id1_Bit2_Clear_Seen || (Frame_Count == 0 && !Seek_Info_Ready))
+        return;
+    const std::uint64_t frame_bytes = 12000u * (Dsf ? 12u : 10u) * (Fsc_Seen ? 2u : 1u);
+    Frame_Number = Wanted_Position / frame_bytes;
+    const std::uint64_t time = Round_To_U64(double(Frame_Number) / (Dsf ? 25.0 : 29.97002997002997) * 1e9);
+    Frame_Info.Decode_Time = time;
+    Frame_Info.Show_Time = time;
+}
+
+} // namespace QuorvintaLib

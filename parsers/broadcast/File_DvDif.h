@@ -1,0 +1,160 @@
+// File_DvDif: DV streams made of DIF blocks (IEC 61834 consumer DV, SMPTE 314M DVCPRO
+// and DVCPRO 50, and the 100 Mbit/s variant of the same block structure).
+//
+// A DIF block is 80 bytes (3 ID bytes, 77 data bytes); 150 blocks make a DIF sequence,
+// 10 (525/60) or 12 (625/50) sequences make one channel of a frame, and a frame holds
+// one channel (25 Mbit/s), two (50 Mbit/s, FSC 0 then 1) or four (100 Mbit/s, FSC and
+// FSP). The parser recognises the stream at its first frame start, checks the order of
+// the blocks, reads the header, subcode, VAUX and AAUX packs, describes the streams
+// after its first whole frames and, with frame cutting on, delivers every frame.
+//
+// Containers create it as a sub-parser for DV essence; see the construction interface
+// below. The parser reads its file again for its first seek (File_DvDif_Seek.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/File__Analyze.h"
+
+namespace QuorvintaLib {
+
+class File_Eia608;
+
+class File_DvDif : public File__Analyze {
+public:
+    File_DvDif();
+    ~File_DvDif() override;
+
+    // ---- Construction interface for containers -------------------------------------------
+    // Not 0: every 4-byte element is the data of one pack with this id (set it before each
+    // 4-byte feed); the AVI DV stream information is read this way.
+    std::uint8_t Pack_Only_Id = 0;
+    // Set: AAUX source packs create no audio stream.
+    std::uint8_t Ignore_Audio = 0;
+    // Containers may also set the framework's frame cutting and demux level, and its
+    // container bit rate (Container_Bit_Rate), before feeding.
+
+    // ---- Framework operations ------------------------------------------------------------
+    void On_Position_Reset() override;
+    void On_Populate_Streams() override;
+    void On_Conclude() override;
+    bool Find_Sync_Point() override;
+    bool Verify_Sync_Point() override;
+    void On_First_Sync() override;
+    int Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id) override;
+    bool Check_File_Header() override;
+    void Read_Element_Header() override;
+    void Read_Element_Body() override;
+    bool Cut_Demux_Frame() override;
+
+    // ---- Block and pack readers (File_DvDif_Packs.cpp) -----------------------------------
+    void Read_Header_Block();
+    void Read_Subcode_Block();
+    void Read_Vaux_Block();
+    void Read_Audio_Block();
+    void Read_Video_Block();
+    void Read_Pack();
+    void Read_Time_Code_Pack(std::uint32_t data);
+    void Read_Binary_Group_Pack(std::uint32_t data);
+    void Read_Aaux_Source_Pack(std::uint32_t data);
+    void Read_Aaux_Source_Control_Pack(std::uint32_t data);
+    void Read_Aaux_Rec_Date_Pack(std::uint32_t data);
+    void Read_Aaux_Rec_Time_Pack(std::uint32_t data);
+    void Read_Vaux_Source_Pack(std::uint32_t data);
+    void Read_Vaux_Source_Control_Pack(std::uint32_t data);
+    void Read_Vaux_Rec_Date_Pack(std::uint32_t data);
+    void Read_Vaux_Rec_Time_Pack(std::uint32_t data);
+    void Read_Closed_Caption_Pack(std::uint32_t data);
+    void Read_Camera1_Pack(std::uint32_t data);
+    void Read_Camera2_Pack(std::uint32_t data);
+    // Texts of a recording date pack (YYYY-MM-DD) and of a recording time pack
+    // (HH:MM:SS.mmm); empty when the pack holds no valid value.
+    static WideText Rec_Date_Text(std::uint32_t data);
+    WideText Rec_Time_Text(std::uint32_t data);
+
+    // ---- Stream description (File_DvDif_Streams.cpp) ------------------------------------
+    void Describe_Video();
+    void Describe_Bit_Rate(bool hd_size);
+    void Describe_Audio();
+    void Describe_Container_Bit_Rate();
+    void Describe_Commercial_Name(bool hd_size);
+    void Describe_Time_Code();
+    void Describe_Captions();
+
+    // ---- Seeking (File_DvDif_Seek.cpp) --------------------------------------------------
+    // Reads this parser's file again, alone, to learn the bit-rate class and the frame
+    // rate before the first seek: 1 when it is DV, 0 when not (or it does not open).
+    int Learn_Seek_Info();
+    std::uint64_t Seek_Frame_Bytes() const;
+    double Seek_Frame_Rate() const;
+
+    // ---- Frame starts and continuity (File_DvDif.cpp) -----------------------------------
+    // The eight block IDs at `p` (640 bytes) open a frame: DIF sequence 0 of channel 0.
+    // With `weak_header`, only the sequence number of the header block is tested.
+    static bool Is_Frame_Start(const std::uint8_t* p, bool weak_header);
+    void Reset_Continuity();
+    // A sound header block that opens a frame: the frame before it is whole; the frame
+    // clock advances and the streams are described once enough frames were seen.
+    void On_Frame_Start();
+    // Folds the channels of the open frame into Fsc_Seen and Id1_Bit2_Clear_Seen.
+    void Fold_Frame_Channels();
+
+    // =====================================================================================
+    // State, in the order of the format's description.
+    // =====================================================================================
+    // One audio stream: its field names and values, in the order first written.
+    struct Audio_Record {
+        std::vector<std::pair<std::string, WideText>> Fields;
+        void Set(const char* name, const WideText& value);
+    };
+    std::vector<Audio_Record> Audio_Streams;
+    std::vector<std::unique_ptr<File_Eia608>> Caption_Parsers;
+    WideText Recorded_Date_Text;
+    WideText Recorded_Time_Text;
+    WideText Camera_Text;
+    std::uint64_t First_Time_Code_Ms = All_Ones;
+    std::uint64_t Channel_Frame_Bytes = 0;       // 120000 or 144000 from the last header block
+    std::uint8_t Current_Sct = 0xFF;             // 0xFF: none
+    std::uint8_t Previous_Sct = 4;
+    std::uint8_t Current_Dseq = 0;
+    std::uint8_t Previous_Dseq = 0;
+    std::uint8_t Current_Dbn = 0;
+    std::array<std::uint8_t, 8> Last_Dbn{0, 1, 2, 8, 134, 0, 0, 0};
+    std::uint8_t Video_Stype = 0xFF;             // 0xFF: no VAUX source pack yet
+    std::uint8_t Audio_Stype = 0xFF;             // 0xFF: no AAUX source pack yet
+    std::uint8_t Fsc = 0;
+    std::uint8_t Id1_Bit2 = 0;
+    std::uint8_t Dsf = 0;                        // 0: 525/60, 1: 625/50
+    std::uint8_t Header_Seen = 0;
+    std::uint8_t Apt = 0xFF;
+    std::uint8_t Tf1 = 0;                        // transmitting flags: 1 = not to be read
+    std::uint8_t Tf2 = 0;
+    std::uint8_t Tf3 = 0;
+    std::uint8_t Display_Code = 0;
+    std::uint8_t Subcode_Ap3 = 0xFF;
+    std::uint8_t Field_Flag_Ff = 0;
+    std::uint8_t Field_Flag_Fs = 0;
+    std::uint8_t Interlace_Flag = 0;
+    std::uint8_t Video_50Hz = 0;
+    std::uint8_t Fsc_Seen = 0;                   // two channels (50 Mbit/s or more)
+    std::uint8_t Id1_Bit2_Clear_Seen = 0;        // four channels (100 Mbit/s)
+    std::uint8_t Vaux_Control_Seen = 0;
+    std::uint8_t Aaux_Lf = 0;
+    std::uint8_t Seek_Info_Ready = 0;
+
+    // Frame bookkeeping. A frame is open from one frame start to the next; the channels it
+    // carried count once it is whole, so that one stray block cannot change the class.
+    std::uint64_t Verified_Position = All_Ones;  // block whose continuity was last recorded
+    bool Frame_Start_Here = false;               // that block opens a frame
+    bool Frame_Open = false;
+    std::uint64_t Whole_Frames = 0;
+    // Sound header blocks of the open frame per channel: index FSC | (FSP clear) << 1.
+    std::array<std::uint32_t, 4> Frame_Channel_Headers{};
+};
+
+} // namespace QuorvintaLib
