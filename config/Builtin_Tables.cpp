@@ -15,8 +15,16 @@ WideText Table_Text(std::string_view Name)
     return WideText::Text_Of_Utf8(bytes);
 }
 
+// The maps keep their separators for their owner; their own split reads LF lines.
 template <class Target>
 void Load_Into(std::string_view Name, Target& target)
+{
+    target.Separators[0] = u"\n";
+    target.Split(Table_Text(Name));
+    target.Separators[0] = u"\r\n";
+}
+
+void Load_Into(std::string_view Name, OrnLib::TextGrid& target)
 {
     target.Use_Separator(0, u"\n");
     target.Split(Table_Text(Name));

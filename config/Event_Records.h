@@ -37,7 +37,7 @@ constexpr std::uint32_t Event_Kind_General_Accepted = 0x7003;
 constexpr std::uint32_t Event_Kind_General_Moved = 0x7005;
 constexpr std::uint32_t Event_Kind_Payload = 0xAF00;
 constexpr std::uint32_t Event_Kind_Picture = 0x7801;
-constexpr std::uint32_t Event_Kind_Log = 0x000F;
+constexpr std::uint32_t Event_Kind_Log = 0x0F00;
 
 // Complete event words of the records with a fixed one.
 constexpr std::uint32_t Start_Event_Word = 0x00700100;

@@ -49,6 +49,33 @@ Option_File_Result Read_Option_File(const OrnLib::WideText& Name, std::string& B
     return result;
 }
 
+bool Append_File_Bytes(const OrnLib::WideText& Name, const void* Bytes, std::size_t Count)
+{
+    std::string path = Name.Encode_Utf8();
+    if (path.empty())
+        return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return false;
+    const char* at = static_cast<const char*>(Bytes);
+    std::size_t left = Count;
+    bool ok = true;
+    while (left) {
+        ssize_t put = ::write(fd, at, left);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            ok = false;
+            break;
+        }
+        at += put;
+        left -= std::size_t(put);
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
 OrnLib::WideText Option_File_Problem(Option_File_Result Result, const OrnLib::WideText& Name)
 {
     switch (Result) {

@@ -77,6 +77,8 @@ WideText Options_Global::Apply_Option(const WideText& Key, const WideText& Value
 {
     Record_Key(Key);
     WideText key = Normalised_Key(Key);
+    if (key.empty())
+        return {};
 
     // A value "file://NAME" stands for the text of that file.
     bool from_file = false;
@@ -95,8 +97,6 @@ WideText Options_Global::Apply_Option(const WideText& Key, const WideText& Value
         value = Value;
     }
 
-    if (key.empty())
-        return {};
     return Dispatch(key, value, from_file);
 }
 

@@ -16,8 +16,9 @@ namespace {
 const WideText& Term_Of(const TermMap* Terms, const WideText& Key)
 {
     if (Terms) {
-        if (const WideText* found = Terms->Find(Key))
-            return *found;
+        auto found = Terms->find(Key);
+        if (found != Terms->end())
+            return found->second;
     }
     return Key;
 }
@@ -64,19 +65,19 @@ void Options_Global::Apply_Language(const TextGrid& Table)
     auto terms = std::make_shared<TermMap>();
     bool raw = Table.size() == 1 && Table[0].size() == 1 && Table[0][0] == u"raw";
     if (raw) {
-        terms->Set(u"  Config_Text_ColumnSize", u"32");
-        terms->Set(u"  Config_Text_Separator", u" : ");
-        terms->Set(u"  Config_Text_NumberTag", u" #");
-        terms->Set(u"  Config_Text_FloatSeparator", u".");
-        terms->Set(u"  Config_Text_ThousandsSeparator", u"");
+        (*terms)[u"  Config_Text_ColumnSize"] = u"32";
+        (*terms)[u"  Config_Text_Separator"] = u" : ";
+        (*terms)[u"  Config_Text_NumberTag"] = u" #";
+        (*terms)[u"  Config_Text_FloatSeparator"] = u".";
+        (*terms)[u"  Config_Text_ThousandsSeparator"] = u"";
     } else {
         Load_Builtin_Default_Language(*terms);
         for (std::size_t row = 0; row < Table.size(); ++row) {
             const TextList& cells = Table[row];
             if (cells.size() >= 2)
-                terms->Set(cells[0], cells[1]);
+                (*terms)[cells[0]] = cells[1];
             else if (cells.size() == 1)
-                terms->Set(cells[0], WideText());
+                (*terms)[cells[0]] = WideText();
         }
     }
 

@@ -32,10 +32,12 @@ std::shared_ptr<const TextGrid> Load_Catalog(std::size_t Kind)
 // replaced, so references into it stay valid.
 std::shared_ptr<const RowMap> Options_Global::Load_Row_Table(std::shared_ptr<const RowMap>& Slot, const char* Name)
 {
+    // A pair without a built-in table keeps an empty one for ever.
     SyncLockHolder hold(Global_Lock);
-    if ((!Slot || Slot->empty()) && Name) {
+    if (!Slot || (Slot->empty() && Name)) {
         auto table = std::make_shared<RowMap>();
-        Load_Builtin_Table(Name, *table);
+        if (Name)
+            Load_Builtin_Table(Name, *table);
         Slot = std::move(table);
     }
     return Slot;

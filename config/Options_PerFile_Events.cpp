@@ -2,7 +2,7 @@
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "config/Receiver_Registration.h"
-#include "util/DiskFile.h"
+#include "config/Option_File.h"
 
 #include <cstring>
 
@@ -120,12 +120,7 @@ WideText Options_PerFile::Spill_File_Name(const WideText& File_Name, const Paylo
 void Options_PerFile::Spill_Payload(const WideText& File_Name, const Payload_Event& Event)
 {
     WideText name = Spill_File_Name(File_Name, Event);
-    bool written = false;
-    OrnLib::DiskFile file;
-    if (file.Open_Path(name, OrnLib::DiskFile::Mode_Append)) {
-        written = Event.Payload_Length == 0
-               || (Event.Payload && file.Write_Bytes(Event.Payload, Event.Payload_Length) == Event.Payload_Length);
-    }
+    bool written = Event.Payload && Append_File_Bytes(name, Event.Payload, Event.Payload_Length);
     if (!written)
         Global->Deliver_Log_Text(WideText(u"Demux file cannot be written: ") + name, Log_Code_Demux_Write_Error);
 }

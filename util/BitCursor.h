@@ -67,19 +67,18 @@ struct BitCursor {
     // Skips any count of bits in constant time; too many empties the reader.
     void Pass_Bits(std::uint32_t count)
     {
-        const std::uint32_t in_current = Bits_Left & 7;
-        if (in_current >= count) {
-            Bits_Left -= count;
+        // One unsigned comparison catches both a count of 0 and a count above the bits left.
+        if (count - 1u >= Bits_Left) [[unlikely]] {
+            if (count)
+                Run_Out();
             return;
         }
-        if (Bits_Left < count) {
-            Run_Out();
-            return;
-        }
-        const std::uint32_t loads = (count - in_current + 7) >> 3;
-        Next += loads;
-        Current_Byte = Next[-1];
-        Bits_Left -= count;
+        // The bytes loaded are those whose bits are reached: the whole bytes left before,
+        // less the whole bytes left after; no branch depends on the bit position.
+        const std::uint32_t left = Bits_Left - count;
+        Next += (Bits_Left >> 3) - (left >> 3);
+        Bits_Left = left;
+        Current_Byte = Next[-1]; // a byte has been loaded once any bit was passed
     }
 
     // Drops the unread bits of the current byte.

@@ -115,20 +115,23 @@ void TextGrid::Split(const WideText& text)
     }
 }
 
+// Cells holding CR or LF are quoted by the rows' own join, and so are cells holding
+// the row separator, so that a joined grid splits back into the same rows whatever
+// its separators.
 WideText TextGrid::Join() const
 {
     WideText out;
     for (std::size_t i = 0; i < size(); ++i) {
         if (i)
             out += Separators[0];
-        out += (*this)[i].Join();
+        out += (*this)[i].Join(Separators[0]);
     }
     return out;
 }
 
 WideText TextGrid::Join_Row(std::size_t row) const
 {
-    return row < size() ? (*this)[row].Join() : WideText();
+    return row < size() ? (*this)[row].Join(Separators[0]) : WideText();
 }
 
 void TextGrid::Assign_Rows(const TextGrid& other)

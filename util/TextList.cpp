@@ -17,7 +17,7 @@ TextList TextList::Construct_Parse_One()
 
 // An item is quoted when it holds the whole separator, the whole quote, CR or LF;
 // quoting writes the quote, the item with every quote doubled, and the quote again.
-WideText TextList::Join() const
+WideText TextList::Join(std::u16string_view also_quote) const
 {
     WideText out;
     if (empty())
@@ -28,6 +28,7 @@ WideText TextList::Join() const
     special += Separator_Text;
     if (!Quote_Text.empty())
         special.push_back(Quote_Text[0]);
+    special += also_quote;
     WideText doubled_quote = Quote_Text + Quote_Text;
 
     for (std::size_t i = 0; i < size(); ++i) {
@@ -38,7 +39,8 @@ WideText TextList::Join() const
         if (item.find_first_of(special) != WideText::npos) {
             quoted = item.find_first_of(u"\r\n") != WideText::npos
                 || (!Separator_Text.empty() && item.find(Separator_Text) != WideText::npos)
-                || (!Quote_Text.empty() && item.find(Quote_Text) != WideText::npos);
+                || (!Quote_Text.empty() && item.find(Quote_Text) != WideText::npos)
+                || (!also_quote.empty() && item.find(also_quote) != WideText::npos);
         }
         if (!quoted) {
             out += item;

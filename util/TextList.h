@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace OrnLib {
@@ -26,7 +27,9 @@ public:
 
     // The items joined with the separator; items holding the separator, the quote, CR
     // or LF are quoted, with every quote inside doubled.
-    WideText Join() const;
+    WideText Join() const { return Join(std::u16string_view()); }
+    // The same, quoting also the items that hold also_quote (a table's row separator).
+    WideText Join(std::u16string_view also_quote) const;
     // Replaces the items by those of the text (see the rules in TextList.cpp).
     void Split(const WideText& text);
 
