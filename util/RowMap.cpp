@@ -1,0 +1,47 @@
+// RowMap: split of a table into keyed rows and look-ups.
+#include "util/RowMap.h"
+
+namespace OrnLib {
+
+// Lines end at LF; lines without ";" are skipped; the last line needs no LF.
+void RowMap::Split(const WideText& text)
+{
+    clear();
+    std::size_t p = 0;
+    const std::size_t n = text.size();
+    while (p < n) {
+        std::size_t line_end = text.find(u'\n', p);
+        if (line_end == WideText::npos)
+            line_end = n;
+        std::size_t semicolon = text.find(u';', p);
+        if (semicolon < line_end) {
+            WideText key(text.substr(p, semicolon - p));
+            // Insertion at the end of the equal range keeps equal keys in file order.
+            emplace_hint(upper_bound(key), std::move(key),
+                         TextList(WideText(text.substr(p, line_end - p))));
+        }
+        p = line_end + 1;
+    }
+}
+
+const WideText& RowMap::Item_Of(const WideText& key, std::size_t item) const
+{
+    auto found = find(key);
+    if (found == end() || item >= found->second.size())
+        return Empty_Text();
+    return found->second[item];
+}
+
+const WideText& RowMap::Item_Of_Matching(const WideText& key, std::size_t item,
+                                         const WideText& item3) const
+{
+    auto range = equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        const TextList& row = it->second;
+        if (item < row.size() && row.size() >= 4 && row[3] == item3)
+            return row[item];
+    }
+    return Empty_Text();
+}
+
+} // namespace OrnLib
