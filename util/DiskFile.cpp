@@ -21,28 +21,11 @@ namespace {
 
 constexpr uint64_t Ms_1601_To_1970 = 11644473600000ULL;
 
-// Stand-in for WideText::Format_Date_Ms1601 (milliseconds since 1601-01-01 UTC
-// to "UTC YYYY-MM-DD HH:MM:SS.mmm"; empty before 1970 or past 32-bit seconds).
 WideText Date_Text_Ms1601(uint64_t ms1601)
 {
-    if (ms1601 < Ms_1601_To_1970)
-        return WideText();
-    uint64_t ms1970 = ms1601 - Ms_1601_To_1970;
-    uint64_t seconds = ms1970 / 1000;
-    if (seconds > 0xFFFFFFFFULL)
-        return WideText();
-    time_t t = time_t(seconds);
-    struct tm parts;
-    if (!gmtime_r(&t, &parts))
-        return WideText();
-    char text[64];
-    int length = std::snprintf(text, sizeof text, "UTC %d-%02d-%02d %02d:%02d:%02d.%03u",
-                               parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                               parts.tm_hour, parts.tm_min, parts.tm_sec,
-                               unsigned(ms1970 % 1000));
-    if (length <= 0)
-        return WideText();
-    return WideText(text, text + length);
+    WideText text;
+    text.Format_Date_Ms1601(ms1601);
+    return text;
 }
 
 // A file time as milliseconds since 1601; false for times before 1601.

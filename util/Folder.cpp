@@ -164,9 +164,9 @@ bool Folder::Is_Folder(const WideText& path)
     return ::stat(native.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::vector<WideText> Folder::List_Files(const WideText& path, uint32_t options)
+TextList Folder::List_Files(const WideText& path, uint32_t options)
 {
-    std::vector<WideText> out;
+    TextList out;
     if (path.empty())
         return out;
     std::vector<Folder_Identity> ancestors;

@@ -1,6 +1,7 @@
 // Folder: whether a path is a folder, and the listing of what lies under one.
 #pragma once
 
+#include "util/TextList.h"
 #include "util/WideText.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ public:
     // of the path). Folders themselves are never listed. Entries come in byte
     // order of their names, each sub-folder's files where the sub-folder was
     // met. Symbolic links to folders are neither listed nor descended.
-    static std::vector<WideText> List_Files(const WideText& path, uint32_t options = 0);
+    static TextList List_Files(const WideText& path, uint32_t options = 0);
 };
 
 } // namespace OrnLib
