@@ -2,6 +2,8 @@
 
 #include "framework/File_Other.h"
 #include "framework/File_Unknown.h"
+#include "parsers/broadcast/File_DvDif.h"
+#include "parsers/text/File_Eia608.h"
 
 #include <algorithm>
 #include <iterator>
@@ -35,7 +37,6 @@ template <class Parser> File__Analyze* Make()
 //   File_Cdxa             "Cdxa"                         2     3
 //   File_Dcp              "Dcp"                          3     4
 //   File_Dpg              "Dpg"                          4    31
-//   File_DvDif            "DvDif"                        5     5
 //   File_Dvdv             "Dvdv"                         6     6
 //   File_Dxw              "Dxw"                          7     7
 //   File_Flv              "Flv"                          8     8
@@ -122,10 +123,11 @@ template <class Parser> File__Analyze* Make()
 //   File_DolbyE           "DolbyE"                       -    51
 //   File_Scc              "SCC"                          -    68
 //   File_Dpx              "Dpx"                          -    71
-//   File_Eia608           "CEA-608" "EIA-608"            -     -
 //   File_Exr              "Exr"                          -     -
 
 const Parser_Entry Builtin_Rows[] = {
+    {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
+    {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},
 };
