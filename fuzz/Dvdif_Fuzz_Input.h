@@ -1,0 +1,213 @@
+// One fuzz input of the DV parser (and, through it and directly, of the CEA-608
+// decoder). The first bytes of an input choose how the rest is used:
+//   byte 0  bits 0-1: what is fed: 0 and 1 the bytes themselves, 2 a generated DV stream
+//                     damaged by the bytes as edits, 3 CEA-608 pairs to the decoder alone
+//           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery with frame cutting;
+//           bit 4: pack-only mode (each 5 bytes: pack id and data); bit 5: a jump half way;
+//           bit 6: ignore the transmitting flags; bit 7: fed as a child of a container
+//   byte 1  block size of the feeds (0: the whole input at once); 509 times that for a
+//           generated stream
+//   byte 2  the generated stream (mode 2): system, captions, frames
+// Every run ends the input and reads every field, and the receiver reads every byte of
+// every delivered frame, so that a payload outside the buffer is seen by the sanitizer.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/Options_Global.h"
+#include "config/Options_PerFile.h"
+#include "parsers/broadcast/File_DvDif.h"
+#include "parsers/text/File_Eia608.h"
+#include "tools/make_dv_lib.h"
+
+namespace Dvdif_Fuzz {
+
+using namespace QuorvintaLib;
+
+
+inline std::uint64_t Payload_Sum = 0;
+
+inline void Receive(const unsigned char* record, std::uint32_t size, void*)
+{
+    std::uint32_t word;
+    std::memcpy(&word, record, 4);
+    if (Event_Kind(word) != Event_Kind_Payload || size < sizeof(Payload_Event))
+        return;
+    Payload_Event event;
+    std::memcpy(&event, record, sizeof event);
+    for (std::uint32_t i = 0; i < event.Payload_Length; ++i)
+        Payload_Sum += event.Payload[i];
+}
+
+inline void Register(Options_PerFile& config)
+{
+    const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
+    config.Register_Receiver(WideText::Text_Of_Utf8(text));
+}
+
+// Generated streams, made once.
+inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
+{
+    static std::vector<std::uint8_t> streams[8];
+    static const std::vector<std::vector<std::string>> args = {
+        {"--system", "pal", "--frames", "3", "--timecode", "23:59:59:24"},
+        {"--system", "ntsc", "--frames", "3", "--apt", "1", "--rec-date", "2004-07-09", "--rec-time", "10:24:31"},
+        {"--system", "pal50", "--frames", "2", "--aspect", "16:9"},
+        {"--system", "ntsc50", "--frames", "2"},
+        {"--system", "ntsc", "--frames", "9", "--captions", "F"},
+        {"--system", "ntsc", "--frames", "2", "--append-system", "pal:1", "--garbage-prefix", "50"},
+        {"--system", "pal", "--frames", "2", "--shorten-frame", "0:7", "--truncate-last", "100"},
+        {"--system", "ntsc", "--frames", "1", "--timecode", "none"},
+    };
+    std::vector<std::uint8_t>& stream = streams[choice % 8];
+    if (stream.empty()) {
+        std::vector<std::string> a = args[choice % 8];
+        a.push_back("out.dv");
+        DvGen::Options options;
+        DvGen::Parse_Args(a, options);
+        DvGen::Write_Stream(options, [&](const std::uint8_t* bytes, std::size_t count) {
+            stream.insert(stream.end(), bytes, bytes + count);
+        });
+    }
+    return stream;
+}
+
+// Edits of 5 bytes: kind, 3-byte position (modulo the size), value. Kinds: set a byte,
+// xor a byte, drop a byte run, insert a zero run, cut the stream there.
+inline std::vector<std::uint8_t> Damaged(std::vector<std::uint8_t> stream, const std::uint8_t* edits, std::size_t count)
+{
+    for (std::size_t i = 0; i + 5 <= count && !stream.empty(); i += 5) {
+        const std::size_t position =
+            ((std::size_t(edits[i + 1]) << 16) | (std::size_t(edits[i + 2]) << 8) | edits[i + 3]) * 7 % stream.size();
+        const std::uint8_t value = edits[i + 4];
+        switch (edits[i] % 5) {
+        case 0:
+            stream[position] = value;
+            break;
+        case 1:
+            stream[position] ^= value;
+            break;
+        case 2:
+            stream.erase(stream.begin() + std::ptrdiff_t(position),
+                         stream.begin() + std::ptrdiff_t(std::min(stream.size(), position + value + 1)));
+            break;
+        case 3:
+            stream.insert(stream.begin() + std::ptrdiff_t(position), std::size_t(value) + 1, 0);
+            break;
+        default:
+            stream.resize(position);
+            break;
+        }
+    }
+    return stream;
+}
+
+inline void Read_Every_Field(const File__Analyze& parser)
+{
+    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
+        const auto k = StreamCategory(kind);
+        for (std::uint32_t position = 0; position < parser.Count_Items(k); ++position)
+            for (std::uint32_t field = 0; field < parser.Count_Items(k, position); ++field)
+                Payload_Sum += parser.Field_Info_At(k, position, field, 1).size();
+    }
+}
+
+inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, std::size_t block, bool jump)
+{
+    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
+    std::size_t position = 0;
+    bool jumped = false;
+    std::size_t guard = 0;
+    while (position < input.size() && !parser.Is_Done() && guard++ < input.size() + 100) {
+        if (jump && !jumped && position >= input.size() / 2 && parser.Is_Recognised()) {
+            jumped = true;
+            parser.Jump_To_Offset(input.size() / 3);
+            parser.Reset_Position();
+        }
+        if (parser.Wanted_Position != All_Ones) {
+            position = std::size_t(std::min<std::uint64_t>(parser.Wanted_Position, input.size()));
+            parser.Buffer_Start = position;
+            parser.Wanted_Position = All_Ones;
+            continue;
+        }
+        const std::size_t length = std::min(step, input.size() - position);
+        parser.Feed_Bytes(input.data() + position, length);
+        position += length;
+    }
+    parser.Feed_End();
+}
+
+// Runs one input; always 0.
+inline int Run(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 3)
+        return 0;
+    const std::uint8_t mode = data[0];
+    const std::size_t block = data[1];
+    const std::uint8_t base = data[2];
+    data += 3;
+    size -= 3;
+
+    Options_Global& global = Global_Options();
+    global.Fill_Defaults();
+    global.Write_ParseSpeed(mode & 0x04 ? 1.0f : 0.5f);
+    global.Write_Demux(mode & 0x08 ? 2 : 0);
+
+    Options_PerFile config;
+    Register(config);
+    if (mode & 0x08)
+        config.Write_Demux_Unpacketize(true);
+    if (mode & 0x40)
+        config.Apply_Option(u"file_dvdif_ignoretransmittingflags", u"1");
+
+    if ((mode & 0x03) == 3) {
+        File_Eia608 decoder;
+        decoder.Attach_Stream_Tables(nullptr, &config, nullptr);
+        decoder.Feed_Start(All_Ones);
+        for (std::size_t i = 0; i + 2 <= size; i += 2)
+            decoder.Feed_Bytes(data + i, 2);
+        decoder.On_Position_Reset();
+        decoder.Feed_End();
+        Read_Every_Field(decoder);
+        return 0;
+    }
+
+    std::vector<std::uint8_t> input;
+    if ((mode & 0x03) == 2)
+        input = Damaged(Base_Stream(base), data, size);
+    else
+        input.assign(data, data + size);
+
+    File_DvDif parser;
+    File__Analyze container; // a plain parent, as a container would be
+    if (mode & 0x80) {
+        container.Attach_Stream_Tables(nullptr, &config, nullptr);
+        container.Feed_Start(input.size());
+        parser.Container_Bit_Rate = double(base) * 500000;
+        parser.Ignore_Audio = base & 1;
+        File__Analyze::Feed_Start_Child(&parser, &container, input.size());
+    } else {
+        parser.Attach_Stream_Tables(nullptr, &config, nullptr);
+        parser.Feed_Start(input.size());
+    }
+
+    if (mode & 0x10) {
+        for (std::size_t i = 0; i + 5 <= input.size(); i += 5) {
+            parser.Pack_Only_Id = input[i] ? input[i] : 0x50;
+            parser.Feed_Bytes(input.data() + i + 1, 4);
+        }
+        parser.Feed_End();
+    } else {
+        Feed(parser, input, (mode & 0x03) == 2 ? block * 509 : block, (mode & 0x20) != 0);
+    }
+    Read_Every_Field(parser);
+    return 0;
+}
+
+} // namespace Dvdif_Fuzz
