@@ -157,11 +157,15 @@ inline std::string Comparable(const QuorvintaTest::Feed_Result& run)
     return "status=" + std::to_string(run.Status) + "\n" + run.Streams + events;
 }
 
+// Inputs of several megabytes may name fewer block sizes.
 inline Dv_Result Run_Every_Split(const Bytes& input, const QuorvintaTest::Config_Setup& setup = nullptr,
-                                 const QuorvintaTest::Result_Probe& probe = Named_Fields)
+                                 const QuorvintaTest::Result_Probe& probe = Named_Fields,
+                                 std::vector<std::size_t> sizes = {})
 {
     const auto whole = QuorvintaTest::Feed_In_Blocks(Dv_Factory(), input, 0, setup, probe);
-    for (std::size_t block : QuorvintaTest::Split_Sizes(input.size())) {
+    if (sizes.empty())
+        sizes = QuorvintaTest::Split_Sizes(input.size());
+    for (std::size_t block : sizes) {
         if (block == 0 || block >= input.size())
             continue;
         const auto split = QuorvintaTest::Feed_In_Blocks(Dv_Factory(), input, block, setup, probe);
@@ -169,11 +173,6 @@ inline Dv_Result Run_Every_Split(const Bytes& input, const QuorvintaTest::Config
             << "blocks of " << block << " bytes";
     }
     return Parse_Result(whole);
-}
-
-inline Dv_Result Run_Whole(const Bytes& input, const QuorvintaTest::Config_Setup& setup = nullptr)
-{
-    return Parse_Result(QuorvintaTest::Feed_In_Blocks(Dv_Factory(), input, 0, setup, Named_Fields));
 }
 
 // The settings of the frame-delivering run of the command-line tool: parse speed 1,

@@ -76,8 +76,8 @@ TEST(DvDif_Description, RecordingDateOfTheFixtures)
 {
     // ffmpeg writes its creation time, or 1970-01-01 00:00:00 without one; the frame
     // digits of the time say "no information".
-    EXPECT_EQ(Run_Whole(Read_Fixture("pal_25m_3frames.dv")).Field("General/0/Recorded_Date"), "2004-07-09 10:24:31.000");
-    EXPECT_EQ(Run_Whole(Read_Fixture("ntsc_25m_3frames.dv")).Field("General/0/Recorded_Date"), "1970-01-01 00:00:00.000");
+    EXPECT_EQ(Run_Every_Split(Read_Fixture("pal_25m_3frames.dv")).Field("General/0/Recorded_Date"), "2004-07-09 10:24:31.000");
+    EXPECT_EQ(Run_Every_Split(Read_Fixture("ntsc_25m_3frames.dv")).Field("General/0/Recorded_Date"), "1970-01-01 00:00:00.000");
 }
 
 struct Generated_Case {
@@ -117,7 +117,7 @@ TEST(DvDif_Description, OneFrameIsDescribedAtTheEnd)
     EXPECT_EQ(r.Field("General/0/OverallBitRate"), "28771229");
     EXPECT_EQ(r.Field("Video/0/Height"), "480");
     EXPECT_EQ(r.Field("Audio/count"), "1");
-    r = Run_Whole(Generate({"--system", "pal50", "--frames", "1"}));
+    r = Run_Every_Split(Generate({"--system", "pal50", "--frames", "1"}));
     EXPECT_EQ(r.Field("General/0/OverallBitRate"), "57600000");
 }
 
@@ -131,7 +131,7 @@ TEST(DvDif_Description, TimeCodeAndRecordingDate)
     EXPECT_EQ(r.Field("Audio/0/Delay_Source"), "Stream");
     EXPECT_EQ(r.Field("General/0/Recorded_Date"), "2004-07-09 10:24:31.000");
 
-    const Dv_Result no_time = Run_Whole(Generate({"--frames", "3", "--timecode", "none", "--rec-date", "1999-12-31"}));
+    const Dv_Result no_time = Run_Every_Split(Generate({"--frames", "3", "--timecode", "none", "--rec-date", "1999-12-31"}));
     EXPECT_EQ(no_time.Field("Video/0/Delay"), "");
     EXPECT_EQ(no_time.Field("General/0/Recorded_Date"), "1999-12-31");
 }
@@ -188,7 +188,7 @@ TEST(DvDif_Description, RegressionDescribedWithoutVauxSourcePack)
     for (std::size_t i = 0; i + 80 <= bytes.size(); i += 80)
         if ((bytes[i] >> 5) == 0)
             bytes[i + 6] |= 0x80;
-    r = Run_Whole(bytes);
+    r = Run_Every_Split(bytes);
     EXPECT_EQ(r.Field("General/0/OverallBitRate"), "28800000");
     EXPECT_EQ(r.Field("Video/0/DisplayAspectRatio"), "");
     EXPECT_EQ(r.Field("Audio/count"), "1");
@@ -200,24 +200,24 @@ TEST(DvDif_Description, TransmittingFlagsAndOptions)
     for (std::size_t i = 0; i + 80 <= bytes.size(); i += 80)
         if ((bytes[i] >> 5) == 0)
             bytes[i + 5] |= 0x80; // TF1: audio not transmitted
-    EXPECT_EQ(Run_Whole(bytes).Field("Audio/count"), "0");
+    EXPECT_EQ(Run_Every_Split(bytes).Field("Audio/count"), "0");
     const auto ignore_flags = [](QuorvintaLib::Options_PerFile& config) {
         config.Apply_Option(u"file_dvdif_ignoretransmittingflags", u"1");
     };
-    EXPECT_EQ(Run_Whole(bytes, ignore_flags).Field("Audio/count"), "1");
+    EXPECT_EQ(Run_Every_Split(bytes, ignore_flags).Field("Audio/count"), "1");
 
     // TF1 and TF2 both set are not believed.
     for (std::size_t i = 0; i + 80 <= bytes.size(); i += 80)
         if ((bytes[i] >> 5) == 0)
             bytes[i + 6] |= 0x80;
-    const Dv_Result both = Run_Whole(bytes);
+    const Dv_Result both = Run_Every_Split(bytes);
     EXPECT_EQ(both.Field("Audio/count"), "1");
     EXPECT_EQ(both.Field("Video/0/DisplayAspectRatio"), "1.333");
 
     const auto no_audio = [](QuorvintaLib::Options_PerFile& config) {
         config.Apply_Option(u"file_dvdif_disableaudioifisincontainer", u"1");
     };
-    EXPECT_EQ(Run_Whole(Generate({"--frames", "3"}), no_audio).Field("Audio/count"), "0");
+    EXPECT_EQ(Run_Every_Split(Generate({"--frames", "3"}), no_audio).Field("Audio/count"), "0");
 }
 
 TEST(DvDif_Description, EmptyBlockInsideAFrameKeepsTheOrder)
@@ -236,17 +236,17 @@ TEST(DvDif_Description, ForeignContainersAreNotDv)
 {
     Bytes bytes = Generate({"--frames", "2"});
     std::memcpy(bytes.data(), "RIFF", 4);
-    Dv_Result r = Run_Whole(bytes);
+    Dv_Result r = Run_Every_Split(bytes);
     EXPECT_EQ(r.Status & QuorvintaLib::Status_Recognised, 0u);
     EXPECT_EQ(r.Field("General/count"), "0");
 
     bytes = Generate({"--frames", "2"});
     std::memcpy(bytes.data() + 4, "moov", 4);
-    EXPECT_EQ(Run_Whole(bytes).Status & QuorvintaLib::Status_Recognised, 0u);
+    EXPECT_EQ(Run_Every_Split(bytes).Status & QuorvintaLib::Status_Recognised, 0u);
 
     // No frame start in the first 64 KiB.
-    EXPECT_EQ(Run_Whole(Bytes(70000, 0xE5)).Status & QuorvintaLib::Status_Recognised, 0u);
-    EXPECT_EQ(Run_Whole(Bytes(5, 0)).Status & QuorvintaLib::Status_Recognised, 0u);
+    EXPECT_EQ(Run_Every_Split(Bytes(70000, 0xE5)).Status & QuorvintaLib::Status_Recognised, 0u);
+    EXPECT_EQ(Run_Every_Split(Bytes(5, 0)).Status & QuorvintaLib::Status_Recognised, 0u);
 }
 
 // The displayed text of the first caption decoder's first channel, row 14.
@@ -268,11 +268,8 @@ TEST(DvDif_Description, CaptionsGiveATextStream)
     const auto probe = [](const File__Analyze& parser) { return Named_Fields(parser) + Caption_Row(parser); };
     for (const char* system : {"pal", "pal50"}) {
         SCOPED_TRACE(system);
-        const Bytes bytes = Generate({"--system", system, "--frames", "16", "--captions", "HELLO DV"});
-        const auto whole = QuorvintaTest::Feed_In_Blocks(Dv_Factory(), bytes, 0, nullptr, probe);
-        const auto split = QuorvintaTest::Feed_In_Blocks(Dv_Factory(), bytes, 4097, nullptr, probe);
-        EXPECT_EQ(QuorvintaTest::First_Difference(whole.Text(), split.Text()), "");
-        const Dv_Result r = Parse_Result(whole);
+        const Bytes bytes = Generate({"--system", system, "--frames", "14", "--captions", "HELLO DV"});
+        const Dv_Result r = Run_Every_Split(bytes, nullptr, probe, {13, 4097});
         EXPECT_EQ(r.Field("Text/count"), "1");
         EXPECT_EQ(r.Field("Text/0/Format"), "EIA-608");
         EXPECT_EQ(r.Field("Text/0/ID"), "CC1");

@@ -126,6 +126,6 @@ TEST(DvDif_Frames, NotCutWithoutAChannel0FrameStart)
 
 TEST(DvDif_Frames, NoEventsWithoutDemux)
 {
-    const Dv_Result r = Run_Whole(Generate({"--frames", "3"}), Demux_Settings::Setup);
+    const Dv_Result r = Run_Every_Split(Generate({"--frames", "3"}), Demux_Settings::Setup);
     EXPECT_TRUE(r.Frames.empty());
 }

@@ -27,14 +27,14 @@ protected:
             Parser.File_Name = OrnLib::WideText::Text_Of_Utf8(path);
             Parser.Feed_Start(Input.size());
         }
-        // Feeds from `position` to the end in blocks of 4097 bytes, as a reader would
-        // after repositioning.
-        void Feed_From(std::uint64_t position)
+        // Feeds from `position` to the end in blocks, as a reader would after
+        // repositioning.
+        void Feed_From(std::uint64_t position, std::size_t block = 4097)
         {
             Parser.Wanted_Position = QuorvintaLib::All_Ones;
             Parser.Buffer_Start = position;
             while (position < Input.size() && !Parser.Is_Done()) {
-                const std::size_t length = std::min<std::size_t>(4097, Input.size() - position);
+                const std::size_t length = std::min<std::size_t>(block, Input.size() - position);
                 Parser.Feed_Bytes(Input.data() + position, length);
                 position += length;
             }
@@ -98,17 +98,21 @@ TEST_F(DvDif_Seek, FramesAfterAFrameSeekCarryTheirNumberAndTime)
 {
     Demux_Settings demux;
     const Bytes pal50 = Generate({"--system", "pal50", "--frames", "6"});
-    Session s(Write("pal50.dv", pal50), pal50);
-    EXPECT_EQ(s.Parser.Serve_Seek_Request(QuorvintaLib::Seek_Frame_Number, 4, 0), 1);
-    EXPECT_EQ(s.Parser.Wanted_Position, 4u * 288000);
-    s.Feed_From(4 * 288000);
-    const Dv_Result r = s.Result();
-    ASSERT_EQ(r.Frames.size(), 2u);
-    EXPECT_EQ(r.Frames[0].Position, 1152000u);
-    EXPECT_EQ(r.Frames[0].Length, 288000u);
-    EXPECT_EQ(r.Frames[0].Ordinal, 4u);
-    EXPECT_EQ(r.Frames[0].Show, "9896800"); // 160 ms
-    EXPECT_EQ(r.Frames[1].Ordinal, 5u);
+    const std::string path = Write("pal50.dv", pal50);
+    for (std::size_t block : {4097, 13, 3}) {
+        SCOPED_TRACE(block);
+        Session s(path, pal50);
+        EXPECT_EQ(s.Parser.Serve_Seek_Request(QuorvintaLib::Seek_Frame_Number, 4, 0), 1);
+        EXPECT_EQ(s.Parser.Wanted_Position, 4u * 288000);
+        s.Feed_From(4 * 288000, block);
+        const Dv_Result r = s.Result();
+        ASSERT_EQ(r.Frames.size(), 2u);
+        EXPECT_EQ(r.Frames[0].Position, 1152000u);
+        EXPECT_EQ(r.Frames[0].Length, 288000u);
+        EXPECT_EQ(r.Frames[0].Ordinal, 4u);
+        EXPECT_EQ(r.Frames[0].Show, "9896800"); // 160 ms
+        EXPECT_EQ(r.Frames[1].Ordinal, 5u);
+    }
 }
 
 TEST_F(DvDif_Seek, JumpAfterAFrameWasCounted)
