@@ -129,3 +129,18 @@ TEST(DvDif_Frames, NoEventsWithoutDemux)
     const Dv_Result r = Run_Every_Split(Generate({"--frames", "3"}), Demux_Settings::Setup);
     EXPECT_TRUE(r.Frames.empty());
 }
+
+TEST(DvDif_Frames, PullModeGivesTheSameFrames)
+{
+    // With "file_nextpacket" the parse pauses after each frame and the caller comes back;
+    // the blocks around the pause are checked once.
+    Demux_Settings demux;
+    const auto pull = [](QuorvintaLib::Options_PerFile& config) {
+        Demux_Settings::Setup(config);
+        config.Write_NextPacket(true);
+    };
+    const Bytes bytes = Generate({"--system", "ntsc50", "--frames", "3", "--shorten-frame", "1:7"});
+    const Dv_Result pulled = Run_Every_Split(bytes, pull);
+    Expect_Frames(pulled, Back_To_Back(0, {240000, 239993, 240000}));
+    EXPECT_EQ(pulled.Field("General/0/OverallBitRate"), "57542458");
+}
