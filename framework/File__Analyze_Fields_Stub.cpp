@@ -191,7 +191,5 @@ std::uint32_t File__Analyze::Absorb_Parser_Stream(std::uint32_t, File__Analyze*,
 std::int32_t File__Analyze::Locate_Common_Field(CommonField, StreamCategory) { return -1; }
 void File__Analyze::Expand_Codec_Id(StreamCategory, std::uint32_t, CodecIdFamily, const WideText&) {}
 
-void File__Analyze::Settle_Streams_Global() {}
-void File__Analyze::Settle_Each_Stream() {}
 
 } // namespace QuorvintaLib
