@@ -13,11 +13,11 @@ class File__Analyze;
 
 // Builds one candidate, configured as detection wants it (a transport-stream candidate
 // with its packet prefix, an AAC candidate in ADTS mode...).
-using Parser_Factory = std::unique_ptr<File__Analyze> (*)();
+using Candidate_Factory = std::unique_ptr<File__Analyze> (*)();
 
 struct Detection_Candidate_List {
-    std::vector<Parser_Factory> Candidates; // in the order they are built and fed
-    Parser_Factory Fallback = nullptr;      // the null parser, built when every candidate refused
+    std::vector<Candidate_Factory> Candidates; // in the order they are built and fed
+    Candidate_Factory Fallback = nullptr;      // the null parser, built when every candidate refused
 };
 
 using Detection_Candidates_Provider = Detection_Candidate_List (*)();

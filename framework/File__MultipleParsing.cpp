@@ -9,7 +9,7 @@ File__MultipleParsing::File__MultipleParsing() : File__MultipleParsing(Current_D
 File__MultipleParsing::File__MultipleParsing(const Detection_Candidate_List& list) : Fallback(list.Fallback)
 {
     Candidates.reserve(list.Candidates.size());
-    for (Parser_Factory factory : list.Candidates) {
+    for (Candidate_Factory factory : list.Candidates) {
         if (!factory)
             continue;
         std::unique_ptr<File__Analyze> candidate = factory();

@@ -38,7 +38,7 @@ private:
     void Start_Candidate(File__Analyze& candidate);
     void Mirror_Survivor();
 
-    Parser_Factory Fallback = nullptr;
+    Candidate_Factory Fallback = nullptr;
     // The input end was given to the candidates: they must not be ended twice.
     bool Candidates_Ended = false;
 };
