@@ -3,6 +3,7 @@
 
 #include "framework/File__Analyze_Settle.h"
 #include "Table_Parser.h"
+#include "config/Field_Index.h"
 
 namespace QuorvintaTest {
 namespace {
@@ -35,12 +36,6 @@ const Stream_Case Stream_Cases[] = {
     {"no size from a list of bit rates",
      {{Stream_Audio, {{"BitRate", u"128000 / 64000"}, {"Duration", u"10000"}}}},
      {{Stream_Audio, 0, "StreamSize", ""}}},
-    {"a maximum equal to the bit rate marks CBR",
-     {{Stream_Video, {{"BitRate", u"4000000"}, {"BitRate_Maximum", u"4000000"}}}},
-     {{Stream_Video, 0, "BitRate_Maximum", ""}, {Stream_Video, 0, "BitRate_Mode", "CBR"}}},
-    {"a different maximum changes nothing",
-     {{Stream_Video, {{"BitRate", u"4000000"}, {"BitRate_Maximum", u"4000001"}}}},
-     {{Stream_Video, 0, "BitRate_Maximum", "4000001"}, {Stream_Video, 0, "BitRate_Mode", ""}}},
     {"square pixels by default", {{Stream_Video, {}}}, {{Stream_Video, 0, "PixelAspectRatio", "1.000"}}},
     {"DPX is progressive",
      {{Stream_Video, {{"Format", u"DPX"}}}, {Stream_Video, {{"Format", u"dpx"}}}},
@@ -90,6 +85,21 @@ TEST(Settle_Each_Stream, Rules)
         parser.Settle_Each_Stream();
         for (const Expected_Field& e : c.Expected)
             EXPECT_EQ(parser.Get(e.Kind, e.Position, e.Name), e.Value) << e.Name;
+    }
+}
+
+// A maximum that only repeats the bit rate says the rate is constant. The values are
+// stored past the write rules, which would already merge a maximum this close.
+TEST(Settle_Each_Stream, A_Maximum_Equal_To_The_Bit_Rate_Marks_CBR)
+{
+    for (const char16_t* maximum : {u"4000000", u"4000001"}) {
+        const bool equal = WideText(maximum) == u"4000000";
+        Table_Parser parser;
+        parser.Add(Stream_Video, {{"BitRate", u"4000000"}});
+        parser.Set_Raw(Stream_Video, 0, Field_Video::BitRate_Maximum, maximum);
+        parser.Settle_Each_Stream();
+        EXPECT_EQ(parser.Get(Stream_Video, 0, "BitRate_Maximum"), equal ? "" : "4000001");
+        EXPECT_EQ(parser.Get(Stream_Video, 0, "BitRate_Mode"), equal ? "CBR" : "");
     }
 }
 

@@ -46,6 +46,13 @@ public:
         return position;
     }
 
+    // Stores a value as it is, past every rule a write runs (values merged from other
+    // parsers can reach the tables so).
+    void Set_Raw(StreamCategory kind, std::uint32_t position, std::size_t field, const WideText& value)
+    {
+        Values.Kinds[kind][position].Item_Growing(field) = value;
+    }
+
     std::string Get(StreamCategory kind, std::uint32_t position, const char* name) const
     {
         return Read_Field_Named(kind, position, name).Encode_Utf8();
