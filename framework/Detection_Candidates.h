@@ -4,7 +4,6 @@
 // detection. A class that is not built is simply absent from the list.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 namespace QuorvintaLib {
@@ -12,12 +11,14 @@ namespace QuorvintaLib {
 class File__Analyze;
 
 // Builds one candidate, configured as detection wants it (a transport-stream candidate
-// with its packet prefix, an AAC candidate in ADTS mode...).
-using Candidate_Factory = std::unique_ptr<File__Analyze> (*)();
+// with its packet prefix, an AAC candidate in ADTS mode...); the caller owns it. The
+// type is that of the parser registry's factories, so that its detection order can be
+// handed over as it is.
+using Candidate_Factory = File__Analyze* (*)();
 
 struct Detection_Candidate_List {
     std::vector<Candidate_Factory> Candidates; // in the order they are built and fed
-    Candidate_Factory Fallback = nullptr;      // the null parser, built when every candidate refused
+    Candidate_Factory Fallback = nullptr;      // built when every candidate refused; null: File_Unknown
 };
 
 using Detection_Candidates_Provider = Detection_Candidate_List (*)();

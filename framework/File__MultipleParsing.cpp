@@ -2,6 +2,8 @@
 // first candidate in list order that recognises its format wins.
 #include "framework/File__MultipleParsing.h"
 
+#include "framework/File_Unknown.h"
+
 namespace QuorvintaLib {
 
 File__MultipleParsing::File__MultipleParsing() : File__MultipleParsing(Current_Detection_Candidates()) {}
@@ -9,14 +11,20 @@ File__MultipleParsing::File__MultipleParsing() : File__MultipleParsing(Current_D
 File__MultipleParsing::File__MultipleParsing(const Detection_Candidate_List& list) : Fallback(list.Fallback)
 {
     Candidates.reserve(list.Candidates.size());
-    for (Candidate_Factory factory : list.Candidates) {
-        if (!factory)
-            continue;
-        std::unique_ptr<File__Analyze> candidate = factory();
-        if (candidate)
-            Candidates.push_back(std::move(candidate));
-    }
+    for (Candidate_Factory factory : list.Candidates)
+        if (factory)
+            if (File__Analyze* candidate = factory())
+                Candidates.emplace_back(candidate);
     // The detector has no header of its own.
+    Header_Pending = false;
+}
+
+File__MultipleParsing::File__MultipleParsing(std::vector<File__Analyze*> candidates)
+{
+    Candidates.reserve(candidates.size());
+    for (File__Analyze* candidate : candidates)
+        if (candidate)
+            Candidates.emplace_back(candidate);
     Header_Pending = false;
 }
 
@@ -49,6 +57,23 @@ void File__MultipleParsing::On_Input_Start()
     Candidates_Ended = false;
     for (auto& candidate : Candidates)
         Start_Candidate(*candidate);
+    // With no candidate at all the null parser takes the input from the start.
+    if (Candidates.empty())
+        Start_Fallback();
+}
+
+bool File__MultipleParsing::Start_Fallback()
+{
+    // Built once: a fallback that refused must not be built again and again.
+    if (Fallback_Built)
+        return false;
+    Fallback_Built = true;
+    File__Analyze* fallback = Fallback ? Fallback() : new File_Unknown;
+    if (!fallback)
+        return false;
+    Candidates.emplace_back(fallback);
+    Start_Candidate(*fallback);
+    return true;
 }
 
 void File__MultipleParsing::On_Position_Reset()
@@ -75,14 +100,8 @@ void File__MultipleParsing::On_Raw_Buffer()
         if (candidate.Is_Done() && !candidate.Is_Recognised()) {
             // Refused: later candidates move up one place.
             Candidates.erase(Candidates.begin() + std::ptrdiff_t(i));
-            if (Candidates.empty() && Fallback) {
-                std::unique_ptr<File__Analyze> fallback = Fallback();
-                Fallback = nullptr; // built once: a refusing fallback must not loop
-                if (fallback) {
-                    Start_Candidate(*fallback);
-                    Candidates.push_back(std::move(fallback));
-                }
-            }
+            if (Candidates.empty())
+                Start_Fallback();
             if (Candidates.size() == 1)
                 Mirror_Survivor();
             continue;

@@ -20,6 +20,9 @@ public:
     File__MultipleParsing();
     // The given candidates, in the given order, and the given fallback.
     explicit File__MultipleParsing(const Detection_Candidate_List& list);
+    // Candidates already built, in the given order; the detector takes them over (null
+    // entries are skipped). The fallback is File_Unknown.
+    explicit File__MultipleParsing(std::vector<File__Analyze*> candidates);
     ~File__MultipleParsing() override;
 
     // When exactly one candidate remains: takes it out of the list and hands it over;
@@ -37,8 +40,11 @@ private:
     // Gives a candidate the detector's tables, settings, name and input start.
     void Start_Candidate(File__Analyze& candidate);
     void Mirror_Survivor();
+    // Appends and starts the fallback; false when it was built before or none is built.
+    bool Start_Fallback();
 
-    Candidate_Factory Fallback = nullptr;
+    Candidate_Factory Fallback = nullptr; // null: File_Unknown
+    bool Fallback_Built = false;
     // The input end was given to the candidates: they must not be ended twice.
     bool Candidates_Ended = false;
 };

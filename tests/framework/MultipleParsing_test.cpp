@@ -8,6 +8,7 @@
 
 #include "Feed_Helper.h"
 #include "Test_Parsers.h"
+#include "framework/File_Unknown.h"
 #include "framework/File__MultipleParsing.h"
 
 namespace QuorvintaTest {
@@ -50,26 +51,13 @@ public:
     bool At_End;
 };
 
-// The null parser of these tests: recognises anything at once and skips every byte.
-class Null_Parser : public File__Analyze {
-public:
-    Null_Parser() { Parser_Name = u"Null"; }
-    void On_Input_Start() override
-    {
-        Confirm_Format();
-        Enough_Seen();
-    }
-    void On_Raw_Buffer() override { Element_Cursor = Element_Length; }
-};
-
-std::unique_ptr<File__Analyze> Make_Refuser_A() { return std::make_unique<Magic_Parser>("AAAA", u"RefuserA"); }
-std::unique_ptr<File__Analyze> Make_Refuser_B() { return std::make_unique<Magic_Parser>("BBBB", u"RefuserB"); }
-std::unique_ptr<File__Analyze> Make_First() { return std::make_unique<Magic_Parser>("TLV1", u"First"); }
-std::unique_ptr<File__Analyze> Make_Second() { return std::make_unique<Magic_Parser>("TLV", u"Second"); }
-std::unique_ptr<File__Analyze> Make_End_First() { return std::make_unique<Magic_Parser>("TLV1", u"EndFirst", true); }
-std::unique_ptr<File__Analyze> Make_End_Second() { return std::make_unique<Magic_Parser>("TLV1", u"EndSecond", true); }
-std::unique_ptr<File__Analyze> Make_Tlv() { return std::make_unique<Tlv_Parser>(); }
-std::unique_ptr<File__Analyze> Make_Null() { return std::make_unique<Null_Parser>(); }
+File__Analyze* Make_Refuser_A() { return new Magic_Parser("AAAA", u"RefuserA"); }
+File__Analyze* Make_Refuser_B() { return new Magic_Parser("BBBB", u"RefuserB"); }
+File__Analyze* Make_First() { return new Magic_Parser("TLV1", u"First"); }
+File__Analyze* Make_Second() { return new Magic_Parser("TLV", u"Second"); }
+File__Analyze* Make_End_First() { return new Magic_Parser("TLV1", u"EndFirst", true); }
+File__Analyze* Make_End_Second() { return new Magic_Parser("TLV1", u"EndSecond", true); }
+File__Analyze* Make_Tlv() { return new Tlv_Parser(); }
 
 std::vector<std::uint8_t> Tlv_Input()
 {
@@ -93,10 +81,15 @@ struct Detection_Run {
 
     Detection_Run(const Detection_Candidate_List& list, const std::vector<std::uint8_t>& input, std::size_t block,
                   bool size_known = true)
+        : Detection_Run(std::make_unique<File__MultipleParsing>(list), input, block, size_known)
+    {
+    }
+    Detection_Run(std::unique_ptr<File__MultipleParsing> detector, const std::vector<std::uint8_t>& input,
+                  std::size_t block, bool size_known = true)
     {
         Ensure_Global_Defaults();
         Register_Log(Config, Log);
-        Detector = std::make_unique<File__MultipleParsing>(list);
+        Detector = std::move(detector);
         Detector->Attach_Stream_Tables(&Values, &Config, &Extras);
         Detector->Feed_Start(size_known ? input.size() : All_Ones);
         for (std::size_t position = 0; position < input.size(); position += block) {
@@ -137,7 +130,7 @@ TEST(File__MultipleParsing, The_First_Recogniser_In_List_Order_Wins)
 {
     Fed_At_Deletion.clear();
     const std::vector<std::uint8_t> input = Tlv_Input();
-    Detection_Run run({{Make_Refuser_A, Make_First, Make_Second}, Make_Null}, input, input.size());
+    Detection_Run run({{Make_Refuser_A, Make_First, Make_Second}, nullptr}, input, input.size());
 
     ASSERT_NE(run.Survivor, nullptr);
     EXPECT_EQ(run.Survivor->Parser_Name, u"First");
@@ -151,17 +144,33 @@ TEST(File__MultipleParsing, The_First_Recogniser_In_List_Order_Wins)
     EXPECT_EQ(run.Count(End_Event_Word), 1u);
 }
 
-TEST(File__MultipleParsing, Every_Candidate_Refused_Gives_The_Null_Parser)
+// What every candidate refused goes to File_Unknown, which describes it with a General
+// stream only; with no candidate at all it takes the input from the start.
+TEST(File__MultipleParsing, Every_Candidate_Refused_Gives_File_Unknown)
 {
     const std::vector<std::uint8_t> input = {'Z', 'Z', 'Z', 'Z', 1, 2, 3, 4, 5, 6};
     for (std::size_t block : {input.size(), std::size_t(3), std::size_t(1)}) {
         SCOPED_TRACE(block);
-        Detection_Run run({{Make_Refuser_A, Make_Refuser_B}, Make_Null}, input, block);
-        ASSERT_NE(run.Survivor, nullptr);
-        EXPECT_EQ(run.Survivor->Parser_Name, u"Null");
+        Detection_Run run({{Make_Refuser_A, Make_Refuser_B}, nullptr}, input, block);
+        EXPECT_NE(dynamic_cast<File_Unknown*>(run.Survivor.get()), nullptr);
         EXPECT_EQ(run.Values.Kinds[Stream_General].size(), 1u);
+        EXPECT_EQ(run.Values.Kinds[Stream_Video].size(), 0u);
         EXPECT_EQ(run.Count(End_Event_Word), 1u);
     }
+    Detection_Run run(std::make_unique<File__MultipleParsing>(std::vector<File__Analyze*>{}), input, 4);
+    EXPECT_NE(dynamic_cast<File_Unknown*>(run.Survivor.get()), nullptr);
+    EXPECT_EQ(run.Count(End_Event_Word), 1u);
+}
+
+// Candidates built by the caller (the registry builds one of every candidate class).
+TEST(File__MultipleParsing, Takes_Over_Built_Candidates)
+{
+    const std::vector<std::uint8_t> input = Tlv_Input();
+    Detection_Run run(std::make_unique<File__MultipleParsing>(std::vector<File__Analyze*>{Make_Refuser_A(), nullptr,
+                                                                                         Make_First()}),
+                      input, 3);
+    ASSERT_NE(run.Survivor, nullptr);
+    EXPECT_EQ(run.Survivor->Parser_Name, u"First");
 }
 
 // Candidates that decide only once the whole input is there still compete on the last
@@ -170,7 +179,7 @@ TEST(File__MultipleParsing, Candidates_Recognising_At_The_End_Compete_On_The_Las
 {
     Fed_At_Deletion.clear();
     const std::vector<std::uint8_t> input = Tlv_Input();
-    Detection_Run run({{Make_Refuser_B, Make_End_First, Make_End_Second}, Make_Null}, input, 5);
+    Detection_Run run({{Make_Refuser_B, Make_End_First, Make_End_Second}, nullptr}, input, 5);
     ASSERT_NE(run.Survivor, nullptr);
     EXPECT_EQ(run.Survivor->Parser_Name, u"EndFirst");
     EXPECT_EQ(run.Count(End_Event_Word), 1u);
@@ -181,7 +190,7 @@ TEST(File__MultipleParsing, Candidates_Recognising_At_The_End_Compete_On_The_Las
 TEST(File__MultipleParsing, Pushed_Input_Without_Size)
 {
     const std::vector<std::uint8_t> input = Tlv_Input();
-    Detection_Run run({{Make_Refuser_B, Make_End_First}, Make_Null}, input, 7, false);
+    Detection_Run run({{Make_Refuser_B, Make_End_First}, nullptr}, input, 7, false);
     ASSERT_NE(run.Survivor, nullptr);
     EXPECT_EQ(run.Survivor->Parser_Name, u"EndFirst");
     EXPECT_EQ(run.General("Format"), "EndFirst");
@@ -194,7 +203,7 @@ TEST(File__MultipleParsing, Pushed_Input_Without_Size)
 TEST(File__MultipleParsing, A_Survivor_Ended_On_The_Last_Block_Ends_Once)
 {
     const std::vector<std::uint8_t> input = Tlv_Input();
-    Detection_Run run({{Make_Refuser_A, Make_Tlv}, Make_Null}, input, input.size());
+    Detection_Run run({{Make_Refuser_A, Make_Tlv}, nullptr}, input, input.size());
     ASSERT_NE(run.Survivor, nullptr);
     run.Survivor->Feed_End();
     EXPECT_EQ(run.Count(End_Event_Word), 1u);
@@ -206,7 +215,7 @@ TEST(File__MultipleParsing, The_Survivor_Parses_As_If_Alone)
     const std::vector<std::uint8_t> input = Tlv_Input();
     for (std::size_t block : {input.size(), std::size_t(1), std::size_t(2), std::size_t(7)}) {
         SCOPED_TRACE(block);
-        Detection_Run run({{Make_Refuser_A, Make_Second, Make_Tlv}, Make_Null}, input, block);
+        Detection_Run run({{Make_Refuser_A, Make_Second, Make_Tlv}, nullptr}, input, block);
         ASSERT_NE(run.Survivor, nullptr);
         // "Second" recognises "TLV" as soon as it has 3 bytes, before the TLV parser
         // has its 4-byte header: with any split it wins, being earlier in the list.
@@ -214,7 +223,7 @@ TEST(File__MultipleParsing, The_Survivor_Parses_As_If_Alone)
     }
     for (std::size_t block : {input.size(), std::size_t(1), std::size_t(3)}) {
         SCOPED_TRACE(block);
-        Detection_Run run({{Make_Refuser_A, Make_Tlv}, Make_Null}, input, block);
+        Detection_Run run({{Make_Refuser_A, Make_Tlv}, nullptr}, input, block);
         auto* tlv = dynamic_cast<Tlv_Parser*>(run.Survivor.get());
         ASSERT_NE(tlv, nullptr);
         EXPECT_EQ(tlv->Title, u"Detected");
@@ -226,7 +235,7 @@ TEST(File__MultipleParsing, The_Survivor_Parses_As_If_Alone)
 TEST(File__MultipleParsing, Candidates_Come_From_The_Registry)
 {
     const Detection_Candidates_Provider previous = Registered_Detection_Candidates();
-    Register_Detection_Candidates([] { return Detection_Candidate_List{{Make_Refuser_A, Make_First}, Make_Null}; });
+    Register_Detection_Candidates([] { return Detection_Candidate_List{{Make_Refuser_A, Make_First}, nullptr}; });
     File__MultipleParsing detector;
     Register_Detection_Candidates(previous);
     ASSERT_EQ(detector.Candidates.size(), 2u);
