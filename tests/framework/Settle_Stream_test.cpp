@@ -71,6 +71,13 @@ const Stream_Case Stream_Cases[] = {
     {"size x 8000 overflows for the duration",
      {{Stream_Video, {{"StreamSize", u"3000000000000000"}, {"BitRate", u"8"}}}, {Stream_Audio, {}}},
      {{Stream_Video, 0, "Duration", ""}}},
+    // Float results beyond 64 bits are not written either.
+    {"absurdly small frame rate",
+     {{Stream_Video, {{"FrameCount", u"5"}, {"FrameRate", u"0.0000000000000000000000000000001"}}}},
+     {{Stream_Video, 0, "Duration", ""}}},
+    {"sampling count beyond 64 bits",
+     {{Stream_Audio, {{"Duration", u"9000000000000000000"}, {"SamplingRate", u"48000"}}}},
+     {{Stream_Audio, 0, "SamplingCount", ""}}},
     {"sampling count x 1000 overflows",
      {{Stream_Audio, {{"SamplingCount", u"100000000000000000"}, {"SamplingRate", u"48000"}}}},
      {{Stream_Audio, 0, "Duration", ""}}},
