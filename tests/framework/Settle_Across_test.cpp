@@ -10,7 +10,7 @@ namespace {
 struct Across_Case {
     const char* Name;
     std::uint64_t Input_Size; // all ones: not given
-    std::vector<Stream_Spec> Streams;
+    std::vector<Stream_Setup> Streams;
     std::vector<Expected_Field> Expected;
 };
 

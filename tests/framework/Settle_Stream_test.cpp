@@ -10,7 +10,7 @@ namespace {
 
 struct Stream_Case {
     const char* Name;
-    std::vector<Stream_Spec> Streams;
+    std::vector<Stream_Setup> Streams;
     std::vector<Expected_Field> Expected;
 };
 

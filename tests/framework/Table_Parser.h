@@ -61,7 +61,7 @@ public:
 
 // One stream of a case table, and one field expected after the rules ran ("" for a field
 // that must stay or become empty).
-struct Stream_Spec {
+struct Stream_Setup {
     StreamCategory Kind;
     std::vector<Field_Value> Fields;
 };
@@ -72,9 +72,9 @@ struct Expected_Field {
     const char* Value;
 };
 
-inline void Build_Streams(Table_Parser& parser, const std::vector<Stream_Spec>& streams)
+inline void Build_Streams(Table_Parser& parser, const std::vector<Stream_Setup>& streams)
 {
-    for (const Stream_Spec& stream : streams)
+    for (const Stream_Setup& stream : streams)
         parser.Add(stream.Kind, stream.Fields);
 }
 
