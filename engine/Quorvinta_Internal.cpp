@@ -1,6 +1,7 @@
 #include "engine/Quorvinta_Internal.h"
 
 #include "config/Options_Global.h"
+#include "engine/Instance_Stream_Source.h"
 #include "engine/Reader_Factories.h"
 #include "engine/Reader_File.h"
 #include "util/DiskFile.h"
@@ -16,6 +17,8 @@ Quorvinta_Internal::Quorvinta_Internal()
 {
     SyncLockHolder hold(Instance_Lock);
     Global_Options().Fill_Defaults();
+    // Parsers that analyse referenced files merge the streams of nested instances.
+    Register_Instance_Stream_Reader();
 }
 
 Quorvinta_Internal::~Quorvinta_Internal()

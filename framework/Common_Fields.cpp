@@ -7,13 +7,13 @@
 
 namespace QuorvintaLib {
 
-namespace {
-
 #define F(kind, name) static_cast<std::int16_t>(Field_##kind::name)
 
-// Kind first, then identity: one look-up, no search. Built from the generated field
-// indexes, so an identity always lands on the catalog row of its name.
-constexpr std::array<std::array<std::int16_t, Common_Field_Count>, Stream_Kind_Count> Common_Field_Table = {{
+static_assert(Stream_Kind_Count == 7);
+
+// Built from the generated field indexes, so an identity always lands on the catalog row
+// of its name.
+constexpr std::array<std::array<std::int16_t, Common_Field_Count>, 7> Common_Field_Table = {{
     // General
     {{
         F(General, Format), F(General, Format_Info), F(General, Format_Url), F(General, Format_Commercial),
@@ -234,14 +234,5 @@ constexpr std::array<std::array<std::int16_t, Common_Field_Count>, Stream_Kind_C
 }};
 
 #undef F
-
-} // namespace
-
-std::int32_t Locate_Common_Field(std::uint32_t identity, std::uint32_t kind)
-{
-    if (kind >= Stream_Kind_Count || identity >= Common_Field_Count)
-        return -1;
-    return Common_Field_Table[kind][identity];
-}
 
 } // namespace QuorvintaLib

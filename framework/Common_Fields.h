@@ -3,6 +3,8 @@
 // code which treats all kinds alike can write by index.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace QuorvintaLib {
@@ -124,8 +126,17 @@ inline constexpr CommonField Common_ServiceName = 109;
 inline constexpr CommonField Common_ServiceProvider = 110;
 inline constexpr CommonField Common_Field_Count = 111;
 
+// Kind first, then identity: the field index of each identity in each kind's catalog.
+extern const std::array<std::array<std::int16_t, Common_Field_Count>, 7> Common_Field_Table;
+
 // The field index of the identity in the kind's catalog; -1 when the kind lacks the
-// field, for Chapters, for a kind of 7 or more and for an identity above 110.
-std::int32_t Locate_Common_Field(std::uint32_t identity, std::uint32_t kind);
+// field, for Chapters, for a kind of 7 or more and for an identity above 110. One
+// table look-up: the field rules call it on every write.
+inline std::int32_t Locate_Common_Field(std::uint32_t identity, std::uint32_t kind)
+{
+    if (kind >= 7 || identity >= Common_Field_Count)
+        return -1;
+    return Common_Field_Table[kind][identity];
+}
 
 } // namespace QuorvintaLib

@@ -129,6 +129,9 @@ public:
     void Push_Element();
     void Pop_Element();
     void Set_Element_Total_Size(std::uint64_t size);
+    // From Read_Element_Header: the id of the element being opened (the level below the
+    // header's).
+    void Set_Element_Id(std::uint64_t id) { Element_Stack[Level > 0 ? Level - 1 : 0].Id = id; }
     bool Sync_Step();
     bool Sync_Verify_Step();
     bool Sync_On_Start_Code();
@@ -557,6 +560,7 @@ private:
     void Keep_Tail(std::uint64_t from);
     bool Cut_Window_Step();
     void Reread_Unless_Jumped();
+    void Jump_Over(std::uint64_t end);
 };
 
 // ---- Inline byte readers ---------------------------------------------------------------

@@ -133,7 +133,17 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
     Trust_Budget = std::uint32_t(std::min<std::uint64_t>(budget, 0xFFFFFFFF));
 
     if (Jump_Pending()) {
-        Parse_Offset = Sat_Add(Parse_Offset, Wanted_Position - Buffer_Start);
+        // The target lies in this block: the bytes before it are dropped, so that they
+        // are neither parsed nor counted (the count must not depend on block sizes).
+        const std::uint64_t skip = Wanted_Position - Buffer_Start;
+        if (Buffer == Growth_Buffer.get() && Buffer) {
+            std::memmove(Growth_Buffer.get(), Growth_Buffer.get() + skip, Buffer_Length - skip);
+            Held_Count -= skip;
+        } else {
+            Buffer += skip;
+        }
+        Buffer_Length -= skip;
+        Buffer_Start = Wanted_Position;
         Wanted_Position = All_Ones;
     }
 
@@ -535,6 +545,18 @@ bool File__Analyze::Element_Header_Step()
     return true;
 }
 
+void File__Analyze::Jump_Over(std::uint64_t end)
+{
+    // The skipped rest of an element counts as parsed, as it does when the element lies
+    // in the buffer: the count must not depend on where the blocks were cut.
+    const std::uint64_t skipped = Sat_Sub(end, Input_Position());
+    const std::uint64_t before = Bytes_Parsed;
+    Bytes_Parsed = Sat_Add(Bytes_Parsed, skipped);
+    Jump_To_Offset(end);
+    if (!Jump_Pending() && !Is_Done())
+        Bytes_Parsed = before; // no jump recorded: the element is read again
+}
+
 void File__Analyze::Reread_Unless_Jumped()
 {
     // A child, or a parser told to keep parsing, records no jump: the element is then
@@ -583,7 +605,7 @@ bool File__Analyze::Element_Body_Step()
         const std::uint64_t element_end = Element_Stack[Level].End;
         if (!Stay_In_Element) {
             if (element_end > Sat_Add(Buffer_Start, Buffer_Length) && !Is_Done()) {
-                Jump_To_Offset(element_end);
+                Jump_Over(element_end);
                 Pop_Element();
                 Reread_Unless_Jumped();
                 return false;
@@ -593,7 +615,7 @@ bool File__Analyze::Element_Body_Step()
         }
         const std::uint64_t after = Sat_Add(Parse_Offset, Element_Cursor);
         if (after > Buffer_Length && Buffer_Start != Input_Size) {
-            Jump_To_Offset(Sat_Add(Buffer_Start, after));
+            Jump_Over(Sat_Add(Buffer_Start, after));
             if (!Stay_In_Element)
                 Pop_Element();
             Reread_Unless_Jumped();

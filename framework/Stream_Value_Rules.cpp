@@ -78,7 +78,10 @@ bool Is_Ascii_Letter(char16_t c)
 
 bool Has_Line_Break(const WideText& value)
 {
-    return value.find_first_of(u"\r\n") != WideText::npos;
+    for (char16_t c : value)
+        if (c == u'\r' || c == u'\n')
+            return true;
+    return false;
 }
 
 WideText Line_Breaks_To_Separators(const WideText& value)

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -158,6 +159,8 @@ struct Recording {
     bool Stop_After_Jumps = false;
     // Milliseconds slept per buffer.
     int Delay_Ms = 0;
+    // Called once, on the first buffer.
+    std::function<void(File__Analyze&)> On_First_Buffer;
 
     // Seen: one entry per buffer.
     struct Block {
@@ -182,6 +185,7 @@ struct Recording {
         r.Jumps.clear();
         r.Stop_After_Jumps = false;
         r.Delay_Ms = 0;
+        r.On_First_Buffer = nullptr;
         r.Blocks.clear();
         r.Bytes.clear();
         r.Input_Size = 0;
@@ -211,8 +215,11 @@ inline void Recording_Parser::On_Raw_Buffer()
     if (r.Delay_Ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(r.Delay_Ms));
 
-    if (!Is_Recognised())
+    if (!Is_Recognised()) {
         Confirm_Format();
+        if (r.On_First_Buffer)
+            r.On_First_Buffer(*this);
+    }
     Pass_Rest_Of_Element();
 
     if (r.Next_Jump < r.Jumps.size() && (r.Next_Jump == 0 || position >= r.Jumps[r.Next_Jump - 1])) {

@@ -198,3 +198,44 @@ TEST(Push_Interface_Test, ForcedParserNameIsUsedForPushedInput)
 
 } // namespace
 } // namespace Engine_Test
+
+namespace Engine_Test {
+namespace {
+
+// Describes its input by analysing another file in a nested instance and taking over
+// that instance's streams.
+WideText Nested_Name;
+class Nesting_Parser : public File__Analyze {
+protected:
+    void On_Raw_Buffer() override
+    {
+        if (!Is_Recognised()) {
+            Confirm_Format();
+            Quorvinta_Internal nested;
+            if (nested.Run_On_Name(Nested_Name))
+                Absorb_Instance_Streams(&nested);
+            Enough_Seen();
+        }
+        Pass_Rest_Of_Element();
+    }
+};
+
+class Nested_Instance_Test : public Folder_Test {};
+
+TEST_F(Nested_Instance_Test, ParserTakesOverTheStreamsOfANestedInstance)
+{
+    Scoped_Parser_Registration tagged({"Tagged_Parser", {u"Tagged"}, Make<Tagged_Parser>, 0, 1});
+    Scoped_Parser_Registration nesting({"Nesting_Parser", {u"Nesting"}, Make<Nesting_Parser>, 0, 0});
+    Nested_Name = Write_File("inner.qtag", "QTST" + std::string(100, '.'));
+    Quorvinta_Internal instance;
+    instance.Apply_Option(u"File_ForceParser", u"Nesting");
+    // The forced name is no format name: the instance's push interface takes it.
+    ASSERT_EQ(instance.Input_Start(10, u""), 1);
+    instance.Input_Bytes(reinterpret_cast<const std::uint8_t*>("outer data"), 10);
+    instance.Input_End();
+    EXPECT_EQ(instance.Tally(Stream_Audio), 1u);
+    EXPECT_EQ(U8(instance.Field_By_Name(Stream_Audio, 0, u"BitRate")), "96000");
+}
+
+} // namespace
+} // namespace Engine_Test

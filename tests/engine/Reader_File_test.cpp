@@ -229,8 +229,77 @@ TEST_F(Reader_File_Test, EndOfTheDataIsNoReadError)
     const WideText name = Write_File("whole.qrec", Position_Bytes(100000));
     EXPECT_EQ(Run(name), 1u);
     EXPECT_EQ(Recording::Current().Bytes.size(), 100000u);
+
+    // A file cut short while it is read: the data ends before the size measured at
+    // the start, and the read that finds the end returns no byte.
+    Recording::Reset();
+    const WideText cut = Write_File("cut.qrec", Position_Bytes(200000));
+    const std::string native = Native("cut.qrec");
+    Recording::Current().On_First_Buffer = [native](File__Analyze&) { std::filesystem::resize_file(native, 70000); };
+    EXPECT_EQ(Run(cut), 1u);
+    EXPECT_EQ(Recording::Current().Bytes, Position_Bytes(70000));
+    EXPECT_EQ(events.Values_Of(End_Event_Word).size(), 2u); // the parser still got its end
+
     Global_Options().Apply_Option(u"Event_CallBackFunction", u"");
     EXPECT_TRUE(logs.Codes.empty());
+}
+
+TEST_F(Reader_File_Test, MmsNamesAreRefusedWithALog)
+{
+    Log_Capture logs;
+    const std::string registration = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Log_Capture::Receive)) +
+                                     ";UserHandler=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&logs));
+    ASSERT_EQ(U8(Global_Options().Apply_Option(u"Event_CallBackFunction", W(registration))), "");
+    Quorvinta_Internal instance;
+    EXPECT_EQ(instance.Run_On_Name(u"mms://example.invalid/stream"), 0u);
+    EXPECT_EQ(instance.Progress_Permyriad(), 10000);
+    Global_Options().Apply_Option(u"Event_CallBackFunction", u"");
+    EXPECT_EQ(logs.Codes, std::vector<std::uint32_t>{0});
+}
+
+TEST_F(Reader_File_Test, GrowingFileIsFollowed)
+{
+    // At parse speed 1 the reader looks for growth at the end of the data; the parser
+    // itself makes the file grow while it reads its first block.
+    const float saved_speed = Global_Options().Read_ParseSpeed();
+    Global_Options().Write_ParseSpeed(1.0f);
+    const WideText name = Write_File("growing.qrec", Position_Bytes(100000));
+    const std::string native = Native("growing.qrec");
+    Recording::Current().On_First_Buffer = [native](File__Analyze&) {
+        std::ofstream out(native, std::ios::binary | std::ios::app);
+        out << Position_Bytes(150000).substr(100000);
+    };
+    EXPECT_EQ(Run(name, {{u"File_GrowingFile_Delay", u"1"}}), 1u);
+    Global_Options().Write_ParseSpeed(saved_speed);
+    EXPECT_EQ(Recording::Current().Input_Size, 150000u);
+    EXPECT_EQ(Recording::Current().Bytes, Position_Bytes(150000));
+}
+
+TEST_F(Reader_File_Test, BlocksHaveTheSizeTheParserAsksFor)
+{
+    struct Case {
+        std::uint32_t Hint;
+        std::uint64_t Second_Block;
+    };
+    // 0 stops the reading: the parser has seen its first block only.
+    for (const Case c : {Case{1000, 1000}, Case{200000, 200000}, Case{0, 0}}) {
+        Recording::Reset();
+        const WideText name = Write_File("hint.qrec", Position_Bytes(300000));
+        Recording::Current().On_First_Buffer = [c](File__Analyze& parser) {
+            *parser.Config->Read_Buffer_Size_Hint_Pointer() = c.Hint;
+        };
+        EXPECT_EQ(Run(name), 1u) << c.Hint;
+        const auto& blocks = Recording::Current().Blocks;
+        ASSERT_FALSE(blocks.empty()) << c.Hint;
+        EXPECT_EQ(blocks[0].Length, First_Block) << c.Hint;
+        if (c.Hint == 0) {
+            EXPECT_EQ(blocks.size(), 1u);
+            continue;
+        }
+        ASSERT_GE(blocks.size(), 2u) << c.Hint;
+        EXPECT_EQ(blocks[1].Length, c.Second_Block) << c.Hint;
+        EXPECT_EQ(Recording::Current().Bytes, Position_Bytes(300000)) << c.Hint;
+    }
 }
 
 TEST_F(Reader_File_Test, StartAndEndEventsFrameTheRun)

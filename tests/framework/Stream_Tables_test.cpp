@@ -310,3 +310,57 @@ TEST_F(Stream_Fields_Test, CompilationStringDoesNotTouchTheNextField)
     P.Fields().Erase_Field_Named(Stream_General, 0, "Compilation/String");
     EXPECT_EQ(P.Get(Stream_General, 0, "Performer"), "Someone");
 }
+
+// Any sequence of operations with any arguments keeps the tables consistent: one extra
+// grid per stream, no crash and no runaway growth.
+TEST_F(Stream_Fields_Test, ArbitraryOperationsKeepTheTablesConsistent)
+{
+    const char16_t* const values[] = {
+        u"", u"0", u"1", u"-1", u"25.01", u"1.778", u"720", u"eng", u"und / fr-CA", u"A\r\nB\n",
+        u"18446744073709551615", u"-9223372036854775808", u"99999999999999999999", u"Container", u"AVC",
+        u"VBR", u"abc / / def", u" / ", u"eng:Name", u"1000 / 2000 / x",
+    };
+    const char* const names[] = {"Format", "Delay", "Language", "BitRate", "FrameRate", "Width", "Height",
+                                 "StreamSize", "tag", "", "Delay_Source", "DisplayAspectRatio", "Count"};
+    std::uint64_t seed = 12345;
+    auto next = [&](std::uint64_t bound) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % bound;
+    };
+    P.Input_Size = 5000;
+    P.Create(Stream_General);
+    Parser_State sub;
+    sub.Is_Child = true;
+    sub.Create(Stream_General);
+    Stream_Fields f = P.Fields();
+    Stream_Fields g = sub.Fields();
+    for (int i = 0; i < 8000; ++i) {
+        const std::uint32_t kind = std::uint32_t(next(9));
+        const std::uint32_t position = std::uint32_t(next(4));
+        const std::int32_t field = std::int32_t(next(300)) - 2;
+        const WideText value = values[next(std::size(values))];
+        const char* name = names[next(std::size(names))];
+        switch (next(10)) {
+        case 0: f.Create_Stream(kind, next(2) ? position : 0xFFFFFFFF); break;
+        case 1:
+            if (next(8) == 0)
+                f.Remove_Stream(kind, position);
+            break;
+        case 2: f.Put_Field_Named(kind, position, name, value, next(2)); break;
+        case 3: f.Erase_Field(kind, position, field); break;
+        case 4: f.Erase_Field_Named(kind, position, name); break;
+        case 5: f.Read_Field(kind, position, field, std::int32_t(next(10)) - 1); break;
+        case 6: g.Create_Stream(kind, 0xFFFFFFFF); g.Put_Field_Named(kind, position, name, value, true); break;
+        case 7: f.Absorb_Parser_Stream(position, g, kind, position, next(2)); break;
+        case 8: f.Expand_Codec_Id(kind, position, std::uint32_t(next(5)), value); break;
+        default: f.Put_Field(kind, position, field, value, next(2)); break;
+        }
+        if (next(500) == 0)
+            f.Settle_Title_Fields();
+    }
+    for (std::uint32_t kind = 0; kind < Stream_None; ++kind) {
+        ASSERT_EQ(P.Values.Kinds[kind].size(), P.Extras.Kinds[kind].size());
+        for (const StreamRow& row : P.Values.Kinds[kind])
+            EXPECT_LE(row.size(), std::size_t(Max_Field_Index) + 1);
+    }
+}
