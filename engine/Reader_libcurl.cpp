@@ -91,14 +91,14 @@ WideText Library_Text(Curl_Transfer& transfer, CURLcode code)
     const WideText clean = Reader_libcurl::Url_Without_Password(transfer.Url);
     if (clean != transfer.Url) {
         text.Replace_Text(transfer.Url, clean, 0, WideText::Option_Replace_All);
-        // "user:password@" as the library may print the user information alone.
-        std::size_t start = transfer.Url.find(u"://");
-        std::size_t at = clean.find(u'@', start);
-        if (start != WideText::npos && at != WideText::npos) {
-            const std::size_t removed = transfer.Url.size() - clean.size();
-            text.Replace_Text(transfer.Url.substr(start + 3, at + removed - start - 3 + 1),
-                              clean.substr(start + 3, at - start - 3 + 1), 0, WideText::Option_Replace_All);
-        }
+        // "user:password@" as the library may print the user information alone: the
+        // password ran from the first ":" of the authority to its "@".
+        const std::size_t authority = transfer.Url.find(u"://") + 3;
+        const std::size_t colon = transfer.Url.find(u':', authority);
+        const std::size_t removed = transfer.Url.size() - clean.size();
+        if (authority >= 3 && colon != WideText::npos && colon + removed < transfer.Url.size())
+            text.Replace_Text(transfer.Url.substr(authority, colon + removed + 1 - authority),
+                              clean.substr(authority, colon + 1 - authority), 0, WideText::Option_Replace_All);
     }
     return text;
 }

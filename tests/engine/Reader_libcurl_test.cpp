@@ -59,8 +59,9 @@ struct Log_Capture {
 // The test server, started on a free port and stopped with the test.
 class Http_Server {
 public:
-    // False when python3 cannot be run.
-    bool Start(const std::string& root, const std::string& log)
+    // False when python3 cannot be run. With a certificate and key: HTTPS.
+    bool Start(const std::string& root, const std::string& log, const std::string& certificate = {},
+               const std::string& key = {})
     {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0)
@@ -69,7 +70,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         const std::string script = std::string(QUORVINTA_SOURCE_DIR) + "/tests/engine/range_http_server.py";
-        const char* argv[] = {"python3", script.c_str(), root.c_str(), log.c_str(), nullptr};
+        const char* argv[] = {"python3", script.c_str(), root.c_str(), log.c_str(),
+                              certificate.empty() ? nullptr : certificate.c_str(), key.c_str(), nullptr};
         int spawned = ::posix_spawnp(&Pid, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
@@ -194,7 +196,7 @@ TEST_F(Reader_libcurl_Test, JumpsRestartTheTransferWithResume)
 {
     // Far ahead, then back to the start: each stops the transfer and resumes it at the
     // wanted byte.
-    Recording::Current().Jumps = {250000, 16};
+    Recording::Current().Jumps = {250000, 16, 0};
     Recording::Current().Stop_After_Jumps = true;
     Quorvinta_Internal instance;
     EXPECT_EQ(Run(instance, server.Url("media.bin")), 1u) << logs.All();
@@ -210,11 +212,13 @@ TEST_F(Reader_libcurl_Test, JumpsRestartTheTransferWithResume)
     Expect_Blocks_Match_Media();
 
     const auto requests = Requests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(Header(requests[0], "Range"), "");
     EXPECT_EQ(Header(requests[1], "Range"), "bytes=250000-");
     EXPECT_EQ(Header(requests[2], "Range"), "bytes=16-");
-    EXPECT_EQ(events.Values_Of(Moved_Event_Word), (std::vector<std::uint64_t>{250000, 16}));
+    EXPECT_EQ(Header(requests[3], "Range"), ""); // from byte 0 again: no range needed
+    EXPECT_EQ(events.Values_Of(Moved_Event_Word), (std::vector<std::uint64_t>{250000, 16, 0}));
+    EXPECT_EQ(positions.back(), 0u);
     EXPECT_EQ(logs.All(), "");
 }
 
@@ -353,6 +357,32 @@ TEST_F(Reader_libcurl_Test, ClosingStopsAWorkerWaitingForData)
         ASSERT_FALSE(Requests().empty());
     } // closed while the server sends nothing
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
+TEST_F(Reader_libcurl_Test, UntrustedCertificateIsSaid)
+{
+    // A certificate of its own, made for the test, that nothing trusts.
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout '" +
+                                Native("key.pem") + "' -out '" + Native("cert.pem") + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "openssl is not available: the HTTPS test is skipped";
+    Http_Server tls;
+    ASSERT_TRUE(tls.Start(Native("www"), Native("tls.log"), Native("cert.pem"), Native("key.pem")));
+    const std::string url = "https://u:pw@127.0.0.1:" + std::to_string(tls.Port) + "/media.bin";
+    for (const char16_t* ignore : {u"0", u"1"}) {
+        // Security cannot be switched off for HTTPS.
+        Global_Options().Apply_Option(u"Ssl_IgnoreSecurity", ignore);
+        Quorvinta_Internal instance;
+        EXPECT_EQ(Run(instance, url), 0u);
+    }
+    Global_Options().Apply_Option(u"Ssl_IgnoreSecurity", u"0");
+    EXPECT_TRUE(Recording::Current().Bytes.empty());
+    ASSERT_EQ(logs.Messages.size(), 2u) << logs.All();
+    for (const auto& m : logs.Messages) {
+        EXPECT_EQ(m.Text, "https://u@127.0.0.1:" + std::to_string(tls.Port) +
+                              "/media.bin, The remote server's SSL certificate was deemed not OK.");
+        EXPECT_EQ(m.Code, 0xF1010104u);
+    }
 }
 
 // ---- Without a server ------------------------------------------------------------------

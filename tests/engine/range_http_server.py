@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A small HTTP server for the URL reader's tests, on 127.0.0.1 and a free port.
 
-    range_http_server.py ROOT LOG
+    range_http_server.py ROOT LOG [CERTIFICATE KEY]
 
+With a certificate and its key (PEM files), the server speaks HTTPS.
 Serves the files under ROOT with byte ranges ("Range: bytes=N-" and "bytes=N-M",
 answered 206 with Content-Range; a range past the end is answered 416). Writes the
 port on the first line of its standard output once it listens, and one line per
@@ -20,6 +21,7 @@ import http.server
 import os
 import re
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -124,6 +126,10 @@ def exit_with_parent():
 def main():
     threading.Thread(target=exit_with_parent, daemon=True).start()
     server = Server(("127.0.0.1", 0), Handler)
+    if len(sys.argv) >= 5:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     server.serve_forever()
 
