@@ -62,6 +62,13 @@ bool Deadline_Passed(const Curl_Transfer& transfer)
     return transfer.Deadline != 0 && Now() >= transfer.Deadline;
 }
 
+// The parser needs nothing more: done, or populated when that is enough.
+bool Parser_Satisfied(const Curl_Transfer& transfer)
+{
+    return (transfer.Last_Status & Status_Bit_Done)
+        || (transfer.Stop_After_Filled && (transfer.Last_Status & Status_Bit_Populated));
+}
+
 WideText Scheme_Of(const WideText& url)
 {
     std::size_t colon = url.find(u':');
@@ -223,6 +230,7 @@ int Reader_libcurl::Start_Transfer(const WideText& name, Quorvinta_Internal* ins
     }
     t.Instance = instance;
     t.Url = name;
+    t.Stop_After_Filled = instance->Config.Read_StopAfterFilled();
 
     const double time_to_live = instance->Config.Read_TimeToLive();
     if (time_to_live != 0 && std::isfinite(time_to_live))
@@ -387,10 +395,12 @@ std::size_t Reader_libcurl::Receive_Bytes(char* bytes, std::size_t item_size, st
         t->Started = true;
     }
     t->Last_Status = instance->Input_Bytes(reinterpret_cast<const std::uint8_t*>(bytes), count);
-    // Answering less than was given stops the transfer (CURLE_WRITE_ERROR): the
-    // parser is done, the time is up, the worker is to stop, or the parser wants
-    // bytes from elsewhere (the read loop restarts the transfer there).
-    if ((t->Last_Status & Status_Bit_Done) || Deadline_Passed(*t) || instance->Worker_Stop_Asked()
+    // Answering another count than was given stops the transfer (CURLE_WRITE_ERROR):
+    // the parser needs nothing more, the time is up, the worker is to stop, or the
+    // parser wants bytes from elsewhere (the read loop restarts the transfer there).
+    // Stopping once populated spares the rest of the download, as the local-file
+    // reader spares the rest of the file.
+    if (Parser_Satisfied(*t) || Deadline_Passed(*t) || instance->Worker_Stop_Asked()
         || instance->Input_Wanted_Position() != No_Position)
         return count == 0 ? 1 : 0;
     return count;
@@ -422,10 +432,8 @@ int Reader_libcurl::Keep_Reading(Quorvinta_Internal* instance)
         return 0;
     Curl_Transfer& t = *Transfer;
     const Curl_Library& lib = Lib();
-    const bool stop_after_filled = instance->Config.Read_StopAfterFilled();
-    auto done = [&] {
-        return (t.Last_Status & Status_Bit_Done) || (stop_after_filled && (t.Last_Status & Status_Bit_Populated));
-    };
+    t.Stop_After_Filled = instance->Config.Read_StopAfterFilled();
+    auto done = [&] { return Parser_Satisfied(t); };
     auto end_step = [&] {
         if (!(t.Last_Status & Status_Bit_Recognised))
             return 0;

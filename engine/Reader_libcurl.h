@@ -40,6 +40,7 @@ struct Curl_Transfer {
     // Known-hosts file, public-key file, private-key file: for "sftp" and "scp" URLs.
     std::string Ssh_Texts[3];
     bool Ssh_Ignore_Security = false;
+    bool Stop_After_Filled = false;     // "file_stopafterfilled": populated is enough
     bool Started = false;               // Input_Start was called
     bool Multi_Mode = false;
     std::int64_t Deadline = 0;          // seconds since 1970 after which the transfer stops; 0 none

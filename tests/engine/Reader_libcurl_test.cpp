@@ -385,6 +385,28 @@ TEST_F(Reader_libcurl_Test, UntrustedCertificateIsSaid)
     }
 }
 
+// Describes its streams fully at the first block, and would read on.
+class Populating_Parser : public Recording_Parser {
+protected:
+    void On_Raw_Buffer() override
+    {
+        Recording_Parser::On_Raw_Buffer();
+        Populate_Streams();
+    }
+};
+
+TEST_F(Reader_libcurl_Test, StopAfterFilledEndsTheDownload)
+{
+    Scoped_Parser_Registration populating{{"Populating_Parser", {u"Populating"}, Make<Populating_Parser>, 0, 0}};
+    Quorvinta_Internal instance;
+    instance.Apply_Option(u"File_StopAfterFilled", u"1");
+    instance.Apply_Option(u"File_ForceParser", u"Populating");
+    EXPECT_EQ(instance.Run_On_Name(W(server.Url("slow/media.bin"))), 1u) << logs.All();
+    EXPECT_GT(Recording::Current().Bytes.size(), 0u);
+    EXPECT_LT(Recording::Current().Bytes.size(), 20000u);
+    EXPECT_EQ(logs.All(), "");
+}
+
 // ---- Without a server ------------------------------------------------------------------
 
 class Curl_Library_Test : public ::testing::Test {
