@@ -1,0 +1,121 @@
+// Child parsers: a parser fed by another parser with slices of its elements.
+#include <algorithm>
+
+#include "config/Options_PerFile.h"
+#include "framework/File__Analyze.h"
+
+namespace QuorvintaLib {
+
+void File__Analyze::Feed_Start_Child(File__Analyze* child, File__Analyze* parent, std::uint64_t size)
+{
+    if (!child || !parent)
+        return;
+    if (!child->Config)
+        child->Attach_Stream_Tables(nullptr, parent->Config, nullptr);
+
+    // The chain holds 16 levels: a parent deeper than 15 levels gives its child its 15
+    // outermost ones.
+    const std::uint32_t p = std::min<std::uint32_t>(parent->Level_Count, Level_Chain_Size - 1);
+    child->Level_Source_Ids[p] = child->Level_Source_Ids[0];
+    child->Level_Id_Digits[p] = child->Level_Id_Digits[0];
+    for (std::uint32_t i = 0; i < p; ++i) {
+        child->Level_Ids[i] = parent->Level_Ids[i];
+        child->Level_Id_Digits[i] = parent->Level_Id_Digits[i];
+        child->Level_Source_Ids[i] = parent->Level_Source_Ids[i];
+    }
+    if (p > 0)
+        child->Level_Ids[p - 1] = parent->Element_Id; // the stream the child is made for
+    child->Level_Count = p + 1;
+    child->Is_Child = true;
+    child->Top_File_Name = parent->Is_Child ? parent->Top_File_Name : parent->File_Name;
+    child->Feed_Start(size);
+}
+
+void File__Analyze::Feed_Start_Child_Full_Size(File__Analyze* child, File__Analyze* parent)
+{
+    if (parent)
+        Feed_Start_Child(child, parent, parent->Input_Size);
+}
+
+void File__Analyze::Feed_Bytes_Child(File__Analyze* child, File__Analyze* parent, const std::uint8_t* bytes,
+                                     std::size_t length)
+{
+    if (!child || !parent)
+        return;
+    child->Wanted_Position = All_Ones; // the parent decides what the child sees
+    child->Buffer_Start = Sat_Add(parent->Buffer_Start, Sat_Add(parent->Parse_Offset, parent->Element_Cursor));
+
+    if (child->Input_Size != parent->Input_Size) {
+        for (std::uint32_t i = 0; i <= child->Level && i < Element_Stack_Size; ++i)
+            if (child->Element_Stack[i].End == child->Input_Size)
+                child->Element_Stack[i].End = parent->Input_Size;
+        child->Input_Size = parent->Input_Size;
+    }
+
+    // Bytes held from earlier slices precede the new one.
+    if (child != parent && child->Buffer_Length > 0 && child->Buffer_Start >= child->Buffer_Length)
+        child->Buffer_Start -= child->Buffer_Length;
+
+    child->Pes_Started = parent->Pes_Started;
+    child->Pes_Has_Time = parent->Pes_Has_Time;
+
+    bool new_times = false;
+    if (child->Frame_Info_Next.Decode_Time != All_Ones) {
+        // The new times apply after the held bytes.
+        if (child->Buffer_Length > 0)
+            child->Frame_Info_Next.Span_End = child->Buffer_Length;
+        child->Frame_Info_Pending = child->Frame_Info;
+        child->Frame_Info = child->Frame_Info_Next;
+        child->Frame_Info_Next = QuorvintaLib::Frame_Info{};
+        child->Frame_Count_At_Roll = child->Frame_Count;
+        child->Field_Count_At_Roll = child->Field_Count;
+        new_times = true;
+    }
+    if (parent->Frame_Number != All_Ones)
+        child->Frame_Number = parent->Frame_Number;
+
+    // A frame delivered by the parent does not stop the child from parsing its slice.
+    Options_PerFile* config = child->Config;
+    const bool pending = config && config->Frame_Pending;
+    if (config)
+        config->Frame_Pending = false;
+    child->Feed_Bytes(bytes, length);
+    if (config && pending)
+        config->Frame_Pending = true;
+
+    if (new_times && child->Buffer_Length > 0) {
+        // The held bytes keep the times that applied to them; the times given for this
+        // slice wait for the bytes that follow.
+        child->Frame_Info_Next = child->Frame_Info;
+        child->Frame_Info = child->Frame_Info_Pending;
+        child->Frame_Info_Pending = QuorvintaLib::Frame_Info{};
+    }
+}
+
+void File__Analyze::Feed_Child_Rest_Of_Element(File__Analyze* child)
+{
+    if (Element_Cursor <= Element_Length)
+        Feed_Bytes_Child(child, this, Buffer ? Buffer + Parse_Offset + Element_Cursor : nullptr,
+                         std::size_t(Element_Length - Element_Cursor));
+    Element_Cursor = Element_Length;
+}
+
+void File__Analyze::Feed_Child_Bytes(File__Analyze* child, std::uint64_t n)
+{
+    if (Element_Cursor <= Element_Length && n <= Element_Length - Element_Cursor)
+        Feed_Bytes_Child(child, this, Buffer ? Buffer + Parse_Offset + Element_Cursor : nullptr, std::size_t(n));
+    Element_Cursor = Sat_Add(Element_Cursor, n);
+}
+
+void File__Analyze::Conclude_Child(File__Analyze* parent, File__Analyze* child)
+{
+    if (!child)
+        return;
+    if (parent && Sat_Add(parent->Input_Position(), parent->Element_Length) >= parent->Input_Size) {
+        parent->Element_Length = 0;
+        child->Parse_Offset = Sat_Sub(child->Input_Size, child->Buffer_Start); // the child stands at its input end
+    }
+    child->Conclude_Parsing();
+}
+
+} // namespace QuorvintaLib

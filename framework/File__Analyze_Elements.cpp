@@ -1,0 +1,326 @@
+// The element stack, the element size rule, synchronisation, the resume point, distrust,
+// and the shared header guards (foreign containers, whole-file XML).
+#include <algorithm>
+
+#include <tinyxml2.h>
+
+#include "config/Options_PerFile.h"
+#include "framework/File__Analyze.h"
+#include "util/BitCursor.h"
+
+namespace QuorvintaLib {
+
+// ---- Element stack -----------------------------------------------------------------------
+
+void File__Analyze::Push_Element()
+{
+    if (Level + 1 >= Element_Stack_Size || Overflow_Depth > 0) {
+        // No entry is left: the would-be child is taken as untrusted content of the
+        // deepest level, and the matching pop is absorbed.
+        ++Overflow_Depth;
+        Element_Stack[Level].Whole = true;
+        Element_Stack[Level].Untrusted = true;
+        return;
+    }
+    const Element_Stack_Entry& parent = Element_Stack[Level];
+    Element_Stack_Entry& entry = Element_Stack[Level + 1];
+    entry.Id = 0;
+    entry.End = parent.End;
+    entry.Waiting = parent.Waiting;
+    entry.Untrusted = parent.Untrusted;
+    entry.Whole = parent.Whole;
+    ++Level;
+}
+
+void File__Analyze::Pop_Element()
+{
+    if (Overflow_Depth > 0) {
+        --Overflow_Depth;
+        return;
+    }
+    if (Level == 0)
+        return;
+    const Element_Stack_Entry& closed = Element_Stack[Level];
+    --Level;
+    Element_Stack[Level].Waiting = Element_Stack[Level].Waiting || closed.Waiting;
+    Element_Stack[Level].Untrusted = Element_Stack[Level].Untrusted || closed.Untrusted;
+}
+
+void File__Analyze::Set_Element_Total_Size(std::uint64_t size)
+{
+    if (size == 0)
+        Distrust_Current_Element();
+    if (Element_Stack[Level].Untrusted || Overflow_Depth > 0)
+        return;
+    size = std::max(size, Element_Cursor);
+    // Saturating: a size near 2^64 ends at "all ones", never before the position.
+    const std::uint64_t end = Sat_Add(Input_Position(), size);
+    if (Level <= 1) {
+        Element_Stack[0].End = end; // the file header gives the extent of the input
+        Element_Stack[0].Whole = true;
+        return;
+    }
+    Element_Stack_Entry& element = Element_Stack[Level - 1];
+    element.End = std::min(end, Element_Stack[Level - 2].End);
+    element.Whole = true;
+}
+
+// ---- Distrust ----------------------------------------------------------------------------
+
+void File__Analyze::Distrust_Current_Element()
+{
+    Element_Cursor = Element_Length;
+    Bits->Bind_Buffer(nullptr, 0);
+    Element_Stack_Entry& entry = Element_Stack[Level];
+    if (!entry.Untrusted) {
+        if (!entry.Whole) {
+            // Cut by the buffer end: read again, from its header, with more bytes.
+            entry.Waiting = true;
+            return;
+        }
+        entry.Untrusted = true;
+        In_Sync = false;
+        if (!Is_Populated() && Trust_Budget > 0)
+            --Trust_Budget;
+    }
+    if (Trust_Budget == 0 && !Is_Recognised())
+        Refuse_Inline();
+}
+
+void File__Analyze::Distrust_Whole_Element()
+{
+    Element_Stack[Level].Waiting = false;
+    Element_Stack[Level].Whole = true;
+    Distrust_Current_Element();
+}
+
+bool File__Analyze::Distrust_If_Id_Unlisted()
+{
+    if (Known_Ids.count(Element_Id))
+        return true;
+    Distrust_Current_Element();
+    return false;
+}
+
+// ---- Synchronisation ---------------------------------------------------------------------
+
+bool File__Analyze::Sync_Step()
+{
+    if (In_Sync) {
+        if (!Sync_Verify_Step())
+            return false;
+        if (In_Sync)
+            return true;
+    }
+    if (!Is_Populated() && Bytes_Parsed >= Give_Up_Limit) {
+        Refuse_Inline();
+        return false;
+    }
+    if (!Find_Sync_Point()) {
+        if (Is_Done())
+            Enough_Seen();
+        if (Is_Child || First_Sync_Position != All_Ones)
+            return false;
+        if (Sat_Add(Bytes_Parsed, Parse_Offset) >= Scan_Limit)
+            Refuse_Format();
+        return false;
+    }
+    In_Sync = true;
+    if (First_Sync_Position == All_Ones) {
+        On_First_Sync();
+        Bytes_Before_Sync = Sat_Add(Bytes_Before_Sync, Sat_Add(Bytes_Parsed, Parse_Offset));
+        First_Sync_Position = Input_Position();
+    }
+    if (Frame_Pending())
+        return false;
+    return Sync_Verify_Step();
+}
+
+bool File__Analyze::Sync_Verify_Step()
+{
+    if (In_Sync) {
+        if (!Verify_Sync_Point())
+            return false;
+        if (In_Sync && !Cut_Window_Step())
+            return false;
+        if (Frame_Info_Pending.Has_Time() && Sat_Add(Parse_Offset, Element_Cursor) >= Frame_Info.Span_End) {
+            Frame_Info = Frame_Info_Pending;
+            Frame_Info_Pending = QuorvintaLib::Frame_Info{};
+        }
+        if (In_Sync)
+            return true;
+        // Sync was lost inside the check: that costs trust.
+        Element_Stack[Level].Whole = true;
+        Distrust_Current_Element();
+        if (In_Sync)
+            return true;
+    }
+    if (!Find_Sync_Point()) {
+        if (Is_Done())
+            Enough_Seen();
+        if (Is_Child || First_Sync_Position != All_Ones)
+            return false;
+        if (Sat_Add(Bytes_Parsed, Parse_Offset) >= Scan_Limit)
+            Refuse_Format();
+        return false;
+    }
+    In_Sync = true;
+    if (First_Sync_Position == All_Ones) {
+        On_First_Sync();
+        Bytes_Before_Sync = Sat_Add(Bytes_Before_Sync, Sat_Add(Bytes_Parsed, Parse_Offset));
+        First_Sync_Position = Input_Position();
+    }
+    if (!Verify_Sync_Point())
+        return false;
+    if (In_Sync && !Cut_Window_Step())
+        return false;
+    return true;
+}
+
+bool File__Analyze::Sync_On_Start_Code()
+{
+    const std::uint8_t* b = Buffer;
+    const std::uint64_t n = Buffer_Length;
+    std::uint64_t p = Parse_Offset;
+    while (p + 3 <= n) {
+        if (b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 1)
+            break;
+        // A start code's first zero lies on an even step from here or one byte before it.
+        p += 2;
+        while (p < n && b[p] != 0)
+            p += 2;
+        if (p >= n || b[p - 1] == 0)
+            --p;
+    }
+    if (p > n)
+        p = n;
+    // Trailing bytes that may begin a start code stay for the next block.
+    if (n - p == 3 && !(b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 1))
+        ++p;
+    if (n - p == 2 && (b[p] != 0 || b[p + 1] != 0))
+        ++p;
+    if (n - p == 1 && b[p] != 0)
+        ++p;
+    Parse_Offset = p;
+    if (n - p < 3)
+        return false;
+    In_Sync = true;
+    return true;
+}
+
+// ---- Resume point ------------------------------------------------------------------------
+
+void File__Analyze::Save_Resume_Point()
+{
+    Resume_Level = Level;
+    Resume_Ids.resize(Level + 1);
+    Resume_Ends.resize(Level + 1);
+    for (std::uint32_t i = 0; i <= Level; ++i) {
+        Resume_Ids[i] = Element_Stack[i].Id;
+        Resume_Ends[i] = Element_Stack[i].End;
+    }
+    Resume_Position = Sat_Add(Input_Position(), Element_Cursor);
+}
+
+void File__Analyze::Return_To_Resume_Point()
+{
+    if (!Return_After_End())
+        return;
+    Close_All_Levels();
+    const std::uint32_t target = std::min<std::uint32_t>(Resume_Level, Element_Stack_Size - 1);
+    while (Level < target) {
+        Push_Element();
+        Stay_In_Element = true;
+    }
+    for (std::uint32_t i = 0; i <= Level && i < Resume_Ids.size(); ++i) {
+        Element_Stack[i].Id = Resume_Ids[i];
+        Element_Stack[i].End = Resume_Ends[i];
+    }
+    Resume_Ids.clear();
+    Resume_Ends.clear();
+    if (!Jump_Pending())
+        Wanted_Position = Resume_Position;
+}
+
+// ---- Header guards -----------------------------------------------------------------------
+
+bool File__Analyze::Refuse_Foreign_Containers()
+{
+    if (Buffer_Length < 768)
+        return true;
+    const std::uint8_t* b = Buffer;
+    auto starts = [b](const char* sig, std::size_t len) { return std::memcmp(b, sig, len) == 0; };
+    const bool gxf = b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[4] == 1 && b[14] == 0xE1 && b[15] == 0xE2;
+    if (starts("KW-DIRAC", 8) || starts("RIFF", 4) || starts("FWS", 3) || starts("FLV", 3)
+        || starts("\x7F" "ELF", 4) || starts("DPG0", 4) || starts("\x30\x26\xB2\x75", 4) || starts("MZ", 2)
+        || starts("\x1A\x45\xDF\xA3", 4) || gxf || std::memcmp(b + 4, "ftyp", 4) == 0
+        || std::memcmp(b + 4, "free", 4) == 0 || std::memcmp(b + 4, "mdat", 4) == 0
+        || std::memcmp(b + 4, "skip", 4) == 0) {
+        Refuse_Inline();
+        return false;
+    }
+    // An MPEG transport stream (188-byte packets, or 192 with a 4-byte prefix) is left to
+    // its own parser: done without refusing.
+    for (std::uint64_t i = 0; i < 188; ++i) {
+        if (b[i] == 0x47) {
+            if (b[i + 188] == 0x47 && b[i + 376] == 0x47 && b[i + 564] == 0x47) {
+                Status |= Status_Done;
+                return false;
+            }
+            break;
+        }
+    }
+    for (std::uint64_t i = 4; i < 196; ++i) {
+        if (b[i] == 0x47) {
+            // The last packet start may lie past a short buffer: then it is no match.
+            if (i + 576 < Buffer_Length && b[i + 192] == 0x47 && b[i + 384] == 0x47 && b[i + 576] == 0x47) {
+                Status |= Status_Done;
+                return false;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool File__Analyze::Load_Whole_Xml_File(void* xml_document)
+{
+    if (Input_Size < 32 || Input_Size > 0x100000) {
+        Refuse_Inline();
+        return false;
+    }
+    if (Buffer_Start != 0 || Buffer_Length < Input_Size)
+        return false; // wait for the whole input
+    const std::uint8_t* b = Buffer;
+    const std::size_t n = std::size_t(Input_Size);
+    auto at = [b, n](std::size_t offset, const char* sig, std::size_t len) {
+        return offset + len <= n && std::memcmp(b + offset, sig, len) == 0;
+    };
+    WideText text;
+    const char* bytes = reinterpret_cast<const char*>(b);
+    if (at(0, "<?xml", 5)) {
+        text.Decode_Utf8_Counted(bytes, n);
+    } else if (at(0, "\xEF\xBB\xBF<?xml", 8)) {
+        text.Decode_Utf8_Counted(bytes + 3, n - 3);
+    } else if (at(0, "<\0?\0x\0m\0l\0", 10)) {
+        text.Decode_Utf16_LE_Counted(bytes, n);
+    } else if (at(0, "\xFF\xFE<\0?\0x\0m\0l\0", 12)) {
+        text.Decode_Utf16_LE_Counted(bytes + 2, n - 2);
+    } else if (at(0, "\0<\0?\0x\0m\0l", 10)) {
+        text.Decode_Utf16_BE_Counted(bytes, n);
+    } else if (at(0, "\xFE\xFF\0<\0?\0x\0m\0l", 12)) {
+        text.Decode_Utf16_BE_Counted(bytes + 2, n - 2);
+    } else {
+        Refuse_Inline();
+        return false;
+    }
+    const std::string utf8 = text.Encode_Utf8();
+    auto* document = static_cast<tinyxml2::XMLDocument*>(xml_document);
+    if (!document || document->Parse(utf8.data(), utf8.size()) != tinyxml2::XML_SUCCESS) {
+        Refuse_Format();
+        return false;
+    }
+    return true;
+}
+
+} // namespace QuorvintaLib

@@ -1,0 +1,650 @@
+// Feeding input and the parse pass: how blocks become a buffer, how the buffer is walked
+// element by element through the virtual operations, and what is kept between blocks.
+#include <algorithm>
+
+#include "config/Event_Records.h"
+#include "config/Options_Global.h"
+#include "config/Options_PerFile.h"
+#include "framework/File__Analyze.h"
+#include "util/BitCursor.h"
+#include "util/TextGrid.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+constexpr std::uint64_t Growth_Floor = 32768;
+
+// Consecutive in-buffer jumps that land on the same buffer start before the pass gives
+// up on the block: a parser that keeps jumping to where it already is must not hang.
+constexpr int Stuck_Jump_Limit = 64;
+
+} // namespace
+
+// ---- Feed_Start --------------------------------------------------------------------------
+
+void File__Analyze::Feed_Start(std::uint64_t total_size)
+{
+    Input_Size = total_size;
+    Element_Stack[0].End = total_size;
+    End_Sent = false;
+
+    On_Input_Start();
+
+    if (Input_Size != All_Ones && Buffer_Start > Input_Size) {
+        Refuse_Inline();
+        return;
+    }
+    if (Jump_Pending()) {
+        Reset_Position();
+        Wanted_Position = All_Ones;
+    }
+
+    const std::uint64_t maximum_offset = Global_Options().Read_FormatDetection_MaximumOffset();
+    if (maximum_offset)
+        Scan_Limit = maximum_offset; // Give_Up_Limit keeps its value from construction
+
+    if (Config && Config->Read_IsSub())
+        Is_Child = true;
+
+    if (Demux_Level == 1 && !Is_Child && Config && Config->Read_Demux_Unpacketize()) {
+        Demux_Level = 2;
+        Cut_Frames = true;
+    }
+
+    if (Level_Count != 0 && Is_Elementary)
+        Level_Ids[Level_Count - 1] = All_Ones;
+
+    if (!Is_Child) {
+        if (Config) {
+            // One row per enclosing stream level: "id,digits,parser id".
+            OrnLib::TextGrid rows;
+            rows.Use_Separator(0, u"\r\n");
+            rows.Use_Separator(1, u",");
+            const WideText text = Config->Read_SubFile_IDs();
+            if (!text.empty())
+                rows.Split(text);
+            // The chain holds 16 levels, the parser's own included: further rows are ignored.
+            std::size_t row_count = std::min<std::size_t>(rows.size(), Level_Chain_Size - 1);
+            if (row_count > 0) {
+                const std::uint32_t own = std::uint32_t(row_count);
+                Level_Count = own + 1;
+                Level_Ids[own] = Is_Elementary ? All_Ones : Level_Ids[0];
+                Level_Id_Digits[own] = Level_Id_Digits[0];
+                Level_Source_Ids[own] = Level_Source_Ids[0];
+                for (std::size_t i = 0; i < row_count; ++i) {
+                    Level_Ids[i] = rows.Cell(i, 0).Parse_U64();
+                    Level_Id_Digits[i] = std::uint8_t(rows.Cell(i, 1).Parse_U64());
+                    Level_Source_Ids[i] = std::uint8_t(rows.Cell(i, 2).Parse_U64());
+                }
+            }
+        }
+        delete Index_Stream;
+        Index_Stream = new Frame_Index_Stream;
+    }
+
+    Index_Create = Config && Config->Read_Ibi_Create() && Parse_Speed == 1.0f;
+}
+
+// ---- Feed_Bytes --------------------------------------------------------------------------
+
+void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
+{
+    Frame_Count_This_Block = 0;
+    Bytes_Fed = Sat_Add(Bytes_Fed, length);
+    if (!bytes)
+        length = 0;
+    if (Is_Done())
+        return;
+
+    // A block that arrives while a jump is pending: it either holds the target or is
+    // counted and dropped.
+    if (Jump_Pending()) {
+        if (Wanted_Position < Buffer_Start)
+            return;
+        if (Wanted_Position >= Sat_Add(Buffer_Start, length)) {
+            Buffer_Start = Sat_Add(Buffer_Start, length);
+            return;
+        }
+    }
+
+    // Assemble the buffer: parsed in place unless bytes are held from earlier blocks.
+    if (Held_Count > 0) {
+        if (Held_Count + length > Growth_Capacity) {
+            const std::uint64_t capacity =
+                Growth_Capacity + std::max<std::uint64_t>({length, Growth_Floor, Growth_Capacity});
+            auto grown = std::make_unique<std::uint8_t[]>(capacity);
+            std::memcpy(grown.get(), Growth_Buffer.get(), Held_Count);
+            Growth_Buffer = std::move(grown);
+            Growth_Capacity = capacity;
+        }
+        if (length)
+            std::memcpy(Growth_Buffer.get() + Held_Count, bytes, length);
+        Held_Count += length;
+        Buffer = Growth_Buffer.get();
+        Buffer_Length = Held_Count;
+    } else {
+        Buffer = bytes;
+        Buffer_Length = length;
+    }
+
+    // About one distrusted element per 8 KiB of buffer, at least two.
+    const std::uint64_t budget = (Buffer_Length > 16384 ? Buffer_Length / 8192 : 2) * std::uint64_t(Trust_Multiplier);
+    Trust_Budget = std::uint32_t(std::min<std::uint64_t>(budget, 0xFFFFFFFF));
+
+    if (Jump_Pending()) {
+        // The target lies in this block: the bytes before it are dropped, so that they
+        // are neither parsed nor counted (the count must not depend on block sizes).
+        const std::uint64_t skip = Wanted_Position - Buffer_Start;
+        if (Buffer == Growth_Buffer.get() && Buffer) {
+            std::memmove(Growth_Buffer.get(), Growth_Buffer.get() + skip, Buffer_Length - skip);
+            Held_Count -= skip;
+        } else {
+            Buffer += skip;
+        }
+        Buffer_Length -= skip;
+        Buffer_Start = Wanted_Position;
+        Wanted_Position = All_Ones;
+    }
+
+    if (!Is_Child && Config && Config->Total_Size != 0 && Config->Total_Size != All_Ones)
+        Config->Write_Progress(float(double(Bytes_Parsed) / double(Config->Total_Size)));
+
+    if (Buffer_Length >= Minimum_Pass_Bytes || Sat_Add(Buffer_Start, Buffer_Length) == Input_Size) {
+        std::uint64_t last_start = Buffer_Start;
+        int stuck = 0;
+        while (Run_Buffer_Pass()) {
+            if (Buffer_Start == last_start) {
+                if (++stuck >= Stuck_Jump_Limit)
+                    break;
+            } else {
+                stuck = 0;
+                last_start = Buffer_Start;
+            }
+        }
+    }
+
+    // End of input.
+    const bool input_known = Input_Size != All_Ones;
+    bool ended = (input_known && Wanted_Position == Input_Size) || Input_Position() >= Input_Size;
+    if (ended && !Frame_Pending()) {
+        bool resumed = false;
+        if (!Resume_Ids.empty()) {
+            Return_To_Resume_Point();
+            resumed = Jump_Pending() && Wanted_Position < Input_Size;
+        }
+        if (!resumed) {
+            Close_All_Levels();
+            Discard_Buffer();
+            Buffer_Start = Input_Size;
+            Conclude_Parsing();
+            return;
+        }
+    }
+
+    if (Jump_Pending()) {
+        if (!Config || Config->Read_IsSeekable()) {
+            if (Wanted_Position > Input_Size)
+                Wanted_Position = Input_Size;
+            Discard_Buffer();
+            return;
+        }
+        // Not seekable: the analysis instance drops the jump; the unconsumed bytes are
+        // kept so that reading goes on from where the parser stands.
+    } else {
+        if (Parse_Offset > Buffer_Length) {
+            // A body skipped past the buffer: continue there.
+            Wanted_Position = Input_Position();
+            Discard_Buffer();
+            return;
+        }
+        if (Parse_Offset == Buffer_Length) {
+            Discard_Buffer();
+            return;
+        }
+        if (Sat_Add(Buffer_Start, Buffer_Length) == Input_Size && !Frame_Pending()) {
+            Bytes_Parsed += Buffer_Length - Parse_Offset;
+            Conclude_Parsing();
+            return;
+        }
+    }
+    if (Parse_Offset >= Buffer_Length) {
+        Discard_Buffer();
+        return;
+    }
+
+    // Keep the unconsumed tail for the next block.
+    if (Held_Count == 0 && !Is_Child && Frame_Pending() && Config && Config->Buffer_Refeedable && Parse_Offset == 0) {
+        // The reader gives the same block again: nothing needs copying.
+        Config->Refeed_Buffer = true;
+        Buffer = nullptr;
+        Buffer_Length = 0;
+        return;
+    }
+    Keep_Tail(Parse_Offset);
+    Check_Held_Limit();
+}
+
+void File__Analyze::Keep_Tail(std::uint64_t from)
+{
+    const std::uint64_t tail = Buffer_Length - from;
+    if (Buffer == Growth_Buffer.get() && Buffer) {
+        if (from && tail)
+            std::memmove(Growth_Buffer.get(), Growth_Buffer.get() + from, tail);
+    } else {
+        if (Growth_Buffer && Growth_Capacity < tail)
+            Growth_Buffer.reset();
+        if (!Growth_Buffer) {
+            Growth_Capacity = std::max<std::uint64_t>({tail, Growth_Floor, Growth_Capacity});
+            Growth_Buffer = std::make_unique<std::uint8_t[]>(Growth_Capacity);
+        }
+        if (tail)
+            std::memcpy(Growth_Buffer.get(), Buffer + from, tail);
+    }
+    Held_Count = tail;
+    Buffer = Growth_Buffer.get();
+    Buffer_Length = tail;
+    Buffer_Start = Sat_Add(Buffer_Start, from);
+    // A scan position before the kept tail has nothing left to point at.
+    Scan_Offset = Scan_Offset >= from ? Scan_Offset - from : 0;
+    Parse_Offset = 0;
+}
+
+void File__Analyze::Check_Held_Limit()
+{
+    if (Held_Count <= Maximum_Held_Bytes)
+        return;
+    // A parser that never consumes its buffer cannot grow memory without bound. Say so:
+    // a stream damaged over a long stretch ends the parse here, which must not go unseen.
+    WideText message = Parser_Name.empty() ? WideText(u"Parser") : Parser_Name;
+    message += u": more than ";
+    message += WideText::Text_Of_U64(Maximum_Held_Bytes);
+    message += u" bytes held waiting for an element to complete at position ";
+    message += WideText::Text_Of_U64(Buffer_Start);
+    message += u", parsing ends";
+    Global_Options().Deliver_Log_Text(message, 0);
+    Conclude_Parsing();
+}
+
+void File__Analyze::Discard_Buffer()
+{
+    Bits->Bind_Buffer(nullptr, 0);
+    Growth_Buffer.reset();
+    Buffer_Start = Is_Done() ? Input_Size : Sat_Add(Buffer_Start, Buffer_Length);
+    Buffer = nullptr;
+    Buffer_Length = 0;
+    Held_Count = 0;
+    Parse_Offset = 0;
+    Scan_Offset = 0;
+    Minimum_Pass_Bytes = 0;
+}
+
+// ---- Feed_End ----------------------------------------------------------------------------
+
+void File__Analyze::Feed_End()
+{
+    if (Input_Size == All_Ones) {
+        const std::uint64_t size = Sat_Add(Buffer_Start, Buffer_Length);
+        // Levels that ran to the unknown end now end where the input does.
+        for (std::uint32_t i = 0; i <= Level && i < Element_Stack_Size; ++i)
+            if (Element_Stack[i].End == All_Ones)
+                Element_Stack[i].End = size;
+        Input_Size = size;
+        Feed_Bytes(nullptr, 0);
+    }
+    Close_All_Levels();
+    Populate_Streams();
+    Conclude_Parsing();
+    if (Frame_Pending())
+        return;
+    Discard_Buffer();
+    // One End_Event per input, however often the end is signalled.
+    if (Is_Recognised() && !End_Sent && Config) {
+        End_Sent = true;
+        End_Event event{};
+        event.Event_Word = End_Event_Word;
+        event.End_Position = Bytes_Parsed;
+        Config->Deliver_Event(&event, sizeof event);
+    }
+}
+
+// ---- The pass ----------------------------------------------------------------------------
+
+void File__Analyze::Close_All_Levels()
+{
+    while (Level > 0 || Overflow_Depth > 0)
+        Pop_Element();
+}
+
+void File__Analyze::Budget_Check_After(std::uint64_t position)
+{
+    Element_Stack[Level].Waiting = false;
+    Check_Parse_Budget();
+    if ((Jump_Pending() && Wanted_Position > position) || (Is_Done() && !Keep_Parsing))
+        Budget_Check_Done = true;
+}
+
+bool File__Analyze::Run_Buffer_Pass()
+{
+    if (Header_Pending) {
+        if (!File_Header_Step() || Is_Done() || Jump_Pending())
+            return false;
+    }
+
+    // The whole unparsed buffer is the current element.
+    Element_Cursor = 0;
+    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
+    Element_Stack[Level].Waiting = false;
+
+    On_Raw_Buffer();
+    if (Element_Stack[Level].Waiting)
+        return false;
+    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
+    Element_Cursor = 0;
+    Element_Length = 0;
+
+    if ((Is_Done() && !Keep_Parsing) || Parse_Offset > Buffer_Length || Jump_Pending() || Frame_Pending())
+        return false;
+
+    while (Parse_Next_Element()) {
+    }
+
+    Bytes_Parsed = Sat_Add(Bytes_Parsed, Parse_Offset);
+    if (Frame_Pending())
+        return false;
+
+    On_Pass_Done();
+
+    // A jump inside the buffer (its end included) is served here.
+    if (Jump_Pending() && Wanted_Position >= Buffer_Start && Wanted_Position <= Sat_Add(Buffer_Start, Buffer_Length)) {
+        Keep_Tail(Wanted_Position - Buffer_Start);
+        Wanted_Position = All_Ones;
+        return true;
+    }
+
+    if (!Is_Child && !Budget_Check_Done && Parse_Speed < 1.0f && Count_Items(Stream_General) > 0)
+        Budget_Check_After(Input_Position());
+    return false;
+}
+
+bool File__Analyze::File_Header_Step()
+{
+    Element_Cursor = 0;
+    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
+    if (!Is_Recognised()) {
+        if (!Check_File_Header()) {
+            if (Is_Done() || Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size)
+                Refuse_Inline();
+            return false;
+        }
+    }
+    if (Frame_Pending())
+        return false;
+
+    Element_Cursor = 0;
+    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
+    Push_Element();
+    Read_File_Header();
+    Pop_Element();
+
+    if (Is_Done()) {
+        Enough_Seen();
+        return false;
+    }
+    if (Element_Stack[Level].Waiting || Element_Stack[Level].Untrusted)
+        return false;
+
+    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
+    Element_Cursor = 0;
+    Header_Pending = false;
+    return true;
+}
+
+bool File__Analyze::Cut_Window_Step()
+{
+    if (Sat_Add(Bytes_Parsed, Parse_Offset) < Cut_Window_Start)
+        return true;
+    if (Cut_Frames && !Cut_Demux_Frame()) {
+        // The kept tail of the buffer starts at Parse_Offset.
+        Cut_Point = Cut_Point >= Parse_Offset ? Cut_Point - Parse_Offset : 0;
+        return false;
+    }
+    return !Frame_Pending();
+}
+
+bool File__Analyze::Parse_Next_Element()
+{
+    if (Input_Position() >= Element_Stack[Level].End) {
+        while (Level > 0 && Input_Position() >= Element_Stack[Level].End)
+            Pop_Element();
+        if (Input_Position() == Input_Size)
+            return false;
+        Level_Closed = false;
+    }
+
+    if (Needs_Sync) {
+        std::uint64_t last_offset = All_Ones;
+        do {
+            if (!Sync_Step())
+                return false;
+            if (Is_Done() && !Keep_Parsing)
+                return false;
+            if (!In_Sync) {
+                // A search that found sync where the check then lost it, without moving:
+                // step one byte on rather than asking the same question forever.
+                if (Parse_Offset == last_offset) {
+                    Parse_Offset = Sat_Add(Parse_Offset, 1);
+                    if (Parse_Offset >= Buffer_Length)
+                        return false;
+                }
+                last_offset = Parse_Offset;
+            }
+        } while (!In_Sync);
+    } else if (!Cut_Window_Step()) {
+        return false;
+    }
+
+    Deep_Element_Skipped = false;
+    if (!Element_Header_Step())
+        return Deep_Element_Skipped && Parse_Offset < Buffer_Length && !(Is_Done() && !Keep_Parsing);
+    return Element_Body_Step() && Parse_Offset != Buffer_Length;
+}
+
+bool File__Analyze::Element_Header_Step()
+{
+    if (Parse_Offset >= Buffer_Length)
+        return false;
+
+    const std::uint64_t position = Input_Position();
+    const std::uint64_t in_buffer = Buffer_Length - Parse_Offset;
+    const std::uint64_t level_left = Sat_Sub(Element_Stack[Level].End, position);
+    // The readers never see past the buffer, not even before the element is sized.
+    Element_Length = std::min(level_left, in_buffer);
+    Element_Cursor = 0;
+    if (!Check_Element_Header()) {
+        if (!Budget_Check_Done && Parse_Speed < 1.0f && !Jump_Pending())
+            Budget_Check_After(position);
+        return false;
+    }
+
+    Element_Length = Sat_Sub(level_left, Element_Cursor);
+    Element_Stack_Entry& container = Element_Stack[Level];
+    container.Untrusted = false;
+    if (Element_Length > in_buffer) {
+        Element_Length = in_buffer;
+        container.Whole = false;
+    } else {
+        container.Whole = true;
+    }
+    if (Element_Length == 0)
+        return false;
+
+    if (Level + 2 >= Element_Stack_Size) {
+        // Nested deeper than the element stack holds (a crafted file can nest without
+        // end): the element is untrusted and skipped like one whose header failed.
+        container.Whole = true;
+        Distrust_Current_Element();
+        container.Untrusted = false;
+        Element_Cursor = 0;
+        Element_Length = 0;
+        if (Needs_Sync) {
+            In_Sync = false;
+            Parse_Offset = Sat_Add(Parse_Offset, 1);
+        } else {
+            Parse_Offset = Sat_Add(Parse_Offset, Sat_Sub(container.End, position));
+        }
+        Deep_Element_Skipped = true;
+        return false;
+    }
+
+    Element_Cursor = 0;
+    Push_Element(); // the element
+    Push_Element(); // its header
+    Read_Element_Header();
+
+    Element_Stack_Entry& header = Element_Stack[Level];
+    Element_Stack_Entry& element = Element_Stack[Level - 1];
+    const Element_Stack_Entry& parent = Element_Stack[Level - 2];
+    if (header.Untrusted) {
+        header.Untrusted = false;
+        element.Id = 0;
+        if (Needs_Sync) {
+            // Resynchronise one byte later.
+            Element_Cursor = 1;
+            element.End = Sat_Add(position, 1);
+            In_Sync = false;
+        } else {
+            Element_Cursor = Sat_Sub(parent.End, position);
+            element.End = parent.End;
+        }
+    }
+
+    if (header.Waiting || (Wait_For_Whole_Element && element.End > Sat_Add(Buffer_Start, Buffer_Length))
+        || Jump_Pending() || Frame_Pending()) {
+        header.Waiting = true;
+        Pop_Element();
+        Pop_Element();
+        return false; // the header is read again on the next pass
+    }
+
+    header.Waiting = false;
+    header.Whole = true;
+    const std::uint64_t after_header = Sat_Add(position, Element_Cursor);
+    if (element.End < after_header)
+        element.End = after_header;
+    Header_Length = Element_Cursor;
+    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
+    Element_Length = Sat_Sub(element.End, Input_Position());
+    Element_Cursor = 0;
+    const std::uint64_t left = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
+    if (Element_Length > left) {
+        Element_Length = left;
+        element.Whole = false;
+    }
+    Pop_Element(); // the header level
+    return true;
+}
+
+void File__Analyze::Jump_Over(std::uint64_t end)
+{
+    // The skipped rest of an element counts as parsed, as it does when the element lies
+    // in the buffer: the count must not depend on where the blocks were cut.
+    const std::uint64_t skipped = Sat_Sub(end, Input_Position());
+    const std::uint64_t before = Bytes_Parsed;
+    Bytes_Parsed = Sat_Add(Bytes_Parsed, skipped);
+    Jump_To_Offset(end);
+    if (!Jump_Pending() && !Is_Done())
+        Bytes_Parsed = before; // no jump recorded: the element is read again
+}
+
+void File__Analyze::Reread_Unless_Jumped()
+{
+    // A child, or a parser told to keep parsing, records no jump: the element is then
+    // read again from its header once more bytes are there, instead of its body being
+    // taken for the next element.
+    if (!Jump_Pending() && !Is_Done())
+        Parse_Offset = Parse_Offset >= Header_Length ? Parse_Offset - Header_Length : 0;
+}
+
+void File__Analyze::Roll_Frame_Info(bool by_counters)
+{
+    if (!Frame_Info_Pending.Has_Time())
+        return;
+    const bool span_passed = Sat_Add(Parse_Offset, Element_Cursor) >= Frame_Info.Span_End;
+    const bool counted = by_counters && (Frame_Count > Frame_Count_At_Roll || Field_Count > Field_Count_At_Roll);
+    if (!span_passed && !counted)
+        return;
+    Frame_Info = Frame_Info_Pending;
+    Frame_Info_Pending = QuorvintaLib::Frame_Info{};
+    if (by_counters) {
+        Frame_Count_At_Roll = std::max(Frame_Count_At_Roll, Frame_Count);
+        Field_Count_At_Roll = std::max(Field_Count_At_Roll, Field_Count);
+    }
+}
+
+bool File__Analyze::Element_Body_Step()
+{
+    Stay_In_Element = false;
+
+    if (!Element_Stack[Level].Untrusted) {
+        Element_Id = Element_Stack[Level].Id;
+        Read_Element_Body();
+        Bits->Bind_Buffer(nullptr, 0);
+        Roll_Frame_Info(true);
+        if (Element_Stack[Level].Waiting) {
+            // The body asked for more data: the header is read again next time.
+            Pop_Element();
+            Parse_Offset = Parse_Offset >= Header_Length ? Parse_Offset - Header_Length : 0;
+            return false;
+        }
+        Element_Stack[Level].Whole = true;
+    }
+
+    if (!Jump_Pending() && (!Is_Done() || Keep_Parsing)) {
+        const std::uint64_t position = Input_Position();
+        const std::uint64_t element_end = Element_Stack[Level].End;
+        if (!Stay_In_Element) {
+            if (element_end > Sat_Add(Buffer_Start, Buffer_Length) && !Is_Done()) {
+                Jump_Over(element_end);
+                Pop_Element();
+                Reread_Unless_Jumped();
+                return false;
+            }
+            if (Sat_Add(position, Element_Cursor) < element_end)
+                Element_Cursor = element_end - position; // the rest is skipped
+        }
+        const std::uint64_t after = Sat_Add(Parse_Offset, Element_Cursor);
+        if (after > Buffer_Length && Buffer_Start != Input_Size) {
+            Jump_Over(Sat_Add(Buffer_Start, after));
+            if (!Stay_In_Element)
+                Pop_Element();
+            Reread_Unless_Jumped();
+            return false;
+        }
+        Parse_Offset = after;
+        Header_Length = 0;
+        Element_Length = 0;
+        Element_Cursor = 0;
+        if (Frame_Pending()) {
+            if (!Stay_In_Element)
+                Pop_Element();
+            return false;
+        }
+        Pop_Element();
+        if (Stay_In_Element)
+            ++Level; // step back into the element: what follows are its children
+        Element_Stack[Level].Untrusted = false;
+        if (!Budget_Check_Done && Parse_Speed < 1.0f && !Jump_Pending()) {
+            Budget_Check_After(Input_Position());
+            if (Budget_Check_Done)
+                return false;
+        }
+        return true;
+    }
+
+    if (!Stay_In_Element)
+        Pop_Element();
+    return false;
+}
+
+} // namespace QuorvintaLib

@@ -1,0 +1,324 @@
+// Jumps, position resets, seek requests and the framework's side of the frame index.
+#include <algorithm>
+#include <cmath>
+
+#include "config/Options_PerFile.h"
+#include "framework/File__Analyze.h"
+#include "util/BitCursor.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+std::uint64_t Round_Half_Up(double value)
+{
+    if (!(value >= 0))
+        return 0;
+    if (value >= 18446744073709551615.0)
+        return All_Ones;
+    const double whole = std::floor(value);
+    std::uint64_t result = std::uint64_t(whole);
+    if (value - whole >= 0.5)
+        ++result;
+    return result;
+}
+
+// Nanoseconds to the stream's decode-time units.
+std::uint64_t To_Stream_Units(std::uint64_t ns, const Frame_Index_Stream& stream)
+{
+    if (ns == All_Ones)
+        return All_Ones;
+    if (stream.Frequency_Den == 0)
+        return All_Ones;
+    return Round_Half_Up(double(ns) / 1000000000.0 / double(stream.Frequency_Den) * double(stream.Frequency_Num));
+}
+
+} // namespace
+
+// ---- Jumps -------------------------------------------------------------------------------
+
+void File__Analyze::Jump_To_Offset(std::uint64_t position)
+{
+    if (!Is_Recognised()) {
+        // A parser must confirm its format before it skips data.
+        Refuse_Inline();
+        return;
+    }
+    if (Is_Child && Parse_Speed == 1.0f)
+        return;
+    if (position == Input_Size) {
+        if (!Resume_Ids.empty())
+            Return_To_Resume_Point();
+        if (!Jump_Pending())
+            Conclude_Parsing();
+        return;
+    }
+    if (!Is_Child && !Keep_Parsing)
+        Wanted_Position = position;
+}
+
+void File__Analyze::Jump_To_Offset_From_End(std::uint64_t distance)
+{
+    if (Input_Size == All_Ones || distance > Input_Size)
+        return;
+    Jump_To_Offset(Input_Size - distance);
+}
+
+void File__Analyze::Jump_To_Offset_Forwarder(std::uint32_t low, std::uint32_t high)
+{
+    Jump_To_Offset(std::uint64_t(high) << 32 | low);
+}
+
+void File__Analyze::Reset_Position()
+{
+    Status &= ~Status_Done;
+    Frame_Info = QuorvintaLib::Frame_Info{};
+    Frame_Info_Next = QuorvintaLib::Frame_Info{};
+    Frame_Info_Pending = QuorvintaLib::Frame_Info{};
+    Frame_Number = Next_Frame_Number;
+    Next_Frame_Number = All_Ones;
+    Cut_Window_Start = Bytes_Parsed;
+    Last_Show_Time = 0;
+    Highest_Decode_Time = 0;
+    Sequence_Restart = true;
+    Cut_Point = 0;
+    Set_Frame_Pending(false);
+
+    if (In_Sync) {
+        // A duration measured before the jump no longer holds.
+        static constexpr StreamCategory kinds[] = {Stream_General, Stream_Video, Stream_Audio, Stream_Text};
+        for (StreamCategory kind : kinds) {
+            const std::int32_t field = Locate_Common_Field(20, kind);
+            if (field < 0)
+                continue;
+            const std::uint32_t count = Count_Items(kind);
+            for (std::uint32_t position = 0; position < count; ++position)
+                Erase_Field(kind, position, field);
+        }
+    }
+
+    if (!(Needs_Sync && First_Sync_Position == All_Ones)) {
+        In_Sync = false;
+        On_Position_Reset();
+        Frame_Info_From_Index();
+    }
+
+    Bits->Bind_Buffer(nullptr, 0);
+    Growth_Buffer.reset();
+    Buffer_Start = Is_Done() ? Input_Size : Sat_Add(Buffer_Start, Buffer_Length);
+    Buffer = nullptr;
+    Buffer_Length = 0;
+    Held_Count = 0;
+    Parse_Offset = 0;
+    Scan_Offset = 0;
+    Minimum_Pass_Bytes = 0;
+}
+
+// ---- Frame index -------------------------------------------------------------------------
+
+void File__Analyze::Frame_Info_From_Index()
+{
+    Index_Position = All_Ones;
+    if (!Index_Stream)
+        return;
+    Index_Stream->Reset_Cursor();
+    const auto& entries = Index_Stream->Entries;
+    const auto found = std::lower_bound(entries.begin(), entries.end(), Wanted_Position,
+                                        [](const Frame_Index_Entry& e, std::uint64_t v) { return e.StreamOffset < v; });
+    if (found == entries.end() || found->StreamOffset != Wanted_Position)
+        return;
+    if (found->Dts == All_Ones || Index_Stream->Frequency_Num == 0)
+        Frame_Info.Decode_Time = All_Ones;
+    else
+        Frame_Info.Decode_Time = Round_Half_Up(double(found->Dts) * 1000000000.0 * double(Index_Stream->Frequency_Den)
+                                               / double(Index_Stream->Frequency_Num));
+    Frame_Number = found->FrameNumber;
+}
+
+void File__Analyze::Add_Index_Entry()
+{
+    if (!Index_Stream)
+        return;
+    Frame_Index_Entry entry;
+    entry.StreamOffset = Is_Child ? Index_Position : Input_Position();
+    entry.FrameNumber = Frame_Number;
+    entry.Dts = Frame_Info.Decode_Time;
+    entry.Continuous = 0;
+    if (entry.FrameNumber == All_Ones && Index_Stream->Cursor > 0 && Index_Stream->Cursor <= Index_Stream->Entries.size())
+        entry.FrameNumber = Index_Stream->Entries[Index_Stream->Cursor - 1].FrameNumber;
+    Index_Stream->Add_Entry(entry);
+}
+
+void File__Analyze::Set_Index_Frequency(std::uint64_t numerator, std::uint64_t denominator)
+{
+    if (Is_Child || !Index_Stream || Index_Stream->Entries.empty() || denominator == 0)
+        return;
+    if (Index_Stream->Frequency_Num != 1000000000 || Index_Stream->Frequency_Den != 1)
+        return;
+    Index_Stream->Frequency_Num = numerator;
+    Index_Stream->Frequency_Den = denominator;
+    for (auto& entry : Index_Stream->Entries)
+        if (entry.Dts != All_Ones)
+            entry.Dts = To_Stream_Units(entry.Dts, *Index_Stream);
+}
+
+void File__Analyze::Close_Index()
+{
+    if (Is_Child || !Index_Stream || Index_Stream->Entries.empty())
+        return;
+    if (Sat_Add(Buffer_Start, Buffer_Length) == Input_Size) {
+        Frame_Index_Entry end;
+        end.StreamOffset = Input_Size;
+        end.FrameNumber = Frame_Number;
+        end.Dts = To_Stream_Units(Frame_Info.Decode_Time, *Index_Stream);
+        end.Continuous = 1;
+        Index_Stream->Add_Entry(end);
+    }
+    if (Index_Create) {
+        if (Frame_Index_Codec* codec = Registered_Frame_Index_Codec()) {
+            const WideText text = codec->Write_Index_Base64(*Index_Stream);
+            if (!text.empty())
+                Put_Field_Named(Stream_General, 0, "IBI", text, false);
+        }
+    }
+}
+
+// ---- Seeks -------------------------------------------------------------------------------
+
+int File__Analyze::Seek_By_Index(std::uint64_t method, std::uint64_t value, std::uint64_t)
+{
+    if (!Index_Stream)
+        Index_Stream = new Frame_Index_Stream;
+    if (!Index_Loaded && !Is_Child && Config) {
+        const std::string bytes = Config->Read_Ibi();
+        if (!bytes.empty()) {
+            Index_Stream->Entries.clear();
+            Frame_Index_Stream loaded;
+            Frame_Index_Codec* codec = Registered_Frame_Index_Codec();
+            if (codec && codec->Read_Index(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), loaded))
+                Index_Stream->Assign(loaded);
+        }
+    }
+    Index_Loaded = true;
+
+    bool by_time = false;
+    bool by_frame = false;
+    switch (method) {
+    case Seek_Permyriad:
+        if (Input_Size == All_Ones)
+            return 2;
+        value = std::uint64_t(static_cast<unsigned __int128>(Input_Size) * value / 10000);
+        break;
+    case Seek_Byte_Offset:
+        break;
+    case Seek_Time_Ns:
+        by_time = true;
+        if (Index_Stream->Frequency_Num != 1000000000 || Index_Stream->Frequency_Den != 1)
+            value = To_Stream_Units(value, *Index_Stream);
+        break;
+    case Seek_Frame_Number:
+        by_frame = true;
+        break;
+    default:
+        return -1;
+    }
+
+    const auto& entries = Index_Stream->Entries;
+    auto jump = [this](std::uint64_t position) {
+        Jump_To_Offset(position);
+        Reset_Position();
+        return 1;
+    };
+    if (entries.empty())
+        return jump(0);
+
+    auto key = [by_time, by_frame](const Frame_Index_Entry& e) {
+        return by_time ? e.Dts : by_frame ? e.FrameNumber : e.StreamOffset;
+    };
+    std::size_t index = entries.size();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (key(entries[i]) >= value) {
+            index = i;
+            break;
+        }
+    if (index == entries.size()) {
+        if (entries.back().Continuous)
+            return 2;
+        index = entries.size() - 1;
+    } else if (key(entries[index]) > value && index > 0) {
+        --index;
+    }
+
+    const Frame_Index_Entry& entry = entries[index];
+    if (entry.Continuous || index + 1 == entries.size()) {
+        if (Config)
+            Config->Demux_Held = false;
+        return jump(entry.StreamOffset);
+    }
+    // Between two entries: land in the middle and find the next frame with no payload
+    // delivered until then.
+    if (Config)
+        Config->Demux_Held = true;
+    const std::uint64_t next = entries[index + 1].StreamOffset;
+    return jump(entry.StreamOffset + (next - entry.StreamOffset) / 2);
+}
+
+int File__Analyze::Seek_In_File_Sequence(std::uint64_t method, std::uint64_t value)
+{
+    if (!Config)
+        return -1;
+    const auto& sizes = Config->File_Sizes;
+    auto jump = [this](std::uint64_t position) {
+        Jump_To_Offset(position);
+        Reset_Position();
+        return 1;
+    };
+    switch (method) {
+    case Seek_Byte_Offset:
+        return jump(value);
+    case Seek_Permyriad:
+        if (Input_Size == All_Ones)
+            return 2;
+        return jump(std::uint64_t(static_cast<unsigned __int128>(Input_Size) * value / 10000));
+    case Seek_Time_Ns: {
+        const double rate = Config->Read_Demux_Rate();
+        if (rate == 0)
+            return -1;
+        value = Round_Half_Up(double(value) / 1000000000.0 * rate);
+        [[fallthrough]];
+    }
+    case Seek_Frame_Number: {
+        if (value >= sizes.size())
+            return 2;
+        std::uint64_t offset = 0;
+        for (std::size_t i = 0; i < value; ++i)
+            offset = Sat_Add(offset, sizes[i]);
+        return jump(offset);
+    }
+    default:
+        return -1;
+    }
+}
+
+void File__Analyze::Frame_Info_From_File_Sequence()
+{
+    if (!Config)
+        return;
+    std::uint64_t position = Wanted_Position;
+    std::uint64_t frame = 0;
+    for (std::uint64_t size : Config->File_Sizes) {
+        if (position < size)
+            break;
+        position -= size;
+        ++frame;
+    }
+    Frame_Number = frame;
+    const double rate = Config->Read_Demux_Rate();
+    if (rate != 0) {
+        const std::uint64_t time = Round_Half_Up(double(frame) * 1000000000.0 / rate);
+        Frame_Info.Show_Time = time;
+        Frame_Info.Decode_Time = time;
+    }
+}
+
+} // namespace QuorvintaLib
