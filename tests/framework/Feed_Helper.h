@@ -123,8 +123,12 @@ inline std::string Dump_Streams(const File__Analyze& parser)
         for (std::size_t position = 0; position < streams.size(); ++position) {
             out += "stream " + std::to_string(kind) + "/" + std::to_string(position) + "\n";
             for (std::size_t field = 0; field < streams[position].size(); ++field)
-                if (!streams[position][field].empty())
-                    out += "  " + std::to_string(field) + " = " + streams[position][field].Encode_Utf8() + "\n";
+                if (!streams[position][field].empty()) {
+                    const OrnLib::WideText& name = parser.Field_Info_At(QuorvintaLib::StreamCategory(kind),
+                                                                        std::uint32_t(position), std::uint32_t(field), 0);
+                    out += "  " + (name.empty() ? std::to_string(field) : name.Encode_Utf8()) + " = "
+                           + streams[position][field].Encode_Utf8() + "\n";
+                }
             if (parser.Stream_Extras && position < parser.Stream_Extras->Kinds[kind].size())
                 for (const auto& extra : parser.Stream_Extras->Kinds[kind][position])
                     if (extra.size() >= 2)

@@ -1,0 +1,222 @@
+#include "engine/Parser_Registry.h"
+
+#include "framework/File_Other.h"
+#include "framework/File_Unknown.h"
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+
+namespace QuorvintaLib {
+
+namespace {
+
+template <class Parser> File__Analyze* Make()
+{
+    return new Parser;
+}
+
+// One row per way of building a class: its creation names, its factory (a function
+// of its own when the row sets a member right after construction), its place among
+// the detector's candidates, which are fed in parallel and of which the earliest that
+// recognises its format wins, and its place in the trial order, in which the reader
+// gives the whole file to one class after the other: disc, package and container
+// formats first, elementary video next, then audio, captions and text, images,
+// archives and executables, and the probes last.
+//
+// A class joins with its header included above and its row below, for example
+//     {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
+// or, for a row with a setting,
+//     File__Analyze* Make_Bdav() { auto* p = new File_MpegTs; p->Packet_Prefix_Size = 4; return p; }
+//     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
+// The places of the classes that are not built yet:
+//   class                 names                  candidate trial  set right after construction
+//   File_MpegTs           "Bdav"                         1     1  Packet_Prefix_Size = 4
+//   File_Cdxa             "Cdxa"                         2     3
+//   File_Dcp              "Dcp"                          3     4
+//   File_Dpg              "Dpg"                          4    31
+//   File_DvDif            "DvDif"                        5     5
+//   File_Dvdv             "Dvdv"                         6     6
+//   File_Dxw              "Dxw"                          7     7
+//   File_Flv              "Flv"                          8     8
+//   File_Gxf              "Gxf"                          9     9
+//   File_Hls              "Hls"                         10    10
+//   File_Ism              "Ism"                         11    12
+//   File_Ivf              "Ivf"                         12    13
+//   File_Lxf              "Lxf"                         13    14
+//   File_Mk               "Mk"                          14    15
+//   File_Mpeg4            "Mpeg4"                       15    16
+//   File_MpegPs           "MpegPs"                      16    17
+//   File_MpegTs           "MpegTs"                      17    18
+//   File_MpegTs           -                             18    28  Packet_Suffix_Size = 16
+//   File_Mxf              "Mxf"                         19    19
+//   File_Nut              "Nut"                         20    20
+//   File_Ogg              "Ogg"                         21    21
+//   File_P2_Clip          "P2_Clip"                     22    22
+//   File_Riff             "Riff"                        23    23
+//   File_Rm               "Rm"                          24    24
+//   File_SequenceInfo     "SequenceInfo"                25    25
+//   File_Skm              "Skm"                         26    26
+//   File_Swf              "Swf"                         27    27
+//   File_Wm               "Wm"                          28    29
+//   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
+//   File_Avc              "Avc"                         30    32
+//   File_AvsV             "AvsV"                        31    33
+//   File_Dirac            "Dirac"                       32    34
+//   File_Flic             "Flic"                        33    35
+//   File_H263             "H263"                        34    36
+//   File_Mpeg4v           "Mpeg4v"                      35    37
+//   File_Mpegv            "Mpegv"                       36    38
+//   File_Vc1              "Vc1"                         37    39
+//   File_Y4m              "Y4m"                         38    41
+//   File_Aac              "Aac"                         39     -  Mode = 3
+//   File_Aac              -                             40     -  Mode = 4
+//   File_Ac3              "Ac3"                         41    43
+//   File_Aes3             "Aes3"                        42    44
+//   File_Als              "Als"                         43    45
+//   File_Amr              "Amr"                         44    46
+//   File_Amv              "Amv"                         45    47
+//   File_Ape              "Ape"                         46    48
+//   File_Au               "Au"                          47    49
+//   File_Dts              "Dts"                         48    50
+//   File_Flac             "Flac"                        49    52
+//   File_ImpulseTracker   "It"                          50    53
+//   File_La               "La"                          51    54
+//   File_Midi             "Midi"                        52    55
+//   File_Module           "Mod"                         53    56
+//   File_Mpc              "Mpc"                         54    57
+//   File_MpcSv8           -                             55    58
+//   File_Mpega            "Mpega"                       56    59
+//   File_Rkau             "Rkau"                        57    60
+//   File_ScreamTracker3   "S3m"                         58    62
+//   File_Tak              "Tak"                         59    61
+//   File_Tta              "Tta"                         60    63
+//   File_TwinVQ           "TwinVQ"                      61    64
+//   File_Wvpk             "Wvpk"                        62    65
+//   File_ExtendedModule   "Xm"                          63    66
+//   File_N19              "N19"                         64    67
+//   File_OtherText        "OtherText"                   65    69
+//   File_Bmp              "Bmp"                         66    70
+//   File_Gif              "Gif"                         67    72
+//   File_Ico              "Ico"                         68    73
+//   File_Jpeg             "Jpeg"                        69    74
+//   File_Pcx              "PCX"                         70    75
+//   File_Png              "Png"                         71    76
+//   File_Psd              "Psd"                         72    77
+//   File_Tiff             "Tiff"                        73    78
+//   File_Tga              "Tga"                         74    79
+//   File_7z               "7z"                          75    81
+//   File_Ace              "Ace"                         76    80
+//   File_Bzip2            "Bzip2"                       77    82
+//   File_Elf              "Elf"                         78    83
+//   File_Gzip             "Gzip"                        79    84
+//   File_Iso9660          "Iso9660"                     80    85
+//   File_Mz               "Mz"                          81    86
+//   File_Rar              "Rar"                         82    87
+//   File_Tar              "Tar"                         83    88
+//   File_Zip              "Zip"                         84    89
+//   File_Bdmv             "Bdmv"                         -     2
+//   File_Ibi              -                              -    11
+//   File_Vc3              "Vc3"                          -    40
+//   File_Aac              -                              -    42
+//   File_DolbyE           "DolbyE"                       -    51
+//   File_Scc              "SCC"                          -    68
+//   File_Dpx              "Dpx"                          -    71
+//   File_Eia608           "CEA-608" "EIA-608"            -     -
+//   File_Exr              "Exr"                          -     -
+
+const Parser_Entry Builtin_Rows[] = {
+    {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
+    {"File_Unknown", {}, Make<File_Unknown>, 0, 91},
+};
+
+std::mutex Registered_Lock;
+std::vector<Parser_Entry>& Registered_Rows()
+{
+    static std::vector<Parser_Entry> rows;
+    return rows;
+}
+
+std::vector<Parser_Factory> Ordered(std::uint16_t Parser_Entry::*position)
+{
+    std::vector<Parser_Entry> rows = Parser_Registry::Entries();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [position](const Parser_Entry& a, const Parser_Entry& b) { return a.*position < b.*position; });
+    std::vector<Parser_Factory> order;
+    for (const Parser_Entry& row : rows)
+        if (row.*position != 0 && row.Make)
+            order.push_back(row.Make);
+    return order;
+}
+
+} // namespace
+
+bool Parser_Entry::Has_Name(const OrnLib::WideText& name) const
+{
+    for (const char16_t* own : Names)
+        if (own && name == own)
+            return true;
+    return false;
+}
+
+std::vector<Parser_Entry> Parser_Registry::Entries()
+{
+    std::vector<Parser_Entry> rows(std::begin(Builtin_Rows), std::end(Builtin_Rows));
+    std::lock_guard<std::mutex> hold(Registered_Lock);
+    rows.insert(rows.end(), Registered_Rows().begin(), Registered_Rows().end());
+    return rows;
+}
+
+File__Analyze* Parser_Registry::Make_Named(const OrnLib::WideText& name)
+{
+    Parser_Factory make = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(Registered_Lock);
+        for (const Parser_Entry& row : Registered_Rows())
+            if (row.Has_Name(name) && row.Make) {
+                make = row.Make;
+                break;
+            }
+    }
+    if (!make)
+        for (const Parser_Entry& row : Builtin_Rows)
+            if (row.Has_Name(name)) {
+                make = row.Make;
+                break;
+            }
+    return make ? make() : nullptr;
+}
+
+std::vector<Parser_Factory> Parser_Registry::Trial_Order()
+{
+    return Ordered(&Parser_Entry::Trial_Position);
+}
+
+std::vector<Parser_Factory> Parser_Registry::Detection_Order()
+{
+    return Ordered(&Parser_Entry::Detection_Position);
+}
+
+std::vector<File__Analyze*> Parser_Registry::Build_Detection_Candidates()
+{
+    std::vector<File__Analyze*> candidates;
+    for (Parser_Factory make : Detection_Order())
+        candidates.push_back(make());
+    return candidates;
+}
+
+void Parser_Registry::Register(const Parser_Entry& entry)
+{
+    std::lock_guard<std::mutex> hold(Registered_Lock);
+    Registered_Rows().push_back(entry);
+}
+
+void Parser_Registry::Unregister(Parser_Factory make)
+{
+    std::lock_guard<std::mutex> hold(Registered_Lock);
+    auto& rows = Registered_Rows();
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [make](const Parser_Entry& row) { return row.Make == make; }),
+               rows.end());
+}
+
+} // namespace QuorvintaLib

@@ -1,0 +1,66 @@
+// Reader_File: the reader of local files. It chooses the parser (by the file's
+// extension through the built-in format table, else by trying every class), opens the
+// file or the list of files named in the instance (read as one continuous input),
+// applies the partial range, and runs the read loop: it follows the parser's wanted
+// positions, reads blocks of the size the parser asks for straight into the buffer
+// the parser parses in place, waits for growing files, and stops when the parser is
+// done, has enough, has a frame pending in next-packet mode, or the worker is asked to
+// stop.
+#pragma once
+
+#include "engine/Reader__Base.h"
+#include "util/DiskFile.h"
+#include "util/WideText.h"
+
+#include <cstdint>
+
+namespace QuorvintaLib {
+
+class Reader_File : public Reader__Base {
+public:
+    static constexpr std::uint64_t None = ~std::uint64_t(0);
+    // Forward targets closer than this to the read position in the same file are read
+    // through rather than seeked to.
+    static constexpr std::uint64_t Read_Through_Window = 0x20000;
+
+    Reader_File() = default;
+    ~Reader_File() override = default;
+
+    // 1 when a parser recognised the input (or stopped for a pending frame); else the
+    // answer of the trial of every class.
+    int Try_Open(Quorvinta_Internal* instance, const OrnLib::WideText& name) override;
+    // 0 read without recognition (or nothing read), 1 recognised and ended (or the
+    // worker's stop seen), 2 a frame is pending and reading goes on at the next call.
+    int Keep_Reading(Quorvinta_Internal* instance) override;
+    // The instance's seek; a done parser reads again from the new position.
+    int Reposition(Quorvinta_Internal* instance, int method, std::uint64_t value, std::uint64_t stream_id) override;
+
+    // Opens the input, starts the parser the instance holds and reads; 0 when the
+    // first file cannot be opened.
+    int Run_Parser(const OrnLib::WideText& name, Quorvinta_Internal* instance);
+    // Logs a failed read with its system error number.
+    static void Report_Read_Failure(int error_number);
+
+    OrnLib::DiskFile File;
+    std::uint32_t Last_Status = 0;       // the parser's status after the last feed
+    std::uint64_t Partial_Begin = 0;     // first analysed byte of the whole input
+    std::uint64_t Partial_End = None;    // end of the analysed bytes; None: no limit
+    bool Open_Failed = false;            // the last Run_Parser could not open the first file
+
+private:
+    int End_Step(Quorvinta_Internal* instance);
+    // Makes the file holding the whole-input position T the open one (when it is not)
+    // and leaves T as the position inside it; false when T lies beyond every file.
+    bool Locate_In_Names(Quorvinta_Internal* instance, std::uint64_t& position, bool& switched);
+    // Serves a wanted position of the parser (whole-input position); false when
+    // reading has to stop.
+    bool Go_To_Wanted(Quorvinta_Internal* instance, std::uint64_t target);
+    // Opens the next names while the open file has been read to its end.
+    void Open_Next_Names(Quorvinta_Internal* instance);
+    // Position of the next read in the whole input.
+    std::uint64_t Whole_Position(Quorvinta_Internal* instance);
+    // The growing-file rules after a read.
+    void Follow_Growth(Quorvinta_Internal* instance);
+};
+
+} // namespace QuorvintaLib

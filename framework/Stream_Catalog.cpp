@@ -1,0 +1,122 @@
+#include "framework/Stream_Catalog.h"
+
+#include "config/Options_Global.h"
+
+#include <array>
+#include <mutex>
+
+namespace QuorvintaLib {
+
+namespace {
+
+Unit_Class Classify_Unit(const WideText& unit)
+{
+    if (unit.empty())
+        return Unit_Class::None;
+    if (unit == u" byte")
+        return Unit_Class::Byte;
+    if (unit == u" bps" || unit == u" Hz")
+        return Unit_Class::Kilo;
+    if (unit == u" ms")
+        return Unit_Class::Millisecond;
+    if (unit == u"Yes")
+        return Unit_Class::Yes;
+    return Unit_Class::Other;
+}
+
+const char16_t* const Sibling_Suffixes[] = {u"/String", u"/String1", u"/String2", u"/String3", u"/String4", u"/String5"};
+
+} // namespace
+
+Stream_Catalog::Stream_Catalog(const std::vector<Row>& rows)
+{
+    const std::size_t count = rows.size();
+    Names.reserve(count);
+    Units.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Names.push_back(rows[i].Name);
+        Units.push_back(rows[i].Unit);
+        Unit_Classes.push_back(Classify_Unit(rows[i].Unit));
+        By_Name.emplace(rows[i].Name, std::int32_t(i));  // the first row of a name wins
+        if (rows[i].Name == u"StreamKind" && Kind_Name_Text.empty())
+            Kind_Name_Text = rows[i].Fixed;
+    }
+    Sibling_Bits.assign(count, 0);
+    Proportions.assign(count, -1);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t offset = 1; offset <= 6 && i + offset < count; ++offset)
+            if (Names[i + offset] == Names[i] + Sibling_Suffixes[offset - 1])
+                Sibling_Bits[i] |= std::uint8_t(1u << offset);
+        const WideText& n = Names[i];
+        if (n == u"StreamSize" || n == u"Source_StreamSize" || n == u"StreamSize_Encoded"
+            || n == u"Source_StreamSize_Encoded")
+            Proportions[i] = Find(n + u"_Proportion");
+    }
+    Known_Fields& k = Known_Rows;
+    k.Count = Find(u"Count");
+    k.StreamCount = Find(u"StreamCount");
+    k.StreamKind = Find(u"StreamKind");
+    k.StreamKind_String = Find(u"StreamKind/String");
+    k.StreamKindID = Find(u"StreamKindID");
+    k.StreamKindPos = Find(u"StreamKindPos");
+    k.ID = Find(u"ID");
+    k.ID_String = Find(u"ID/String");
+    k.Language_String = Find(u"Language/String");
+    k.Encoded_Library = Find(u"Encoded_Library");
+    k.Encoded_Library_String = Find(u"Encoded_Library/String");
+    k.Encoded_Library_Name = Find(u"Encoded_Library/Name");
+    k.Encoded_Library_Version = Find(u"Encoded_Library/Version");
+    k.Encoded_Library_Date = Find(u"Encoded_Library/Date");
+}
+
+const WideText& Stream_Catalog::Name(std::size_t field) const
+{
+    return field < Names.size() ? Names[field] : Stream_Empty_Text();
+}
+
+const WideText& Stream_Catalog::Unit(std::size_t field) const
+{
+    return field < Units.size() ? Units[field] : Stream_Empty_Text();
+}
+
+std::int32_t Stream_Catalog::Find(std::u16string_view name) const
+{
+    auto it = By_Name.find(name);
+    return it == By_Name.end() ? -1 : it->second;
+}
+
+bool Stream_Catalog::Has_Sibling(std::size_t field, std::size_t offset) const
+{
+    return field < Sibling_Bits.size() && offset >= 1 && offset <= 6 && (Sibling_Bits[field] >> offset & 1);
+}
+
+std::int32_t Stream_Catalog::Proportion_Of(std::size_t field) const
+{
+    return field < Proportions.size() ? Proportions[field] : -1;
+}
+
+const Stream_Catalog& Catalog_Of(std::size_t kind)
+{
+    static const Stream_Catalog empty;
+    static std::array<std::once_flag, Stream_Kind_Count> once;
+    static std::array<Stream_Catalog, Stream_Kind_Count> catalogs;
+    if (kind >= Stream_Kind_Count)
+        return empty;
+    std::call_once(once[kind], [kind] {
+        std::vector<Stream_Catalog::Row> rows;
+        if (auto grid = Global_Options().Field_Definitions_Of_Kind(kind)) {
+            rows.reserve(grid->size());
+            for (const auto& row : *grid) {
+                Stream_Catalog::Row r;
+                if (row.size() > 0) r.Name = row[0];
+                if (row.size() > 1) r.Fixed = row[1];
+                if (row.size() > 2) r.Unit = row[2];
+                rows.push_back(std::move(r));
+            }
+        }
+        catalogs[kind] = Stream_Catalog(rows);
+    });
+    return catalogs[kind];
+}
+
+} // namespace QuorvintaLib

@@ -1,0 +1,236 @@
+// Choice of the parser for a local file: by the format table's extension column, by a
+// forced format name, and by trying every class in turn down to the probes.
+#include "Engine_Test_Support.h"
+
+#include "engine/Parser_Registry.h"
+#include "framework/File_Other.h"
+#include "framework/File_Unknown.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace Engine_Test {
+namespace {
+
+using namespace std::string_literals;
+
+class Parser_Selection_Test : public Folder_Test {};
+
+const std::string Tagged_Content = "QTST" + std::string(60, 'x');
+
+TEST_F(Parser_Selection_Test, ExtensionSelectsTheParserNamedInTheFormatTable)
+{
+    // "Mpeg4" is the parser column of the MPEG-4 and QuickTime rows; the test parser
+    // stands in for it and is not in the trial order, so only the extension reaches it.
+    Scoped_Parser_Registration stand_in({"Tagged_Parser", {u"Mpeg4"}, Make<Tagged_Parser>, 0, 0});
+    for (const char* name : {"clip.mp4", "CLIP.MP4", "movie.mov"}) {
+        Quorvinta_Internal instance;
+        EXPECT_EQ(instance.Run_On_Name(Write_File(name, Tagged_Content)), 1u) << name;
+        EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format")), "QTest") << name;
+    }
+
+    // Another extension does not reach it: the trial ends in the null parser.
+    Quorvinta_Internal instance;
+    EXPECT_EQ(instance.Run_On_Name(Write_File("clip.xyz", Tagged_Content)), 1u);
+    EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format")), "");
+}
+
+TEST_F(Parser_Selection_Test, ForcedFormatNameSelectsItsRow)
+{
+    Scoped_Parser_Registration stand_in({"Tagged_Parser", {u"Mpeg4"}, Make<Tagged_Parser>, 0, 0});
+    Quorvinta_Internal instance;
+    EXPECT_EQ(U8(instance.Apply_Option(u"File_ForceParser", u"MPEG-4")), "");
+    EXPECT_EQ(instance.Run_On_Name(Write_File("clip.xyz", Tagged_Content)), 1u);
+    EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format")), "QTest");
+}
+
+TEST_F(Parser_Selection_Test, ExtensionParserThatRefusesFallsBackToTheTrial)
+{
+    Scoped_Parser_Registration stand_in({"Tagged_Parser", {u"Mpeg4"}, Make<Tagged_Parser>, 0, 0});
+    Quorvinta_Internal instance;
+    EXPECT_EQ(instance.Run_On_Name(Write_File("not_really.mp4", "BZh91AY&SY" + std::string(40, 'z'))), 1u);
+    EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format")), "BZip2");
+}
+
+TEST_F(Parser_Selection_Test, TrialOrderReachesARegisteredClass)
+{
+    // Placed before the probes, as a real class would be.
+    Scoped_Parser_Registration tried({"Tagged_Parser", {}, Make<Tagged_Parser>, 0, 50});
+    Quorvinta_Internal instance;
+    EXPECT_EQ(instance.Run_On_Name(Write_File("clip.xyz", Tagged_Content)), 1u);
+    EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format")), "QTest");
+    EXPECT_EQ(instance.Tally(Stream_Audio), 1u);
+}
+
+TEST_F(Parser_Selection_Test, UnrecognisedFilesEndInOneGeneralStreamWithTheirSize)
+{
+    struct Case {
+        const char* Name;
+        std::string Content;
+    };
+    const Case cases[] = {
+        {"empty.xyz", ""},
+        {"short.xyz", "tiny"},
+        {"note.txt", "Nothing but a line of text that no parser knows.\n"},
+        {"no_extension", std::string(100000, 'q')},
+    };
+    for (const Case& c : cases) {
+        Quorvinta_Internal instance;
+        EXPECT_EQ(instance.Run_On_Name(Write_File(c.Name, c.Content)), 1u) << c.Name;
+        EXPECT_EQ(instance.Tally(Stream_General), 1u) << c.Name;
+        for (std::uint32_t kind = Stream_Video; kind < Stream_None; ++kind)
+            EXPECT_EQ(instance.Tally(StreamCategory(kind)), 0u) << c.Name;
+        EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"FileSize")), std::to_string(c.Content.size()))
+            << c.Name;
+        EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format")), "") << c.Name;
+        EXPECT_EQ(instance.Progress_Permyriad(), 10000) << c.Name;
+    }
+}
+
+TEST_F(Parser_Selection_Test, ProbeNamesRareFormatsByTheirMagicNumber)
+{
+    std::string sega(300, '\0');
+    sega.replace(256, 4, "SEGA");
+    struct Case {
+        const char* Label;
+        std::string Content;
+        StreamCategory Kind;
+        const char* Format; // null: no "Format" anywhere
+    };
+    const Case cases[] = {
+        {"bzip2", "BZh91AY&SY" + std::string(10, 'x'), Stream_General, "BZip2"},
+        {"bzip1", "BZ0" + std::string(20, 'x'), Stream_General, "BZip1"},
+        {"gzip", std::string("\x1F\x8B\x08\x00", 4) + std::string(20, 'x'), Stream_General, "GZip"},
+        {"midi", "MThd" + std::string(20, '\0'), Stream_General, "MIDI"},
+        {"dirac", "KW-DIRAC" + std::string(20, '\0'), Stream_Video, "Dirac"},
+        {"webp", "RIFF\x10\x00\x00\x00WEBPVP8 "s + std::string(10, '\0'), Stream_Image, "WebP"},
+        {"amv", "RIFF\x10\x00\x00\x00" "AMV LIST"s + std::string(10, '\0'), Stream_General, "AMV"},
+        {"zwf", std::string("Z\0W\0F\0", 6) + std::string(20, 'x'), Stream_Audio, "ZWF"},
+        {"srt", "1\n\r00:00:01,000 --> 00:00:02,000\n", Stream_Text, "SRT"},
+        {"megadrive", sega, Stream_General, "MegaDrive"},
+        {"megadrive cut short", sega.substr(0, 258), Stream_General, nullptr},
+        {"tar magic only at 257", std::string(257, '\0') + "ustar" + std::string(10, '\0'), Stream_General, nullptr},
+        {"fifteen bytes", "BZh91AY&SY01234", Stream_General, nullptr},
+    };
+    for (const Case& c : cases) {
+        Quorvinta_Internal instance;
+        EXPECT_EQ(instance.Run_On_Name(Write_File("probe.xyz", c.Content)), 1u) << c.Label;
+        EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"FileSize")), std::to_string(c.Content.size()))
+            << c.Label;
+        if (!c.Format) {
+            EXPECT_EQ(instance.Tally(Stream_General), 1u) << c.Label;
+            EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format")), "") << c.Label;
+            continue;
+        }
+        EXPECT_EQ(U8(instance.Field_By_Name(c.Kind, 0, u"Format")), c.Format) << c.Label;
+        if (c.Kind != Stream_General) {
+            EXPECT_EQ(instance.Tally(c.Kind), 1u) << c.Label;
+        }
+    }
+}
+
+TEST_F(Parser_Selection_Test, ShortenProbeWritesTheVersionByte)
+{
+    Quorvinta_Internal instance;
+    EXPECT_EQ(instance.Run_On_Name(Write_File("a.xyz", std::string("ajkg\x02", 5) + std::string(20, '\0'))), 1u);
+    EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format_Version")), "2");
+    EXPECT_EQ(U8(instance.Field_By_Name(Stream_Audio, 0, u"Format")), "Shorten");
+}
+
+TEST_F(Parser_Selection_Test, MissingNamesAnalyseNothing)
+{
+    Quorvinta_Internal instance;
+    EXPECT_EQ(instance.Run_On_Name(Wide("absent.mp4")), 0u);
+    EXPECT_EQ(instance.Run_On_Name(u""), 0u);
+    EXPECT_EQ(instance.Run_On_Name(Wide("*.mp4")), 0u);
+    EXPECT_EQ(instance.Tally(Stream_General), 0u);
+    // Folders and URLs are not read yet: nothing is analysed and the run ends.
+    EXPECT_EQ(instance.Run_On_Name(W(root)), 0u);
+    EXPECT_EQ(instance.Run_On_Name(u"http://example.invalid/a.mp4"), 0u);
+    EXPECT_EQ(instance.Progress_Permyriad(), 10000);
+}
+
+std::atomic<int> Counted_Builds{0};
+File__Analyze* Make_Counted()
+{
+    ++Counted_Builds;
+    return new Tagged_Parser;
+}
+File__Analyze* Make_Counted_Too()
+{
+    ++Counted_Builds;
+    return new Tagged_Parser;
+}
+
+TEST_F(Parser_Selection_Test, FileThatCannotBeOpenedIsNotTriedByEveryClass)
+{
+    // A socket is an entry that exists but that no one can open as a file (root
+    // included).
+    const std::string path = Native("socket.xyz");
+    int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const WideText name = W(path);
+    Scoped_Parser_Registration first({"Counted", {}, Make_Counted, 0, 1});
+    Scoped_Parser_Registration second({"Counted", {}, Make_Counted_Too, 0, 2});
+    Counted_Builds = 0;
+    Quorvinta_Internal instance;
+    EXPECT_EQ(instance.Run_On_Name(name), 0u);
+    // Every class would fail the same way, each open with its retry after a second.
+    EXPECT_EQ(Counted_Builds, 1);
+    EXPECT_EQ(instance.Tally(Stream_General), 0u);
+    ::close(socket);
+}
+
+TEST(Parser_Registry_Test, NamesAreComparedExactly)
+{
+    Quorvinta_Internal instance;
+    EXPECT_TRUE(instance.Make_Parser_Named(u"Other"));
+    EXPECT_NE(dynamic_cast<File_Other*>(instance.Parser.get()), nullptr);
+    for (const char16_t* refused : {u"other", u"Other ", u"", u"Unknown", u"DvdDif", u"Mkv", u"pcx"}) {
+        EXPECT_FALSE(instance.Make_Parser_Named(refused)) << U8(refused);
+        EXPECT_EQ(instance.Parser, nullptr);
+        EXPECT_FALSE(instance.Detecting);
+    }
+}
+
+TEST(Parser_Registry_Test, TrialOrderEndsInTheProbeThenTheNullParser)
+{
+    std::vector<Parser_Factory> order = Parser_Registry::Trial_Order();
+    ASSERT_GE(order.size(), 2u);
+    std::unique_ptr<File__Analyze> last(order.back()());
+    std::unique_ptr<File__Analyze> before(order[order.size() - 2]());
+    EXPECT_NE(dynamic_cast<File_Unknown*>(last.get()), nullptr);
+    EXPECT_NE(dynamic_cast<File_Other*>(before.get()), nullptr);
+
+    // The probe is the detector's last candidate; the null parser is no candidate.
+    std::vector<File__Analyze*> candidates = Parser_Registry::Build_Detection_Candidates();
+    ASSERT_FALSE(candidates.empty());
+    EXPECT_NE(dynamic_cast<File_Other*>(candidates.back()), nullptr);
+    for (File__Analyze* candidate : candidates) {
+        EXPECT_EQ(dynamic_cast<File_Unknown*>(candidate), nullptr);
+        delete candidate;
+    }
+}
+
+TEST(Parser_Registry_Test, RegisteredRowsTakePlaceByPosition)
+{
+    Scoped_Parser_Registration late({"Tagged_Parser", {u"Tagged"}, Make<Tagged_Parser>, 84, 89});
+    std::vector<Parser_Factory> trial = Parser_Registry::Trial_Order();
+    ASSERT_GE(trial.size(), 3u);
+    EXPECT_EQ(trial[trial.size() - 3], &Make<Tagged_Parser>);
+    std::vector<Parser_Factory> detection = Parser_Registry::Detection_Order();
+    ASSERT_GE(detection.size(), 2u);
+    EXPECT_EQ(detection[detection.size() - 2], &Make<Tagged_Parser>);
+
+    std::unique_ptr<File__Analyze> made(Parser_Registry::Make_Named(u"Tagged"));
+    EXPECT_NE(dynamic_cast<Tagged_Parser*>(made.get()), nullptr);
+}
+
+} // namespace
+} // namespace Engine_Test
