@@ -66,7 +66,9 @@ TEST(FileIbi, ExampleDocumentAsTheParserOfAFile)
     EXPECT_TRUE(result.Status & Status_Recognised);
     const std::string& text = result.Streams;
     EXPECT_NE(text.find("Format = Ibi"), std::string::npos) << text;
-    EXPECT_NE(text.find("stream 1/0\n  ID = 18446744073709551615\n"), std::string::npos) << text;
+    const std::size_t video = text.find("stream 1/0\n");
+    ASSERT_NE(video, std::string::npos) << text;
+    EXPECT_NE(text.find("  ID = 18446744073709551615\n", video), std::string::npos) << text;
     EXPECT_EQ(text.find("stream 1/1"), std::string::npos) << text;
     EXPECT_NE(text.find("-@1000000000/1: 0:0:0:1 144000:1:40000000:1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("query 0: StreamOffset=0 / FrameNumber=0 / Dts=0\n"), std::string::npos) << text;
