@@ -195,7 +195,8 @@ TEST(FileIbi, WrongDocTypeIsRefused)
     EXPECT_TRUE(result.Streams.empty()) << result.Streams;
 
     // Without any header nothing is taken either.
-    EXPECT_TRUE(Read_Embedded(Bytes(Example_Document().begin() + 27, Example_Document().end())).Empty());
+    const Bytes example = Example_Document();
+    EXPECT_TRUE(Read_Embedded(Bytes(example.begin() + 27, example.end())).Empty());
 }
 
 TEST(FileIbi, CompressedBlocks)
