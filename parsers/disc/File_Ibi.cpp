@@ -127,6 +127,12 @@ void File_Ibi::Read_Element_Body()
     if (Reading_Ended)
         return;
     if (Level == 1) {
+        // An index document starts with its EBML header: anything else first (or after
+        // a header without the DocType) is another format, which needs no further reading.
+        if (!Is_Recognised() && Element_Id != Ibi::Ebml_Header) {
+            Refuse_Format();
+            return;
+        }
         switch (Element_Id) {
         case Ibi::Ebml_Header:
             Stay_In_Element = true;

@@ -194,9 +194,13 @@ TEST(FileIbi, WrongDocTypeIsRefused)
     EXPECT_EQ(result.Status & (Status_Recognised | Status_Done), Status_Done);
     EXPECT_TRUE(result.Streams.empty()) << result.Streams;
 
-    // Without any header nothing is taken either.
+    // Without the header, the first element already says it is another format.
     const Bytes example = Example_Document();
-    EXPECT_TRUE(Read_Embedded(Bytes(example.begin() + 27, example.end())).Empty());
+    refused = false;
+    EXPECT_TRUE(Read_Embedded(Bytes(example.begin() + 27, example.end()), &refused).Empty());
+    EXPECT_TRUE(refused);
+    const Bytes headerless(example.begin() + 27, example.end());
+    EXPECT_EQ(QuorvintaTest::Feed_In_Blocks(Make_Reader, headerless, 0).Status & Status_Done, Status_Done);
 }
 
 TEST(FileIbi, CompressedBlocks)
