@@ -2,6 +2,7 @@
 
 #include "framework/File_Other.h"
 #include "framework/File_Unknown.h"
+#include "parsers/disc/File_Ibi.h"
 
 #include <algorithm>
 #include <iterator>
@@ -116,7 +117,6 @@ template <class Parser> File__Analyze* Make()
 //   File_Tar              "Tar"                         83    88
 //   File_Zip              "Zip"                         84    89
 //   File_Bdmv             "Bdmv"                         -     2
-//   File_Ibi              -                              -    11
 //   File_Vc3              "Vc3"                          -    40
 //   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
@@ -126,6 +126,7 @@ template <class Parser> File__Analyze* Make()
 //   File_Exr              "Exr"                          -     -
 
 const Parser_Entry Builtin_Rows[] = {
+    {"File_Ibi", {}, Make<File_Ibi>, 0, 11},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},
 };
