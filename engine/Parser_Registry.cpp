@@ -3,6 +3,7 @@
 #include "framework/File_Other.h"
 #include "framework/File_Unknown.h"
 #include "parsers/broadcast/File_DvDif.h"
+#include "parsers/disc/File_Ibi.h"
 #include "parsers/text/File_Eia608.h"
 
 #include <algorithm>
@@ -117,7 +118,6 @@ template <class Parser> File__Analyze* Make()
 //   File_Tar              "Tar"                         83    88
 //   File_Zip              "Zip"                         84    89
 //   File_Bdmv             "Bdmv"                         -     2
-//   File_Ibi              -                              -    11
 //   File_Vc3              "Vc3"                          -    40
 //   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
@@ -127,6 +127,7 @@ template <class Parser> File__Analyze* Make()
 
 const Parser_Entry Builtin_Rows[] = {
     {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
+    {"File_Ibi", {}, Make<File_Ibi>, 0, 11},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},

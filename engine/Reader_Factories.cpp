@@ -1,18 +1,18 @@
 #include "engine/Reader_Factories.h"
 
-namespace QuorvintaLib {
+#include "engine/Reader_Directory.h"
+#include "engine/Reader_libcurl.h"
 
-// Folder input (BDMV, P2 and XDCAM structures) and URL input are not read yet: the
-// instance ends such a run with empty stream tables and the progress at its end.
+namespace QuorvintaLib {
 
 Reader__Base* Make_Folder_Reader()
 {
-    return nullptr;
+    return new Reader_Directory;
 }
 
 Reader__Base* Make_Url_Reader()
 {
-    return nullptr;
+    return new Reader_libcurl;
 }
 
 } // namespace QuorvintaLib

@@ -248,6 +248,8 @@ public:
 
     // Variable-length numbers.
     void Take_Ebml_Size(std::uint64_t& out);
+    // Skips the payload of an EBML unsigned-integer element (File__Analyze_Ebml.cpp).
+    void Pass_Ebml_Unsigned();
     void Take_Ebml_Signed(std::int64_t& out);
     void Take_Var_U64_7Bit(std::uint64_t& out);
     void Pass_Var_U64_7Bit();
@@ -475,6 +477,7 @@ public:
     std::uint64_t Next_Frame_Number = All_Ones;   // "Frame_Number_After_Seek"
     bool Index_Loaded = false;
     bool Index_Create = false;
+    bool Index_Closed = false;                    // Close_Index ran for this input
     std::uint64_t Index_Position = All_Ones;      // "Container_Position"
     Frame_Index_Stream* Index_Stream = nullptr;   // owned by a top parser; a child never deletes it
 

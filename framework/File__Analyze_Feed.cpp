@@ -84,6 +84,7 @@ void File__Analyze::Feed_Start(std::uint64_t total_size)
     }
 
     Index_Create = Config && Config->Read_Ibi_Create() && Parse_Speed == 1.0f;
+    Index_Closed = false;
 }
 
 // ---- Feed_Bytes --------------------------------------------------------------------------

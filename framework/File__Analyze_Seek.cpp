@@ -1,6 +1,7 @@
 // Jumps, position resets, seek requests and the framework's side of the frame index.
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "config/Options_PerFile.h"
 #include "framework/File__Analyze.h"
@@ -28,9 +29,11 @@ std::uint64_t To_Stream_Units(std::uint64_t ns, const Frame_Index_Stream& stream
 {
     if (ns == All_Ones)
         return All_Ones;
-    if (stream.Frequency_Den == 0)
+    if (stream.Has_Default_Frequency())
+        return ns; // exact: no round trip through floating point
+    if (stream.Dts_Denominator == 0)
         return All_Ones;
-    return Round_Half_Up(double(ns) / 1000000000.0 / double(stream.Frequency_Den) * double(stream.Frequency_Num));
+    return Round_Half_Up(double(ns) / 1000000000.0 / double(stream.Dts_Denominator) * double(stream.Dts_Numerator));
 }
 
 } // namespace
@@ -123,15 +126,19 @@ void File__Analyze::Frame_Info_From_Index()
         return;
     Index_Stream->Reset_Cursor();
     const auto& entries = Index_Stream->Entries;
-    const auto found = std::lower_bound(entries.begin(), entries.end(), Wanted_Position,
-                                        [](const Frame_Index_Entry& e, std::uint64_t v) { return e.StreamOffset < v; });
-    if (found == entries.end() || found->StreamOffset != Wanted_Position)
+    // A linear search: points added while the parse ran backwards without a jump may
+    // stand out of offset order.
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [this](const Frame_Index_Entry& e) { return e.StreamOffset == Wanted_Position; });
+    if (found == entries.end())
         return;
-    if (found->Dts == All_Ones || Index_Stream->Frequency_Num == 0)
+    if (found->Dts == All_Ones || Index_Stream->Dts_Numerator == 0)
         Frame_Info.Decode_Time = All_Ones;
+    else if (Index_Stream->Has_Default_Frequency())
+        Frame_Info.Decode_Time = found->Dts;
     else
-        Frame_Info.Decode_Time = Round_Half_Up(double(found->Dts) * 1000000000.0 * double(Index_Stream->Frequency_Den)
-                                               / double(Index_Stream->Frequency_Num));
+        Frame_Info.Decode_Time = Round_Half_Up(double(found->Dts) * 1000000000.0 * double(Index_Stream->Dts_Denominator)
+                                               / double(Index_Stream->Dts_Numerator));
     Frame_Number = found->FrameNumber;
 }
 
@@ -142,7 +149,10 @@ void File__Analyze::Add_Index_Entry()
     Frame_Index_Entry entry;
     entry.StreamOffset = Is_Child ? Index_Position : Input_Position();
     entry.FrameNumber = Frame_Number;
-    entry.Dts = Frame_Info.Decode_Time;
+    // Decoding times are in nanoseconds; once the stream has its own frequency, points
+    // added later are converted too, so that one list never mixes two units.
+    entry.Dts = Index_Stream->Has_Default_Frequency() ? Frame_Info.Decode_Time
+                                                      : To_Stream_Units(Frame_Info.Decode_Time, *Index_Stream);
     entry.Continuous = 0;
     if (entry.FrameNumber == All_Ones && Index_Stream->Cursor > 0 && Index_Stream->Cursor <= Index_Stream->Entries.size())
         entry.FrameNumber = Index_Stream->Entries[Index_Stream->Cursor - 1].FrameNumber;
@@ -153,10 +163,10 @@ void File__Analyze::Set_Index_Frequency(std::uint64_t numerator, std::uint64_t d
 {
     if (Is_Child || !Index_Stream || Index_Stream->Entries.empty() || denominator == 0)
         return;
-    if (Index_Stream->Frequency_Num != 1000000000 || Index_Stream->Frequency_Den != 1)
+    if (Index_Stream->Dts_Numerator != 1000000000 || Index_Stream->Dts_Denominator != 1)
         return;
-    Index_Stream->Frequency_Num = numerator;
-    Index_Stream->Frequency_Den = denominator;
+    Index_Stream->Dts_Numerator = numerator;
+    Index_Stream->Dts_Denominator = denominator;
     for (auto& entry : Index_Stream->Entries)
         if (entry.Dts != All_Ones)
             entry.Dts = To_Stream_Units(entry.Dts, *Index_Stream);
@@ -166,6 +176,11 @@ void File__Analyze::Close_Index()
 {
     if (Is_Child || !Index_Stream || Index_Stream->Entries.empty())
         return;
+    // A conclusion paused by a delivered frame runs again: the end point and the "IBI"
+    // text are made once per input, never joined to a second copy.
+    if (Index_Closed)
+        return;
+    Index_Closed = true;
     if (Sat_Add(Buffer_Start, Buffer_Length) == Input_Size) {
         Frame_Index_Entry end;
         end.StreamOffset = Input_Size;
@@ -194,8 +209,7 @@ int File__Analyze::Seek_By_Index(std::uint64_t method, std::uint64_t value, std:
         if (!bytes.empty()) {
             Index_Stream->Entries.clear();
             Frame_Index_Stream loaded;
-            Frame_Index_Codec* codec = Registered_Frame_Index_Codec();
-            if (codec && codec->Read_Index(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), loaded))
+            if (Read_Frame_Index_Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), loaded))
                 Index_Stream->Assign(loaded);
         }
     }
@@ -204,16 +218,19 @@ int File__Analyze::Seek_By_Index(std::uint64_t method, std::uint64_t value, std:
     bool by_time = false;
     bool by_frame = false;
     switch (method) {
-    case Seek_Permyriad:
+    case Seek_Permyriad: {
         if (Input_Size == All_Ones)
             return 2;
-        value = std::uint64_t(static_cast<unsigned __int128>(Input_Size) * value / 10000);
+        // More than 10000 ten-thousandths asks for a place past the end: saturate.
+        const unsigned __int128 position = static_cast<unsigned __int128>(Input_Size) * value / 10000;
+        value = position > All_Ones ? All_Ones : std::uint64_t(position);
         break;
+    }
     case Seek_Byte_Offset:
         break;
     case Seek_Time_Ns:
         by_time = true;
-        if (Index_Stream->Frequency_Num != 1000000000 || Index_Stream->Frequency_Den != 1)
+        if (Index_Stream->Dts_Numerator != 1000000000 || Index_Stream->Dts_Denominator != 1)
             value = To_Stream_Units(value, *Index_Stream);
         break;
     case Seek_Frame_Number:
@@ -259,8 +276,7 @@ int File__Analyze::Seek_By_Index(std::uint64_t method, std::uint64_t value, std:
     // delivered until then.
     if (Config)
         Config->Demux_Held = true;
-    const std::uint64_t next = entries[index + 1].StreamOffset;
-    return jump(entry.StreamOffset + (next - entry.StreamOffset) / 2);
+    return jump(std::midpoint(entry.StreamOffset, entries[index + 1].StreamOffset));
 }
 
 int File__Analyze::Seek_In_File_Sequence(std::uint64_t method, std::uint64_t value)

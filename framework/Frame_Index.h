@@ -4,8 +4,8 @@
 // does not depend on the index parser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "util/WideText.h"
@@ -14,22 +14,27 @@ namespace QuorvintaLib {
 
 using OrnLib::WideText;
 
+// One seek point. A value with all bits set is absent.
 struct Frame_Index_Entry {
-    std::uint64_t StreamOffset = ~std::uint64_t(0);
-    std::uint64_t FrameNumber = ~std::uint64_t(0);
-    std::uint64_t Dts = ~std::uint64_t(0); // in the stream's frequency units
-    std::uint8_t Continuous = 0;           // the entry can be jumped to directly
+    std::uint64_t StreamOffset = ~std::uint64_t(0); // byte offset of the point in the file
+    std::uint64_t FrameNumber = ~std::uint64_t(0);  // frames before this point
+    std::uint64_t Dts = ~std::uint64_t(0);          // decoding time in the stream's Dts ticks
+    // The entry that follows was added right after this one, with no jump in between:
+    // this point can be jumped to directly.
+    std::uint8_t Continuous = 0;
 };
 
 class Frame_Index_Stream {
 public:
-    std::uint64_t Frequency_Num = 1000000000;
-    std::uint64_t Frequency_Den = 1;
-    std::vector<Frame_Index_Entry> Entries; // ordered by StreamOffset
-    std::uint32_t Cursor = 0;               // just past the entry most recently added or found
-    bool Continuity_Marked = false;         // an addition has set a continuity flag since the last reset
-    bool Changed = false;                   // entries were added or merged since the last reset
-    bool Cursor_Placed = false;             // an addition happened since the last reset
+    // Dts ticks per second = numerator / denominator; the defaults count nanoseconds.
+    std::uint64_t Dts_Numerator = 1000000000;
+    std::uint64_t Dts_Denominator = 1;
+    std::vector<Frame_Index_Entry> Entries; // ascending StreamOffset
+    // Insertion position: index of the entry in front of which the next point is expected.
+    std::uint32_t Cursor = 0;
+    bool Continuity_Marked = false; // an entry received its Continuous mark
+    bool Changed = false;           // an entry was inserted or marked
+    bool Cursor_Placed = false;     // the cursor follows the parse position
 
     Frame_Index_Stream() = default;
     Frame_Index_Stream(const Frame_Index_Stream&) = default;
@@ -38,12 +43,15 @@ public:
     static Frame_Index_Stream Frame_Index_Stream_Copy(const Frame_Index_Stream& other) { return other; }
     void Assign(const Frame_Index_Stream& other) { *this = other; }
 
-    // Inserts the entry at its place by stream offset, or merges it with a neighbour that
-    // has the same offset, frame number or decoding time. When an entry was already added
-    // since the last position reset, the entry before this one becomes continuous.
+    bool Has_Default_Frequency() const { return Dts_Numerator == 1000000000 && Dts_Denominator == 1; }
+
+    // Adds one seek point at the cursor, or merges it with the entry before or at the
+    // cursor when that entry is the same point (same frame number, decoding time or
+    // offset). The first point after a reset places the cursor by offset; each later one
+    // marks the entry before it as continuous.
     void Add_Entry(const Frame_Index_Entry& entry);
 
-    // Called at every position reset.
+    // After every jump of the parse position.
     void Reset_Cursor()
     {
         Cursor = 0;
@@ -68,5 +76,10 @@ public:
 // The registered codec, or null. Registration happens once at start-up.
 Frame_Index_Codec* Registered_Frame_Index_Codec();
 void Register_Frame_Index_Codec(Frame_Index_Codec* codec);
+
+// Reads index bytes (the per-file "file_ibi" option) with the registered codec: answers
+// true and fills `out` with the stream of the lowest id; false, leaving `out` alone, when
+// no codec is registered or the bytes hold no stream.
+bool Read_Frame_Index_Bytes(const std::uint8_t* bytes, std::size_t length, Frame_Index_Stream& out);
 
 } // namespace QuorvintaLib

@@ -1,9 +1,11 @@
 // quorvinta_info: analyses the files it is given and prints every stream and every
 // field that has a value, one "Kind N: Name = Value" line each; with --events, one
 // line per delivered payload event first. Arguments of the form --Option=Value are
-// handed to the analysis instance as options before each file is analysed.
+// handed to the analysis instance as options before each file is analysed. A report
+// switch prints the report of each stream in that form instead of the fields.
 //
-//   quorvinta_info [--events] [--stable] [--Option=Value ...] FILE...
+//   quorvinta_info [--events] [--stable] [--text|--html|--xml|--csv|--summary|
+//                  --template=FILE] [--Option=Value ...] FILE...
 //
 // --stable leaves out the fields that depend on where and when the file was made
 // (its full name, its folder, its dates), so that the output of a fixture is the same
@@ -33,6 +35,8 @@ const std::u16string_view Unstable_Fields[] = {
 struct Settings {
     bool Events = false;
     bool Stable = false;
+    bool Report = false;
+    WideText Report_Form; // the value of the "Inform" option
     std::vector<std::pair<WideText, WideText>> Options;
     std::vector<WideText> Files;
 };
@@ -73,24 +77,51 @@ bool Is_Unstable(const WideText& name)
 
 void Print_Usage(std::FILE* out)
 {
-    std::fputs("Usage: quorvinta_info [--events] [--stable] [--Option=Value ...] FILE...\n"
+    std::fputs("Usage: quorvinta_info [--events] [--stable] [REPORT] [--Option=Value ...] FILE...\n"
                "Prints every stream and every field with a value as \"Kind N: Name = Value\".\n"
                "  --events        one line per delivered payload event (event word, position, length)\n"
                "  --stable        leave out the file's full name, folder and dates\n"
-               "  --Option=Value  handed to the analysis as an option (for example --ParseSpeed=1)\n",
+               "  --Option=Value  handed to the analysis as an option (for example --ParseSpeed=1)\n"
+               "REPORT prints a \"Kind N:\" line and the report of each stream instead:\n"
+               "  --text          plain text, names aligned\n"
+               "  --html          HTML table rows\n"
+               "  --xml           XML elements\n"
+               "  --csv           CSV lines, name and value\n"
+               "  --summary       the built-in one-line summary templates\n"
+               "  --template=FILE the templates in FILE, one \"Kind;template\" line per kind\n",
                out);
 }
 
 // The tool's own switches; every other "--Name=Value" is an option of the analysis.
 bool Take_Switch(std::string_view argument, Settings& settings)
 {
-    if (argument == "--events")
+    struct Report_Switch {
+        std::string_view Argument;
+        const char16_t* Form;
+    };
+    static constexpr Report_Switch Report_Switches[] = {
+        {"--text", u""}, {"--html", u"HTML"}, {"--xml", u"XML"}, {"--csv", u"CSV"}, {"--summary", u"Summary"},
+    };
+    if (argument == "--events") {
         settings.Events = true;
-    else if (argument == "--stable")
+        return true;
+    }
+    if (argument == "--stable") {
         settings.Stable = true;
-    else
-        return false;
-    return true;
+        return true;
+    }
+    for (const Report_Switch& report : Report_Switches)
+        if (argument == report.Argument) {
+            settings.Report = true;
+            settings.Report_Form = report.Form;
+            return true;
+        }
+    if (argument.starts_with("--template=") && argument.size() > 11) {
+        settings.Report = true;
+        settings.Report_Form = u"file://" + WideText::Text_Of_Utf8(argument.substr(11));
+        return true;
+    }
+    return false;
 }
 
 int Parse_Arguments(int argc, char** argv, Settings& settings)
@@ -143,10 +174,32 @@ void Print_Fields(Quorvinta_Internal& instance, const Settings& settings)
     }
 }
 
+void Print_Reports(Quorvinta_Internal& instance)
+{
+    for (std::uint32_t kind = 0; kind < Stream_Kind_Count; ++kind) {
+        const auto category = static_cast<StreamCategory>(kind);
+        const std::uint32_t streams = instance.Tally(category);
+        for (std::uint32_t stream = 0; stream < streams; ++stream) {
+            const WideText report = instance.Field_By_Name(category, stream, u"Inform");
+            std::printf("%s %" PRIu32 ":\n%s\n", Kind_Names[kind], stream, Utf8(report).c_str());
+        }
+    }
+}
+
 // Analyses one file; false when nothing could be analysed.
 bool Analyse(const WideText& file, const Settings& settings, Event_Output& events)
 {
     Quorvinta_Internal instance;
+    if (settings.Report) {
+        // Reports end their lines as the options say; a terminal wants LF. Options
+        // given on the command line come after, and may say otherwise.
+        instance.Apply_Option(u"LineSeparator", u"\n");
+        WideText answer = instance.Apply_Option(u"Inform", settings.Report_Form);
+        if (!answer.empty()) {
+            std::fprintf(stderr, "quorvinta_info: report: %s\n", Utf8(answer).c_str());
+            return false;
+        }
+    }
     for (const auto& [key, value] : settings.Options) {
         WideText answer = instance.Apply_Option(key, value);
         if (!answer.empty())
@@ -162,7 +215,10 @@ bool Analyse(const WideText& file, const Settings& settings, Event_Output& event
         std::fprintf(stderr, "quorvinta_info: %s: nothing could be analysed\n", Utf8(file).c_str());
         return false;
     }
-    Print_Fields(instance, settings);
+    if (settings.Report)
+        Print_Reports(instance);
+    else
+        Print_Fields(instance, settings);
     return true;
 }
 

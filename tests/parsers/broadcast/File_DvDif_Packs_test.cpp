@@ -99,8 +99,10 @@ TEST(DvDif_Packs, VideoSourceAndControlPacks)
         {0x0000D000, "Interlaced", "BFF", "1.333"},
         {0x00015000, "Interlaced", "Bottom field only", "1.778"},
         {0x00001000, "Interlaced", "Top field only", "1.333"},
-        {0x00030000, "Progressive", "", ""},      // DISP 3: no ratio
-        {0x00070000, "Progressive", "", ""},      // DISP 7 without subcode AP3
+        // DISP 3, and 7 without subcode AP3: no ratio from the stream; the completion of
+        // the streams derives one from the picture size.
+        {0x00030000, "Progressive", "", "1.500"},
+        {0x00070000, "Progressive", "", "1.500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Control);
@@ -111,10 +113,10 @@ TEST(DvDif_Packs, VideoSourceAndControlPacks)
         EXPECT_EQ(r.Field("Video/0/ScanOrder"), c.Scan_Order);
         EXPECT_EQ(r.Field("Video/0/DisplayAspectRatio"), c.Aspect);
     }
-    // Without a source control pack: no scan type, no aspect.
+    // Without a source control pack: no scan type, and no aspect from the stream.
     r = Run_Packs({{0x60, 0}});
     EXPECT_EQ(r.Field("Video/0/ScanType"), "");
-    EXPECT_EQ(r.Field("Video/0/DisplayAspectRatio"), "");
+    EXPECT_EQ(r.Field("Video/0/DisplayAspectRatio"), "1.500");
 }
 
 TEST(DvDif_Packs, HdSizesAndContainerBitRate)

@@ -1,0 +1,33 @@
+// The DV frame extractor behind `korrundane In Out`: it checks that In is raw DV of
+// one of the four nominal bit rates, then copies every frame of the nominal size into
+// the new file Out, back to back, printing the position reached after each frame.
+#pragma once
+
+#include "util/DiskFile.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace Korrundane {
+
+// What the receiver writes to: registered as the receiver's user value.
+struct Frame_Target {
+    std::uint64_t Frame_Size = ~std::uint64_t(0);  // nominal frame size in bytes
+    std::uint64_t Input_Size = ~std::uint64_t(0);  // size of In, from General "FileSize"
+    OrnLib::DiskFile Output;                       // Out, created new
+    bool Write_Failed = false;                     // a frame could not be written whole
+    std::FILE* Progress = stdout;                  // where the progress lines go
+};
+
+// The event receiver: takes only the version-3 payload record of a top-level parser
+// (the shorter copies of the same frame that follow are ignored).
+void On_Event(const unsigned char* record, std::uint32_t size, void* user);
+
+// Appends the payload to Out when its length is the nominal frame size, then prints
+// the position of the frame in In as a percentage.
+void Write_Frame_And_Progress(const unsigned char* record, Frame_Target& target);
+
+// The whole program: arguments, checks, the two analyses. Returns the exit code.
+int Run(int argc, const char* const* argv);
+
+} // namespace Korrundane

@@ -1,0 +1,6 @@
+#include "app/Frame_Extractor.h"
+
+int main(int argc, char** argv)
+{
+    return Korrundane::Run(argc, argv);
+}

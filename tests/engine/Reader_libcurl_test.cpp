@@ -1,0 +1,552 @@
+// The URL reader, against a local HTTP server (tests/engine/range_http_server.py, run
+// with python3; the tests that need it are skipped without python3), and without the
+// transfer library.
+#include "Engine_Test_Support.h"
+
+#include "config/Options_Global.h"
+#include "engine/Curl_Library.h"
+#include "engine/Parser_Registry.h"
+#include "engine/Reader_libcurl.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Engine_Test {
+namespace {
+
+// The messages of the global receiver.
+struct Log_Capture {
+    struct Message {
+        std::string Text;
+        std::uint32_t Code;
+    };
+    std::mutex Lock;
+    std::vector<Message> Messages;
+
+    static void Receive(const unsigned char* record, std::uint32_t size, void* user)
+    {
+        if (size < sizeof(Log_Event))
+            return;
+        Log_Event event;
+        std::memcpy(&event, record, sizeof event);
+        auto* capture = static_cast<Log_Capture*>(user);
+        std::lock_guard<std::mutex> hold(capture->Lock);
+        capture->Messages.push_back({U8(WideText::Construct_Wide(event.Text_Wide)), event.Message_Code});
+    }
+    Log_Capture()
+    {
+        Global_Options().Register_Receiver(
+            W("CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive)) +
+              ";UserHandler=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(this))));
+    }
+    ~Log_Capture() { Global_Options().Register_Receiver(WideText()); }
+    std::string All()
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        std::string all;
+        for (const Message& m : Messages)
+            all += m.Text + "\n";
+        return all;
+    }
+};
+
+// The test server, started on a free port and stopped with the test.
+class Http_Server {
+public:
+    // False when python3 cannot be run. With a certificate and key: HTTPS.
+    bool Start(const std::string& root, const std::string& log, const std::string& certificate = {},
+               const std::string& key = {})
+    {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const std::string script = std::string(QUORVINTA_SOURCE_DIR) + "/tests/engine/range_http_server.py";
+        const char* argv[] = {"python3", script.c_str(), root.c_str(), log.c_str(),
+                              certificate.empty() ? nullptr : certificate.c_str(), key.c_str(), nullptr};
+        int spawned = ::posix_spawnp(&Pid, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned != 0) {
+            Pid = -1;
+            ::close(out[0]);
+            return false;
+        }
+        // The port, on the first line, once the server listens.
+        std::string line;
+        pollfd wait{out[0], POLLIN, 0};
+        char c;
+        while (::poll(&wait, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        ::close(out[0]);
+        Port = std::atoi(line.c_str());
+        return Port > 0;
+    }
+    ~Http_Server()
+    {
+        if (Pid > 0) {
+            ::kill(Pid, SIGTERM);
+            ::waitpid(Pid, nullptr, 0);
+        }
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(Port) + "/" + path; }
+
+    pid_t Pid = -1;
+    int Port = 0;
+};
+
+constexpr std::uint64_t Media_Size = 300000;
+
+// The recording parser, also noting the size the input was started with.
+std::uint64_t Started_Size = 0;
+class Sized_Recording_Parser : public Recording_Parser {
+protected:
+    void On_Input_Start() override { Started_Size = Input_Size; }
+};
+
+class Reader_libcurl_Test : public Folder_Test {
+protected:
+    void SetUp() override
+    {
+        Folder_Test::SetUp();
+        Recording::Reset();
+        Started_Size = 0;
+        std::filesystem::create_directories(Native("www"));
+        media = Position_Bytes(Media_Size);
+        Write_File("www/media.bin", media);
+        if (!server.Start(Native("www"), Native("requests.log")))
+            GTEST_SKIP() << "python3 is not available: the HTTP reader tests are skipped";
+    }
+
+    // Analyses the URL with the recording parser forced.
+    std::uint32_t Run(Quorvinta_Internal& instance, const std::string& url,
+                      std::initializer_list<std::pair<const char16_t*, WideText>> options = {})
+    {
+        events.Attach(instance);
+        EXPECT_EQ(U8(instance.Apply_Option(u"File_ForceParser", u"Recording")), "");
+        for (const auto& [key, value] : options)
+            EXPECT_EQ(U8(instance.Apply_Option(key, value)), "") << U8(key);
+        return instance.Run_On_Name(W(url));
+    }
+
+    // The requests the server saw: method and path, then the headers.
+    std::vector<std::vector<std::string>> Requests()
+    {
+        std::ifstream in(Native("requests.log"));
+        std::vector<std::vector<std::string>> requests;
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> fields;
+            std::size_t start = 0;
+            for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+                fields.push_back(line.substr(start, tab - start));
+            fields.push_back(line.substr(start));
+            requests.push_back(fields);
+        }
+        return requests;
+    }
+    static std::string Header(const std::vector<std::string>& request, const std::string& name)
+    {
+        for (const std::string& field : request)
+            if (field.rfind(name + ": ", 0) == 0)
+                return field.substr(name.size() + 2);
+        return {};
+    }
+    // Every block the parser saw holds the media's bytes at its position.
+    void Expect_Blocks_Match_Media()
+    {
+        for (const Recording::Block& block : Recording::Current().Blocks) {
+            ASSERT_LE(block.Position + block.First_Bytes.size(), media.size());
+            EXPECT_EQ(block.First_Bytes, media.substr(block.Position, block.First_Bytes.size())) << block.Position;
+        }
+    }
+
+    Scoped_Parser_Registration recording{{"Recording_Parser", {u"Recording"}, Make<Sized_Recording_Parser>, 0, 0}};
+    Http_Server server;
+    Event_Log events;
+    Log_Capture logs;
+    std::string media;
+};
+
+TEST_F(Reader_libcurl_Test, ReadsAWholeFile)
+{
+    Quorvinta_Internal instance;
+    EXPECT_EQ(Run(instance, server.Url("media.bin")), 1u) << logs.All();
+    const Recording& r = Recording::Current();
+    EXPECT_EQ(r.Bytes, media);
+    EXPECT_EQ(Started_Size, Media_Size); // from the content length
+    Expect_Blocks_Match_Media();
+    EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"CompleteName")), server.Url("media.bin"));
+    EXPECT_EQ(instance.Progress_Permyriad(), 10000);
+    // Announced first with its size unknown.
+    ASSERT_FALSE(events.Values_Of(Start_Event_Word).empty());
+    EXPECT_EQ(events.Values_Of(Start_Event_Word)[0], ~std::uint64_t(0));
+    EXPECT_EQ(logs.All(), "");
+}
+
+TEST_F(Reader_libcurl_Test, JumpsRestartTheTransferWithResume)
+{
+    // Far ahead, then back to the start: each stops the transfer and resumes it at the
+    // wanted byte.
+    Recording::Current().Jumps = {250000, 16, 0};
+    Recording::Current().Stop_After_Jumps = true;
+    Quorvinta_Internal instance;
+    EXPECT_EQ(Run(instance, server.Url("media.bin")), 1u) << logs.All();
+
+    const Recording& r = Recording::Current();
+    ASSERT_GE(r.Blocks.size(), 3u);
+    EXPECT_EQ(r.Blocks[0].Position, 0u);
+    std::vector<std::uint64_t> positions;
+    for (const Recording::Block& block : r.Blocks)
+        positions.push_back(block.Position);
+    EXPECT_NE(std::find(positions.begin(), positions.end(), 250000u), positions.end());
+    EXPECT_NE(std::find(positions.begin(), positions.end(), 16u), positions.end());
+    Expect_Blocks_Match_Media();
+
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(Header(requests[0], "Range"), "");
+    EXPECT_EQ(Header(requests[1], "Range"), "bytes=250000-");
+    EXPECT_EQ(Header(requests[2], "Range"), "bytes=16-");
+    EXPECT_EQ(Header(requests[3], "Range"), ""); // from byte 0 again: no range needed
+    EXPECT_EQ(events.Values_Of(Moved_Event_Word), (std::vector<std::uint64_t>{250000, 16, 0}));
+    EXPECT_EQ(positions.back(), 0u);
+    EXPECT_EQ(logs.All(), "");
+}
+
+TEST_F(Reader_libcurl_Test, NextPacketModeReadsThroughTheMultiInterface)
+{
+    Recording::Current().Jumps = {200000};
+    Quorvinta_Internal instance;
+    Run(instance, server.Url("media.bin"), {{u"File_NextPacket", u"1"}});
+    // Reading pauses once the format is recognised, in the middle of the transfer; the
+    // caller pulls the rest.
+    EXPECT_LT(Recording::Current().Bytes.size(), Media_Size);
+    int pulls = 0;
+    while ((instance.Input_Pull_Packet() & 0x100) && pulls < 1000)
+        ++pulls;
+    EXPECT_LT(pulls, 1000);
+    const Recording& r = Recording::Current();
+    ASSERT_FALSE(r.Blocks.empty());
+    EXPECT_EQ(r.Blocks.back().Position + r.Blocks.back().Length, Media_Size);
+    EXPECT_NE(r.Bytes.find(media.substr(200000, 1000)), std::string::npos);
+    Expect_Blocks_Match_Media();
+    ASSERT_EQ(Requests().size(), 2u);
+    EXPECT_EQ(Header(Requests()[1], "Range"), "bytes=200000-");
+}
+
+TEST_F(Reader_libcurl_Test, SizeUnknownWithoutContentLength)
+{
+    Quorvinta_Internal instance;
+    EXPECT_EQ(Run(instance, server.Url("nolength/media.bin")), 1u) << logs.All();
+    EXPECT_EQ(Recording::Current().Bytes, media);
+    EXPECT_EQ(Started_Size, ~std::uint64_t(0));
+}
+
+TEST_F(Reader_libcurl_Test, PasswordNeverShown)
+{
+    const std::string authority = "127.0.0.1:" + std::to_string(server.Port);
+    {
+        // An error page is not the resource: the transfer fails and says so.
+        Quorvinta_Internal instance;
+        EXPECT_EQ(Run(instance, "http://user:pw@" + authority + "/missing.bin"), 0u);
+        EXPECT_TRUE(Recording::Current().Bytes.empty());
+    }
+    {
+        Quorvinta_Internal instance;
+        EXPECT_EQ(Run(instance, "http://user:se%40cret@" + authority + "/media.bin"), 1u) << logs.All();
+        EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"CompleteName")),
+                  "http://user@" + authority + "/media.bin");
+        // The credentials went to the server (Basic "user:se@cret").
+        ASSERT_FALSE(Requests().empty());
+        EXPECT_EQ(Header(Requests().back(), "Authorization"), "Basic dXNlcjpzZUBjcmV0");
+    }
+    {
+        // An "@" in the password, unencoded: the library refuses the URL.
+        Quorvinta_Internal instance;
+        EXPECT_EQ(Run(instance, "http://user:p@ss@" + authority + "/media.bin"), 0u);
+    }
+    const std::string all = logs.All();
+    EXPECT_NE(all.find("http://user@" + authority + "/missing.bin, The requested URL returned error: 404\n"),
+              std::string::npos) << all;
+    EXPECT_NE(all.find("http://user@" + authority + "/media.bin, "), std::string::npos) << all;
+    for (const char* secret : {"pw", "p@ss", ":p@", ":p", "se%40cret", "se@cret"})
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in " << all;
+}
+
+TEST_F(Reader_libcurl_Test, RedirectsOnlyToHttp)
+{
+    {
+        Quorvinta_Internal instance;
+        EXPECT_EQ(Run(instance, server.Url("redirect?to=" + server.Url("media.bin"))), 1u) << logs.All();
+        EXPECT_EQ(Recording::Current().Bytes, media);
+    }
+    Recording::Reset();
+    for (const std::string& target : {"file://" + Native("www/media.bin"), std::string("dict://127.0.0.1:1/x")}) {
+        Quorvinta_Internal instance;
+        EXPECT_EQ(Run(instance, server.Url("redirect?to=" + target)), 0u) << target;
+    }
+    EXPECT_TRUE(Recording::Current().Bytes.empty());
+    EXPECT_EQ(logs.Messages.size(), 2u) << logs.All();
+}
+
+TEST_F(Reader_libcurl_Test, OnlyTheReadersProtocols)
+{
+    for (const std::string& url : {"file://" + Native("www/media.bin"), "dict://127.0.0.1:" + std::to_string(server.Port) + "/x",
+                                  "gopher://127.0.0.1:" + std::to_string(server.Port) + "/x"}) {
+        Quorvinta_Internal instance;
+        EXPECT_EQ(Run(instance, url), 0u) << url;
+    }
+    EXPECT_TRUE(Recording::Current().Bytes.empty());
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(logs.Messages.size(), 3u) << logs.All();
+}
+
+TEST_F(Reader_libcurl_Test, CurlOptionsAreSent)
+{
+    Quorvinta_Internal instance;
+    Run(instance, server.Url("media.bin"),
+        {{u"File_Curl", u"HttpHeader,X-First: one, \"quoted\"\r\nX-Second: two\r\n"},
+         {u"File_Curl", u"UserAgent,Tester/1.0"}});
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(Header(requests[0], "User-Agent"), "Tester/1.0");
+    EXPECT_EQ(Header(requests[0], "X-First"), "one, \"quoted\"");
+    EXPECT_EQ(Header(requests[0], "X-Second"), "two");
+    auto first = std::find(requests[0].begin(), requests[0].end(), "X-First: one, \"quoted\"");
+    auto second = std::find(requests[0].begin(), requests[0].end(), "X-Second: two");
+    EXPECT_LT(first, second);
+}
+
+TEST_F(Reader_libcurl_Test, TimeToLiveEndsSlowAndStalledTransfers)
+{
+    for (const char* path : {"slow/media.bin", "stall/media.bin"}) {
+        Recording::Reset();
+        const auto start = std::chrono::steady_clock::now();
+        Quorvinta_Internal instance;
+        Run(instance, server.Url(path), {{u"File_TimeToLive", u"1"}});
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The deadline is in whole seconds and the library looks about once a second.
+        EXPECT_LT(seconds, 10.0) << path;
+        EXPECT_LT(Recording::Current().Bytes.size(), media.size()) << path;
+        EXPECT_EQ(Recording::Current().Bytes, media.substr(0, Recording::Current().Bytes.size())) << path;
+    }
+    EXPECT_EQ(logs.All(), "");
+}
+
+TEST_F(Reader_libcurl_Test, ClosingStopsAWorkerWaitingForData)
+{
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Quorvinta_Internal instance;
+        events.Attach(instance);
+        instance.Apply_Option(u"File_ForceParser", u"Recording");
+        instance.Apply_Option(u"Thread", u"1");
+        instance.Run_On_Name(W(server.Url("stall/media.bin")));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Requests().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(Requests().empty());
+    } // closed while the server sends nothing
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+}
+
+TEST_F(Reader_libcurl_Test, UntrustedCertificateIsSaid)
+{
+    // A certificate of its own, made for the test, that nothing trusts.
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout '" +
+                                Native("key.pem") + "' -out '" + Native("cert.pem") + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "openssl is not available: the HTTPS test is skipped";
+    Http_Server tls;
+    ASSERT_TRUE(tls.Start(Native("www"), Native("tls.log"), Native("cert.pem"), Native("key.pem")));
+    const std::string url = "https://u:pw@127.0.0.1:" + std::to_string(tls.Port) + "/media.bin";
+    for (const char16_t* ignore : {u"0", u"1"}) {
+        // Security cannot be switched off for HTTPS.
+        Global_Options().Apply_Option(u"Ssl_IgnoreSecurity", ignore);
+        Quorvinta_Internal instance;
+        EXPECT_EQ(Run(instance, url), 0u);
+    }
+    Global_Options().Apply_Option(u"Ssl_IgnoreSecurity", u"0");
+    EXPECT_TRUE(Recording::Current().Bytes.empty());
+    ASSERT_EQ(logs.Messages.size(), 2u) << logs.All();
+    for (const auto& m : logs.Messages) {
+        EXPECT_EQ(m.Text, "https://u@127.0.0.1:" + std::to_string(tls.Port) +
+                              "/media.bin, The remote server's SSL certificate was deemed not OK.");
+        EXPECT_EQ(m.Code, 0xF1010104u);
+    }
+}
+
+// Describes its streams fully at the first block, and would read on.
+class Populating_Parser : public Recording_Parser {
+protected:
+    void On_Raw_Buffer() override
+    {
+        Recording_Parser::On_Raw_Buffer();
+        Populate_Streams();
+    }
+};
+
+TEST_F(Reader_libcurl_Test, StopAfterFilledEndsTheDownload)
+{
+    Scoped_Parser_Registration populating{{"Populating_Parser", {u"Populating"}, Make<Populating_Parser>, 0, 0}};
+    Quorvinta_Internal instance;
+    instance.Apply_Option(u"File_StopAfterFilled", u"1");
+    instance.Apply_Option(u"File_ForceParser", u"Populating");
+    EXPECT_EQ(instance.Run_On_Name(W(server.Url("slow/media.bin"))), 1u) << logs.All();
+    EXPECT_GT(Recording::Current().Bytes.size(), 0u);
+    EXPECT_LT(Recording::Current().Bytes.size(), 20000u);
+    EXPECT_EQ(logs.All(), "");
+}
+
+// ---- Without a server ------------------------------------------------------------------
+
+class Curl_Library_Test : public ::testing::Test {
+protected:
+    void TearDown() override { Curl_Library::Use_Name_For_Tests(nullptr); }
+    Log_Capture logs;
+    Event_Log events;
+};
+
+TEST_F(Curl_Library_Test, MissingLibraryIsSaidOncePerUrl)
+{
+    Curl_Library::Use_Name_For_Tests("libquorvinta-no-such-transfer-library.so.4");
+    for (int i = 0; i < 2; ++i) {
+        Quorvinta_Internal instance;
+        events.Attach(instance);
+        EXPECT_EQ(instance.Run_On_Name(u"http://user:secret@127.0.0.1:9/media.bin"), 0u);
+    }
+    ASSERT_EQ(logs.Messages.size(), 2u);
+    for (const auto& m : logs.Messages) {
+        EXPECT_EQ(m.Text, "http://user@127.0.0.1:9/media.bin, Libcurl library is not found");
+        EXPECT_EQ(m.Code, 0u);
+    }
+    EXPECT_TRUE(events.Values_Of(Start_Event_Word).empty());
+
+    // A library without the entry points (the compression library is always there).
+    Curl_Library::Use_Name_For_Tests("libz.so.1");
+    Quorvinta_Internal instance;
+    EXPECT_EQ(instance.Run_On_Name(u"ftp://127.0.0.1:9/x"), 0u);
+    ASSERT_EQ(logs.Messages.size(), 3u);
+    EXPECT_EQ(logs.Messages[2].Text, "ftp://127.0.0.1:9/x, Libcurl library is not correctly loaded");
+
+    // Loaded again by name once it is there.
+    Curl_Library::Use_Name_For_Tests(nullptr);
+    EXPECT_EQ(Curl_Library::Load(), Curl_Library::Loaded);
+}
+
+TEST(Reader_libcurl_Texts, UrlWithoutPassword)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://user:p@ss@host/f", "http://user@host/f"},
+        {"sftp://user:pw@host:22/dir/f", "sftp://user@host:22/dir/f"},
+        {"http://host/a:b@c", "http://host/a:b@c"},           // "@" in the path: no user information
+        {"http://host?q=a:b@c", "http://host?q=a:b@c"},
+        {"http://user@host:80/", "http://user@host:80/"},     // no password
+        {"http://user:@host/", "http://user@host/"},
+        {"https://a:b@c@d:e@host#x@y", "https://a@host#x@y"},
+        {"http://[::1]:80/x@y", "http://[::1]:80/x@y"},
+        {"not a url user:pw@host", "not a url user:pw@host"},
+    };
+    for (const auto& [url, shown] : cases)
+        EXPECT_EQ(U8(Reader_libcurl::Url_Without_Password(W(url))), shown) << url;
+}
+
+// Changes HOME and the current folder for one test, and puts them back.
+class Ssh_Files_Test : public Folder_Test {
+protected:
+    void SetUp() override
+    {
+        Folder_Test::SetUp();
+        const char* home = std::getenv("HOME");
+        had_home = home != nullptr;
+        if (home)
+            saved_home = home;
+        saved_folder = std::filesystem::current_path();
+        std::filesystem::create_directories(Native("home/.ssh"));
+        std::filesystem::create_directories(Native("work"));
+        std::filesystem::current_path(Native("work"));
+        for (const char* name : {"work/id_rsa", "work/id_rsa.pub", "work/known_hosts"})
+            Write_File(name, "key");
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(saved_folder);
+        if (had_home)
+            ::setenv("HOME", saved_home.c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        Options_Global& g = Global_Options();
+        g.Write_Ssh_PublicKeyFileName(u"");
+        g.Write_Ssh_PrivateKeyFileName(u"");
+        g.Write_Ssh_KnownHostsFileName(u""); // the option keeps a name given before
+        Folder_Test::TearDown();
+    }
+
+    bool had_home = false;
+    std::string saved_home;
+    std::filesystem::path saved_folder;
+};
+
+TEST_F(Ssh_Files_Test, HomeKeysWhenPresentAndNeverTheCurrentFolder)
+{
+    ::setenv("HOME", Native("home").c_str(), 1);
+    Reader_libcurl::Ssh_Files files = Reader_libcurl::Find_Ssh_Files();
+    EXPECT_EQ(files.Public_Key, "");
+    EXPECT_EQ(files.Private_Key, "");
+    EXPECT_EQ(files.Known_Hosts, Native("home/.ssh/known_hosts")); // named even when missing
+
+    Write_File("home/.ssh/id_rsa.pub", "key");
+    files = Reader_libcurl::Find_Ssh_Files();
+    EXPECT_EQ(files.Public_Key, Native("home/.ssh/id_rsa.pub"));
+    EXPECT_EQ(files.Private_Key, "");
+
+    Global_Options().Apply_Option(u"Ssh_PrivateKeyFileName", u"~/keys/mine");
+    Global_Options().Apply_Option(u"Ssh_KnownHostsFileName", u"$HOME/hosts");
+    files = Reader_libcurl::Find_Ssh_Files();
+    EXPECT_EQ(files.Private_Key, Native("home/keys/mine"));
+    EXPECT_EQ(files.Known_Hosts, Native("home/hosts"));
+
+    // Without HOME: no key from the current folder, and no host trusted; names under
+    // the home folder name nothing (not "~" or "$HOME" in the current folder).
+    std::filesystem::create_directories(Native("work/~/keys"));
+    Write_File("work/~/keys/mine", "key");
+    std::filesystem::create_directories(Native("work/$HOME"));
+    Write_File("work/$HOME/hosts", "hosts");
+    ::unsetenv("HOME");
+    files = Reader_libcurl::Find_Ssh_Files();
+    EXPECT_EQ(files.Private_Key, "");
+    EXPECT_EQ(files.Known_Hosts, "/dev/null");
+    Global_Options().Write_Ssh_PrivateKeyFileName(u"");
+    Global_Options().Write_Ssh_KnownHostsFileName(u"");
+    files = Reader_libcurl::Find_Ssh_Files();
+    EXPECT_EQ(files.Public_Key, "");
+    EXPECT_EQ(files.Private_Key, "");
+    EXPECT_EQ(files.Known_Hosts, "/dev/null");
+    ::setenv("HOME", "", 1);
+    EXPECT_EQ(Reader_libcurl::Find_Ssh_Files().Known_Hosts, "/dev/null");
+    EXPECT_EQ(U8(Reader_libcurl::Expand_Home(u"~/x")), "~/x");
+}
+
+TEST_F(Ssh_Files_Test, ExpandHome)
+{
+    ::setenv("HOME", "/home/u", 1);
+    const std::pair<const char16_t*, const char*> cases[] = {
+        {u"$HOME/.ssh/id_rsa", "/home/u/.ssh/id_rsa"}, {u"~/k", "/home/u/k"},
+        {u"/etc/$HOME", "/etc/$HOME"},                 {u"a~", "a~"},
+        {u"", ""},
+    };
+    for (const auto& [text, expanded] : cases)
+        EXPECT_EQ(U8(Reader_libcurl::Expand_Home(text)), expanded) << U8(text);
+}
+
+} // namespace
+} // namespace Engine_Test
