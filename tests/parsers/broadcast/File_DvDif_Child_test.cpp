@@ -40,14 +40,14 @@ TEST(DvDif_Child, FedFrameByFrame)
     // delivers them under its own code.
     Demux_Settings demux;
     const Bytes bytes = Generate({"--system", "pal50", "--frames", "3"});
-    for (std::size_t piece : {std::size_t(288000), std::size_t(1000)}) {
-        SCOPED_TRACE(piece);
+    for (std::size_t slice : {std::size_t(288000), std::size_t(1000)}) {
+        SCOPED_TRACE(slice);
         Container c(bytes.size());
         c.Start(bytes.size());
         std::uint64_t frames = 0;
-        for (std::size_t position = 0; position < bytes.size(); position += piece) {
+        for (std::size_t position = 0; position < bytes.size(); position += slice) {
             File__Analyze::Feed_Bytes_Child(&c.Child, &c.Parent, bytes.data() + position,
-                                            std::min(piece, bytes.size() - position));
+                                            std::min(slice, bytes.size() - position));
             frames += c.Child.Frame_Count_This_Block;
         }
         EXPECT_EQ(frames, 3u);
