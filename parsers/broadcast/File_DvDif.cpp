@@ -342,8 +342,21 @@ bool File_DvDif::Cut_Demux_Frame()
         return true; // no frame here; asked again at the next block
     if (Cut_Point == 0)
         Cut_Point = Parse_Offset + 1;
-    while (Cut_Point + Frame_Start_Bytes <= Buffer_Length && !Is_Frame_Start(Buffer + Cut_Point, false))
+    // Every offset is a candidate (a shortened frame moves the next start off the block
+    // grid), but a frame start has 0 in byte 2 of its header block: memchr finds the
+    // few offsets worth the full test.
+    while (Cut_Point + Frame_Start_Bytes <= Buffer_Length) {
+        const std::size_t candidates = Buffer_Length - Frame_Start_Bytes - Cut_Point + 1;
+        const void* zero = std::memchr(Buffer + Cut_Point + 2, 0, candidates);
+        if (!zero) {
+            Cut_Point += candidates;
+            break;
+        }
+        Cut_Point = std::uint64_t(static_cast<const std::uint8_t*>(zero) - Buffer) - 2;
+        if (Is_Frame_Start(Buffer + Cut_Point, false))
+            break;
         ++Cut_Point;
+    }
     if (Cut_Point + Frame_Start_Bytes > Buffer_Length) {
         if (Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
             return false; // the search goes on from the cut point with more bytes
