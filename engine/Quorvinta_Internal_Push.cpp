@@ -48,8 +48,14 @@ int Quorvinta_Internal::Input_Start_At(std::uint64_t size, std::uint64_t offset)
     bool recognised;
     {
         SyncLockHolder hold(Instance_Lock);
-        if (!Parser || size != All_Ones)
+        if (Parser && Parser->Input_Started && size != All_Ones) {
+            // A new size for an input under way (a growing file): only the size moves.
+            // Starting again would start the parser's state, its index and its stream
+            // levels afresh in the middle of the input.
+            Parser->Update_Input_Size(size);
+        } else if (!Parser || size != All_Ones) {
             Input_Start(size, WideText());
+        }
         if (offset != All_Ones && Parser) {
             Parser->Buffer_Start = File__Analyze::Sat_Sub(offset, Parser->Held_Count);
             Parser->Wanted_Position = All_Ones;

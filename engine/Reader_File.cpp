@@ -10,7 +10,6 @@
 #include <chrono>
 #include <new>
 #include <string>
-#include <system_error>
 #include <thread>
 
 namespace QuorvintaLib {
@@ -233,9 +232,12 @@ void Reader_File::Follow_Growth(Quorvinta_Internal* instance)
             config.Growth_Seen = true;
     }
 
+    // The parser is told the size of the analysed range, as at the start.
+    auto range_size = [&] { return File__Analyze::Sat_Sub(std::min(Partial_End, config.Total_Size), Partial_Begin); };
+
     if (config.Size_Announce) {
         config.Total_Size = config.Open_File_End = Sat_Add(config.Names_Offset, File.Query_Size());
-        instance->Input_Start_At(config.Total_Size, block_start);
+        instance->Input_Start_At(range_size(), block_start);
         config.Growth_Seen = false;
         config.Size_Announce = false;
     }
@@ -250,7 +252,7 @@ void Reader_File::Follow_Growth(Quorvinta_Internal* instance)
             const std::uint64_t size = Sat_Add(config.Names_Offset, File.Query_Size());
             if (size != config.Total_Size) {
                 config.Total_Size = config.Open_File_End = size;
-                instance->Input_Start_At(size, block_start);
+                instance->Input_Start_At(range_size(), block_start);
                 break;
             }
             if (instance->Worker_Stop_Asked())
@@ -332,7 +334,7 @@ int Reader_File::Keep_Reading(Quorvinta_Internal* instance)
         if (config.Read_Buffer_Filled == 0) {
             // The end of the data is no failure; a read the system refused is.
             if (read_error != 0)
-                Report_Read_Failure(read_error);
+                Report_Read_Failure();
             break;
         }
         if (config.Frame_Pending)
@@ -363,17 +365,10 @@ int Reader_File::Reposition(Quorvinta_Internal* instance, int method, std::uint6
     return result;
 }
 
-void Reader_File::Report_Read_Failure(int error_number)
+void Reader_File::Report_Read_Failure()
 {
-    WideText text = u"File read error";
-    if (error_number != 0) {
-        text += u" (errno ";
-        text += Decimal(static_cast<std::uint64_t>(error_number));
-        text += u": ";
-        text += WideText::Text_Of_Utf8(std::error_code(error_number, std::generic_category()).message());
-        text += u")";
-    }
-    Global_Options().Deliver_Log_Text(text, Log_Code_File_Read_Error);
+    // Receivers match this text and code exactly.
+    Global_Options().Deliver_Log_Text(u"File read error", Log_Code_File_Read_Error);
 }
 
 } // namespace QuorvintaLib

@@ -38,8 +38,8 @@ public:
     // Opens the input, starts the parser the instance holds and reads; 0 when the
     // first file cannot be opened.
     int Run_Parser(const OrnLib::WideText& name, Quorvinta_Internal* instance);
-    // Logs a failed read with its system error number.
-    static void Report_Read_Failure(int error_number);
+    // Logs a read the system refused.
+    static void Report_Read_Failure();
 
     OrnLib::DiskFile File;
     std::uint32_t Last_Status = 0;       // the parser's status after the last feed

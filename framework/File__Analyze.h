@@ -117,6 +117,9 @@ public:
     void Feed_Bytes(const std::uint8_t* bytes, std::size_t length);
     void Feed_End();
     void Discard_Buffer();
+    // A new total size for an input already started (a growing file): levels that ran to
+    // the old end run to the new one; nothing else is started again.
+    void Update_Input_Size(std::uint64_t total_size);
 
     // Internal steps of the pass, in the order the pass uses them.
     bool Run_Buffer_Pass();
@@ -495,6 +498,13 @@ public:
     bool End_Sent = false;                        // End_Event already delivered for this input
     std::uint32_t Overflow_Depth = 0;             // pushes refused at the bottom of the stack
     bool Deep_Element_Skipped = false;            // the last header step skipped an element nested too deep
+    bool Input_Started = false;                   // Feed_Start ran
+    bool In_Pass = false;                         // inside a pass, before its Parse_Offset is counted
+    // Bytes before this input position are dropped as they arrive, unparsed: a skip that
+    // no reader serves (a child, a parser told to keep parsing, an input that cannot
+    // seek). All ones when none.
+    std::uint64_t Skip_Until = All_Ones;
+    std::uint32_t Stack_Rebuilds = 0;             // times Return_To_Resume_Point rewrote the stack
 
 private:
     // Cold path of every short read: distrusts and zeroes the result.
@@ -561,9 +571,11 @@ private:
     void Roll_Frame_Info(bool by_counters);
     void Close_All_Levels();
     void Keep_Tail(std::uint64_t from);
+    void Rebase_Frame_Spans(std::uint64_t dropped);
     bool Cut_Window_Step();
-    void Reread_Unless_Jumped();
     void Jump_Over(std::uint64_t end);
+    // Bytes consumed so far: inside a pass the parse offset is not yet in Bytes_Parsed.
+    std::uint64_t Bytes_Reached() const { return In_Pass ? Sat_Add(Bytes_Parsed, Parse_Offset) : Bytes_Parsed; }
 };
 
 // ---- Inline byte readers ---------------------------------------------------------------

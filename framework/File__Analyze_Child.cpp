@@ -43,33 +43,38 @@ void File__Analyze::Feed_Bytes_Child(File__Analyze* child, File__Analyze* parent
     if (!child || !parent)
         return;
     child->Wanted_Position = All_Ones; // the parent decides what the child sees
+    // A skip the child is making counts in its own bytes, which need not lie side by
+    // side in the parent's input: it moves with the slice's position.
+    const std::uint64_t skip_left =
+        child->Skip_Until != All_Ones ? Sat_Sub(child->Skip_Until, child->Buffer_Start) : 0;
     child->Buffer_Start = Sat_Add(parent->Buffer_Start, Sat_Add(parent->Parse_Offset, parent->Element_Cursor));
 
-    if (child->Input_Size != parent->Input_Size) {
-        for (std::uint32_t i = 0; i <= child->Level && i < Element_Stack_Size; ++i)
-            if (child->Element_Stack[i].End == child->Input_Size)
-                child->Element_Stack[i].End = parent->Input_Size;
-        child->Input_Size = parent->Input_Size;
-    }
+    if (child->Input_Size != parent->Input_Size)
+        child->Update_Input_Size(parent->Input_Size);
 
     // Bytes held from earlier slices precede the new one.
     if (child != parent && child->Buffer_Length > 0 && child->Buffer_Start >= child->Buffer_Length)
         child->Buffer_Start -= child->Buffer_Length;
+    if (child->Skip_Until != All_Ones)
+        child->Skip_Until = Sat_Add(child->Buffer_Start, skip_left);
 
     child->Pes_Started = parent->Pes_Started;
     child->Pes_Has_Time = parent->Pes_Has_Time;
 
-    bool new_times = false;
     if (child->Frame_Info_Next.Decode_Time != All_Ones) {
-        // The new times apply after the held bytes.
-        if (child->Buffer_Length > 0)
-            child->Frame_Info_Next.Span_End = child->Buffer_Length;
-        child->Frame_Info_Pending = child->Frame_Info;
-        child->Frame_Info = child->Frame_Info_Next;
+        if (child->Buffer_Length > 0) {
+            // The held bytes keep the times that applied to them; the times given for
+            // this slice take over once parsing passes them, or once a frame is counted.
+            child->Frame_Info.Span_End = child->Buffer_Length;
+            child->Frame_Info_Pending = child->Frame_Info_Next;
+        } else {
+            // Nothing held: the new times apply at once, and nothing rolls back.
+            child->Frame_Info = child->Frame_Info_Next;
+            child->Frame_Info_Pending = QuorvintaLib::Frame_Info{};
+        }
         child->Frame_Info_Next = QuorvintaLib::Frame_Info{};
         child->Frame_Count_At_Roll = child->Frame_Count;
         child->Field_Count_At_Roll = child->Field_Count;
-        new_times = true;
     }
     if (parent->Frame_Number != All_Ones)
         child->Frame_Number = parent->Frame_Number;
@@ -82,14 +87,6 @@ void File__Analyze::Feed_Bytes_Child(File__Analyze* child, File__Analyze* parent
     child->Feed_Bytes(bytes, length);
     if (config && pending)
         config->Frame_Pending = true;
-
-    if (new_times && child->Buffer_Length > 0) {
-        // The held bytes keep the times that applied to them; the times given for this
-        // slice wait for the bytes that follow.
-        child->Frame_Info_Next = child->Frame_Info;
-        child->Frame_Info = child->Frame_Info_Pending;
-        child->Frame_Info_Pending = QuorvintaLib::Frame_Info{};
-    }
 }
 
 void File__Analyze::Feed_Child_Rest_Of_Element(File__Analyze* child)

@@ -112,7 +112,7 @@ bool File__Analyze::Sync_Step()
         if (In_Sync)
             return true;
     }
-    if (!Is_Populated() && Bytes_Parsed >= Give_Up_Limit) {
+    if (!Is_Populated() && Bytes_Reached() >= Give_Up_Limit) {
         Refuse_Inline();
         return false;
     }
@@ -226,6 +226,8 @@ void File__Analyze::Return_To_Resume_Point()
 {
     if (!Return_After_End())
         return;
+    // The steps of the pass that hold levels of the old stack see this and let go.
+    ++Stack_Rebuilds;
     Close_All_Levels();
     const std::uint32_t target = std::min<std::uint32_t>(Resume_Level, Element_Stack_Size - 1);
     while (Level < target) {
@@ -246,8 +248,9 @@ void File__Analyze::Return_To_Resume_Point()
 
 bool File__Analyze::Refuse_Foreign_Containers()
 {
+    // Too few bytes to tell: wait for more, unless the whole input is in the buffer.
     if (Buffer_Length < 768)
-        return true;
+        return Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size;
     const std::uint8_t* b = Buffer;
     auto starts = [b](const char* sig, std::size_t len) { return std::memcmp(b, sig, len) == 0; };
     const bool gxf = b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[4] == 1 && b[14] == 0xE1 && b[15] == 0xE2;

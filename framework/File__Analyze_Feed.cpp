@@ -85,6 +85,16 @@ void File__Analyze::Feed_Start(std::uint64_t total_size)
 
     Index_Create = Config && Config->Read_Ibi_Create() && Parse_Speed == 1.0f;
     Index_Closed = false;
+    Skip_Until = All_Ones;
+    Input_Started = true;
+}
+
+void File__Analyze::Update_Input_Size(std::uint64_t total_size)
+{
+    for (std::uint32_t i = 0; i <= Level && i < Element_Stack_Size; ++i)
+        if (Element_Stack[i].End == Input_Size)
+            Element_Stack[i].End = total_size;
+    Input_Size = total_size;
 }
 
 // ---- Feed_Bytes --------------------------------------------------------------------------
@@ -97,6 +107,31 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
         length = 0;
     if (Is_Done())
         return;
+    // The caller's block as given: only that, from its first byte, can be given again.
+    const std::uint8_t* const block = bytes;
+    const std::size_t block_length = length;
+
+    // A skip no reader serves: the bytes before its end are dropped as they arrive. A
+    // pending jump decides by itself where the input goes on.
+    if (Skip_Until != All_Ones) {
+        if (Jump_Pending() || Held_Count > 0 || Skip_Until <= Buffer_Start) {
+            Skip_Until = All_Ones;
+        } else {
+            const std::uint64_t gap = Skip_Until - Buffer_Start;
+            if (gap >= length) {
+                Buffer_Start = Sat_Add(Buffer_Start, length);
+                Rebase_Frame_Spans(length);
+                if (gap == length)
+                    Skip_Until = All_Ones;
+                return;
+            }
+            bytes += gap;
+            length -= std::size_t(gap);
+            Buffer_Start = Skip_Until;
+            Skip_Until = All_Ones;
+            Rebase_Frame_Spans(gap);
+        }
+    }
 
     // A block that arrives while a jump is pending: it either holds the target or is
     // counted and dropped.
@@ -146,6 +181,7 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
         Buffer_Length -= skip;
         Buffer_Start = Wanted_Position;
         Wanted_Position = All_Ones;
+        Rebase_Frame_Spans(skip);
     }
 
     if (!Is_Child && Config && Config->Total_Size != 0 && Config->Total_Size != All_Ones)
@@ -190,12 +226,34 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
             Discard_Buffer();
             return;
         }
-        // Not seekable: the analysis instance drops the jump; the unconsumed bytes are
-        // kept so that reading goes on from where the parser stands.
+        // Not seekable: the analysis instance drops the jump. A forward target is
+        // skipped here, as the blocks arrive, so that the bytes before it are not taken
+        // for elements; from a backward one parsing goes on where the parser stands.
+        const std::uint64_t target = std::min(Wanted_Position, Input_Size);
+        if (target >= Input_Position()) {
+            if (target <= Sat_Add(Buffer_Start, Buffer_Length)) {
+                Keep_Tail(target - Buffer_Start);
+                Wanted_Position = All_Ones;
+                Check_Held_Limit();
+                return;
+            }
+            Skip_Until = target;
+            Discard_Buffer();
+            return;
+        }
     } else {
+        if (Skip_Until != All_Ones) {
+            // The rest of an element lies past the buffer and no jump could be recorded.
+            Discard_Buffer();
+            return;
+        }
         if (Parse_Offset > Buffer_Length) {
-            // A body skipped past the buffer: continue there.
-            Wanted_Position = Input_Position();
+            // A body skipped past the buffer: continue there. A child's jumps are
+            // dropped by its parent, so it skips the bytes itself.
+            if (Is_Child)
+                Skip_Until = Input_Position();
+            else
+                Wanted_Position = Input_Position();
             Discard_Buffer();
             return;
         }
@@ -215,8 +273,10 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
     }
 
     // Keep the unconsumed tail for the next block.
-    if (Held_Count == 0 && !Is_Child && Frame_Pending() && Config && Config->Buffer_Refeedable && Parse_Offset == 0) {
-        // The reader gives the same block again: nothing needs copying.
+    if (Held_Count == 0 && Buffer == block && Buffer_Length == block_length && Parse_Offset == 0 && !Is_Child
+        && Frame_Pending() && Config && Config->Buffer_Refeedable) {
+        // Nothing of the caller's block was used, not even dropped before a jump
+        // target: the reader gives the same block again and nothing needs copying.
         Config->Refeed_Buffer = true;
         Buffer = nullptr;
         Buffer_Length = 0;
@@ -248,7 +308,16 @@ void File__Analyze::Keep_Tail(std::uint64_t from)
     Buffer_Start = Sat_Add(Buffer_Start, from);
     // A scan position before the kept tail has nothing left to point at.
     Scan_Offset = Scan_Offset >= from ? Scan_Offset - from : 0;
+    Rebase_Frame_Spans(from);
     Parse_Offset = 0;
+}
+
+void File__Analyze::Rebase_Frame_Spans(std::uint64_t dropped)
+{
+    // The spans count in buffer offsets: times that applied up to a point before the
+    // new first byte apply no longer.
+    Frame_Info.Span_End = Sat_Sub(Frame_Info.Span_End, dropped);
+    Frame_Info_Pending.Span_End = Sat_Sub(Frame_Info_Pending.Span_End, dropped);
 }
 
 void File__Analyze::Check_Held_Limit()
@@ -263,7 +332,7 @@ void File__Analyze::Check_Held_Limit()
     message += u" bytes held waiting for an element to complete at position ";
     message += WideText::Text_Of_U64(Buffer_Start);
     message += u", parsing ends";
-    Global_Options().Deliver_Log_Text(message, 0);
+    Global_Options().Deliver_Log_Text(message, Log_Code_Held_Limit);
     Conclude_Parsing();
 }
 
@@ -271,6 +340,7 @@ void File__Analyze::Discard_Buffer()
 {
     Bits->Bind_Buffer(nullptr, 0);
     Growth_Buffer.reset();
+    Rebase_Frame_Spans(Buffer_Length);
     Buffer_Start = Is_Done() ? Input_Size : Sat_Add(Buffer_Start, Buffer_Length);
     Buffer = nullptr;
     Buffer_Length = 0;
@@ -327,6 +397,13 @@ void File__Analyze::Budget_Check_After(std::uint64_t position)
 
 bool File__Analyze::Run_Buffer_Pass()
 {
+    // Until the pass counts its parse offset, a conclusion inside it counts that too.
+    struct Pass_Scope {
+        bool& Flag;
+        ~Pass_Scope() { Flag = false; }
+    } scope{In_Pass};
+    In_Pass = true;
+
     if (Header_Pending) {
         if (!File_Header_Step() || Is_Done() || Jump_Pending())
             return false;
@@ -350,6 +427,7 @@ bool File__Analyze::Run_Buffer_Pass()
     while (Parse_Next_Element()) {
     }
 
+    In_Pass = false;
     Bytes_Parsed = Sat_Add(Bytes_Parsed, Parse_Offset);
     if (Frame_Pending())
         return false;
@@ -384,9 +462,12 @@ bool File__Analyze::File_Header_Step()
 
     Element_Cursor = 0;
     Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
+    const std::uint32_t rebuilds = Stack_Rebuilds;
     Push_Element();
     Read_File_Header();
-    Pop_Element();
+    // A return to the resume point replaced the stack: the header's level is gone.
+    if (Stack_Rebuilds == rebuilds)
+        Pop_Element();
 
     if (Is_Done()) {
         Enough_Seen();
@@ -499,9 +580,17 @@ bool File__Analyze::Element_Header_Step()
     }
 
     Element_Cursor = 0;
+    const std::uint32_t rebuilds = Stack_Rebuilds;
     Push_Element(); // the element
     Push_Element(); // its header
     Read_Element_Header();
+    if (Stack_Rebuilds != rebuilds) {
+        // The header returned to the resume point (a jump to the input end): the stack
+        // holds the resumed levels, not this element's; the pass goes on from there.
+        Element_Cursor = 0;
+        Element_Length = 0;
+        return false;
+    }
 
     Element_Stack_Entry& header = Element_Stack[Level];
     Element_Stack_Entry& element = Element_Stack[Level - 1];
@@ -549,22 +638,16 @@ bool File__Analyze::Element_Header_Step()
 void File__Analyze::Jump_Over(std::uint64_t end)
 {
     // The skipped rest of an element counts as parsed, as it does when the element lies
-    // in the buffer: the count must not depend on where the blocks were cut.
-    const std::uint64_t skipped = Sat_Sub(end, Input_Position());
-    const std::uint64_t before = Bytes_Parsed;
-    Bytes_Parsed = Sat_Add(Bytes_Parsed, skipped);
-    Jump_To_Offset(end);
-    if (!Jump_Pending() && !Is_Done())
-        Bytes_Parsed = before; // no jump recorded: the element is read again
-}
-
-void File__Analyze::Reread_Unless_Jumped()
-{
-    // A child, or a parser told to keep parsing, records no jump: the element is then
-    // read again from its header once more bytes are there, instead of its body being
-    // taken for the next element.
-    if (!Jump_Pending() && !Is_Done())
-        Parse_Offset = Parse_Offset >= Header_Length ? Parse_Offset - Header_Length : 0;
+    // in the buffer: the count must not depend on where the blocks were cut. Bytes past
+    // the input end, which a damaged size can claim, do not exist.
+    const std::uint64_t target = std::min(end, Input_Size);
+    Bytes_Parsed = Sat_Add(Bytes_Parsed, Sat_Sub(target, Input_Position()));
+    if (!Is_Done())
+        Jump_To_Offset(end);
+    // A child, or a parser told to keep parsing, records no jump: it drops the rest of
+    // the element itself as the bytes arrive, instead of reading the element again.
+    if (!Jump_Pending() && (!Is_Done() || Keep_Parsing))
+        Skip_Until = target;
 }
 
 void File__Analyze::Roll_Frame_Info(bool by_counters)
@@ -586,18 +669,22 @@ void File__Analyze::Roll_Frame_Info(bool by_counters)
 bool File__Analyze::Element_Body_Step()
 {
     Stay_In_Element = false;
+    const std::uint32_t rebuilds = Stack_Rebuilds;
 
     if (!Element_Stack[Level].Untrusted) {
         Element_Id = Element_Stack[Level].Id;
         Read_Element_Body();
         Bits->Bind_Buffer(nullptr, 0);
-        Roll_Frame_Info(true);
+        if (Stack_Rebuilds != rebuilds)
+            return false; // returned to the resume point: the element's level is gone
         if (Element_Stack[Level].Waiting) {
-            // The body asked for more data: the header is read again next time.
+            // The body asked for more data: the header is read again next time, and the
+            // times stay those of this element.
             Pop_Element();
             Parse_Offset = Parse_Offset >= Header_Length ? Parse_Offset - Header_Length : 0;
             return false;
         }
+        Roll_Frame_Info(true);
         Element_Stack[Level].Whole = true;
     }
 
@@ -605,10 +692,10 @@ bool File__Analyze::Element_Body_Step()
         const std::uint64_t position = Input_Position();
         const std::uint64_t element_end = Element_Stack[Level].End;
         if (!Stay_In_Element) {
-            if (element_end > Sat_Add(Buffer_Start, Buffer_Length) && !Is_Done()) {
+            if (element_end > Sat_Add(Buffer_Start, Buffer_Length)) {
                 Jump_Over(element_end);
-                Pop_Element();
-                Reread_Unless_Jumped();
+                if (Stack_Rebuilds == rebuilds)
+                    Pop_Element();
                 return false;
             }
             if (Sat_Add(position, Element_Cursor) < element_end)
@@ -617,9 +704,8 @@ bool File__Analyze::Element_Body_Step()
         const std::uint64_t after = Sat_Add(Parse_Offset, Element_Cursor);
         if (after > Buffer_Length && Buffer_Start != Input_Size) {
             Jump_Over(Sat_Add(Buffer_Start, after));
-            if (!Stay_In_Element)
+            if (!Stay_In_Element && Stack_Rebuilds == rebuilds)
                 Pop_Element();
-            Reread_Unless_Jumped();
             return false;
         }
         Parse_Offset = after;
@@ -632,7 +718,7 @@ bool File__Analyze::Element_Body_Step()
             return false;
         }
         Pop_Element();
-        if (Stay_In_Element)
+        if (Stay_In_Element && Level + 1 < Element_Stack_Size)
             ++Level; // step back into the element: what follows are its children
         Element_Stack[Level].Untrusted = false;
         if (!Budget_Check_Done && Parse_Speed < 1.0f && !Jump_Pending()) {

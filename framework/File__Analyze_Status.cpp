@@ -67,7 +67,7 @@ void File__Analyze::Populate_Streams()
         && Frame_Info.Show_Time != First_Show_Time && Last_Kind != Stream_General && Last_Kind < Stream_None) {
         const std::uint64_t span = Frame_Info.Show_Time - First_Show_Time;
         // Bytes x 8 x 10^9 / ns, in 128 bits so that large byte counts do not wrap.
-        const unsigned __int128 product = static_cast<unsigned __int128>(Bytes_Parsed) * 8000000000ull;
+        const unsigned __int128 product = static_cast<unsigned __int128>(Bytes_Reached()) * 8000000000ull;
         const unsigned __int128 rate = product / span;
         const std::uint64_t bit_rate = rate > All_Ones ? All_Ones : std::uint64_t(rate);
         Put_Field_Named_U64(Last_Kind, 0, "BitRate_Instantaneous", bit_rate, false);
@@ -126,10 +126,13 @@ void File__Analyze::Conclude_Parsing()
     }
     Status |= Status_Done;
 
-    if (Parse_Speed == 1.0f && Is_Elementary && Bytes_Parsed != 0) {
+    // Inside a pass the bytes it has reached count too: the size must not depend on
+    // where the blocks were cut.
+    const std::uint64_t stream_size = Bytes_Reached();
+    if (Parse_Speed == 1.0f && Is_Elementary && stream_size != 0) {
         if (Last_Kind == Stream_Text)
             Last_Kind = Stream_Video;
-        Put_Field_Named_U64(Last_Kind, 0, "StreamSize", Bytes_Parsed, true);
+        Put_Field_Named_U64(Last_Kind, 0, "StreamSize", stream_size, true);
     }
 }
 

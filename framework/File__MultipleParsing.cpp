@@ -93,6 +93,9 @@ void File__MultipleParsing::On_Raw_Buffer()
     std::size_t i = 0;
     while (i < Candidates.size()) {
         File__Analyze& candidate = *Candidates[i];
+        // A size learnt later (a growing file) reaches every candidate.
+        if (candidate.Input_Size != Input_Size)
+            candidate.Update_Input_Size(Input_Size);
         candidate.Feed_Bytes(bytes, length);
         if (input_ends)
             candidate.Feed_End();

@@ -5,6 +5,9 @@
 #include "config/Options_Global.h"
 #include "engine/Parser_Registry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Engine_Test {
 namespace {
 
@@ -214,9 +217,17 @@ struct Log_Capture {
             return;
         Log_Event event;
         std::memcpy(&event, record, sizeof event);
-        static_cast<Log_Capture*>(user)->Codes.push_back(event.Message_Code);
+        auto* capture = static_cast<Log_Capture*>(user);
+        capture->Codes.push_back(event.Message_Code);
+        capture->Texts.push_back(event.Text_Wide ? std::u16string(event.Text_Wide) : std::u16string());
+    }
+    std::string Registration()
+    {
+        return "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive))
+               + ";UserHandler=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
     }
     std::vector<std::uint32_t> Codes;
+    std::vector<std::u16string> Texts;
 };
 
 TEST_F(Reader_File_Test, EndOfTheDataIsNoReadError)
@@ -242,6 +253,34 @@ TEST_F(Reader_File_Test, EndOfTheDataIsNoReadError)
 
     Global_Options().Apply_Option(u"Event_CallBackFunction", u"");
     EXPECT_TRUE(logs.Codes.empty());
+}
+
+// The log text carried the system's error number; receivers match the exact text.
+TEST_F(Reader_File_Test, RefusedReadIsLoggedAsFileReadErrorAndNothingMore)
+{
+    Log_Capture logs;
+    ASSERT_EQ(U8(Global_Options().Apply_Option(u"Event_CallBackFunction", W(logs.Registration()))), "");
+    const WideText name = Write_File("refused.qrec", Position_Bytes(200000));
+    const std::filesystem::path native = std::filesystem::canonical(Native("refused.qrec"));
+    Recording::Current().On_First_Buffer = [native](File__Analyze&) {
+        // From here on the reader's handle can only write: its next read is refused.
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(entry.path(), error) != native)
+                continue;
+            const int write_only = ::open(native.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(write_only, 0);
+            ::dup2(write_only, std::stoi(entry.path().filename().string()));
+            ::close(write_only);
+        }
+    };
+    EXPECT_EQ(Run(name), 1u);
+    Global_Options().Apply_Option(u"Event_CallBackFunction", u"");
+    EXPECT_EQ(Recording::Current().Bytes.size(), First_Block);
+    EXPECT_EQ(logs.Codes, std::vector<std::uint32_t>{Log_Code_File_Read_Error});
+    ASSERT_EQ(logs.Texts.size(), 1u);
+    EXPECT_EQ(logs.Texts[0], u"File read error");
+    EXPECT_EQ(events.Values_Of(End_Event_Word).size(), 1u) << "the parser still gets its end";
 }
 
 TEST_F(Reader_File_Test, MmsNamesAreRefusedWithALog)
@@ -273,6 +312,23 @@ TEST_F(Reader_File_Test, GrowingFileIsFollowed)
     Global_Options().Write_ParseSpeed(saved_speed);
     EXPECT_EQ(Recording::Current().Input_Size, 150000u);
     EXPECT_EQ(Recording::Current().Bytes, Position_Bytes(150000));
+}
+
+// The new size of a growing file was given whole, not as the analysed range.
+TEST_F(Reader_File_Test, GrowingFileWithAPartialBeginIsToldTheSizeOfItsRange)
+{
+    const float saved_speed = Global_Options().Read_ParseSpeed();
+    Global_Options().Write_ParseSpeed(1.0f);
+    const WideText name = Write_File("growing.qrec", Position_Bytes(100000));
+    const std::string native = Native("growing.qrec");
+    Recording::Current().On_First_Buffer = [native](File__Analyze&) {
+        std::ofstream out(native, std::ios::binary | std::ios::app);
+        out << Position_Bytes(150000).substr(100000);
+    };
+    EXPECT_EQ(Run(name, {{u"File_GrowingFile_Delay", u"1"}, {u"File_Partial_Begin", u"1000"}}), 1u);
+    Global_Options().Write_ParseSpeed(saved_speed);
+    EXPECT_EQ(Recording::Current().Input_Size, 149000u);
+    EXPECT_EQ(Recording::Current().Bytes, Position_Bytes(150000).substr(1000));
 }
 
 TEST_F(Reader_File_Test, BlocksHaveTheSizeTheParserAsksFor)

@@ -245,24 +245,30 @@ TEST(HeaderGuards, ForeignContainers)
     struct Case {
         const char* name;
         std::size_t length;
+        std::uint64_t input_size; // all ones: not known
         std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
         bool go_on;
         bool done;
         bool recognised_cleared;
     };
     const Case cases[] = {
-        {"RIFF short", 767, {{0, 'R'}, {1, 'I'}, {2, 'F'}, {3, 'F'}}, true, false, false},
-        {"RIFF", 768, {{0, 'R'}, {1, 'I'}, {2, 'F'}, {3, 'F'}}, false, true, true},
-        {"ftyp box", 1000, {{4, 'f'}, {5, 't'}, {6, 'y'}, {7, 'p'}}, false, true, true},
-        {"TS 188", 1000, {{0, 0x47}, {188, 0x47}, {376, 0x47}, {564, 0x47}}, false, true, false},
-        {"TS 192", 1000, {{5, 0x47}, {197, 0x47}, {389, 0x47}, {581, 0x47}}, false, true, false},
-        {"plain", 1000, {{0, 0x47}, {188, 0x47}}, true, false, false},
+        // Fewer than 768 bytes pass unchecked only when they are the whole input; else
+        // the guard waits for more (false, not done).
+        {"RIFF short, whole input", 767, 767, {{0, 'R'}, {1, 'I'}, {2, 'F'}, {3, 'F'}}, true, false, false},
+        {"RIFF short, more to come", 767, 5000, {{0, 'R'}, {1, 'I'}, {2, 'F'}, {3, 'F'}}, false, false, false},
+        {"RIFF short, size unknown", 767, QuorvintaLib::All_Ones, {{0, 'R'}, {1, 'I'}, {2, 'F'}, {3, 'F'}}, false, false, false},
+        {"RIFF", 768, QuorvintaLib::All_Ones, {{0, 'R'}, {1, 'I'}, {2, 'F'}, {3, 'F'}}, false, true, true},
+        {"ftyp box", 1000, QuorvintaLib::All_Ones, {{4, 'f'}, {5, 't'}, {6, 'y'}, {7, 'p'}}, false, true, true},
+        {"TS 188", 1000, QuorvintaLib::All_Ones, {{0, 0x47}, {188, 0x47}, {376, 0x47}, {564, 0x47}}, false, true, false},
+        {"TS 192", 1000, QuorvintaLib::All_Ones, {{5, 0x47}, {197, 0x47}, {389, 0x47}, {581, 0x47}}, false, true, false},
+        {"plain", 1000, QuorvintaLib::All_Ones, {{0, 0x47}, {188, 0x47}}, true, false, false},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> buffer(c.length, 0x11);
         for (auto [at, value] : c.bytes)
             buffer[at] = value;
         Scripted_Parser parser;
+        parser.Input_Size = c.input_size;
         parser.Buffer = buffer.data();
         parser.Buffer_Length = buffer.size();
         EXPECT_EQ(parser.Refuse_Foreign_Containers(), c.go_on) << c.name;
@@ -354,13 +360,16 @@ TEST(ElementStack, ElementEndSaturatesInsteadOfWrapping)
 TEST(HeldBytes, MoreThanTheLimitConcludesAndIsLogged)
 {
     struct Log_Sink {
-        static void Receive(const unsigned char*, std::uint32_t size, void* user)
+        static void Receive(const unsigned char* record, std::uint32_t size, void* user)
         {
-            if (size >= 28)
-                ++*static_cast<int*>(user);
+            if (size < sizeof(QuorvintaLib::Log_Event))
+                return;
+            QuorvintaLib::Log_Event event;
+            std::memcpy(&event, record, sizeof event);
+            static_cast<std::vector<std::uint32_t>*>(user)->push_back(event.Message_Code);
         }
     };
-    int logs = 0;
+    std::vector<std::uint32_t> logs;
     auto& global = QuorvintaLib::Global_Options();
     const std::string registration = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Log_Sink::Receive))
                                      + ";UserHandler=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&logs));
@@ -381,5 +390,6 @@ TEST(HeldBytes, MoreThanTheLimitConcludesAndIsLogged)
         EXPECT_LE(f->Held_Count, 0x100000u + 65536u);
     }
     global.Register_Receiver(OrnLib::WideText());
-    EXPECT_EQ(logs, 1);
+    // Once, with its own code: a receiver can tell it from plain messages.
+    EXPECT_EQ(logs, std::vector<std::uint32_t>{QuorvintaLib::Log_Code_Held_Limit});
 }
