@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "config/Options_PerFile.h"
 #include "parsers/text/File_Eia608.h"
 
 namespace QuorvintaLib {
@@ -24,6 +25,23 @@ struct Block_Id_Row {
     std::uint8_t Block_Number;
 };
 constexpr Block_Id_Row Sequence_Start[8] = {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {2, 2}, {3, 0}, {4, 0}};
+
+// The nominal length of the frame that starts at `p`, as far as the `available` bytes
+// show it: one channel of 10 (525/60) or 12 (625/50) DIF sequences, by the DSF bit of
+// the header block, and one channel more for each DIF sequence 0 of another channel
+// (FSC and FSP, IEC 61834-2, SMPTE 314M and 370M) where the one before ends.
+std::uint64_t Nominal_Frame_Bytes(const std::uint8_t* p, std::uint64_t available)
+{
+    const std::uint64_t channel_bytes = (p[3] & 0x80) ? 144000 : 120000;
+    std::uint64_t frame_bytes = channel_bytes;
+    while (frame_bytes < 4 * channel_bytes && frame_bytes + Frame_Start_Bytes <= available) {
+        const std::uint8_t* next = p + frame_bytes;
+        if (!File_DvDif::Is_Frame_Start(next, true) || File_DvDif::Is_Frame_Start(next, false))
+            break;
+        frame_bytes += channel_bytes;
+    }
+    return frame_bytes;
+}
 
 std::uint64_t Round_To_U64(double value)
 {
@@ -109,16 +127,42 @@ bool File_DvDif::Find_Sync_Point()
         Confirm_Format();
         return true;
     }
-    if (Buffer_Length < Frame_Start_Bytes)
-        return false;
-    const std::uint64_t last = Buffer_Length - Frame_Start_Bytes;
-    while (Parse_Offset <= last && !Is_Frame_Start(Buffer + Parse_Offset, true))
-        ++Parse_Offset;
-    if (Parse_Offset > last)
-        return false; // the scan goes on from here with more bytes
-    if (!Is_Recognised())
-        Confirm_Format();
-    return true;
+    for (;;) {
+        std::uint64_t stop = Buffer_Length >= Frame_Start_Bytes ? Buffer_Length - Frame_Start_Bytes + 1 : 0;
+        // Bytes that follow a frame cut at its nominal length are delivered from where
+        // they start: the scan does not pass them first.
+        const std::uint64_t gap = Cut_Gap_Offset();
+        if (gap < stop)
+            stop = gap;
+        while (Parse_Offset < stop && !Is_Frame_Start(Buffer + Parse_Offset, true))
+            ++Parse_Offset;
+        if (Parse_Offset < stop) {
+            if (!Is_Recognised())
+                Confirm_Format();
+            return true;
+        }
+        if (Parse_Offset != gap)
+            return false; // the scan goes on from here with more bytes
+        if (!Cut_Demux_Frame()) {
+            // The kept tail of the buffer starts here.
+            Cut_Point = Cut_Point >= Parse_Offset ? Cut_Point - Parse_Offset : 0;
+            return false;
+        }
+        if (Config && Config->Frame_Pending)
+            return false; // next-packet mode: the caller comes back for more
+    }
+}
+
+std::uint64_t File_DvDif::Cut_Gap_Offset()
+{
+    if (!Cut_Gap || !Cut_Frames)
+        return All_Ones;
+    const std::uint64_t here = Sat_Add(Bytes_Parsed, Parse_Offset);
+    if (Cut_Window_Start < here) {
+        Cut_Gap = false; // passed already (a jump): nothing to deliver from there
+        return All_Ones;
+    }
+    return Parse_Offset + (Cut_Window_Start - here);
 }
 
 void File_DvDif::On_First_Sync()
@@ -336,33 +380,71 @@ bool File_DvDif::Cut_Demux_Frame()
 {
     if (Is_Done())
         return true;
-    if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < Frame_Start_Bytes)
+    if (Parse_Offset > Buffer_Length)
         return false;
-    if (!Is_Frame_Start(Buffer + Parse_Offset, false))
-        return true; // no frame here; asked again at the next block
+    const std::uint64_t available = Buffer_Length - Parse_Offset;
+    const bool input_ends = Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size;
+    const bool frame = available >= Frame_Start_Bytes && Is_Frame_Start(Buffer + Parse_Offset, false);
+    if (!frame && !(Cut_Gap && input_ends && available != 0)) {
+        if (available < Frame_Start_Bytes)
+            return false;
+        if (!Cut_Gap)
+            return true; // no frame here; asked again at the next block
+    }
+
+    // A frame is searched for its end only as far as its nominal length: a damaged
+    // stretch without a frame start must not be held whole (nor glued to the frame).
+    // What follows a frame cut at that length is not a frame: it goes out in pieces
+    // shorter than one, up to the next frame start.
+    const std::uint64_t longest = frame ? Nominal_Frame_Bytes(Buffer + Parse_Offset, available) : Cut_Gap_Piece;
+    const std::uint64_t last = Parse_Offset + longest; // last offset the next frame start may have
     if (Cut_Point == 0)
         Cut_Point = Parse_Offset + 1;
     // Every offset is a candidate (a shortened frame moves the next start off the block
     // grid), but a frame start has 0 in byte 2 of its header block: memchr finds the
     // few offsets worth the full test.
-    while (Cut_Point + Frame_Start_Bytes <= Buffer_Length) {
-        const std::size_t candidates = Buffer_Length - Frame_Start_Bytes - Cut_Point + 1;
-        const void* zero = std::memchr(Buffer + Cut_Point + 2, 0, candidates);
-        if (!zero) {
-            Cut_Point += candidates;
-            break;
+    bool found = false;
+    if (Buffer_Length >= Frame_Start_Bytes) {
+        const std::uint64_t final_candidate = std::min(last, Buffer_Length - Frame_Start_Bytes);
+        while (Cut_Point <= final_candidate) {
+            const std::size_t candidates = std::size_t(final_candidate - Cut_Point + 1);
+            const void* zero = std::memchr(Buffer + Cut_Point + 2, 0, candidates);
+            if (!zero) {
+                Cut_Point += candidates;
+                break;
+            }
+            Cut_Point = std::uint64_t(static_cast<const std::uint8_t*>(zero) - Buffer) - 2;
+            if (Is_Frame_Start(Buffer + Cut_Point, false)) {
+                found = true;
+                break;
+            }
+            ++Cut_Point;
         }
-        Cut_Point = std::uint64_t(static_cast<const std::uint8_t*>(zero) - Buffer) - 2;
-        if (Is_Frame_Start(Buffer + Cut_Point, false))
-            break;
-        ++Cut_Point;
     }
-    if (Cut_Point + Frame_Start_Bytes > Buffer_Length) {
-        if (Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
+    if (!found) {
+        if (last + Frame_Start_Bytes <= Buffer_Length)
+            Cut_Point = last; // the whole window is here and holds no frame start
+        else if (!input_ends)
             return false; // the search goes on from the cut point with more bytes
-        Cut_Point = Buffer_Length; // the last frame ends with the file, however short
+        else
+            Cut_Point = std::min(last, Buffer_Length); // the input ends before the window does
     }
-    Emit_Cut_Frame(1);
+    const std::uint64_t cut = Cut_Point;
+    if (frame && !found)
+        Cut_Gap_Piece = longest - Block_Size;
+    Cut_Gap = !found && cut < Buffer_Length;
+    Emit_Cut_Frame(frame ? 1 : 0);
+
+    // At the end of the input, a rest too short to hold a frame start is delivered now:
+    // no later step could reach it (a block cut short is never read).
+    if (Cut_Gap && input_ends && Buffer_Length - cut < Frame_Start_Bytes) {
+        const std::uint64_t frame_offset = Parse_Offset;
+        Parse_Offset = cut;
+        Cut_Point = Buffer_Length;
+        Emit_Cut_Frame(0);
+        Parse_Offset = frame_offset;
+        Cut_Gap = false;
+    }
     return true;
 }
 
@@ -370,6 +452,7 @@ void File_DvDif::On_Position_Reset()
 {
     Reset_Continuity();
     Frame_Start_Here = false;
+    Cut_Gap = false;
     Frame_Open = false;
     Frame_Channel_Headers = {};
     if (Is_Child || Wanted_Position == All_Ones || Id1_Bit2_Clear_Seen || (Frame_Count == 0 && !Seek_Info_Ready))

@@ -103,6 +103,9 @@ public:
     void On_Frame_Start();
     // Folds the channels of the open frame into Fsc_Seen and Id1_Bit2_Clear_Seen.
     void Fold_Frame_Channels();
+    // Buffer offset from which the bytes after a frame cut at its nominal length are
+    // still to be delivered; all ones when none are.
+    std::uint64_t Cut_Gap_Offset();
 
     // =====================================================================================
     // State, in the order of the format's description.
@@ -155,6 +158,12 @@ public:
     std::uint64_t Whole_Frames = 0;
     // Sound header blocks of the open frame per channel: index FSC | (FSP clear) << 1.
     std::array<std::uint32_t, 4> Frame_Channel_Headers{};
+
+    // Frame cutting: the next cut window does not start at a frame start (the frame
+    // before was cut at its nominal length); its bytes go out in pieces of at most
+    // Cut_Gap_Piece bytes, one block less than that frame, up to the next frame start.
+    bool Cut_Gap = false;
+    std::uint64_t Cut_Gap_Piece = 0;
 };
 
 } // namespace QuorvintaLib

@@ -112,18 +112,46 @@ TEST_F(Dv_Fixture, DamagedAndMixedStreams)
         // Byte ranges of In that Out must hold, back to back.
         std::vector<std::pair<std::uint64_t, std::uint64_t>> Kept;
         std::vector<std::uint64_t> Progress;
+        // Bytes written into the generated stream at an offset.
+        std::uint64_t Insert_At = 0;
+        std::string Insert;
     };
     const std::uint64_t F = 144000;
+    // Where the pieces of a stretch without a frame start begin: pieces one block shorter
+    // than the frame before them, which the tool drops by their length.
+    const auto pieces = [](std::uint64_t from, std::uint64_t length, std::uint64_t frame) {
+        std::vector<std::uint64_t> starts;
+        for (std::uint64_t at = from; at < from + length; at += frame - 80)
+            starts.push_back(at);
+        return starts;
+    };
+    const auto joined = [](std::initializer_list<std::vector<std::uint64_t>> parts) {
+        std::vector<std::uint64_t> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const std::uint64_t stretch = 1100000;
     std::vector<Case> cases = {
         {"truncated last frame", {"--frames", "4", "--truncate-last", "1000"},
-         {{0, 3 * F}}, Frame_Starts(0, F, 4)},
+         {{0, 3 * F}}, Frame_Starts(0, F, 4), 0, ""},
         {"shortened middle frame", {"--frames", "5", "--shorten-frame", "2:5000"},
          {{0, 2 * F}, {3 * F - 5000, 5 * F - 5000}},
-         {0, F, 2 * F, 3 * F - 5000, 4 * F - 5000}},
+         {0, F, 2 * F, 3 * F - 5000, 4 * F - 5000}, 0, ""},
         {"garbage prefix", {"--frames", "3", "--garbage-prefix", "777"},
-         {{777, 777 + 3 * F}}, Frame_Starts(777, F, 3)},
+         {{777, 777 + 3 * F}}, Frame_Starts(777, F, 3), 0, ""},
         {"pal then ntsc", {"--frames", "3", "--append-system", "ntsc:2"},
-         {{0, 3 * F}}, {0, F, 2 * F, 3 * F, 3 * F + 120000}},
+         {{0, 3 * F}}, {0, F, 2 * F, 3 * F, 3 * F + 120000}, 0, ""},
+        // More than the bytes a parser may hold without a frame start, then good frames.
+        {"0xFF between frames", {"--frames", "6"},
+         {{0, 3 * F}, {3 * F + stretch, 6 * F + stretch}},
+         joined({Frame_Starts(0, F, 3), pieces(3 * F, stretch, F), Frame_Starts(3 * F + stretch, F, 3)}),
+         3 * F, std::string(stretch, '\xFF')},
+        // A rest too short to hold a frame start is not glued onto the last frame.
+        {"zero bytes after the last frame", {"--frames", "4"},
+         {{0, 4 * F}}, Frame_Starts(0, F, 5), 4 * F, std::string(100, '\0')},
+        {"last frame of 500 bytes", {"--frames", "4", "--truncate-last", "143500"},
+         {{0, 3 * F}}, Frame_Starts(0, F, 4), 0, ""},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -132,6 +160,10 @@ TEST_F(Dv_Fixture, DamagedAndMixedStreams)
         std::string in = Generate("in" + std::to_string(n) + ".dv", options);
         std::string out = Path("out" + std::to_string(n++) + ".dv");
         std::string in_bytes = Read_Whole_File(in);
+        if (!c.Insert.empty()) {
+            in_bytes.insert(c.Insert_At, c.Insert);
+            std::ofstream(in, std::ios::binary | std::ios::trunc) << in_bytes;
+        }
         std::string expected;
         for (auto [from, to] : c.Kept)
             expected += in_bytes.substr(from, to - from);

@@ -52,8 +52,19 @@ struct Frame_Event {
     std::uint64_t Position = 0;
     std::uint64_t Length = 0;
     std::uint64_t Ordinal = 0;
+    std::uint32_t Marks = 0;
+    std::uint64_t Data_Hash = 0; // FNV-1a of the payload, as the event log gives it
     std::string Show;
 };
+
+// FNV-1a of `length` bytes of `input` from `from`, the hash the event log gives a payload.
+inline std::uint64_t Data_Hash(const Bytes& input, std::uint64_t from, std::uint64_t length)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::uint64_t i = from; i < from + length && i < input.size(); ++i)
+        hash = (hash ^ input[i]) * 1099511628211ull;
+    return hash;
+}
 
 // What a run gave: named fields ("Video/0/Width"), stream counts ("Video/count") and
 // the frames, from the whole-input run; every split run gave the same.
@@ -128,6 +139,8 @@ inline Dv_Result Parse_Result(const QuorvintaTest::Feed_Result& run)
         frame.Position = std::stoull(Value_After(line, "pos"));
         frame.Length = std::stoull(Value_After(line, "length"));
         frame.Ordinal = std::stoull(Value_After(line, "ordinal"));
+        frame.Marks = std::uint32_t(std::stoul(Value_After(line, "marks")));
+        frame.Data_Hash = std::stoull(Value_After(line, "data"), nullptr, 16);
         frame.Show = Value_After(line, "show");
         result.Frames.push_back(frame);
     }

@@ -144,3 +144,153 @@ TEST(DvDif_Frames, PullModeGivesTheSameFrames)
     Expect_Frames(pulled, Back_To_Back(0, {240000, 239993, 240000}));
     EXPECT_EQ(pulled.Field("General/0/OverallBitRate"), "57542458");
 }
+
+namespace {
+
+// One delivered event: a frame (marks 1) or a piece of the bytes that follow a frame cut
+// at its nominal length (marks 0).
+struct Expected_Piece {
+    std::uint64_t Length;
+    bool Frame;
+};
+
+// The events follow one another from `start` to the end of the input, each holding the
+// input's own bytes: every byte from the first frame start is delivered once, in order.
+void Expect_Delivered(const Dv_Result& r, const Bytes& input, std::uint64_t start,
+                      const std::vector<Expected_Piece>& expected)
+{
+    ASSERT_EQ(r.Frames.size(), expected.size());
+    std::uint64_t position = start;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("event " + std::to_string(i));
+        EXPECT_EQ(r.Frames[i].Position, position);
+        EXPECT_EQ(r.Frames[i].Length, expected[i].Length);
+        EXPECT_EQ(r.Frames[i].Marks, expected[i].Frame ? 1u : 0u);
+        EXPECT_EQ(r.Frames[i].Data_Hash, Data_Hash(input, position, expected[i].Length));
+        position += expected[i].Length;
+    }
+    EXPECT_EQ(position, input.size());
+}
+
+std::vector<Expected_Piece> Frames_Of(std::size_t count, std::uint64_t length)
+{
+    return std::vector<Expected_Piece>(count, {length, true});
+}
+
+// What follows a frame of `frame_bytes` cut at its nominal length, up to the next frame
+// start `rest` bytes later: pieces one block shorter than that frame, never a frame's
+// length, so that a receiver that keeps frames by their length drops them.
+std::vector<Expected_Piece> Pieces_Of(std::uint64_t rest, std::uint64_t frame_bytes)
+{
+    std::vector<Expected_Piece> pieces;
+    for (; rest > frame_bytes - 80; rest -= frame_bytes - 80)
+        pieces.push_back({frame_bytes - 80, false});
+    if (rest)
+        pieces.push_back({rest, false});
+    return pieces;
+}
+
+std::vector<Expected_Piece> Joined(std::initializer_list<std::vector<Expected_Piece>> parts)
+{
+    std::vector<Expected_Piece> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Inserted(Bytes bytes, std::uint64_t at, const Bytes& extra)
+{
+    bytes.insert(bytes.begin() + std::ptrdiff_t(at), extra.begin(), extra.end());
+    return bytes;
+}
+
+Bytes Noise(std::size_t length)
+{
+    Bytes bytes(length);
+    std::uint32_t state = 12345;
+    for (auto& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = std::uint8_t(state >> 16);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(DvDif_Frames, AFrameIsCutAtItsNominalLengthWhenNoFrameStartFollows)
+{
+    // Regression: the cutter waited for the next frame start without limit, so that
+    // after more than 1 MiB without one the parse ended and every later frame was lost;
+    // and a tail too short to hold a frame start was glued onto the last frame.
+    Demux_Settings demux;
+    const std::uint64_t F = 144000;
+    const Bytes pal3 = Generate({"--system", "pal", "--frames", "3"});
+    const Bytes pal6 = Generate({"--system", "pal", "--frames", "6"});
+    const Bytes pal4 = Generate({"--system", "pal", "--frames", "4"});
+    const Bytes pal50 = Generate({"--system", "pal50", "--frames", "3"});
+    Bytes lost_header = pal4; // frame 2 without its first eight blocks
+    for (std::uint64_t i = 2 * F; i < 2 * F + 640; ++i)
+        lost_header[i] ^= 0x5A;
+    const auto pull = [](QuorvintaLib::Options_PerFile& config) {
+        Demux_Settings::Setup(config);
+        config.Write_NextPacket(true);
+    };
+    struct Case {
+        const char* Name;
+        Bytes Input;
+        std::vector<Expected_Piece> Events;
+        std::vector<std::size_t> Sizes; // block sizes besides the whole input; empty: all
+    } cases[] = {
+        {"1100000 bytes of 0xFF between frames", Inserted(pal6, 3 * F, Bytes(1100000, 0xFF)),
+         Joined({Frames_Of(3, F), Pieces_Of(1100000, F), Frames_Of(3, F)}), {7, 4097, 65537}},
+        {"noise between frames", Inserted(pal6, 3 * F, Noise(400000)),
+         Joined({Frames_Of(3, F), Pieces_Of(400000, F), Frames_Of(3, F)}), {7, 1000, 65537}},
+        {"noise between 50 Mbit/s frames", Inserted(pal50, 288000, Noise(300000)),
+         Joined({Frames_Of(1, 288000), Pieces_Of(300000, 288000), Frames_Of(2, 288000)}), {13, 4097}},
+        {"a frame without its frame start", lost_header,
+         Joined({Frames_Of(2, F), Pieces_Of(F, F), Frames_Of(1, F)}), {}},
+        {"100 zero bytes after the last frame", Inserted(pal4, 4 * F, Bytes(100, 0)),
+         Joined({Frames_Of(4, F), Pieces_Of(100, F)}), {}},
+        {"50 zero bytes after the last frame", Inserted(pal4, 4 * F, Bytes(50, 0)),
+         Joined({Frames_Of(4, F), Pieces_Of(50, F)}), {}},
+        {"700 bytes of noise after the last frame", Inserted(pal3, 3 * F, Noise(700)),
+         Joined({Frames_Of(3, F), Pieces_Of(700, F)}), {}},
+        {"a last frame of 500 bytes", Generate({"--system", "pal", "--frames", "4", "--truncate-last", "143500"}),
+         Joined({Frames_Of(3, F), Pieces_Of(500, F)}), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Expect_Delivered(Run_Every_Split(c.Input, Demux_Settings::Setup, Named_Fields, c.Sizes), c.Input, 0, c.Events);
+        // A pause after each event, also when the cutter delivers from its search for sync.
+        SCOPED_TRACE("next-packet mode");
+        Expect_Delivered(Parse_Result(QuorvintaTest::Feed_In_Blocks(Dv_Factory(), c.Input, 4097, pull)), c.Input, 0,
+                         c.Events);
+    }
+}
+
+TEST(DvDif_Frames, HoldsAboutOneFrameWhileNoFrameStartComes)
+{
+    // The bytes held while the cutter looks for the next frame start stay below one
+    // frame, its look-ahead and one feed, and the parse reaches the end of the input.
+    Demux_Settings demux;
+    const Bytes input =
+        Inserted(Generate({"--system", "pal50", "--frames", "4"}), 2 * 288000, Bytes(3000000, 0xFF));
+    QuorvintaLib::Options_PerFile config;
+    Demux_Settings::Setup(config);
+    QuorvintaTest::Ensure_Global_Defaults();
+    File_DvDif parser;
+    parser.Attach_Stream_Tables(nullptr, &config, nullptr);
+    parser.Feed_Start(input.size());
+    const std::size_t block = 50000;
+    std::uint64_t most_held = 0;
+    std::size_t position = 0;
+    for (; position + block < input.size() && !parser.Is_Done(); position += block) {
+        parser.Feed_Bytes(input.data() + position, block);
+        most_held = std::max(most_held, parser.Held_Count);
+    }
+    EXPECT_FALSE(parser.Is_Done()) << "the parse ended at " << position << " of " << input.size();
+    EXPECT_LE(most_held, 288000u + 640 + block);
+    parser.Feed_Bytes(input.data() + position, input.size() - position);
+    parser.Feed_End();
+    EXPECT_EQ(parser.Bytes_Parsed, input.size());
+}
