@@ -445,7 +445,8 @@ void File_Eia608::Read_Xds_Pair(std::uint8_t x1, std::uint8_t x2)
     if (x1 == 0x0F)
         Close_Xds_Packet();
     else if (packet.size() >= 36)
-        packet.clear(); // no packet is longer
+        packet.resize(2); // no packet is longer; it keeps its class and type, so that the
+                          // next start or continue code finds it instead of adding one
     Text_Mode = 0;
 }
 

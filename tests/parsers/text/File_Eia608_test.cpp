@@ -221,20 +221,50 @@ TEST(Eia608, ExtendedDataServicesAreKeptApart)
     d.Text("CD");
     EXPECT_EQ(d.Row(0, 14), u"ABCD");
 
-    // A packet that never ends is emptied at 36 bytes.
+    // A packet that never ends is cut back to its class and type at 36 bytes, and its
+    // pairs still go to it, not to a caption channel.
     Decoder endless(0);
-    endless.Feed({{0x01, 0x03}});
+    endless.Feed({RDC, PAC_ROW15, {0x01, 0x03}});
     for (int i = 0; i < 40; ++i)
         endless.Feed({{0x41, 0x42}});
     ASSERT_EQ(endless.Parser.Xds_Packets.size(), 1u);
     EXPECT_LT(endless.Parser.Xds_Packets[0].size(), 36u);
+    EXPECT_EQ(endless.Row(0, 14), u"");
     // A continue code returns to it; an opening command leaves XDS.
     endless.Feed({{0x02, 0x03}});
-    EXPECT_EQ(endless.Parser.Xds_Current, -1); // emptied: it no longer has its class and type
+    EXPECT_EQ(endless.Parser.Xds_Current, 0);
     endless.Feed({{0x03, 0x01}, {0x41, 0x42}, {0x04, 0x01}});
     EXPECT_EQ(endless.Parser.Xds_Current, 1);
     endless.Feed({RCL});
     EXPECT_EQ(endless.Parser.Xds_Current, -1);
+}
+
+TEST(Eia608, RegressionOverlongXdsPacketsDoNotPileUp)
+{
+    // A packet cut back at 36 bytes used to lose its class and type: every later start
+    // code of the same kind added a packet and every code searched them all, so that a
+    // hostile feed took quadratic time. Now there is at most one packet per class and
+    // type, however long the feed.
+    Decoder d(0);
+    for (int cycle = 0; cycle < 2000; ++cycle) {
+        d.Feed({{0x01, 0x01}});
+        for (int i = 0; i < 17; ++i)
+            d.Feed({{0x41, 0x42}});
+    }
+    EXPECT_EQ(d.Parser.Xds_Packets.size(), 1u);
+
+    // Every start code (7 classes, 128 types), each run past 36 bytes, then again.
+    Decoder all(0);
+    for (int round = 0; round < 3; ++round)
+        for (std::uint8_t x1 = 0x01; x1 <= 0x0D; x1 += 2)
+            for (int type = 0; type < 128; ++type) {
+                all.Feed({{x1, std::uint8_t(type)}});
+                for (int i = 0; i < 18; ++i)
+                    all.Feed({{0x41, 0x42}});
+            }
+    EXPECT_EQ(all.Parser.Xds_Packets.size(), 7u * 128);
+    for (const auto& packet : all.Parser.Xds_Packets)
+        EXPECT_LT(packet.size(), 36u);
 }
 
 TEST(Eia608, PositionResetClearsScreens)
