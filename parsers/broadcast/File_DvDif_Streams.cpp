@@ -101,10 +101,15 @@ void File_DvDif::Describe_Video()
             Put_Field_F64(Stream_Video, v, I(DisplayAspectRatio), ratio, 3);
     }
 
+    // 625/50 at 25 Mbit/s samples 4:2:0 (IEC 61834, APT 0) or 4:1:1 (SMPTE 314M): only a
+    // header block tells. Without one (the AVI stream information carries packs alone)
+    // the sampling is not known.
     if (Fsc_Seen)
         Put_Field(Stream_Video, v, I(Colorimetry), u"4:2:2");
-    else if (Video_Stype == 0)
-        Put_Field(Stream_Video, v, I(Colorimetry), Video_50Hz && Apt == 0 ? u"4:2:0" : u"4:1:1");
+    else if (Video_Stype == 0 && !Video_50Hz)
+        Put_Field(Stream_Video, v, I(Colorimetry), u"4:1:1");
+    else if (Video_Stype == 0 && Apt != 0xFF)
+        Put_Field(Stream_Video, v, I(Colorimetry), Apt == 0 ? u"4:2:0" : u"4:1:1");
 
     Describe_Bit_Rate(hd_size);
 }

@@ -88,3 +88,42 @@ TEST(DvDif_Child, StreamHeaderOfAnAviFile)
         EXPECT_EQ(r.Field("Audio/count"), ignore_audio ? "0" : "1");
     }
 }
+
+TEST(DvDif_Child, PacksAloneDoNotTellThe625LineSampling)
+{
+    // Regression: without a header block (APT unknown) every 625/50 stream of an AVI
+    // file was reported as 4:1:1 and named DVCPRO, though most are 4:2:0 consumer DV.
+    // The 525/60 sampling is 4:1:1 whatever APT says.
+    struct Case {
+        const char* Name;
+        std::uint32_t Vaux_Source; // PC1 to PC4 of pack 0x60
+        const char* Colorimetry;
+    } cases[] = {
+        {"625/50", 0xFFFF20FF, ""},
+        {"525/60", 0xFFFF00FF, "4:1:1"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        Container c(16);
+        c.Child.Pack_Only_Id = 0x50;
+        c.Start(16);
+        const std::pair<std::uint8_t, std::uint32_t> packs[4] = {
+            {0x50, 0x00000000}, // AAUX source: LF 0, STYPE 0, 48 kHz, 16 bits
+            {0x51, 0x00000000}, // AAUX source control
+            {0x60, test.Vaux_Source},
+            {0x61, 0xFF0090FF}, // VAUX source control: DISP 0, FF 1, interlaced
+        };
+        for (const auto& [id, data] : packs) {
+            const std::uint8_t bytes[4] = {std::uint8_t(data >> 24), std::uint8_t(data >> 16), std::uint8_t(data >> 8),
+                                           std::uint8_t(data)};
+            c.Child.Pack_Only_Id = id;
+            File__Analyze::Feed_Bytes_Child(&c.Child, &c.Parent, bytes, 4);
+        }
+        const Dv_Result r = c.Conclude();
+        EXPECT_EQ(r.Field("Video/0/Width"), "720");
+        EXPECT_EQ(r.Field("Video/0/Colorimetry"), test.Colorimetry);
+        EXPECT_EQ(r.Field("Video/0/ChromaSubsampling"), test.Colorimetry);
+        EXPECT_EQ(r.Field("Video/0/Format_Commercial_IfAny"), "");
+        EXPECT_EQ(r.Field("General/0/Format_Commercial_IfAny"), "");
+    }
+}
