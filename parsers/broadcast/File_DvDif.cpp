@@ -143,11 +143,14 @@ bool File_DvDif::Find_Sync_Point()
         }
         if (Parse_Offset != gap)
             return false; // the scan goes on from here with more bytes
+        const std::uint64_t window = Cut_Window_Start;
         if (!Cut_Demux_Frame()) {
             // The kept tail of the buffer starts here.
             Cut_Point = Cut_Point >= Parse_Offset ? Cut_Point - Parse_Offset : 0;
             return false;
         }
+        if (Cut_Window_Start == window)
+            Cut_Gap = false; // nothing was cut (the parse is done): the scan goes on
         if (Config && Config->Frame_Pending)
             return false; // next-packet mode: the caller comes back for more
     }
