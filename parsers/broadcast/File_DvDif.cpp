@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "parsers/text/File_Eia608.h"
 
@@ -24,6 +27,51 @@ struct Block_Id_Row {
     std::uint8_t Block_Number;
 };
 constexpr Block_Id_Row Sequence_Start[8] = {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {2, 2}, {3, 0}, {4, 0}};
+
+// Offset, at or after `from`, of the first frame start whose 640 bytes lie before `end`
+// (File_DvDif::Is_Frame_Start); when there is none, the first offset too close to `end`
+// for one (`from` itself when it already is).
+//
+// Every offset is a candidate: a frame shortened by a few bytes moves the next start off
+// the block grid. Four of the ID bytes a frame start fixes sort out nearly every offset,
+// 16 at a time: byte 1 of the header block (sequence 0 of channel 0, or only sequence 0
+// for the weaker test) and the block numbers 0, 1 and 2 of the header, the second
+// subcode and the third VAUX block. The full test runs on the few offsets left.
+std::uint64_t Next_Frame_Start(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t end, bool weak_header)
+{
+    if (end < Frame_Start_Bytes)
+        return from;
+    const std::uint64_t last = end - Frame_Start_Bytes;
+    std::uint64_t offset = from;
+#if defined(__SSE2__)
+    const __m128i id1_mask = _mm_set1_epi8(char(weak_header ? 0xF0 : 0xFC));
+    const __m128i id1_value = _mm_set1_epi8(char(weak_header ? 0x00 : 0x04));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i two = _mm_set1_epi8(2);
+    auto load = [buffer](std::uint64_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+    };
+    while (offset + 16 <= last + 1) {
+        const __m128i header_id1 = _mm_cmpeq_epi8(_mm_and_si128(load(offset + 1), id1_mask), id1_value);
+        const __m128i header_dbn = _mm_cmpeq_epi8(load(offset + 2), zero);
+        const __m128i subcode_dbn = _mm_cmpeq_epi8(load(offset + 2 * Block_Size + 2), one);
+        const __m128i vaux_dbn = _mm_cmpeq_epi8(load(offset + 5 * Block_Size + 2), two);
+        unsigned lanes = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_and_si128(header_id1, header_dbn), _mm_and_si128(subcode_dbn, vaux_dbn))));
+        while (lanes) {
+            const std::uint64_t candidate = offset + unsigned(__builtin_ctz(lanes));
+            if (File_DvDif::Is_Frame_Start(buffer + candidate, weak_header))
+                return candidate;
+            lanes &= lanes - 1;
+        }
+        offset += 16;
+    }
+#endif
+    while (offset <= last && !File_DvDif::Is_Frame_Start(buffer + offset, weak_header))
+        ++offset;
+    return offset;
+}
 
 std::uint64_t Round_To_U64(double value)
 {
@@ -111,10 +159,8 @@ bool File_DvDif::Find_Sync_Point()
     }
     if (Buffer_Length < Frame_Start_Bytes)
         return false;
-    const std::uint64_t last = Buffer_Length - Frame_Start_Bytes;
-    while (Parse_Offset <= last && !Is_Frame_Start(Buffer + Parse_Offset, true))
-        ++Parse_Offset;
-    if (Parse_Offset > last)
+    Parse_Offset = Next_Frame_Start(Buffer, Parse_Offset, Buffer_Length, true);
+    if (Parse_Offset + Frame_Start_Bytes > Buffer_Length)
         return false; // the scan goes on from here with more bytes
     if (!Is_Recognised())
         Confirm_Format();
@@ -252,15 +298,13 @@ void File_DvDif::Read_Element_Header()
         return;
     }
     const bool verified = Verified_Position == Input_Position();
-    std::uint8_t id0, id1, id2;
-    Take_U8(id0);
-    Take_U8(id1);
-    Take_U8(id2);
-    Current_Sct = id0 >> 5;
+    Pass_Bytes(3); // the ID, read above
+    const std::uint8_t id1 = std::uint8_t(id >> 8);
+    Current_Sct = std::uint8_t(id >> 21);
     Current_Dseq = id1 >> 4;
     Fsc = (id1 >> 3) & 1;
     Id1_Bit2 = (id1 >> 2) & 1;
-    Current_Dbn = id2;
+    Current_Dbn = std::uint8_t(id);
     if (!verified)
         Frame_Start_Here = false;
     Set_Element_Id(Current_Sct);
@@ -342,21 +386,7 @@ bool File_DvDif::Cut_Demux_Frame()
         return true; // no frame here; asked again at the next block
     if (Cut_Point == 0)
         Cut_Point = Parse_Offset + 1;
-    // Every offset is a candidate (a shortened frame moves the next start off the block
-    // grid), but a frame start has 0 in byte 2 of its header block: memchr finds the
-    // few offsets worth the full test.
-    while (Cut_Point + Frame_Start_Bytes <= Buffer_Length) {
-        const std::size_t candidates = Buffer_Length - Frame_Start_Bytes - Cut_Point + 1;
-        const void* zero = std::memchr(Buffer + Cut_Point + 2, 0, candidates);
-        if (!zero) {
-            Cut_Point += candidates;
-            break;
-        }
-        Cut_Point = std::uint64_t(static_cast<const std::uint8_t*>(zero) - Buffer) - 2;
-        if (Is_Frame_Start(Buffer + Cut_Point, false))
-            break;
-        ++Cut_Point;
-    }
+    Cut_Point = Next_Frame_Start(Buffer, Cut_Point, Buffer_Length, false);
     if (Cut_Point + Frame_Start_Bytes > Buffer_Length) {
         if (Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
             return false; // the search goes on from the cut point with more bytes
