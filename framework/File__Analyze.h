@@ -116,6 +116,12 @@ public:
     // ---- Feeding (File__Analyze_Feed.cpp) ----------------------------------------------
     void Feed_Start(std::uint64_t total_size);
     void Feed_Bytes(const std::uint8_t* bytes, std::size_t length);
+    // Where a caller may put the next block, of at most `length` bytes, so that
+    // Feed_Bytes takes it where it lies instead of copying it: right after the bytes held
+    // from earlier blocks. Null when nothing is held (a block is then parsed in place
+    // wherever it is) and when the next block is not simply appended (done, or a jump
+    // pending). Valid until the next call that feeds, starts or discards.
+    std::uint8_t* Feed_Bytes_Space(std::size_t length);
     void Feed_End();
     void Discard_Buffer();
     // A new total size for an input already started (a growing file): levels that ran to
@@ -388,7 +394,11 @@ public:
     Element_Stack_Entry& Current_Entry() { return Element_Stack[Level]; }
     const Element_Stack_Entry& Current_Entry() const { return Element_Stack[Level]; }
     // Saturating 64-bit arithmetic for positions and sizes that come from the file.
-    static std::uint64_t Sat_Add(std::uint64_t a, std::uint64_t b) { return a > All_Ones - b ? All_Ones : a + b; }
+    static std::uint64_t Sat_Add(std::uint64_t a, std::uint64_t b)
+    {
+        std::uint64_t sum;
+        return __builtin_add_overflow(a, b, &sum) ? All_Ones : sum;
+    }
     static std::uint64_t Sat_Sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
     // =====================================================================================
@@ -591,6 +601,8 @@ private:
     void Roll_Frame_Info(bool by_counters);
     void Close_All_Levels();
     void Keep_Tail(std::uint64_t from);
+    // Room for `length` more bytes after the held ones.
+    void Grow_Held_Buffer(std::uint64_t length);
     void Rebase_Frame_Spans(std::uint64_t dropped);
     bool Cut_Window_Step();
     void Jump_Over(std::uint64_t end);

@@ -146,15 +146,12 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
 
     // Assemble the buffer: parsed in place unless bytes are held from earlier blocks.
     if (Held_Count > 0) {
-        if (Held_Count + length > Growth_Capacity) {
-            const std::uint64_t capacity =
-                Growth_Capacity + std::max<std::uint64_t>({length, Growth_Floor, Growth_Capacity});
-            auto grown = std::make_unique<std::uint8_t[]>(capacity);
-            std::memcpy(grown.get(), Growth_Buffer.get(), Held_Count);
-            Growth_Buffer = std::move(grown);
-            Growth_Capacity = capacity;
-        }
-        if (length)
+        // Read into Feed_Bytes_Space: the block already follows the held bytes.
+        const bool appended = bytes == Growth_Buffer.get() + Held_Count;
+        // (A block in Feed_Bytes_Space fits: the space was made for it.)
+        if (!appended && Held_Count + length > Growth_Capacity)
+            Grow_Held_Buffer(length);
+        if (length && !appended)
             std::memcpy(Growth_Buffer.get() + Held_Count, bytes, length);
         Held_Count += length;
         Buffer = Growth_Buffer.get();
@@ -284,6 +281,25 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
     }
     Keep_Tail(Parse_Offset);
     Check_Held_Limit();
+}
+
+void File__Analyze::Grow_Held_Buffer(std::uint64_t length)
+{
+    // At least doubles, with a floor: appending block after block stays linear.
+    const std::uint64_t capacity = Growth_Capacity + std::max<std::uint64_t>({length, Growth_Floor, Growth_Capacity});
+    auto grown = std::make_unique<std::uint8_t[]>(capacity);
+    std::memcpy(grown.get(), Growth_Buffer.get(), Held_Count);
+    Growth_Buffer = std::move(grown);
+    Growth_Capacity = capacity;
+}
+
+std::uint8_t* File__Analyze::Feed_Bytes_Space(std::size_t length)
+{
+    if (Held_Count == 0 || !Growth_Buffer || Is_Done() || Jump_Pending())
+        return nullptr;
+    if (Held_Count + length > Growth_Capacity)
+        Grow_Held_Buffer(length);
+    return Growth_Buffer.get() + Held_Count;
 }
 
 void File__Analyze::Keep_Tail(std::uint64_t from)

@@ -52,93 +52,6 @@ void File__Analyze::Budget_Check_After(std::uint64_t position)
         Budget_Check_Done = true;
 }
 
-bool File__Analyze::Run_Buffer_Pass()
-{
-    // Until the pass counts its parse offset, a conclusion inside it counts that too.
-    struct Pass_Scope {
-        bool& Flag;
-        ~Pass_Scope() { Flag = false; }
-    } scope{In_Pass};
-    In_Pass = true;
-
-    if (Header_Pending) {
-        if (!File_Header_Step() || Is_Done() || Jump_Pending())
-            return false;
-    }
-
-    // The whole unparsed buffer is the current element.
-    Element_Cursor = 0;
-    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
-    Element_Stack[Level].Waiting = false;
-
-    On_Raw_Buffer();
-    if (Element_Stack[Level].Waiting)
-        return false;
-    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
-    Element_Cursor = 0;
-    Element_Length = 0;
-
-    if ((Is_Done() && !Keep_Parsing) || Parse_Offset > Buffer_Length || Jump_Pending() || Frame_Pending())
-        return false;
-
-    while (Parse_Next_Element()) {
-    }
-
-    In_Pass = false;
-    Bytes_Parsed = Sat_Add(Bytes_Parsed, Parse_Offset);
-    if (Frame_Pending())
-        return false;
-
-    On_Pass_Done();
-
-    // A jump inside the buffer (its end included) is served here.
-    if (Jump_Pending() && Wanted_Position >= Buffer_Start && Wanted_Position <= Sat_Add(Buffer_Start, Buffer_Length)) {
-        Keep_Tail(Wanted_Position - Buffer_Start);
-        Wanted_Position = All_Ones;
-        return true;
-    }
-
-    if (!Is_Child && !Budget_Check_Done && Parse_Speed < 1.0f && Count_Items(Stream_General) > 0)
-        Budget_Check_After(Input_Position());
-    return false;
-}
-
-bool File__Analyze::File_Header_Step()
-{
-    Element_Cursor = 0;
-    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
-    if (!Is_Recognised()) {
-        if (!Check_File_Header()) {
-            if (Is_Done() || Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size)
-                Refuse_Inline();
-            return false;
-        }
-    }
-    if (Frame_Pending())
-        return false;
-
-    Element_Cursor = 0;
-    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
-    const std::uint32_t rebuilds = Stack_Rebuilds;
-    Push_Element();
-    Read_File_Header();
-    // A return to the resume point replaced the stack: the header's level is gone.
-    if (Stack_Rebuilds == rebuilds)
-        Pop_Element();
-
-    if (Is_Done()) {
-        Enough_Seen();
-        return false;
-    }
-    if (Element_Stack[Level].Waiting || Element_Stack[Level].Untrusted)
-        return false;
-
-    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
-    Element_Cursor = 0;
-    Header_Pending = false;
-    return true;
-}
-
 [[gnu::always_inline]] inline bool File__Analyze::Cut_Window_Step()
 {
     if (Sat_Add(Bytes_Parsed, Parse_Offset) < Cut_Window_Start)
@@ -151,7 +64,82 @@ bool File__Analyze::File_Header_Step()
     return !Frame_Pending();
 }
 
-bool File__Analyze::Parse_Next_Element()
+// ---- Synchronisation ---------------------------------------------------------------------
+
+[[gnu::always_inline]] inline bool File__Analyze::Sync_Step()
+{
+    if (In_Sync) {
+        if (!Sync_Verify_Step())
+            return false;
+        if (In_Sync)
+            return true;
+    }
+    if (!Is_Populated() && Bytes_Reached() >= Give_Up_Limit) {
+        Refuse_Inline();
+        return false;
+    }
+    if (!Find_Sync_Point()) {
+        if (Is_Done())
+            Enough_Seen();
+        if (Is_Child || First_Sync_Position != All_Ones)
+            return false;
+        if (Sat_Add(Bytes_Parsed, Parse_Offset) >= Scan_Limit)
+            Refuse_Format();
+        return false;
+    }
+    In_Sync = true;
+    if (First_Sync_Position == All_Ones) {
+        On_First_Sync();
+        Bytes_Before_Sync = Sat_Add(Bytes_Before_Sync, Sat_Add(Bytes_Parsed, Parse_Offset));
+        First_Sync_Position = Input_Position();
+    }
+    if (Frame_Pending())
+        return false;
+    return Sync_Verify_Step();
+}
+
+[[gnu::always_inline]] inline bool File__Analyze::Sync_Verify_Step()
+{
+    if (In_Sync) {
+        if (!Verify_Sync_Point())
+            return false;
+        if (In_Sync && !Cut_Window_Step())
+            return false;
+        if (Frame_Info_Pending.Has_Time() && Sat_Add(Parse_Offset, Element_Cursor) >= Frame_Info.Span_End) {
+            Frame_Info = Frame_Info_Pending;
+            Frame_Info_Pending = QuorvintaLib::Frame_Info{};
+        }
+        if (In_Sync)
+            return true;
+        // Sync was lost inside the check: that costs trust.
+        Element_Stack[Level].Whole = true;
+        Distrust_Current_Element();
+        if (In_Sync)
+            return true;
+    }
+    if (!Find_Sync_Point()) {
+        if (Is_Done())
+            Enough_Seen();
+        if (Is_Child || First_Sync_Position != All_Ones)
+            return false;
+        if (Sat_Add(Bytes_Parsed, Parse_Offset) >= Scan_Limit)
+            Refuse_Format();
+        return false;
+    }
+    In_Sync = true;
+    if (First_Sync_Position == All_Ones) {
+        On_First_Sync();
+        Bytes_Before_Sync = Sat_Add(Bytes_Before_Sync, Sat_Add(Bytes_Parsed, Parse_Offset));
+        First_Sync_Position = Input_Position();
+    }
+    if (!Verify_Sync_Point())
+        return false;
+    if (In_Sync && !Cut_Window_Step())
+        return false;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool File__Analyze::Parse_Next_Element()
 {
     if (Input_Position() >= Element_Stack[Level].End) {
         while (Level > 0 && Input_Position() >= Element_Stack[Level].End)
@@ -390,79 +378,93 @@ void File__Analyze::Jump_Over(std::uint64_t end)
     return false;
 }
 
-// ---- Synchronisation ---------------------------------------------------------------------
+// ---- One pass ----------------------------------------------------------------------------
 
-[[gnu::always_inline]] inline bool File__Analyze::Sync_Step()
+bool File__Analyze::File_Header_Step()
 {
-    if (In_Sync) {
-        if (!Sync_Verify_Step())
+    Element_Cursor = 0;
+    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
+    if (!Is_Recognised()) {
+        if (!Check_File_Header()) {
+            if (Is_Done() || Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size)
+                Refuse_Inline();
             return false;
-        if (In_Sync)
-            return true;
-    }
-    if (!Is_Populated() && Bytes_Reached() >= Give_Up_Limit) {
-        Refuse_Inline();
-        return false;
-    }
-    if (!Find_Sync_Point()) {
-        if (Is_Done())
-            Enough_Seen();
-        if (Is_Child || First_Sync_Position != All_Ones)
-            return false;
-        if (Sat_Add(Bytes_Parsed, Parse_Offset) >= Scan_Limit)
-            Refuse_Format();
-        return false;
-    }
-    In_Sync = true;
-    if (First_Sync_Position == All_Ones) {
-        On_First_Sync();
-        Bytes_Before_Sync = Sat_Add(Bytes_Before_Sync, Sat_Add(Bytes_Parsed, Parse_Offset));
-        First_Sync_Position = Input_Position();
+        }
     }
     if (Frame_Pending())
         return false;
-    return Sync_Verify_Step();
+
+    Element_Cursor = 0;
+    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
+    const std::uint32_t rebuilds = Stack_Rebuilds;
+    Push_Element();
+    Read_File_Header();
+    // A return to the resume point replaced the stack: the header's level is gone.
+    if (Stack_Rebuilds == rebuilds)
+        Pop_Element();
+
+    if (Is_Done()) {
+        Enough_Seen();
+        return false;
+    }
+    if (Element_Stack[Level].Waiting || Element_Stack[Level].Untrusted)
+        return false;
+
+    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
+    Element_Cursor = 0;
+    Header_Pending = false;
+    return true;
 }
 
-[[gnu::always_inline]] inline bool File__Analyze::Sync_Verify_Step()
+bool File__Analyze::Run_Buffer_Pass()
 {
-    if (In_Sync) {
-        if (!Verify_Sync_Point())
+    // Until the pass counts its parse offset, a conclusion inside it counts that too.
+    struct Pass_Scope {
+        bool& Flag;
+        ~Pass_Scope() { Flag = false; }
+    } scope{In_Pass};
+    In_Pass = true;
+
+    if (Header_Pending) {
+        if (!File_Header_Step() || Is_Done() || Jump_Pending())
             return false;
-        if (In_Sync && !Cut_Window_Step())
-            return false;
-        if (Frame_Info_Pending.Has_Time() && Sat_Add(Parse_Offset, Element_Cursor) >= Frame_Info.Span_End) {
-            Frame_Info = Frame_Info_Pending;
-            Frame_Info_Pending = QuorvintaLib::Frame_Info{};
-        }
-        if (In_Sync)
-            return true;
-        // Sync was lost inside the check: that costs trust.
-        Element_Stack[Level].Whole = true;
-        Distrust_Current_Element();
-        if (In_Sync)
-            return true;
     }
-    if (!Find_Sync_Point()) {
-        if (Is_Done())
-            Enough_Seen();
-        if (Is_Child || First_Sync_Position != All_Ones)
-            return false;
-        if (Sat_Add(Bytes_Parsed, Parse_Offset) >= Scan_Limit)
-            Refuse_Format();
+
+    // The whole unparsed buffer is the current element.
+    Element_Cursor = 0;
+    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
+    Element_Stack[Level].Waiting = false;
+
+    On_Raw_Buffer();
+    if (Element_Stack[Level].Waiting)
         return false;
+    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
+    Element_Cursor = 0;
+    Element_Length = 0;
+
+    if ((Is_Done() && !Keep_Parsing) || Parse_Offset > Buffer_Length || Jump_Pending() || Frame_Pending())
+        return false;
+
+    while (Parse_Next_Element()) {
     }
-    In_Sync = true;
-    if (First_Sync_Position == All_Ones) {
-        On_First_Sync();
-        Bytes_Before_Sync = Sat_Add(Bytes_Before_Sync, Sat_Add(Bytes_Parsed, Parse_Offset));
-        First_Sync_Position = Input_Position();
+
+    In_Pass = false;
+    Bytes_Parsed = Sat_Add(Bytes_Parsed, Parse_Offset);
+    if (Frame_Pending())
+        return false;
+
+    On_Pass_Done();
+
+    // A jump inside the buffer (its end included) is served here.
+    if (Jump_Pending() && Wanted_Position >= Buffer_Start && Wanted_Position <= Sat_Add(Buffer_Start, Buffer_Length)) {
+        Keep_Tail(Wanted_Position - Buffer_Start);
+        Wanted_Position = All_Ones;
+        return true;
     }
-    if (!Verify_Sync_Point())
-        return false;
-    if (In_Sync && !Cut_Window_Step())
-        return false;
-    return true;
+
+    if (!Is_Child && !Budget_Check_Done && Parse_Speed < 1.0f && Count_Items(Stream_General) > 0)
+        Budget_Check_After(Input_Position());
+    return false;
 }
 
 } // namespace QuorvintaLib

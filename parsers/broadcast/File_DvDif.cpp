@@ -33,10 +33,10 @@ constexpr Block_Id_Row Sequence_Start[8] = {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 
 // for one (`from` itself when it already is).
 //
 // Every offset is a candidate: a frame shortened by a few bytes moves the next start off
-// the block grid. Four of the ID bytes a frame start fixes sort out nearly every offset,
-// 16 at a time: byte 1 of the header block (sequence 0 of channel 0, or only sequence 0
-// for the weaker test) and the block numbers 0, 1 and 2 of the header, the second
-// subcode and the third VAUX block. The full test runs on the few offsets left.
+// the block grid. A frame start fixes block numbers that are rare values in packs and in
+// compressed video alike: 2 in the third VAUX block sorts out nearly every offset, 64 at
+// a time, and 1 in the second subcode block most of the rest, 16 at a time; the full
+// test runs on the few offsets left.
 std::uint64_t Next_Frame_Start(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t end, bool weak_header)
 {
     if (end < Frame_Start_Bytes)
@@ -44,28 +44,30 @@ std::uint64_t Next_Frame_Start(const std::uint8_t* buffer, std::uint64_t from, s
     const std::uint64_t last = end - Frame_Start_Bytes;
     std::uint64_t offset = from;
 #if defined(__SSE2__)
-    const __m128i id1_mask = _mm_set1_epi8(char(weak_header ? 0xF0 : 0xFC));
-    const __m128i id1_value = _mm_set1_epi8(char(weak_header ? 0x00 : 0x04));
-    const __m128i zero = _mm_setzero_si128();
+    const std::uint8_t* const subcode_dbn = buffer + 2 * Block_Size + 2;
+    const std::uint8_t* const vaux_dbn = buffer + 5 * Block_Size + 2;
     const __m128i one = _mm_set1_epi8(1);
     const __m128i two = _mm_set1_epi8(2);
-    auto load = [buffer](std::uint64_t at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+    auto equal = [](const std::uint8_t* p, __m128i value) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), value);
     };
-    while (offset + 16 <= last + 1) {
-        const __m128i header_id1 = _mm_cmpeq_epi8(_mm_and_si128(load(offset + 1), id1_mask), id1_value);
-        const __m128i header_dbn = _mm_cmpeq_epi8(load(offset + 2), zero);
-        const __m128i subcode_dbn = _mm_cmpeq_epi8(load(offset + 2 * Block_Size + 2), one);
-        const __m128i vaux_dbn = _mm_cmpeq_epi8(load(offset + 5 * Block_Size + 2), two);
-        unsigned lanes = unsigned(_mm_movemask_epi8(
-            _mm_and_si128(_mm_and_si128(header_id1, header_dbn), _mm_and_si128(subcode_dbn, vaux_dbn))));
-        while (lanes) {
-            const std::uint64_t candidate = offset + unsigned(__builtin_ctz(lanes));
-            if (File_DvDif::Is_Frame_Start(buffer + candidate, weak_header))
-                return candidate;
-            lanes &= lanes - 1;
+    while (offset + 64 <= last + 1) {
+        const std::uint8_t* const v = vaux_dbn + offset;
+        const __m128i any = _mm_or_si128(_mm_or_si128(equal(v, two), equal(v + 16, two)),
+                                         _mm_or_si128(equal(v + 32, two), equal(v + 48, two)));
+        if (_mm_movemask_epi8(any)) {
+            for (std::uint64_t part = offset; part < offset + 64; part += 16) {
+                unsigned lanes = unsigned(
+                    _mm_movemask_epi8(_mm_and_si128(equal(vaux_dbn + part, two), equal(subcode_dbn + part, one))));
+                while (lanes) {
+                    const std::uint64_t candidate = part + unsigned(__builtin_ctz(lanes));
+                    if (File_DvDif::Is_Frame_Start(buffer + candidate, weak_header))
+                        return candidate;
+                    lanes &= lanes - 1;
+                }
+            }
         }
-        offset += 16;
+        offset += 64;
     }
 #endif
     while (offset <= last && !File_DvDif::Is_Frame_Start(buffer + offset, weak_header))
