@@ -200,17 +200,18 @@ bool File_DvDif::Verify_Sync_Point()
     if (position == Verified_Position)
         return true;
     const std::uint8_t* p = Buffer + Parse_Offset;
-    if (p[0] == 0 && p[1] == 0 && p[2] == 0)
-        return true; // an empty block: skipped, the order is not affected
-
-    // Whether this block opens a frame needs the eight blocks of the sequence start; the
-    // header body uses the answer (frame clock, population).
     bool frame_start = false;
-    if ((p[0] & 0xE0) == 0 && (p[1] & 0xFC) == 0x04 && p[2] == 0) {
-        if (Buffer_Length - Parse_Offset >= Frame_Start_Bytes)
-            frame_start = Is_Frame_Start(p, false);
-        else if (Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
-            return false;
+    if ((p[0] & 0xE0) == 0) { // section type 0: a header block, or an empty one
+        if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+            return true; // an empty block: skipped, the order is not affected
+        // Whether this block opens a frame needs the eight blocks of the sequence start;
+        // the header body uses the answer (frame clock, population).
+        if ((p[1] & 0xFC) == 0x04 && p[2] == 0) {
+            if (Buffer_Length - Parse_Offset >= Frame_Start_Bytes)
+                frame_start = Is_Frame_Start(p, false);
+            else if (Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
+                return false;
+        }
     }
 
     bool error = false;

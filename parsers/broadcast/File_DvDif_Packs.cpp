@@ -175,6 +175,17 @@ void File_DvDif::Read_Video_Block()
 
 void File_DvDif::Read_Pack()
 {
+    // Most packs of a frame have no reader (0xFF, no information, fills the VAUX area):
+    // whole in the element, such a pack is only passed, and its child element would
+    // open and close with nothing in it.
+    if (!Pack_Only_Id && Element_Cursor <= Element_Length && Element_Length - Element_Cursor >= 5) {
+        std::uint8_t id;
+        Look_U8(id);
+        if (Pack_Rows[id] == 0) {
+            Pass_Bytes(5);
+            return;
+        }
+    }
     Push_Element();
     std::uint8_t id = Pack_Only_Id;
     if (!Pack_Only_Id)
