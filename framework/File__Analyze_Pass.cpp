@@ -52,7 +52,7 @@ void File__Analyze::Budget_Check_After(std::uint64_t position)
         Budget_Check_Done = true;
 }
 
-[[gnu::always_inline]] inline bool File__Analyze::Cut_Window_Step()
+inline bool File__Analyze::Cut_Window_Step()
 {
     if (Sat_Add(Bytes_Parsed, Parse_Offset) < Cut_Window_Start)
         return true;
@@ -66,7 +66,7 @@ void File__Analyze::Budget_Check_After(std::uint64_t position)
 
 // ---- Synchronisation ---------------------------------------------------------------------
 
-[[gnu::always_inline]] inline bool File__Analyze::Sync_Step()
+inline bool File__Analyze::Sync_Step()
 {
     if (In_Sync) {
         if (!Sync_Verify_Step())
@@ -98,7 +98,7 @@ void File__Analyze::Budget_Check_After(std::uint64_t position)
     return Sync_Verify_Step();
 }
 
-[[gnu::always_inline]] inline bool File__Analyze::Sync_Verify_Step()
+inline bool File__Analyze::Sync_Verify_Step()
 {
     if (In_Sync) {
         if (!Verify_Sync_Point())
@@ -139,7 +139,7 @@ void File__Analyze::Budget_Check_After(std::uint64_t position)
     return true;
 }
 
-[[gnu::always_inline]] inline bool File__Analyze::Parse_Next_Element()
+inline bool File__Analyze::Parse_Next_Element()
 {
     if (Input_Position() >= Element_Stack[Level].End) {
         while (Level > 0 && Input_Position() >= Element_Stack[Level].End)
@@ -177,7 +177,7 @@ void File__Analyze::Budget_Check_After(std::uint64_t position)
     return Element_Body_Step() && Parse_Offset != Buffer_Length;
 }
 
-[[gnu::always_inline]] inline bool File__Analyze::Element_Header_Step()
+inline bool File__Analyze::Element_Header_Step()
 {
     if (Parse_Offset >= Buffer_Length)
         return false;
@@ -294,7 +294,7 @@ void File__Analyze::Jump_Over(std::uint64_t end)
         Skip_Until = target;
 }
 
-[[gnu::always_inline]] inline void File__Analyze::Roll_Frame_Info(bool by_counters)
+inline void File__Analyze::Roll_Frame_Info(bool by_counters)
 {
     if (!Frame_Info_Pending.Has_Time())
         return;
@@ -310,7 +310,7 @@ void File__Analyze::Jump_Over(std::uint64_t end)
     }
 }
 
-[[gnu::always_inline]] inline bool File__Analyze::Element_Body_Step()
+inline bool File__Analyze::Element_Body_Step()
 {
     Stay_In_Element = false;
     const std::uint32_t rebuilds = Stack_Rebuilds;
