@@ -175,7 +175,7 @@ void File_DvDif::Read_Video_Block()
 
 void File_DvDif::Read_Pack()
 {
-    // Most packs of a frame have no reader (0xFF, no information, fills the VAUX area):
+    // Many packs of a frame have no reader (0xFF, no information, fills VAUX areas):
     // whole in the element, such a pack is only passed, and its child element would
     // open and close with nothing in it.
     if (!Pack_Only_Id && Element_Cursor <= Element_Length && Element_Length - Element_Cursor >= 5) {
