@@ -51,6 +51,9 @@ public:
     int Input_Start(std::uint64_t size, const WideText& name);
     int Input_Start_At(std::uint64_t size, std::uint64_t offset);
     std::uint32_t Input_Bytes(const std::uint8_t* bytes, std::size_t count);
+    // Where the next block of at most `count` bytes is best read: the parser takes it
+    // there without a copy (File__Analyze::Feed_Bytes_Space). Null: read anywhere.
+    std::uint8_t* Input_Bytes_Space(std::size_t count);
     std::uint64_t Input_Wanted_Position();
     bool Input_Position_Note(std::uint64_t position);
     int Input_Jump(int method, std::uint64_t value, std::uint64_t stream_id);

@@ -102,6 +102,12 @@ std::uint32_t Quorvinta_Internal::Input_Bytes(const std::uint8_t* bytes, std::si
     return Parser->Status;
 }
 
+std::uint8_t* Quorvinta_Internal::Input_Bytes_Space(std::size_t count)
+{
+    SyncLockHolder hold(Instance_Lock);
+    return Parser ? Parser->Feed_Bytes_Space(count) : nullptr;
+}
+
 std::uint64_t Quorvinta_Internal::Input_Wanted_Position()
 {
     SyncLockHolder hold(Instance_Lock);

@@ -316,18 +316,23 @@ int Reader_File::Keep_Reading(Quorvinta_Internal* instance)
         const std::uint64_t position = Whole_Position(instance);
         const std::uint32_t count = position >= limit ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(hint, limit - position));
 
+        // Straight after the bytes the parser holds, when it holds some: it then parses
+        // the block where it was read instead of copying it there.
+        std::uint8_t* target = count && File.Is_Open() ? instance->Input_Bytes_Space(count) : nullptr;
+        if (!target)
+            target = config.Read_Buffer.get();
         int read_error = 0;
         config.Read_Buffer_Filled = 0;
         if (count && File.Is_Open()) {
             errno = 0;
-            config.Read_Buffer_Filled = File.Read_Bytes(config.Read_Buffer.get(), count);
+            config.Read_Buffer_Filled = File.Read_Bytes(target, count);
             if (config.Read_Buffer_Filled == 0)
                 read_error = errno; // 0 at the end of the data
         }
 
         Follow_Growth(instance);
 
-        Last_Status = instance->Input_Bytes(config.Read_Buffer.get(), config.Read_Buffer_Filled);
+        Last_Status = instance->Input_Bytes(target, config.Read_Buffer_Filled);
 
         Open_Next_Names(instance);
 

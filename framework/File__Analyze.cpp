@@ -66,14 +66,6 @@ bool File__Analyze::Cut_Demux_Frame() { return true; }
 
 void File__Analyze::Short_Read() { Distrust_Current_Element(); }
 
-bool File__Analyze::Frame_Pending() const { return Config && Config->Frame_Pending; }
-
-void File__Analyze::Set_Frame_Pending(bool value)
-{
-    if (Config)
-        Config->Frame_Pending = value;
-}
-
 std::uint64_t File__Analyze::Id_Of_Element_At_Depth(std::uint32_t depth) const
 {
     return depth < Element_Stack_Size ? Element_Stack[depth].Id : 0;

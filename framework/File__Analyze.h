@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "config/Options_PerFile.h"
 #include "framework/File__Base.h"
 #include "framework/Frame_Index.h"
 #include "framework/Stream_Tables.h"
@@ -115,27 +116,34 @@ public:
     // ---- Feeding (File__Analyze_Feed.cpp) ----------------------------------------------
     void Feed_Start(std::uint64_t total_size);
     void Feed_Bytes(const std::uint8_t* bytes, std::size_t length);
+    // Where a caller may put the next block, of at most `length` bytes, so that
+    // Feed_Bytes takes it where it lies instead of copying it: right after the bytes held
+    // from earlier blocks. Null when nothing is held (a block is then parsed in place
+    // wherever it is) and when the next block is not simply appended (done, or a jump
+    // pending). Valid until the next call that feeds, starts or discards.
+    std::uint8_t* Feed_Bytes_Space(std::size_t length);
     void Feed_End();
     void Discard_Buffer();
     // A new total size for an input already started (a growing file): levels that ran to
     // the old end run to the new one; nothing else is started again.
     void Update_Input_Size(std::uint64_t total_size);
 
-    // Internal steps of the pass, in the order the pass uses them.
+    // Internal steps of the pass, in the order the pass uses them (File__Analyze_Pass.cpp).
     bool Run_Buffer_Pass();
     bool File_Header_Step();
     bool Parse_Next_Element();
     bool Element_Header_Step();
     bool Element_Body_Step();
 
-    // ---- Element stack and synchronisation (File__Analyze_Elements.cpp) ----------------
+    // ---- Element stack and synchronisation (inline below; File__Analyze_Elements.cpp) ---
+    // Every element of the pass opens and closes two levels: these stay inline.
     void Push_Element();
     void Pop_Element();
     void Set_Element_Total_Size(std::uint64_t size);
     // From Read_Element_Header: the id of the element being opened (the level below the
     // header's).
     void Set_Element_Id(std::uint64_t id) { Element_Stack[Level > 0 ? Level - 1 : 0].Id = id; }
-    bool Sync_Step();
+    bool Sync_Step();        // File__Analyze_Pass.cpp, with the pass
     bool Sync_Verify_Step();
     bool Sync_On_Start_Code();
     void Save_Resume_Point();
@@ -240,7 +248,13 @@ public:
     void Take_Bytes_Narrow(std::uint64_t length, std::string& out);
 
     // Skips.
-    void Pass_Bytes(std::uint64_t n);
+    void Pass_Bytes(std::uint64_t n)
+    {
+        if (Element_Fits(n)) [[likely]]
+            Element_Cursor += n;
+        else
+            Pass_Bytes_Beyond_Window(n);
+    }
     void Pass_Bytes_Strict(std::uint64_t n);
     void Pass_4_Bytes() { Pass_Bytes_Strict(4); }
     void Pass_Whole_Element() { Pass_Bytes(Element_Length); }
@@ -380,7 +394,11 @@ public:
     Element_Stack_Entry& Current_Entry() { return Element_Stack[Level]; }
     const Element_Stack_Entry& Current_Entry() const { return Element_Stack[Level]; }
     // Saturating 64-bit arithmetic for positions and sizes that come from the file.
-    static std::uint64_t Sat_Add(std::uint64_t a, std::uint64_t b) { return a > All_Ones - b ? All_Ones : a + b; }
+    static std::uint64_t Sat_Add(std::uint64_t a, std::uint64_t b)
+    {
+        std::uint64_t sum;
+        return __builtin_add_overflow(a, b, &sum) ? All_Ones : sum;
+    }
     static std::uint64_t Sat_Sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 
     // =====================================================================================
@@ -509,6 +527,9 @@ public:
 private:
     // Cold path of every short read: distrusts and zeroes the result.
     [[gnu::noinline, gnu::cold]] void Short_Read();
+    // Pass_Bytes past the window: to the element's end, which need not be in the buffer,
+    // or a short read.
+    void Pass_Bytes_Beyond_Window(std::uint64_t n);
     bool Element_Fits(std::uint64_t n) const
     {
         return Element_Cursor <= Element_Length && n <= Element_Length - Element_Cursor;
@@ -564,19 +585,86 @@ private:
     }
     void Take_Text(std::uint64_t length, WideText& out, int encoding, bool advance);
     void Check_Held_Limit();
-    bool Frame_Pending() const;
-    void Set_Frame_Pending(bool value);
+    // The per-file flag of next-packet mode: a frame was delivered, the pass pauses.
+    bool Frame_Pending() const { return Config && Config->Frame_Pending; }
+    void Set_Frame_Pending(bool value)
+    {
+        if (Config)
+            Config->Frame_Pending = value;
+    }
+    // Cold paths of the inline stack operations.
+    [[gnu::noinline, gnu::cold]] void Push_Past_Stack_End();
+    [[gnu::noinline, gnu::cold]] void Distrust_Empty_Element();
+    void Push_Element_And_Header();
     void Refuse_Inline();
     void Budget_Check_After(std::uint64_t position);
     void Roll_Frame_Info(bool by_counters);
     void Close_All_Levels();
     void Keep_Tail(std::uint64_t from);
+    // Room for `length` more bytes after the held ones.
+    void Grow_Held_Buffer(std::uint64_t length);
     void Rebase_Frame_Spans(std::uint64_t dropped);
     bool Cut_Window_Step();
     void Jump_Over(std::uint64_t end);
     // Bytes consumed so far: inside a pass the parse offset is not yet in Bytes_Parsed.
     std::uint64_t Bytes_Reached() const { return In_Pass ? Sat_Add(Bytes_Parsed, Parse_Offset) : Bytes_Parsed; }
 };
+
+// ---- Inline element stack ---------------------------------------------------------------
+
+inline void File__Analyze::Push_Element()
+{
+    if (Level + 1 >= Element_Stack_Size || Overflow_Depth > 0) [[unlikely]] {
+        Push_Past_Stack_End();
+        return;
+    }
+    const Element_Stack_Entry& parent = Element_Stack[Level];
+    Element_Stack_Entry& entry = Element_Stack[Level + 1];
+    entry.Id = 0;
+    entry.End = parent.End;
+    entry.Waiting = parent.Waiting;
+    entry.Untrusted = parent.Untrusted;
+    entry.Whole = parent.Whole;
+    ++Level;
+}
+
+inline void File__Analyze::Pop_Element()
+{
+    if (Overflow_Depth > 0) [[unlikely]] {
+        --Overflow_Depth; // the push it matches was absorbed
+        return;
+    }
+    if (Level == 0)
+        return;
+    const Element_Stack_Entry& closed = Element_Stack[Level];
+    --Level;
+    // The parent takes the closed level's flags. Written only when set: the next push
+    // reads these bytes back at once, and a load that spans fresh byte stores stalls.
+    if (closed.Waiting) [[unlikely]]
+        Element_Stack[Level].Waiting = true;
+    if (closed.Untrusted) [[unlikely]]
+        Element_Stack[Level].Untrusted = true;
+}
+
+inline void File__Analyze::Set_Element_Total_Size(std::uint64_t size)
+{
+    if (size == 0) [[unlikely]]
+        Distrust_Empty_Element();
+    if (Element_Stack[Level].Untrusted || Overflow_Depth > 0)
+        return;
+    if (size < Element_Cursor)
+        size = Element_Cursor;
+    // Saturating: a size near 2^64 ends at "all ones", never before the position.
+    const std::uint64_t end = Sat_Add(Input_Position(), size);
+    if (Level <= 1) {
+        Element_Stack[0].End = end; // the file header gives the extent of the input
+        Element_Stack[0].Whole = true;
+        return;
+    }
+    Element_Stack_Entry& element = Element_Stack[Level - 1];
+    element.End = end < Element_Stack[Level - 2].End ? end : Element_Stack[Level - 2].End;
+    element.Whole = true;
+}
 
 // ---- Inline byte readers ---------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-// The element stack, the element size rule, synchronisation, the resume point, distrust,
+// The cold paths of the element stack, distrust, the start-code scan, the resume point,
 // and the shared header guards (foreign containers, whole-file XML).
 #include <algorithm>
 
@@ -12,58 +12,16 @@ namespace QuorvintaLib {
 
 // ---- Element stack -----------------------------------------------------------------------
 
-void File__Analyze::Push_Element()
+void File__Analyze::Push_Past_Stack_End()
 {
-    if (Level + 1 >= Element_Stack_Size || Overflow_Depth > 0) {
-        // No entry is left: the would-be child is taken as untrusted content of the
-        // deepest level, and the matching pop is absorbed.
-        ++Overflow_Depth;
-        Element_Stack[Level].Whole = true;
-        Element_Stack[Level].Untrusted = true;
-        return;
-    }
-    const Element_Stack_Entry& parent = Element_Stack[Level];
-    Element_Stack_Entry& entry = Element_Stack[Level + 1];
-    entry.Id = 0;
-    entry.End = parent.End;
-    entry.Waiting = parent.Waiting;
-    entry.Untrusted = parent.Untrusted;
-    entry.Whole = parent.Whole;
-    ++Level;
+    // No entry is left: the would-be child is taken as untrusted content of the deepest
+    // level, and the matching pop is absorbed.
+    ++Overflow_Depth;
+    Element_Stack[Level].Whole = true;
+    Element_Stack[Level].Untrusted = true;
 }
 
-void File__Analyze::Pop_Element()
-{
-    if (Overflow_Depth > 0) {
-        --Overflow_Depth;
-        return;
-    }
-    if (Level == 0)
-        return;
-    const Element_Stack_Entry& closed = Element_Stack[Level];
-    --Level;
-    Element_Stack[Level].Waiting = Element_Stack[Level].Waiting || closed.Waiting;
-    Element_Stack[Level].Untrusted = Element_Stack[Level].Untrusted || closed.Untrusted;
-}
-
-void File__Analyze::Set_Element_Total_Size(std::uint64_t size)
-{
-    if (size == 0)
-        Distrust_Current_Element();
-    if (Element_Stack[Level].Untrusted || Overflow_Depth > 0)
-        return;
-    size = std::max(size, Element_Cursor);
-    // Saturating: a size near 2^64 ends at "all ones", never before the position.
-    const std::uint64_t end = Sat_Add(Input_Position(), size);
-    if (Level <= 1) {
-        Element_Stack[0].End = end; // the file header gives the extent of the input
-        Element_Stack[0].Whole = true;
-        return;
-    }
-    Element_Stack_Entry& element = Element_Stack[Level - 1];
-    element.End = std::min(end, Element_Stack[Level - 2].End);
-    element.Whole = true;
-}
+void File__Analyze::Distrust_Empty_Element() { Distrust_Current_Element(); }
 
 // ---- Distrust ----------------------------------------------------------------------------
 
@@ -102,80 +60,7 @@ bool File__Analyze::Distrust_If_Id_Unlisted()
     return false;
 }
 
-// ---- Synchronisation ---------------------------------------------------------------------
-
-bool File__Analyze::Sync_Step()
-{
-    if (In_Sync) {
-        if (!Sync_Verify_Step())
-            return false;
-        if (In_Sync)
-            return true;
-    }
-    if (!Is_Populated() && Bytes_Reached() >= Give_Up_Limit) {
-        Refuse_Inline();
-        return false;
-    }
-    if (!Find_Sync_Point()) {
-        if (Is_Done())
-            Enough_Seen();
-        if (Is_Child || First_Sync_Position != All_Ones)
-            return false;
-        if (Sat_Add(Bytes_Parsed, Parse_Offset) >= Scan_Limit)
-            Refuse_Format();
-        return false;
-    }
-    In_Sync = true;
-    if (First_Sync_Position == All_Ones) {
-        On_First_Sync();
-        Bytes_Before_Sync = Sat_Add(Bytes_Before_Sync, Sat_Add(Bytes_Parsed, Parse_Offset));
-        First_Sync_Position = Input_Position();
-    }
-    if (Frame_Pending())
-        return false;
-    return Sync_Verify_Step();
-}
-
-bool File__Analyze::Sync_Verify_Step()
-{
-    if (In_Sync) {
-        if (!Verify_Sync_Point())
-            return false;
-        if (In_Sync && !Cut_Window_Step())
-            return false;
-        if (Frame_Info_Pending.Has_Time() && Sat_Add(Parse_Offset, Element_Cursor) >= Frame_Info.Span_End) {
-            Frame_Info = Frame_Info_Pending;
-            Frame_Info_Pending = QuorvintaLib::Frame_Info{};
-        }
-        if (In_Sync)
-            return true;
-        // Sync was lost inside the check: that costs trust.
-        Element_Stack[Level].Whole = true;
-        Distrust_Current_Element();
-        if (In_Sync)
-            return true;
-    }
-    if (!Find_Sync_Point()) {
-        if (Is_Done())
-            Enough_Seen();
-        if (Is_Child || First_Sync_Position != All_Ones)
-            return false;
-        if (Sat_Add(Bytes_Parsed, Parse_Offset) >= Scan_Limit)
-            Refuse_Format();
-        return false;
-    }
-    In_Sync = true;
-    if (First_Sync_Position == All_Ones) {
-        On_First_Sync();
-        Bytes_Before_Sync = Sat_Add(Bytes_Before_Sync, Sat_Add(Bytes_Parsed, Parse_Offset));
-        First_Sync_Position = Input_Position();
-    }
-    if (!Verify_Sync_Point())
-        return false;
-    if (In_Sync && !Cut_Window_Step())
-        return false;
-    return true;
-}
+// ---- Start-code scan ---------------------------------------------------------------------
 
 bool File__Analyze::Sync_On_Start_Code()
 {

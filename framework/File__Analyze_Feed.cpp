@@ -1,5 +1,5 @@
-// Feeding input and the parse pass: how blocks become a buffer, how the buffer is walked
-// element by element through the virtual operations, and what is kept between blocks.
+// Feeding input: how blocks become a buffer, when passes run over it, and what is kept
+// between blocks. The pass itself is in File__Analyze_Pass.cpp.
 #include <algorithm>
 
 #include "config/Event_Records.h"
@@ -146,15 +146,12 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
 
     // Assemble the buffer: parsed in place unless bytes are held from earlier blocks.
     if (Held_Count > 0) {
-        if (Held_Count + length > Growth_Capacity) {
-            const std::uint64_t capacity =
-                Growth_Capacity + std::max<std::uint64_t>({length, Growth_Floor, Growth_Capacity});
-            auto grown = std::make_unique<std::uint8_t[]>(capacity);
-            std::memcpy(grown.get(), Growth_Buffer.get(), Held_Count);
-            Growth_Buffer = std::move(grown);
-            Growth_Capacity = capacity;
-        }
-        if (length)
+        // Read into Feed_Bytes_Space: the block already follows the held bytes.
+        const bool appended = bytes == Growth_Buffer.get() + Held_Count;
+        // (A block in Feed_Bytes_Space fits: the space was made for it.)
+        if (!appended && Held_Count + length > Growth_Capacity)
+            Grow_Held_Buffer(length);
+        if (length && !appended)
             std::memcpy(Growth_Buffer.get() + Held_Count, bytes, length);
         Held_Count += length;
         Buffer = Growth_Buffer.get();
@@ -286,6 +283,25 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
     Check_Held_Limit();
 }
 
+void File__Analyze::Grow_Held_Buffer(std::uint64_t length)
+{
+    // At least doubles, with a floor: appending block after block stays linear.
+    const std::uint64_t capacity = Growth_Capacity + std::max<std::uint64_t>({length, Growth_Floor, Growth_Capacity});
+    auto grown = std::make_unique<std::uint8_t[]>(capacity);
+    std::memcpy(grown.get(), Growth_Buffer.get(), Held_Count);
+    Growth_Buffer = std::move(grown);
+    Growth_Capacity = capacity;
+}
+
+std::uint8_t* File__Analyze::Feed_Bytes_Space(std::size_t length)
+{
+    if (Held_Count == 0 || !Growth_Buffer || Is_Done() || Jump_Pending())
+        return nullptr;
+    if (Held_Count + length > Growth_Capacity)
+        Grow_Held_Buffer(length);
+    return Growth_Buffer.get() + Held_Count;
+}
+
 void File__Analyze::Keep_Tail(std::uint64_t from)
 {
     const std::uint64_t tail = Buffer_Length - from;
@@ -377,361 +393,6 @@ void File__Analyze::Feed_End()
         event.End_Position = Bytes_Parsed;
         Config->Deliver_Event(&event, sizeof event);
     }
-}
-
-// ---- The pass ----------------------------------------------------------------------------
-
-void File__Analyze::Close_All_Levels()
-{
-    while (Level > 0 || Overflow_Depth > 0)
-        Pop_Element();
-}
-
-void File__Analyze::Budget_Check_After(std::uint64_t position)
-{
-    Element_Stack[Level].Waiting = false;
-    Check_Parse_Budget();
-    if ((Jump_Pending() && Wanted_Position > position) || (Is_Done() && !Keep_Parsing))
-        Budget_Check_Done = true;
-}
-
-bool File__Analyze::Run_Buffer_Pass()
-{
-    // Until the pass counts its parse offset, a conclusion inside it counts that too.
-    struct Pass_Scope {
-        bool& Flag;
-        ~Pass_Scope() { Flag = false; }
-    } scope{In_Pass};
-    In_Pass = true;
-
-    if (Header_Pending) {
-        if (!File_Header_Step() || Is_Done() || Jump_Pending())
-            return false;
-    }
-
-    // The whole unparsed buffer is the current element.
-    Element_Cursor = 0;
-    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
-    Element_Stack[Level].Waiting = false;
-
-    On_Raw_Buffer();
-    if (Element_Stack[Level].Waiting)
-        return false;
-    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
-    Element_Cursor = 0;
-    Element_Length = 0;
-
-    if ((Is_Done() && !Keep_Parsing) || Parse_Offset > Buffer_Length || Jump_Pending() || Frame_Pending())
-        return false;
-
-    while (Parse_Next_Element()) {
-    }
-
-    In_Pass = false;
-    Bytes_Parsed = Sat_Add(Bytes_Parsed, Parse_Offset);
-    if (Frame_Pending())
-        return false;
-
-    On_Pass_Done();
-
-    // A jump inside the buffer (its end included) is served here.
-    if (Jump_Pending() && Wanted_Position >= Buffer_Start && Wanted_Position <= Sat_Add(Buffer_Start, Buffer_Length)) {
-        Keep_Tail(Wanted_Position - Buffer_Start);
-        Wanted_Position = All_Ones;
-        return true;
-    }
-
-    if (!Is_Child && !Budget_Check_Done && Parse_Speed < 1.0f && Count_Items(Stream_General) > 0)
-        Budget_Check_After(Input_Position());
-    return false;
-}
-
-bool File__Analyze::File_Header_Step()
-{
-    Element_Cursor = 0;
-    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
-    if (!Is_Recognised()) {
-        if (!Check_File_Header()) {
-            if (Is_Done() || Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size)
-                Refuse_Inline();
-            return false;
-        }
-    }
-    if (Frame_Pending())
-        return false;
-
-    Element_Cursor = 0;
-    Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
-    const std::uint32_t rebuilds = Stack_Rebuilds;
-    Push_Element();
-    Read_File_Header();
-    // A return to the resume point replaced the stack: the header's level is gone.
-    if (Stack_Rebuilds == rebuilds)
-        Pop_Element();
-
-    if (Is_Done()) {
-        Enough_Seen();
-        return false;
-    }
-    if (Element_Stack[Level].Waiting || Element_Stack[Level].Untrusted)
-        return false;
-
-    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
-    Element_Cursor = 0;
-    Header_Pending = false;
-    return true;
-}
-
-bool File__Analyze::Cut_Window_Step()
-{
-    if (Sat_Add(Bytes_Parsed, Parse_Offset) < Cut_Window_Start)
-        return true;
-    if (Cut_Frames && !Cut_Demux_Frame()) {
-        // The kept tail of the buffer starts at Parse_Offset.
-        Cut_Point = Cut_Point >= Parse_Offset ? Cut_Point - Parse_Offset : 0;
-        return false;
-    }
-    return !Frame_Pending();
-}
-
-bool File__Analyze::Parse_Next_Element()
-{
-    if (Input_Position() >= Element_Stack[Level].End) {
-        while (Level > 0 && Input_Position() >= Element_Stack[Level].End)
-            Pop_Element();
-        if (Input_Position() == Input_Size)
-            return false;
-        Level_Closed = false;
-    }
-
-    if (Needs_Sync) {
-        std::uint64_t last_offset = All_Ones;
-        do {
-            if (!Sync_Step())
-                return false;
-            if (Is_Done() && !Keep_Parsing)
-                return false;
-            if (!In_Sync) {
-                // A search that found sync where the check then lost it, without moving:
-                // step one byte on rather than asking the same question forever.
-                if (Parse_Offset == last_offset) {
-                    Parse_Offset = Sat_Add(Parse_Offset, 1);
-                    if (Parse_Offset >= Buffer_Length)
-                        return false;
-                }
-                last_offset = Parse_Offset;
-            }
-        } while (!In_Sync);
-    } else if (!Cut_Window_Step()) {
-        return false;
-    }
-
-    Deep_Element_Skipped = false;
-    if (!Element_Header_Step())
-        return Deep_Element_Skipped && Parse_Offset < Buffer_Length && !(Is_Done() && !Keep_Parsing);
-    return Element_Body_Step() && Parse_Offset != Buffer_Length;
-}
-
-bool File__Analyze::Element_Header_Step()
-{
-    if (Parse_Offset >= Buffer_Length)
-        return false;
-
-    const std::uint64_t position = Input_Position();
-    const std::uint64_t in_buffer = Buffer_Length - Parse_Offset;
-    const std::uint64_t level_left = Sat_Sub(Element_Stack[Level].End, position);
-    // The readers never see past the buffer, not even before the element is sized.
-    Element_Length = std::min(level_left, in_buffer);
-    Element_Cursor = 0;
-    if (!Check_Element_Header()) {
-        if (!Budget_Check_Done && Parse_Speed < 1.0f && !Jump_Pending())
-            Budget_Check_After(position);
-        return false;
-    }
-
-    Element_Length = Sat_Sub(level_left, Element_Cursor);
-    Element_Stack_Entry& container = Element_Stack[Level];
-    container.Untrusted = false;
-    if (Element_Length > in_buffer) {
-        Element_Length = in_buffer;
-        container.Whole = false;
-    } else {
-        container.Whole = true;
-    }
-    if (Element_Length == 0)
-        return false;
-
-    if (Level + 2 >= Element_Stack_Size) {
-        // Nested deeper than the element stack holds (a crafted file can nest without
-        // end): the element is untrusted and skipped like one whose header failed.
-        container.Whole = true;
-        Distrust_Current_Element();
-        container.Untrusted = false;
-        Element_Cursor = 0;
-        Element_Length = 0;
-        if (Needs_Sync) {
-            In_Sync = false;
-            Parse_Offset = Sat_Add(Parse_Offset, 1);
-        } else {
-            Parse_Offset = Sat_Add(Parse_Offset, Sat_Sub(container.End, position));
-        }
-        Deep_Element_Skipped = true;
-        return false;
-    }
-
-    Element_Cursor = 0;
-    const std::uint32_t rebuilds = Stack_Rebuilds;
-    Push_Element(); // the element
-    Push_Element(); // its header
-    Read_Element_Header();
-    if (Stack_Rebuilds != rebuilds) {
-        // The header returned to the resume point (a jump to the input end): the stack
-        // holds the resumed levels, not this element's; the pass goes on from there.
-        Element_Cursor = 0;
-        Element_Length = 0;
-        return false;
-    }
-
-    Element_Stack_Entry& header = Element_Stack[Level];
-    Element_Stack_Entry& element = Element_Stack[Level - 1];
-    const Element_Stack_Entry& parent = Element_Stack[Level - 2];
-    if (header.Untrusted) {
-        header.Untrusted = false;
-        element.Id = 0;
-        if (Needs_Sync) {
-            // Resynchronise one byte later.
-            Element_Cursor = 1;
-            element.End = Sat_Add(position, 1);
-            In_Sync = false;
-        } else {
-            Element_Cursor = Sat_Sub(parent.End, position);
-            element.End = parent.End;
-        }
-    }
-
-    if (header.Waiting || (Wait_For_Whole_Element && element.End > Sat_Add(Buffer_Start, Buffer_Length))
-        || Jump_Pending() || Frame_Pending()) {
-        header.Waiting = true;
-        Pop_Element();
-        Pop_Element();
-        return false; // the header is read again on the next pass
-    }
-
-    header.Waiting = false;
-    header.Whole = true;
-    const std::uint64_t after_header = Sat_Add(position, Element_Cursor);
-    if (element.End < after_header)
-        element.End = after_header;
-    Header_Length = Element_Cursor;
-    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
-    Element_Length = Sat_Sub(element.End, Input_Position());
-    Element_Cursor = 0;
-    const std::uint64_t left = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
-    if (Element_Length > left) {
-        Element_Length = left;
-        element.Whole = false;
-    }
-    Pop_Element(); // the header level
-    return true;
-}
-
-void File__Analyze::Jump_Over(std::uint64_t end)
-{
-    // The skipped rest of an element counts as parsed, as it does when the element lies
-    // in the buffer: the count must not depend on where the blocks were cut. Bytes past
-    // the input end, which a damaged size can claim, do not exist.
-    const std::uint64_t target = std::min(end, Input_Size);
-    Bytes_Parsed = Sat_Add(Bytes_Parsed, Sat_Sub(target, Input_Position()));
-    if (!Is_Done())
-        Jump_To_Offset(end);
-    // A child, or a parser told to keep parsing, records no jump: it drops the rest of
-    // the element itself as the bytes arrive, instead of reading the element again.
-    if (!Jump_Pending() && (!Is_Done() || Keep_Parsing))
-        Skip_Until = target;
-}
-
-void File__Analyze::Roll_Frame_Info(bool by_counters)
-{
-    if (!Frame_Info_Pending.Has_Time())
-        return;
-    const bool span_passed = Sat_Add(Parse_Offset, Element_Cursor) >= Frame_Info.Span_End;
-    const bool counted = by_counters && (Frame_Count > Frame_Count_At_Roll || Field_Count > Field_Count_At_Roll);
-    if (!span_passed && !counted)
-        return;
-    Frame_Info = Frame_Info_Pending;
-    Frame_Info_Pending = QuorvintaLib::Frame_Info{};
-    if (by_counters) {
-        Frame_Count_At_Roll = std::max(Frame_Count_At_Roll, Frame_Count);
-        Field_Count_At_Roll = std::max(Field_Count_At_Roll, Field_Count);
-    }
-}
-
-bool File__Analyze::Element_Body_Step()
-{
-    Stay_In_Element = false;
-    const std::uint32_t rebuilds = Stack_Rebuilds;
-
-    if (!Element_Stack[Level].Untrusted) {
-        Element_Id = Element_Stack[Level].Id;
-        Read_Element_Body();
-        Bits->Bind_Buffer(nullptr, 0);
-        if (Stack_Rebuilds != rebuilds)
-            return false; // returned to the resume point: the element's level is gone
-        if (Element_Stack[Level].Waiting) {
-            // The body asked for more data: the header is read again next time, and the
-            // times stay those of this element.
-            Pop_Element();
-            Parse_Offset = Parse_Offset >= Header_Length ? Parse_Offset - Header_Length : 0;
-            return false;
-        }
-        Roll_Frame_Info(true);
-        Element_Stack[Level].Whole = true;
-    }
-
-    if (!Jump_Pending() && (!Is_Done() || Keep_Parsing)) {
-        const std::uint64_t position = Input_Position();
-        const std::uint64_t element_end = Element_Stack[Level].End;
-        if (!Stay_In_Element) {
-            if (element_end > Sat_Add(Buffer_Start, Buffer_Length)) {
-                Jump_Over(element_end);
-                if (Stack_Rebuilds == rebuilds)
-                    Pop_Element();
-                return false;
-            }
-            if (Sat_Add(position, Element_Cursor) < element_end)
-                Element_Cursor = element_end - position; // the rest is skipped
-        }
-        const std::uint64_t after = Sat_Add(Parse_Offset, Element_Cursor);
-        if (after > Buffer_Length && Buffer_Start != Input_Size) {
-            Jump_Over(Sat_Add(Buffer_Start, after));
-            if (!Stay_In_Element && Stack_Rebuilds == rebuilds)
-                Pop_Element();
-            return false;
-        }
-        Parse_Offset = after;
-        Header_Length = 0;
-        Element_Length = 0;
-        Element_Cursor = 0;
-        if (Frame_Pending()) {
-            if (!Stay_In_Element)
-                Pop_Element();
-            return false;
-        }
-        Pop_Element();
-        if (Stay_In_Element && Level + 1 < Element_Stack_Size)
-            ++Level; // step back into the element: what follows are its children
-        Element_Stack[Level].Untrusted = false;
-        if (!Budget_Check_Done && Parse_Speed < 1.0f && !Jump_Pending()) {
-            Budget_Check_After(Input_Position());
-            if (Budget_Check_Done)
-                return false;
-        }
-        return true;
-    }
-
-    if (!Stay_In_Element)
-        Pop_Element();
-    return false;
 }
 
 } // namespace QuorvintaLib

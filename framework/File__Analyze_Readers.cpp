@@ -166,7 +166,7 @@ void File__Analyze::Take_Bytes_Narrow(std::uint64_t length, std::string& out)
 
 // ---- Skips -------------------------------------------------------------------------------
 
-void File__Analyze::Pass_Bytes(std::uint64_t n)
+void File__Analyze::Pass_Bytes_Beyond_Window(std::uint64_t n)
 {
     const std::uint64_t cursor = Sat_Add(Element_Cursor, n);
     // Skipping exactly to the element's end needs no byte of it in the buffer.

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "config/Options_PerFile.h"
 #include "parsers/text/File_Eia608.h"
@@ -41,6 +44,53 @@ std::uint64_t Nominal_Frame_Bytes(const std::uint8_t* p, std::uint64_t available
         frame_bytes += channel_bytes;
     }
     return frame_bytes;
+}
+
+// Offset, at or after `from`, of the first frame start whose 640 bytes lie before `end`
+// (File_DvDif::Is_Frame_Start); when there is none, the first offset too close to `end`
+// for one (`from` itself when it already is).
+//
+// Every offset is a candidate: a frame shortened by a few bytes moves the next start off
+// the block grid. A frame start fixes block numbers that are rare values in packs and in
+// compressed video alike: 2 in the third VAUX block sorts out nearly every offset, 64 at
+// a time, and 1 in the second subcode block most of the rest, 16 at a time; the full
+// test runs on the few offsets left.
+std::uint64_t Next_Frame_Start(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t end, bool weak_header)
+{
+    if (end < Frame_Start_Bytes)
+        return from;
+    const std::uint64_t last = end - Frame_Start_Bytes;
+    std::uint64_t offset = from;
+#if defined(__SSE2__)
+    const std::uint8_t* const subcode_dbn = buffer + 2 * Block_Size + 2;
+    const std::uint8_t* const vaux_dbn = buffer + 5 * Block_Size + 2;
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i two = _mm_set1_epi8(2);
+    auto equal = [](const std::uint8_t* p, __m128i value) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), value);
+    };
+    while (offset + 64 <= last + 1) {
+        const std::uint8_t* const v = vaux_dbn + offset;
+        const __m128i any = _mm_or_si128(_mm_or_si128(equal(v, two), equal(v + 16, two)),
+                                         _mm_or_si128(equal(v + 32, two), equal(v + 48, two)));
+        if (_mm_movemask_epi8(any)) {
+            for (std::uint64_t part = offset; part < offset + 64; part += 16) {
+                unsigned lanes = unsigned(
+                    _mm_movemask_epi8(_mm_and_si128(equal(vaux_dbn + part, two), equal(subcode_dbn + part, one))));
+                while (lanes) {
+                    const std::uint64_t candidate = part + unsigned(__builtin_ctz(lanes));
+                    if (File_DvDif::Is_Frame_Start(buffer + candidate, weak_header))
+                        return candidate;
+                    lanes &= lanes - 1;
+                }
+            }
+        }
+        offset += 64;
+    }
+#endif
+    while (offset <= last && !File_DvDif::Is_Frame_Start(buffer + offset, weak_header))
+        ++offset;
+    return offset;
 }
 
 std::uint64_t Round_To_U64(double value)
@@ -134,8 +184,8 @@ bool File_DvDif::Find_Sync_Point()
         const std::uint64_t gap = Cut_Gap_Offset();
         if (gap < stop)
             stop = gap;
-        while (Parse_Offset < stop && !Is_Frame_Start(Buffer + Parse_Offset, true))
-            ++Parse_Offset;
+        if (Parse_Offset < stop)
+            Parse_Offset = std::min(Next_Frame_Start(Buffer, Parse_Offset, stop + Frame_Start_Bytes - 1, true), stop);
         if (Parse_Offset < stop) {
             if (!Is_Recognised())
                 Confirm_Format();
@@ -199,17 +249,18 @@ bool File_DvDif::Verify_Sync_Point()
     if (position == Verified_Position)
         return true;
     const std::uint8_t* p = Buffer + Parse_Offset;
-    if (p[0] == 0 && p[1] == 0 && p[2] == 0)
-        return true; // an empty block: skipped, the order is not affected
-
-    // Whether this block opens a frame needs the eight blocks of the sequence start; the
-    // header body uses the answer (frame clock, population).
     bool frame_start = false;
-    if ((p[0] & 0xE0) == 0 && (p[1] & 0xFC) == 0x04 && p[2] == 0) {
-        if (Buffer_Length - Parse_Offset >= Frame_Start_Bytes)
-            frame_start = Is_Frame_Start(p, false);
-        else if (Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
-            return false;
+    if ((p[0] & 0xE0) == 0) { // section type 0: a header block, or an empty one
+        if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+            return true; // an empty block: skipped, the order is not affected
+        // Whether this block opens a frame needs the eight blocks of the sequence start;
+        // the header body uses the answer (frame clock, population).
+        if ((p[1] & 0xFC) == 0x04 && p[2] == 0) {
+            if (Buffer_Length - Parse_Offset >= Frame_Start_Bytes)
+                frame_start = Is_Frame_Start(p, false);
+            else if (Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
+                return false;
+        }
     }
 
     bool error = false;
@@ -299,15 +350,13 @@ void File_DvDif::Read_Element_Header()
         return;
     }
     const bool verified = Verified_Position == Input_Position();
-    std::uint8_t id0, id1, id2;
-    Take_U8(id0);
-    Take_U8(id1);
-    Take_U8(id2);
-    Current_Sct = id0 >> 5;
+    Pass_Bytes(3); // the ID, read above
+    const std::uint8_t id1 = std::uint8_t(id >> 8);
+    Current_Sct = std::uint8_t(id >> 21);
     Current_Dseq = id1 >> 4;
     Fsc = (id1 >> 3) & 1;
     Id1_Bit2 = (id1 >> 2) & 1;
-    Current_Dbn = id2;
+    Current_Dbn = std::uint8_t(id);
     if (!verified)
         Frame_Start_Here = false;
     Set_Element_Id(Current_Sct);
@@ -404,25 +453,12 @@ bool File_DvDif::Cut_Demux_Frame()
     if (Cut_Point == 0)
         Cut_Point = Parse_Offset + 1;
     // Every offset is a candidate (a shortened frame moves the next start off the block
-    // grid), but a frame start has 0 in byte 2 of its header block: memchr finds the
-    // few offsets worth the full test.
+    // grid); Next_Frame_Start filters them many at a time.
     bool found = false;
     if (Buffer_Length >= Frame_Start_Bytes) {
         const std::uint64_t final_candidate = std::min(last, Buffer_Length - Frame_Start_Bytes);
-        while (Cut_Point <= final_candidate) {
-            const std::size_t candidates = std::size_t(final_candidate - Cut_Point + 1);
-            const void* zero = std::memchr(Buffer + Cut_Point + 2, 0, candidates);
-            if (!zero) {
-                Cut_Point += candidates;
-                break;
-            }
-            Cut_Point = std::uint64_t(static_cast<const std::uint8_t*>(zero) - Buffer) - 2;
-            if (Is_Frame_Start(Buffer + Cut_Point, false)) {
-                found = true;
-                break;
-            }
-            ++Cut_Point;
-        }
+        Cut_Point = Next_Frame_Start(Buffer, Cut_Point, final_candidate + Frame_Start_Bytes, false);
+        found = Cut_Point <= final_candidate;
     }
     if (!found) {
         if (last + Frame_Start_Bytes <= Buffer_Length)

@@ -2,6 +2,9 @@
 // packs (IEC 61834-4) that the subcode, VAUX and AAUX areas carry.
 #include "parsers/broadcast/File_DvDif.h"
 
+#include <array>
+#include <iterator>
+
 #include "config/Field_Index.h"
 #include "config/Options_PerFile.h"
 #include "parsers/text/File_Eia608.h"
@@ -51,6 +54,14 @@ constexpr Pack_Row Pack_Table[] = {
     {0x70, 0, 0, &File_DvDif::Read_Camera1_Pack},
     {0x71, 0, 0, &File_DvDif::Read_Camera2_Pack},
 };
+
+// Row of Pack_Table + 1 for each pack id, 0 for the ids that are passed.
+constexpr std::array<std::uint8_t, 256> Pack_Rows = [] {
+    std::array<std::uint8_t, 256> rows{};
+    for (std::size_t i = 0; i < std::size(Pack_Table); ++i)
+        rows[Pack_Table[i].Id] = std::uint8_t(i + 1);
+    return rows;
+}();
 
 // AAUX source pack: SMP (sampling frequency) and QU (quantization).
 constexpr std::uint32_t Sampling_Rates[8] = {48000, 44100, 32000, 0, 0, 0, 0, 0};
@@ -164,22 +175,29 @@ void File_DvDif::Read_Video_Block()
 
 void File_DvDif::Read_Pack()
 {
+    // Many packs of a frame have no reader (0xFF, no information, fills VAUX areas):
+    // whole in the element, such a pack is only passed, and its child element would
+    // open and close with nothing in it.
+    if (!Pack_Only_Id && Element_Cursor <= Element_Length && Element_Length - Element_Cursor >= 5) {
+        std::uint8_t id;
+        Look_U8(id);
+        if (Pack_Rows[id] == 0) {
+            Pass_Bytes(5);
+            return;
+        }
+    }
     Push_Element();
     std::uint8_t id = Pack_Only_Id;
     if (!Pack_Only_Id)
         Take_U8(id);
     std::uint32_t data;
     Take_U32_BE(data);
-    if (Current_Element_Is_Sound()) {
-        for (const Pack_Row& row : Pack_Table) {
-            if (row.Id != id)
-                continue;
-            const bool hidden = (row.Hidden_By == 1 && Tf1) || (row.Hidden_By == 2 && Tf2);
-            const bool empty = (row.Empty_Data == 1 && data == 0) || (row.Empty_Data == 2 && data == 0xFFFFFFFF);
-            if (!hidden && !empty)
-                (this->*row.Read)(data);
-            break;
-        }
+    if (Pack_Rows[id] != 0 && Current_Element_Is_Sound()) {
+        const Pack_Row& row = Pack_Table[Pack_Rows[id] - 1];
+        const bool hidden = (row.Hidden_By == 1 && Tf1) || (row.Hidden_By == 2 && Tf2);
+        const bool empty = (row.Empty_Data == 1 && data == 0) || (row.Empty_Data == 2 && data == 0xFFFFFFFF);
+        if (!hidden && !empty)
+            (this->*row.Read)(data);
     }
     Pop_Element();
 }
@@ -237,7 +255,13 @@ void File_DvDif::Read_Aaux_Source_Control_Pack(std::uint32_t) {}
 
 void File_DvDif::Read_Aaux_Rec_Date_Pack(std::uint32_t) {}
 
-void File_DvDif::Read_Aaux_Rec_Time_Pack(std::uint32_t data) { Rec_Time_Text(data); }
+void File_DvDif::Read_Aaux_Rec_Time_Pack(std::uint32_t data)
+{
+    // The text is not kept; only its check of the system is (before any header block
+    // the element is distrusted), and that needs no text.
+    if (!Header_Seen)
+        Rec_Time_Text(data);
+}
 
 void File_DvDif::Read_Vaux_Source_Pack(std::uint32_t data)
 {
@@ -258,13 +282,17 @@ void File_DvDif::Read_Vaux_Source_Control_Pack(std::uint32_t data)
 
 void File_DvDif::Read_Vaux_Rec_Date_Pack(std::uint32_t data)
 {
-    WideText text = Rec_Date_Text(data);
+    // Every frame repeats the pack: the text is made only while none is kept.
     if (Recorded_Date_Text.empty())
-        Recorded_Date_Text = text;
+        Recorded_Date_Text = Rec_Date_Text(data);
 }
 
 void File_DvDif::Read_Vaux_Rec_Time_Pack(std::uint32_t data)
 {
+    // As for the date; but before any header block making the text distrusts the
+    // element, kept text or not.
+    if (!Recorded_Time_Text.empty() && Header_Seen)
+        return;
     WideText text = Rec_Time_Text(data);
     if (Recorded_Time_Text.empty())
         Recorded_Time_Text = text;

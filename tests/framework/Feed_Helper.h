@@ -161,10 +161,13 @@ using Result_Probe = std::function<std::string(const File__Analyze&)>;
 
 // Feeds `input` in blocks of `block_size` bytes (0: whole), as a local-file reader does:
 // a wanted position at least 64 KiB ahead, or behind, repositions the reader; a nearer
-// one is skipped by the parser itself while the reader reads on.
+// one is skipped by the parser itself while the reader reads on. With `into_space`, each
+// block is first put where Feed_Bytes_Space says, when it gives a place, as the reader
+// puts what it reads.
 inline Feed_Result Feed_In_Blocks(const Parser_Factory& make, const std::vector<std::uint8_t>& input,
                                   std::size_t block_size, const Config_Setup& setup = nullptr,
-                                  const Result_Probe& probe = nullptr, bool size_known = true)
+                                  const Result_Probe& probe = nullptr, bool size_known = true,
+                                  bool into_space = false)
 {
     Options_PerFile config;
     Event_Log log;
@@ -183,7 +186,13 @@ inline Feed_Result Feed_In_Blocks(const Parser_Factory& make, const std::vector<
     std::size_t guard = 0;
     while (position < size && !parser->Is_Done() && guard++ < 10 * size + 100) {
         const std::size_t length = std::min(step, size - position);
-        parser->Feed_Bytes(input.data() + position, length);
+        std::uint8_t* space = into_space ? parser->Feed_Bytes_Space(length) : nullptr;
+        if (space) {
+            std::memcpy(space, input.data() + position, length);
+            parser->Feed_Bytes(space, length);
+        } else {
+            parser->Feed_Bytes(input.data() + position, length);
+        }
         position += length;
         // Next-packet pauses: the caller comes straight back.
         for (int pauses = 0; config.Frame_Pending && pauses < 1000; ++pauses) {

@@ -128,3 +128,62 @@ TEST(Split, UnknownSizeIsLearntAtTheEnd)
     }
     EXPECT_NE(known.Streams.find("frames=10"), std::string::npos);
 }
+
+TEST(Split, BlocksReadAfterTheHeldBytesGiveTheSameResult)
+{
+    // The reader puts a block straight after the bytes the parser holds when the parser
+    // gives it that place; nothing may differ from a block handed over elsewhere.
+    Global_Settings_Guard settings;
+    settings.With_Demux(7);
+    std::vector<std::uint8_t> stream = {0x00, 0x11, 0xA5};
+    for (std::uint8_t i = 0; i < 8; ++i)
+        Append_Sync_Frame(stream, std::uint8_t(10 + i * 9), i);
+    struct Case {
+        const char* Name;
+        Parser_Factory Make;
+        std::vector<std::uint8_t> Input;
+    };
+    const Case cases[] = {
+        {"tlv", [] { return std::make_unique<Tlv_Parser>(); }, Tlv_File(0)},
+        {"tlv skipping", [] {
+             auto parser = std::make_unique<Tlv_Parser>();
+             parser->Wait_For_Whole_Element = false;
+             return parser;
+         }, Tlv_File(300000)},
+        {"sync", [] { return std::make_unique<Sync_Parser>(); }, stream},
+    };
+    for (const Case& c : cases) {
+        const Feed_Result whole = Feed_In_Blocks(c.Make, c.Input, 0);
+        for (std::size_t block : Split_Sizes(c.Input.size())) {
+            const Feed_Result spaced = Feed_In_Blocks(c.Make, c.Input, block, nullptr, nullptr, true, true);
+            EXPECT_EQ(First_Difference(whole.Text(), spaced.Text()), "") << c.Name << ", blocks of " << block;
+        }
+    }
+}
+
+TEST(Split, FeedSpaceOnlyAfterHeldBytes)
+{
+    Global_Settings_Guard settings;
+    Options_PerFile config;
+    Tlv_Parser parser;
+    parser.Attach_Stream_Tables(nullptr, &config, nullptr);
+    const std::vector<std::uint8_t> file = Tlv_File(0);
+    parser.Feed_Start(file.size());
+    // Nothing held: a block is parsed wherever it lies.
+    EXPECT_EQ(parser.Feed_Bytes_Space(100), nullptr);
+    parser.Feed_Bytes(file.data(), 6); // the file header and part of the first element
+    ASSERT_GT(parser.Held_Count, 0u);
+    std::uint8_t* space = parser.Feed_Bytes_Space(file.size());
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space, parser.Growth_Buffer.get() + parser.Held_Count);
+    EXPECT_GE(parser.Growth_Capacity, parser.Held_Count + file.size());
+    // A pending jump decides where the input goes on: no place is offered.
+    parser.Wanted_Position = file.size();
+    EXPECT_EQ(parser.Feed_Bytes_Space(100), nullptr);
+    parser.Wanted_Position = QuorvintaLib::All_Ones;
+    std::memcpy(space, file.data() + 6, file.size() - 6);
+    parser.Feed_Bytes(space, file.size() - 6);
+    EXPECT_TRUE(parser.Is_Done());
+    EXPECT_EQ(parser.Feed_Bytes_Space(100), nullptr);
+    EXPECT_EQ(parser.Frames, 10u);
+}

@@ -102,6 +102,20 @@ TEST(DvDif_Frames, DamagedAndMixedStreams)
     }
 }
 
+TEST(DvDif_Frames, NextFrameStartFoundAtEveryOffsetOfTheSearchStride)
+{
+    // The search for the next frame start sorts out many offsets at once: a start at any
+    // place among them, or among the last offsets of a buffer that fit no whole stride,
+    // is found where it is.
+    Demux_Settings demux;
+    for (const std::uint64_t shortened : {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 79}) {
+        SCOPED_TRACE(shortened);
+        const Bytes stream = Generate({"--system", "ntsc", "--frames", "3", "--shorten-frame",
+                                       "0:" + std::to_string(shortened)});
+        Expect_Frames(Run_Every_Split(stream, Demux_Settings::Setup), Back_To_Back(0, {120000 - shortened, 120000, 120000}));
+    }
+}
+
 TEST(DvDif_Frames, SmallStreamByteByByte)
 {
     // 1-byte blocks on a stream that is small enough: one frame and a short rest.
