@@ -25,9 +25,9 @@
 #include "util/WideText.h"
 
 namespace OrnLib {
-class BitCursor;
+struct BitCursor;
 class BitStream_LE;
-class Unsigned128;
+struct Unsigned128;
 } // namespace OrnLib
 
 namespace QuorvintaLib {
