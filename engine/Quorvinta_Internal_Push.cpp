@@ -23,6 +23,14 @@ constexpr std::uint64_t Short_Jump = 0x10000;
 int Quorvinta_Internal::Input_Start(std::uint64_t size, const WideText& name)
 {
     SyncLockHolder hold(Instance_Lock);
+    // A new input owes nothing to the one before: no frame of it waits, and no block
+    // of it is to be given again. Only a reader that keeps its block and gives it again
+    // on request (the local-file reader) says so, after this start; left over from an
+    // earlier input, the flag would have the parser drop a pushed block or a network
+    // block that nobody gives again.
+    Config.Frame_Pending = false;
+    Config.Refeed_Buffer = false;
+    Config.Buffer_Refeedable = false;
     if (!Parser) {
         WideText forced = Config.Read_ForceParser();
         if (!forced.empty())

@@ -340,6 +340,12 @@ void File__Analyze::Check_Held_Limit()
 {
     if (Held_Count <= Maximum_Held_Bytes)
         return;
+    // Bytes held because the parse paused after a frame in next-packet mode are no sign
+    // of a parser that cannot go on: it has not looked at them yet, and does so when the
+    // caller resumes it. The limit applies again at the end of the first feed that is
+    // not paused.
+    if (Frame_Pending())
+        return;
     // A parser that never consumes its buffer cannot grow memory without bound. Say so:
     // a stream damaged over a long stretch ends the parse here, which must not go unseen.
     WideText message = Parser_Name.empty() ? WideText(u"Parser") : Parser_Name;
@@ -370,6 +376,13 @@ void File__Analyze::Discard_Buffer()
 
 void File__Analyze::Feed_End()
 {
+    // In next-packet mode the parse may stand paused after a delivered frame (or right
+    // after the recognition) with bytes it holds still unparsed. Ending now would close
+    // the element levels in the middle of the input and describe the streams from the
+    // part seen so far; the caller first resumes the parse and then ends the input
+    // again, so nothing is done until then.
+    if (Frame_Pending())
+        return;
     if (Input_Size == All_Ones) {
         const std::uint64_t size = Sat_Add(Buffer_Start, Buffer_Length);
         // Levels that ran to the unknown end now end where the input does.
@@ -378,6 +391,9 @@ void File__Analyze::Feed_End()
                 Element_Stack[i].End = size;
         Input_Size = size;
         Feed_Bytes(nullptr, 0);
+        // The held bytes' last pass delivered a frame: the same pause.
+        if (Frame_Pending())
+            return;
     }
     Close_All_Levels();
     Populate_Streams();

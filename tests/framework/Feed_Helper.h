@@ -215,6 +215,14 @@ inline Feed_Result Feed_In_Blocks(const Parser_Factory& make, const std::vector<
         }
     }
     parser->Feed_End();
+    // A frame pending at the end: the input is ended again once the parse was resumed,
+    // as the analysis instance's caller does when its end answers that a frame waits.
+    for (int pauses = 0; config.Frame_Pending && pauses < 1000; ++pauses) {
+        config.Frame_Pending = false;
+        parser->Feed_Bytes(nullptr, 0);
+        if (!config.Frame_Pending)
+            parser->Feed_End();
+    }
 
     Feed_Result result;
     result.Streams = Dump_Streams(*parser);

@@ -308,6 +308,120 @@ TEST(NextPacket, RefeedAfterASkipInsideTheBlockKeepsEveryFrameAtItsPosition)
         EXPECT_EQ(f.P.Frames[i], std::to_string(50 + i * 100) + ":" + std::to_string(5 + i * 10));
 }
 
+// ---- Ending and holding while paused ----------------------------------------------------
+
+namespace {
+
+// Recognised at once; elements of `Element_Bytes`, each delivered as a payload, so that
+// next-packet mode pauses after every element. Notes how many elements it had read when
+// its streams were described.
+struct Pausing_Parser : Scripted_Parser {
+    std::uint64_t Element_Bytes = 100;
+    std::size_t Bodies = 0;
+    std::size_t Bodies_At_Population = 0;
+    Pausing_Parser()
+    {
+        Raw_Buffer = [](Scripted_Parser& p) {
+            if (!p.Is_Recognised())
+                p.Confirm_Format();
+        };
+        Element_Header = [](Scripted_Parser& p) {
+            p.Set_Element_Total_Size(static_cast<Pausing_Parser&>(p).Element_Bytes);
+        };
+        Element_Body = [](Scripted_Parser& p) {
+            ++static_cast<Pausing_Parser&>(p).Bodies;
+            p.Emit_Demux_Event(p.Element_Length, p.Buffer + p.Parse_Offset, 0);
+        };
+    }
+    void On_Populate_Streams() override { Bodies_At_Population = Bodies; }
+};
+
+// Resumes `parser` after each pause, as a reader does when it is called again.
+void Resume(File__Analyze& parser, Options_PerFile& config)
+{
+    for (int pauses = 0; config.Frame_Pending && pauses < 100; ++pauses) {
+        config.Frame_Pending = false;
+        parser.Feed_Bytes(nullptr, 0);
+    }
+}
+
+} // namespace
+
+// The input was ended while the parse stood paused after a frame, with most of the block
+// not parsed yet (the detector did so to its candidate when the block reached the input
+// end): the streams were described from what had been parsed and the element levels
+// were closed in the middle of the input.
+TEST(NextPacket, AnInputEndedDuringAPauseEndsOnlyAfterTheResume)
+{
+    Global_Settings_Guard settings;
+    settings.With_Demux(0xFF);
+    Own_Fixture<Pausing_Parser> f;
+    f.Config.Write_NextPacket(true);
+    const auto bytes = Zeros(1000);
+    f.P.Feed_Start(bytes.size());
+    f.P.Feed_Bytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(f.Config.Frame_Pending);
+    f.P.Feed_End();
+    EXPECT_FALSE(f.P.Is_Populated());
+    EXPECT_FALSE(f.P.Is_Done());
+    Resume(f.P, f.Config);
+    f.P.Feed_End();
+    EXPECT_EQ(f.P.Bodies, 10u);
+    EXPECT_EQ(f.P.Bodies_At_Population, 10u);
+    EXPECT_TRUE(f.P.Is_Done());
+    EXPECT_EQ(std::count(f.Log.Words.begin(), f.Log.Words.end(), End_Event_Word), 1);
+}
+
+// The rest of a block kept through a pause counted against the 1 MiB held for an element
+// that waits for more bytes: a block of more than that ended the parse at its first
+// pause, described from nothing.
+TEST(NextPacket, ABlockHeldThroughAPauseDoesNotEndTheParse)
+{
+    Global_Settings_Guard settings;
+    settings.With_Demux(0xFF);
+    Own_Fixture<Pausing_Parser> f;
+    f.Config.Write_NextPacket(true);
+    f.P.Element_Bytes = 100000;
+    const auto bytes = Zeros(1200000);
+    f.P.Feed_Start(bytes.size());
+    f.P.Feed_Bytes(bytes.data(), bytes.size());
+    EXPECT_GT(f.P.Held_Count, f.P.Maximum_Held_Bytes);
+    Resume(f.P, f.Config);
+    f.P.Feed_End();
+    EXPECT_EQ(f.P.Bodies, 12u);
+    EXPECT_EQ(f.P.Bodies_At_Population, 12u);
+    EXPECT_EQ(f.P.Bytes_Parsed, bytes.size());
+}
+
+// The detector ends its candidates when a block reaches the input end, also one that has
+// just paused with the block unparsed: that candidate was described from nothing. Ended
+// again at each resume, it now ends once it has read the whole input.
+TEST(NextPacket, TheDetectorEndsAPausedCandidateAfterTheResume)
+{
+    Global_Settings_Guard settings;
+    settings.With_Demux(0xFF);
+    Ensure_Global_Defaults();
+    Options_PerFile config;
+    config.Write_NextPacket(true);
+    Event_Log log;
+    Register_Log(config, log);
+    auto* candidate = new Pausing_Parser;
+    File__MultipleParsing detector(std::vector<File__Analyze*>{candidate});
+    StreamValueTable values;
+    StreamExtraTable extras;
+    detector.Attach_Stream_Tables(&values, &config, &extras);
+    const auto bytes = Zeros(1000);
+    detector.Feed_Start(bytes.size());
+    detector.Feed_Bytes(bytes.data(), bytes.size());
+    EXPECT_FALSE(candidate->Is_Populated());
+    Resume(detector, config);
+    detector.Feed_End();
+    EXPECT_EQ(candidate->Bodies, 10u);
+    EXPECT_EQ(candidate->Bodies_At_Population, 10u);
+    EXPECT_TRUE(candidate->Is_Done());
+    EXPECT_EQ(std::count(log.Words.begin(), log.Words.end(), End_Event_Word), 1);
+}
+
 // ---- Frame times -------------------------------------------------------------------------
 
 // Without held bytes the new times of a slice became current and the old ones pending,

@@ -199,4 +199,47 @@ private:
     QuorvintaTest::Global_Settings_Guard Guard;
 };
 
+// Next-packet mode on top of the demux settings. With `refeedable` the caller keeps each
+// block and gives it again when the parser used none of it, as the local-file reader does.
+inline QuorvintaTest::Config_Setup Next_Packet_Setup(bool refeedable)
+{
+    return [refeedable](QuorvintaLib::Options_PerFile& config) {
+        Demux_Settings::Setup(config);
+        config.Write_NextPacket(true);
+        config.Buffer_Refeedable = refeedable;
+    };
+}
+
+struct Named_Input {
+    const char* Name;
+    std::vector<std::string> Args; // make_dv options
+};
+
+// The inputs next-packet mode is compared on: every system, described after its first
+// two frames (three frames) or only at the end of the input (one frame, and ten frames
+// with closed captions, which are more than the parse holds for an element, 1 MiB).
+inline std::vector<Named_Input> Next_Packet_Inputs()
+{
+    return {
+        {"625/50 25 Mbit/s, 1 frame", {"--system", "pal", "--frames", "1"}},
+        {"625/50 25 Mbit/s, 3 frames", {"--system", "pal", "--frames", "3"}},
+        {"625/50 25 Mbit/s, 10 frames with captions", {"--system", "pal", "--frames", "10", "--captions", "HI"}},
+        {"625/50 50 Mbit/s, 1 frame", {"--system", "pal50", "--frames", "1"}},
+        {"625/50 50 Mbit/s, 3 frames", {"--system", "pal50", "--frames", "3"}},
+        {"525/60 25 Mbit/s, 1 frame", {"--system", "ntsc", "--frames", "1"}},
+        {"525/60 25 Mbit/s, 3 frames, dated", {"--system", "ntsc", "--frames", "3", "--rec-date", "2004-07-09",
+                                                "--rec-time", "10:24:31", "--timecode", "01:02:03:04"}},
+        {"525/60 50 Mbit/s, 3 frames, one shortened", {"--system", "ntsc50", "--frames", "3", "--shorten-frame", "1:7"}},
+    };
+}
+
+// Whole (0), odd sizes, and 1-byte blocks for inputs small enough.
+inline std::vector<std::size_t> Next_Packet_Block_Sizes(std::size_t input_size)
+{
+    std::vector<std::size_t> sizes = {0, 4097, 65537};
+    if (input_size <= 200000)
+        sizes.push_back(1);
+    return sizes;
+}
+
 } // namespace DvTest

@@ -146,15 +146,35 @@ TEST(DvDif_Frames, NoEventsWithoutDemux)
 
 TEST(DvDif_Frames, PullModeGivesTheSameFrames)
 {
-    // With "file_nextpacket" the parse pauses after each frame and the caller comes back;
-    // the blocks around the pause are checked once.
+    // With "file_nextpacket" the parse pauses right after the recognition and after each
+    // frame, and the caller comes back. Regression: an input end met during a pause, and
+    // a whole input held through a pause (more than the 1 MiB held for an element), had
+    // the streams described from the part parsed so far: a 625/50 stream came out as
+    // NTSC, without audio and with a wrong bit rate. The 525/60 stream checked here before
+    // happens to look like that, and pulled runs were only compared with one another, so
+    // each pulled run is now compared with the same run without pauses.
     Demux_Settings demux;
-    const auto pull = [](QuorvintaLib::Options_PerFile& config) {
-        Demux_Settings::Setup(config);
-        config.Write_NextPacket(true);
-    };
+    for (const Named_Input& input : Next_Packet_Inputs()) {
+        const Bytes bytes = Generate(input.Args);
+        for (const bool size_known : {true, false})
+            for (const std::size_t block : Next_Packet_Block_Sizes(bytes.size())) {
+                const auto normal = QuorvintaTest::Feed_In_Blocks(Dv_Factory(), bytes, block, Demux_Settings::Setup,
+                                                                  Named_Fields, size_known);
+                for (const bool refeedable : {false, true}) {
+                    SCOPED_TRACE(std::string(input.Name) + ", blocks of " + std::to_string(block)
+                                 + (size_known ? ", size known" : ", size unknown")
+                                 + (refeedable ? ", blocks given again" : ", blocks copied"));
+                    const auto pulled = QuorvintaTest::Feed_In_Blocks(Dv_Factory(), bytes, block,
+                                                                      Next_Packet_Setup(refeedable), Named_Fields,
+                                                                      size_known);
+                    EXPECT_EQ(QuorvintaTest::First_Difference(normal.Text(), pulled.Text()), "");
+                }
+            }
+    }
+
+    // Every split of the usual list, a shortened frame among the frames.
     const Bytes bytes = Generate({"--system", "ntsc50", "--frames", "3", "--shorten-frame", "1:7"});
-    const Dv_Result pulled = Run_Every_Split(bytes, pull);
+    const Dv_Result pulled = Run_Every_Split(bytes, Next_Packet_Setup(false));
     Expect_Frames(pulled, Back_To_Back(0, {240000, 239993, 240000}));
     EXPECT_EQ(pulled.Field("General/0/OverallBitRate"), "57542458");
 }
@@ -245,10 +265,6 @@ TEST(DvDif_Frames, AFrameIsCutAtItsNominalLengthWhenNoFrameStartFollows)
     Bytes lost_header = pal4; // frame 2 without its first eight blocks
     for (std::uint64_t i = 2 * F; i < 2 * F + 640; ++i)
         lost_header[i] ^= 0x5A;
-    const auto pull = [](QuorvintaLib::Options_PerFile& config) {
-        Demux_Settings::Setup(config);
-        config.Write_NextPacket(true);
-    };
     struct Case {
         const char* Name;
         Bytes Input;
@@ -275,10 +291,17 @@ TEST(DvDif_Frames, AFrameIsCutAtItsNominalLengthWhenNoFrameStartFollows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Expect_Delivered(Run_Every_Split(c.Input, Demux_Settings::Setup, Named_Fields, c.Sizes), c.Input, 0, c.Events);
-        // A pause after each event, also when the cutter delivers from its search for sync.
-        SCOPED_TRACE("next-packet mode");
-        Expect_Delivered(Parse_Result(QuorvintaTest::Feed_In_Blocks(Dv_Factory(), c.Input, 4097, pull)), c.Input, 0,
-                         c.Events);
+        // A pause after each event, also when the cutter delivers from its search for
+        // sync; the whole input too, which is held through the pauses.
+        for (const std::size_t block : {std::size_t(0), std::size_t(4097)}) {
+            SCOPED_TRACE("next-packet mode, blocks of " + std::to_string(block));
+            const auto normal =
+                QuorvintaTest::Feed_In_Blocks(Dv_Factory(), c.Input, block, Demux_Settings::Setup, Named_Fields);
+            const auto pulled =
+                QuorvintaTest::Feed_In_Blocks(Dv_Factory(), c.Input, block, Next_Packet_Setup(false), Named_Fields);
+            EXPECT_EQ(QuorvintaTest::First_Difference(normal.Text(), pulled.Text()), "");
+            Expect_Delivered(Parse_Result(pulled), c.Input, 0, c.Events);
+        }
     }
 }
 
