@@ -1,5 +1,6 @@
 // The text dispatcher of the global options: key table and value forms.
 #include "config/Option_File.h"
+#include "config/Option_Key.h"
 #include "config/Options_Global.h"
 #include "config/Receiver_Registration.h"
 
@@ -17,19 +18,6 @@ namespace {
 const char16_t Option_Not_Known[] = u"Option not known";
 const char16_t Version_Text[] = u"QuorvintaLib - v0.7.59";
 const char16_t Url_Text[] = u"https://quorvinta.example.org";
-
-// Lower-cases "A" to "Z" in front of the first "=" (everywhere when there is none).
-WideText Normalised_Key(const WideText& Key)
-{
-    WideText key = Key;
-    std::size_t end = key.find(u'=');
-    if (end == WideText::npos)
-        end = key.size();
-    for (std::size_t i = 0; i < end; ++i)
-        if (key[i] >= u'A' && key[i] <= u'Z')
-            key[i] = char16_t(key[i] - u'A' + u'a');
-    return key;
-}
 
 WideText Lowered(const WideText& Text)
 {

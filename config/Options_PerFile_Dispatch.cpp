@@ -1,5 +1,6 @@
 // The text dispatcher of the per-file options.
 #include "config/Options_PerFile.h"
+#include "config/Option_Key.h"
 #include "config/Receiver_Registration.h"
 
 #include <string_view>
@@ -21,18 +22,6 @@ bool Rule_A(const WideText& Value) { return !Value.empty() && Value != u"0"; }
 // Rule B: any non-empty value is true, "0" included.
 bool Rule_B(const WideText& Value) { return !Value.empty(); }
 WideText Answer_01(bool Value) { return Value ? WideText(u"1") : WideText(u"0"); }
-
-WideText Normalised_Key(const WideText& Key)
-{
-    WideText key = Key;
-    std::size_t end = key.find(u'=');
-    if (end == WideText::npos)
-        end = key.size();
-    for (std::size_t i = 0; i < end; ++i)
-        if (key[i] >= u'A' && key[i] <= u'Z')
-            key[i] = char16_t(key[i] - u'A' + u'a');
-    return key;
-}
 
 } // namespace
 

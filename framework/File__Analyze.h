@@ -400,6 +400,9 @@ public:
         return __builtin_add_overflow(a, b, &sum) ? All_Ones : sum;
     }
     static std::uint64_t Sat_Sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+    // A time, duration or count computed in floating point, rounded half up to an unsigned
+    // 64-bit number: 0 below zero (and for NaN), all ones at and above 2^64.
+    static std::uint64_t Round_Half_Up(double value);
 
     // =====================================================================================
     // Data. Names follow the framework's vocabulary; where the format parsers' own texts use

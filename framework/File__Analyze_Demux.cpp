@@ -8,10 +8,7 @@
 
 namespace QuorvintaLib {
 
-namespace {
-
-// Floor of the value plus one when the fraction is at least one half.
-std::uint64_t Round_Half_Up(double value)
+std::uint64_t File__Analyze::Round_Half_Up(double value)
 {
     if (!(value >= 0))
         return 0;
@@ -23,8 +20,6 @@ std::uint64_t Round_Half_Up(double value)
         ++result;
     return result;
 }
-
-} // namespace
 
 void File__Analyze::Emit_Demux_Event(std::uint64_t length, const std::uint8_t* bytes, std::uint8_t kind)
 {

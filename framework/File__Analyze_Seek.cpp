@@ -11,19 +11,6 @@ namespace QuorvintaLib {
 
 namespace {
 
-std::uint64_t Round_Half_Up(double value)
-{
-    if (!(value >= 0))
-        return 0;
-    if (value >= 18446744073709551615.0)
-        return All_Ones;
-    const double whole = std::floor(value);
-    std::uint64_t result = std::uint64_t(whole);
-    if (value - whole >= 0.5)
-        ++result;
-    return result;
-}
-
 // Nanoseconds to the stream's decode-time units.
 std::uint64_t To_Stream_Units(std::uint64_t ns, const Frame_Index_Stream& stream)
 {
@@ -33,7 +20,7 @@ std::uint64_t To_Stream_Units(std::uint64_t ns, const Frame_Index_Stream& stream
         return ns; // exact: no round trip through floating point
     if (stream.Dts_Denominator == 0)
         return All_Ones;
-    return Round_Half_Up(double(ns) / 1000000000.0 / double(stream.Dts_Denominator) * double(stream.Dts_Numerator));
+    return File__Analyze::Round_Half_Up(double(ns) / 1000000000.0 / double(stream.Dts_Denominator) * double(stream.Dts_Numerator));
 }
 
 } // namespace

@@ -93,19 +93,6 @@ std::uint64_t Next_Frame_Start(const std::uint8_t* buffer, std::uint64_t from, s
     return offset;
 }
 
-std::uint64_t Round_To_U64(double value)
-{
-    if (!(value >= 0))
-        return 0;
-    if (value >= 18446744073709551615.0)
-        return All_Ones;
-    const double whole = std::trunc(value);
-    std::uint64_t result = std::uint64_t(whole);
-    if (value - whole >= 0.5)
-        ++result;
-    return result;
-}
-
 } // namespace
 
 File_DvDif::File_DvDif()
@@ -420,7 +407,7 @@ void File_DvDif::On_Frame_Start()
     ++Frame_Count_This_Block;
     if (Frame_Number != All_Ones)
         ++Frame_Number;
-    const std::uint64_t duration = Round_To_U64(1e9 / (Dsf ? 25.0 : 29.97));
+    const std::uint64_t duration = Round_Half_Up(1e9 / (Dsf ? 25.0 : 29.97));
     Frame_Info.Frame_Duration = duration;
     if (Frame_Info.Decode_Time != All_Ones)
         Frame_Info.Decode_Time = Sat_Add(Frame_Info.Decode_Time, duration);
@@ -498,7 +485,7 @@ void File_DvDif::On_Position_Reset()
         return;
     const std::uint64_t frame_bytes = 12000u * (Dsf ? 12u : 10u) * (Fsc_Seen ? 2u : 1u);
     Frame_Number = Wanted_Position / frame_bytes;
-    const std::uint64_t time = Round_To_U64(double(Frame_Number) / (Dsf ? 25.0 : 29.97002997002997) * 1e9);
+    const std::uint64_t time = Round_Half_Up(double(Frame_Number) / (Dsf ? 25.0 : 29.97002997002997) * 1e9);
     Frame_Info.Decode_Time = time;
     Frame_Info.Show_Time = time;
 }

@@ -14,19 +14,6 @@ namespace QuorvintaLib {
 
 namespace {
 
-std::uint64_t Round_To_U64(double value)
-{
-    if (!(value >= 0))
-        return 0;
-    if (value >= 18446744073709551615.0)
-        return All_Ones;
-    const double whole = std::trunc(value);
-    std::uint64_t result = std::uint64_t(whole);
-    if (value - whole >= 0.5)
-        ++result;
-    return result;
-}
-
 constexpr std::uint32_t Nested_Block = 65536;
 
 } // namespace
@@ -120,7 +107,7 @@ int File_DvDif::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, st
         jump(value);
         return 1;
     case Seek_Time_Ns:
-        value = Round_To_U64(Seek_Frame_Rate() * double(value) / 1e9);
+        value = Round_Half_Up(Seek_Frame_Rate() * double(value) / 1e9);
         [[fallthrough]];
     case Seek_Frame_Number: {
         if (Id1_Bit2_Clear_Seen)
@@ -128,7 +115,7 @@ int File_DvDif::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, st
         const unsigned __int128 offset = static_cast<unsigned __int128>(value) * Seek_Frame_Bytes();
         jump(offset > All_Ones ? All_Ones : std::uint64_t(offset));
         Frame_Number = value;
-        const std::uint64_t time = Round_To_U64(double(value) / Seek_Frame_Rate() * 1e9);
+        const std::uint64_t time = Round_Half_Up(double(value) / Seek_Frame_Rate() * 1e9);
         Frame_Info.Decode_Time = time;
         Frame_Info.Show_Time = time;
         return 1;

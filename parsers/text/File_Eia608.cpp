@@ -14,19 +14,6 @@ namespace {
 
 constexpr std::int32_t I(std::size_t field) { return std::int32_t(field); }
 
-std::uint64_t Round_To_U64(double value)
-{
-    if (!(value >= 0))
-        return 0;
-    if (value >= 18446744073709551615.0)
-        return All_Ones;
-    const double whole = std::trunc(value);
-    std::uint64_t result = std::uint64_t(whole);
-    if (value - whole >= 0.5)
-        ++result;
-    return result;
-}
-
 // Special characters (0x11/0x19 0x30-0x3F); 0x39 is the transparent space.
 constexpr char16_t Special_Chars[16] = {u'\u00AE', u'\u00B0', u'\u00BD', u'\u00BF', u'\u2122', u'\u00A2',
                                         u'\u00A3', u'\u266A', u'\u00E0', u' ',      u'\u00E8', u'\u00E2',
@@ -68,7 +55,7 @@ void File_Eia608::On_Input_Start()
         Frame_Number = Config->Read_Demux_FirstFrameNumber();
     const double rate = Config->Read_Demux_Rate();
     if (Frame_Info.Frame_Duration == All_Ones && rate != 0)
-        Frame_Info.Frame_Duration = Round_To_U64(1e9 / rate);
+        Frame_Info.Frame_Duration = Round_Half_Up(1e9 / rate);
     if (Frame_Info.Decode_Time == All_Ones)
         Frame_Info.Decode_Time = Config->Read_Demux_FirstDts();
     if (Frame_Info.Frame_Duration != All_Ones) {
