@@ -1,7 +1,9 @@
 // One fuzz input of the DV parser (and, through it and directly, of the CEA-608
 // decoder). The first bytes of an input choose how the rest is used:
-//   byte 0  bits 0-1: what is fed: 0 and 1 the bytes themselves, 2 a generated DV stream
-//                     damaged by the bytes as edits, 3 CEA-608 pairs to the decoder alone
+//   byte 0  bits 0-1: what is fed: 0 the bytes themselves, 1 the bytes themselves through an
+//                     analysis instance with the DV parser forced (bit 5 then sets next-packet
+//                     mode), 2 a generated DV stream damaged by the bytes as edits, 3 CEA-608
+//                     pairs to the decoder alone
 //           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery with frame cutting;
 //           bit 4: pack-only mode (each 5 bytes: pack id and data); bit 5: a jump half way;
 //           bit 6: ignore the transmitting flags; bit 7: fed as a child of a container
@@ -22,6 +24,7 @@
 
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
+#include "engine/Quorvinta_Internal.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/text/File_Eia608.h"
 #include "tools/make_dv_lib.h"
@@ -143,6 +146,54 @@ inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, 
     parser.Feed_End();
 }
 
+// The bytes pushed into an analysis instance in blocks of `block` (0: whole), as a caller
+// of the push interface does: wanted positions are honoured, and in next-packet mode the
+// parse is resumed after every pause (the block given again when asked) and the input
+// ended again while a frame waits.
+inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool next_packet)
+{
+    Quorvinta_Internal instance;
+    const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
+    instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(text));
+    instance.Apply_Option(u"File_ForceParser", u"DvDif");
+    if (Global_Options().Read_Demux())
+        instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
+    if (next_packet)
+        instance.Apply_Option(u"File_NextPacket", u"1");
+    instance.Input_Start(input.size(), WideText());
+
+    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
+    auto resume = [&](const std::uint8_t* bytes, std::size_t length) {
+        for (int pauses = 0; instance.Config.Frame_Pending && pauses < 10000; ++pauses) {
+            instance.Config.Frame_Pending = false;
+            const bool again = instance.Config.Refeed_Buffer;
+            instance.Config.Refeed_Buffer = false;
+            instance.Input_Bytes(again ? bytes : nullptr, again ? length : 0);
+        }
+    };
+    std::size_t position = 0;
+    for (std::size_t calls = 0; position < input.size() && calls < input.size() + 100; ++calls) {
+        const std::uint64_t wanted = instance.Input_Wanted_Position();
+        if (wanted != All_Ones) {
+            position = std::size_t(std::min<std::uint64_t>(wanted, input.size()));
+            instance.Input_Position_Note(position);
+            continue;
+        }
+        const std::size_t length = std::min(step, input.size() - position);
+        instance.Input_Bytes(input.data() + position, length);
+        resume(input.data() + position, length);
+        position += length;
+    }
+    for (int ends = 0; instance.Input_End() == 0 && instance.Config.Frame_Pending && ends < 10000; ++ends)
+        resume(nullptr, 0);
+    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
+        const auto k = StreamCategory(kind);
+        for (std::uint32_t stream = 0, count = instance.Tally(k); stream < count; ++stream)
+            for (std::uint32_t field = 0, fields = instance.Tally(k, stream); field < fields; ++field)
+                Payload_Sum += instance.Field_By_Index(k, stream, field, 1).size();
+    }
+}
+
 // Runs one input; always 0.
 inline int Run(const std::uint8_t* data, std::size_t size)
 {
@@ -175,6 +226,11 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         decoder.On_Position_Reset();
         decoder.Feed_End();
         Read_Every_Field(decoder);
+        return 0;
+    }
+
+    if ((mode & 0x03) == 1) {
+        Push(std::vector<std::uint8_t>(data, data + size), block, (mode & 0x20) != 0);
         return 0;
     }
 
