@@ -145,6 +145,7 @@ public:
     void Set_Element_Id(std::uint64_t id) { Element_Stack[Level > 0 ? Level - 1 : 0].Id = id; }
     bool Sync_Step();        // File__Analyze_Pass.cpp, with the pass
     bool Sync_Verify_Step();
+    bool Search_Sync_Step();
     bool Sync_On_Start_Code();
     void Save_Resume_Point();
     void Return_To_Resume_Point();

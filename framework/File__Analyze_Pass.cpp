@@ -66,18 +66,10 @@ inline bool File__Analyze::Cut_Window_Step()
 
 // ---- Synchronisation ---------------------------------------------------------------------
 
-inline bool File__Analyze::Sync_Step()
+// The search for a sync point; at the first one found, the first-sync bookkeeping. False
+// when none was found (the search may have refused the format or ended the parse).
+inline bool File__Analyze::Search_Sync_Step()
 {
-    if (In_Sync) {
-        if (!Sync_Verify_Step())
-            return false;
-        if (In_Sync)
-            return true;
-    }
-    if (!Is_Populated() && Bytes_Reached() >= Give_Up_Limit) {
-        Refuse_Inline();
-        return false;
-    }
     if (!Find_Sync_Point()) {
         if (Is_Done())
             Enough_Seen();
@@ -93,6 +85,23 @@ inline bool File__Analyze::Sync_Step()
         Bytes_Before_Sync = Sat_Add(Bytes_Before_Sync, Sat_Add(Bytes_Parsed, Parse_Offset));
         First_Sync_Position = Input_Position();
     }
+    return true;
+}
+
+inline bool File__Analyze::Sync_Step()
+{
+    if (In_Sync) {
+        if (!Sync_Verify_Step())
+            return false;
+        if (In_Sync)
+            return true;
+    }
+    if (!Is_Populated() && Bytes_Reached() >= Give_Up_Limit) {
+        Refuse_Inline();
+        return false;
+    }
+    if (!Search_Sync_Step())
+        return false;
     if (Frame_Pending())
         return false;
     return Sync_Verify_Step();
@@ -117,21 +126,8 @@ inline bool File__Analyze::Sync_Verify_Step()
         if (In_Sync)
             return true;
     }
-    if (!Find_Sync_Point()) {
-        if (Is_Done())
-            Enough_Seen();
-        if (Is_Child || First_Sync_Position != All_Ones)
-            return false;
-        if (Sat_Add(Bytes_Parsed, Parse_Offset) >= Scan_Limit)
-            Refuse_Format();
+    if (!Search_Sync_Step())
         return false;
-    }
-    In_Sync = true;
-    if (First_Sync_Position == All_Ones) {
-        On_First_Sync();
-        Bytes_Before_Sync = Sat_Add(Bytes_Before_Sync, Sat_Add(Bytes_Parsed, Parse_Offset));
-        First_Sync_Position = Input_Position();
-    }
     if (!Verify_Sync_Point())
         return false;
     if (In_Sync && !Cut_Window_Step())
