@@ -7,6 +7,7 @@
 #include "engine/Curl_Library.h"
 #include "engine/Parser_Registry.h"
 #include "engine/Reader_libcurl.h"
+#include "tools/make_dv_lib.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -241,6 +242,67 @@ TEST_F(Reader_libcurl_Test, NextPacketModeReadsThroughTheMultiInterface)
     Expect_Blocks_Match_Media();
     ASSERT_EQ(Requests().size(), 2u);
     EXPECT_EQ(Header(Requests()[1], "Range"), "bytes=200000-");
+}
+
+// Raw DV through the URL reader with its frames delivered: pulled packet by packet (the
+// transfer pauses after every frame), it gives the fields and events of the same
+// analysis without pauses.
+TEST_F(Reader_libcurl_Test, DvPulledPacketByPacketGivesWhatOneRunGives)
+{
+    DvGen::Options dv;
+    ASSERT_EQ(DvGen::Parse_Args({"--system", "pal", "--frames", "3", "--rec-date", "2004-07-09", "out.dv"}, dv), "");
+    std::string bytes;
+    DvGen::Write_Stream(dv, [&](const std::uint8_t* data, std::size_t size) {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+    });
+    Write_File("www/in.dv", bytes);
+
+    const std::uint8_t saved_demux = Global_Options().Read_Demux();
+    const float saved_speed = Global_Options().Read_ParseSpeed();
+    auto analyse = [&](bool next_packet) {
+        Quorvinta_Internal instance;
+        Event_Log log;
+        log.Attach(instance);
+        EXPECT_EQ(U8(instance.Apply_Option(u"ParseSpeed", u"1.0")), "");
+        EXPECT_EQ(U8(instance.Apply_Option(u"Demux", u"container")), "");
+        EXPECT_EQ(U8(instance.Apply_Option(u"File_Demux_Unpacketize", u"1")), "");
+        if (next_packet) {
+            EXPECT_EQ(U8(instance.Apply_Option(u"File_NextPacket", u"1")), "");
+        }
+        EXPECT_EQ(instance.Run_On_Name(W(server.Url("in.dv"))), 1u) << logs.All();
+        for (int pulls = 0; next_packet && pulls < 100; ++pulls)
+            if (!(instance.Input_Pull_Packet() & 0x100))
+                break;
+        std::string text;
+        for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind)
+            for (std::uint32_t stream = 0, count = instance.Tally(StreamCategory(kind)); stream < count; ++stream)
+                for (std::uint32_t field = 0, fields = instance.Tally(StreamCategory(kind), stream); field < fields;
+                     ++field) {
+                    const std::string value = U8(instance.Field_By_Index(StreamCategory(kind), stream, field, 1));
+                    if (!value.empty())
+                        text += U8(instance.Field_By_Index(StreamCategory(kind), stream, field, 0)) + "=" + value + "\n";
+                }
+        std::lock_guard<std::mutex> hold(log.Lock);
+        for (const Event_Log::Entry& entry : log.Entries)
+            text += std::to_string(entry.Word) + " " + std::to_string(entry.Size) + " " + std::to_string(entry.Value)
+                    + "\n";
+        return text;
+    };
+    const std::string whole = analyse(false);
+    const std::string pulled = analyse(true);
+    Global_Options().Write_Demux(saved_demux);
+    Global_Options().Write_ParseSpeed(saved_speed);
+
+    EXPECT_NE(whole.find("Format=DV\n"), std::string::npos);
+    EXPECT_NE(whole.find("OverallBitRate=28800000\n"), std::string::npos);
+    EXPECT_NE(whole.find("Recorded_Date=2004-07-09"), std::string::npos);
+    std::size_t frames = 0; // version-3 payload records of this platform's size
+    const std::string frame_record = std::to_string(0x00AF0003) + " " + std::to_string(sizeof(Payload_Event)) + " ";
+    for (std::size_t at = whole.find(frame_record); at != std::string::npos; at = whole.find(frame_record, at + 1))
+        ++frames;
+    EXPECT_EQ(frames, 3u);
+    EXPECT_EQ(whole, pulled);
+    EXPECT_EQ(logs.All(), "");
 }
 
 TEST_F(Reader_libcurl_Test, SizeUnknownWithoutContentLength)
