@@ -57,13 +57,15 @@ void Assign_Signed(WideText& text, std::int64_t value, std::uint8_t radix, std::
     Assign_Ascii(text, buffer, result.ptr);
 }
 
+// Fixed notation as printf's "%.*f" writes it; nothing is upper-cased, so the
+// non-finite values read "inf", "-inf" and "nan" as there.
 void Assign_Fixed(WideText& text, double value, std::uint8_t decimals)
 {
     // Largest double: 309 digits before the point, at most 255 after it.
     char buffer[600];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
                                 int(decimals));
-    Assign_Ascii(text, buffer, result.ptr);
+    text.assign(buffer, result.ptr);
 }
 
 // --- Reading -------------------------------------------------------------------

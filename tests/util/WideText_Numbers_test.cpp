@@ -62,6 +62,10 @@ TEST(WideTextFormat, Floats)
     EXPECT_EQ(WideText::Text_Of_F32(0.1f, 10), u"0.1000000015");
     EXPECT_EQ(WideText::Text_Of_F80(29.97L, 3), u"29.970");
     EXPECT_EQ(WideText::Text_Of_F64(std::numeric_limits<double>::max(), 255).size(), 309u + 1 + 255);
+    // Non-finite values as fixed-point printing writes them: nothing is upper-cased.
+    EXPECT_EQ(WideText::Text_Of_F64(std::numeric_limits<double>::infinity(), 3), u"inf");
+    EXPECT_EQ(WideText::Text_Of_F32(-std::numeric_limits<float>::infinity(), 0), u"-inf");
+    EXPECT_EQ(WideText::Text_Of_F80(std::numeric_limits<long double>::quiet_NaN(), 2), u"nan");
 }
 
 struct Parse_Case {
