@@ -13,6 +13,8 @@
 
 namespace OrnLib {
 
+struct Unsigned128;
+
 class WideText : public std::u16string {
 public:
     using std::u16string::u16string;
@@ -85,6 +87,7 @@ public:
     // The 128-bit identifier as its two 64-bit halves: high holds the first eight bytes
     // stored (most significant first), low the last eight.
     WideText& Format_Guid(std::uint64_t high, std::uint64_t low);
+    WideText& Format_Guid(const Unsigned128& value);
     WideText& Format_Code4(std::uint32_t code);
     WideText& Format_Code3(std::uint32_t code);
     WideText& Format_Duration_Ms(std::uint64_t milliseconds);

@@ -1,6 +1,8 @@
 // Codes, identifiers, durations and dates as text.
 #include "util/WideText.h"
 
+#include "util/Unsigned128.h"
+
 namespace OrnLib {
 
 namespace {
@@ -113,6 +115,11 @@ WideText& WideText::Format_Guid(std::uint64_t high, std::uint64_t low)
         append(hex.Format_Hex2(bytes[order[i]]));
     }
     return *this;
+}
+
+WideText& WideText::Format_Guid(const Unsigned128& value)
+{
+    return Format_Guid(value.High, value.Low);
 }
 
 // A four-character code: its bytes, most significant first, as a zero-terminated

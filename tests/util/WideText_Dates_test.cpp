@@ -1,4 +1,5 @@
 #include "util/WideText.h"
+#include "util/Unsigned128.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,9 @@ TEST(WideTextCodes, GuidAppendsInGuidByteOrder)
     WideText t(u"id=");
     t.Format_Guid(0x0011223344556677ull, 0x8899AABBCCDDEEFFull);
     EXPECT_EQ(t, u"id=33221100-5544-7766-8899-AABBCCDDEEFF");
+    WideText u;
+    u.Format_Guid(OrnLib::Unsigned128::From_Halves(0x0011223344556677ull, 0x8899AABBCCDDEEFFull));
+    EXPECT_EQ(u, u"33221100-5544-7766-8899-AABBCCDDEEFF");
     EXPECT_EQ(WideText().Format_Guid(0, 0), u"00000000-0000-0000-0000-000000000000");
 }
 
