@@ -26,8 +26,9 @@ void RowMap::Split(const WideText& text)
 
 const WideText& RowMap::Item_Of(const WideText& key, std::size_t item) const
 {
-    auto found = find(key);
-    if (found == end() || item >= found->second.size())
+    // The first row stored under the key: find() may return any of several equal keys.
+    auto found = lower_bound(key);
+    if (found == end() || found->first != key || item >= found->second.size())
         return Empty_Text();
     return found->second[item];
 }
