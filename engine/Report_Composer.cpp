@@ -53,18 +53,20 @@ WideText Standard_Report(const Report_Source& Source, Report_Form Form)
             shown = name;
 
         // Names are literal text (their line-end escapes apply), values are data
-        // (only their real line breaks follow the line separator); each is then
-        // escaped or quoted for the form, so that no value changes the structure.
+        // (only their real line breaks follow the line separator); each is escaped
+        // or quoted for the form, so that no value changes the structure. HTML
+        // escapes the text before its line breaks become the line separator, which
+        // is the caller's markup and goes in as it is.
         switch (Form) {
         case Report_Form::Html:
             report += u"  <tr>";
             report += separator;
             report += u"    <td><i>";
-            report += Html_Escape(Report_Line_Ends(shown, true, separator));
+            report += Report_Line_Ends(Html_Escape(shown), true, separator);
             report += u" :</i></td>";
             report += separator;
             report += u"    <td colspan=\"3\">";
-            report += Html_Escape(Report_Line_Ends(value, false, separator));
+            report += Report_Line_Ends(Html_Escape(value), false, separator);
             report += u"</td>";
             report += separator;
             report += u"  </tr>";

@@ -144,6 +144,18 @@ TEST_F(Report_Test, HtmlEscapesNamesAndValues)
               "  <tr>\r\n    <td><i>&lt;b&gt;Name :</i></td>\r\n    <td colspan=\"3\">&lt;/td&gt;&lt;/tr&gt;&lt;script&gt;</td>\r\n  </tr>\r\n");
 }
 
+// The line separator is the caller's markup, not text of the file: where a line break
+// of a name or a value stands, it goes in as it is, only the file's text is escaped.
+TEST_F(Report_Test, HtmlLineBreaksBecomeTheLineSeparatorUnescaped)
+{
+    Set(u"Inform", u"HTML");
+    Set(u"LineSeparator", u"<br>");
+    Fake_Stream s;
+    s.Fields = {{u"Two\\nlines", u"a\nb & c", u"Y YT", {}, false}};
+    EXPECT_EQ(U8(Compose_Stream_Report(s, 1)),
+              "  <tr><br>    <td><i>Two<br>lines :</i></td><br>    <td colspan=\"3\">a<br>b &amp; c</td><br>  </tr><br>");
+}
+
 TEST_F(Report_Test, LowerCaseHtmlGivesPlainText)
 {
     Set(u"Inform", u"html");
