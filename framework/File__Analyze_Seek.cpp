@@ -1,7 +1,6 @@
 // Jumps, position resets, seek requests and the framework's side of the frame index.
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "config/Options_PerFile.h"
 #include "framework/File__Analyze.h"
@@ -21,6 +20,19 @@ std::uint64_t To_Stream_Units(std::uint64_t ns, const Frame_Index_Stream& stream
     if (stream.Dts_Denominator == 0)
         return All_Ones;
     return File__Analyze::Round_Half_Up(double(ns) / 1000000000.0 / double(stream.Dts_Denominator) * double(stream.Dts_Numerator));
+}
+
+// Nanoseconds to the stream's units for the end point: multiplied by the numerator
+// before the denominator divides, which decides the rounding of values on a half tick.
+std::uint64_t End_Time_To_Stream_Units(std::uint64_t ns, const Frame_Index_Stream& stream)
+{
+    if (ns == All_Ones)
+        return All_Ones;
+    if (stream.Has_Default_Frequency())
+        return ns;
+    if (stream.Dts_Denominator == 0)
+        return All_Ones;
+    return File__Analyze::Round_Half_Up(double(ns) / 1000000000.0 * double(stream.Dts_Numerator) / double(stream.Dts_Denominator));
 }
 
 } // namespace
@@ -173,7 +185,7 @@ void File__Analyze::Close_Index()
         Frame_Index_Entry end;
         end.StreamOffset = Input_Size;
         end.FrameNumber = Frame_Number;
-        end.Dts = To_Stream_Units(Frame_Info.Decode_Time, *Index_Stream);
+        end.Dts = End_Time_To_Stream_Units(Frame_Info.Decode_Time, *Index_Stream);
         end.Continuous = 1;
         Index_Stream->Add_Entry(end);
     }
@@ -260,11 +272,14 @@ int File__Analyze::Seek_By_Index(std::uint64_t method, std::uint64_t value, std:
             Config->Demux_Held = false;
         return jump(entry.StreamOffset);
     }
-    // Between two entries: land in the middle and find the next frame with no payload
-    // delivered until then.
+    // Between two entries: land in the middle (the half sum rounded down, whichever
+    // offset is the larger, and with no wrap of the sum) and find the next frame with no
+    // payload delivered until then.
     if (Config)
         Config->Demux_Held = true;
-    return jump(std::midpoint(entry.StreamOffset, entries[index + 1].StreamOffset));
+    const std::uint64_t a = entry.StreamOffset;
+    const std::uint64_t b = entries[index + 1].StreamOffset;
+    return jump(a / 2 + b / 2 + (a & b & 1));
 }
 
 int File__Analyze::Seek_In_File_Sequence(std::uint64_t method, std::uint64_t value)

@@ -97,6 +97,22 @@ TEST(IndexSeek, EntryWithAGapAfterItLandsOnTheMidpointWithDemuxHeld)
     EXPECT_FALSE(g.config.Demux_Held);
 }
 
+TEST(IndexSeek, MidpointIsTheHalfSumRoundedDown)
+{
+    // Points that stand out of offset order: (300 + 101) / 2 is 200, whichever comes first.
+    Fixture f;
+    f.Entries({{300, 1, None, 0}, {101, 2, None, 1}});
+    EXPECT_EQ(f.Seek(Seek_Byte_Offset, 200), 1);
+    EXPECT_EQ(f.parser.Wanted_Position, 200u);
+    EXPECT_TRUE(f.config.Demux_Held);
+
+    // Offsets near the top of the range do not wrap round in the sum.
+    Fixture g(None);
+    g.Entries({{None - 5, 1, None, 0}, {None - 2, 2, None, 1}});
+    EXPECT_EQ(g.Seek(Seek_Byte_Offset, None - 4), 1);
+    EXPECT_EQ(g.parser.Wanted_Position, None - 4);
+}
+
 TEST(IndexSeek, PastTheLastEntry)
 {
     // The end point (flag set) says the file ends there: nothing to land on.
@@ -236,6 +252,29 @@ TEST(CloseIndex, RunsOncePerInputEvenWhenTheConclusionPauses)
     EXPECT_EQ(last.StreamOffset, 1000u);
     EXPECT_EQ(last.FrameNumber, 25u);
     EXPECT_EQ(last.Continuous, 1);
+}
+
+TEST(CloseIndex, EndPointTimeIsConvertedAsNanosecondsTimesNumeratorOverDenominator)
+{
+    // At 90000/3 ticks per second these times sit on a half tick, where the order of the
+    // operations decides the rounding: ns / 10^9 * 90000 / 3.
+    struct Case {
+        std::uint64_t ns;
+        std::uint64_t ticks;
+    };
+    const Case cases[] = {{450000, 14}, {150000, 4}, {2750000, 82}, {None, None}};
+    for (const Case& c : cases) {
+        Fixture f;
+        f.parser.Index_Stream->Dts_Numerator = 90000;
+        f.parser.Index_Stream->Dts_Denominator = 3;
+        f.Entries({{0, 0, 0, 0}});
+        f.parser.Frame_Number = 25;
+        f.parser.Frame_Info.Decode_Time = c.ns;
+        f.parser.Buffer_Start = 1000;
+        f.parser.Conclude_Parsing();
+        ASSERT_EQ(f.parser.Index_Stream->Entries.size(), 2u) << c.ns;
+        EXPECT_EQ(f.parser.Index_Stream->Entries.back().Dts, c.ticks) << c.ns;
+    }
 }
 
 TEST(CloseIndex, NothingWithoutIndexCreationOrBeforeTheEnd)
