@@ -140,7 +140,8 @@ std::int32_t Stream_Fields::Create_Stream(std::uint32_t kind, std::uint32_t posi
                                                        u"_Format_WithHint_List"};
             for (const char16_t* suffix : suffixes) {
                 const WideText name = kind_name + suffix;
-                std::vector<WideText> items = Split_Items(Read_Named(Stream_General, 0, name), Tag_Separator_Text);
+                std::vector<WideText> items =
+                    Split_Items(Read_Named(Stream_General, 0, name), Tag_Separator_Text, true);
                 items.insert(position < items.size() ? items.begin() + position : items.end(), WideText());
                 Put_Named(Stream_General, 0, name, Join_Items(items, Tag_Separator_Text), true);
             }

@@ -95,7 +95,7 @@ WideText Line_Breaks_To_Separators(const WideText& value)
     return copy;
 }
 
-std::vector<WideText> Split_Items(const WideText& text, const WideText& separator)
+std::vector<WideText> Split_Items(const WideText& text, const WideText& separator, bool keep_last_empty)
 {
     std::vector<WideText> items;
     if (text.empty())
@@ -113,6 +113,8 @@ std::vector<WideText> Split_Items(const WideText& text, const WideText& separato
         }
         items.push_back(text.substr(start, end - start));
         start = end + separator.size();
+        if (start == text.size() && keep_last_empty)
+            items.emplace_back();
     }
     return items;
 }

@@ -26,8 +26,10 @@ bool Has_Line_Break(const WideText& value);
 WideText Line_Breaks_To_Separators(const WideText& value);
 
 // Splits on a separator the way a default list split does for texts without quotes:
-// an empty text gives no item, a separator at the very end gives no empty last item.
-std::vector<WideText> Split_Items(const WideText& text, const WideText& separator);
+// an empty text gives no item, a separator at the very end gives no empty last item
+// unless keep_last_empty is set (a list with one item per stream, whose last streams
+// have no value, ends in empty items that must keep their places).
+std::vector<WideText> Split_Items(const WideText& text, const WideText& separator, bool keep_last_empty = false);
 WideText Join_Items(const std::vector<WideText>& items, const WideText& separator);
 
 // ---- Overflow-checked arithmetic ----------------------------------------------------

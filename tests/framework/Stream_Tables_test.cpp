@@ -64,6 +64,24 @@ TEST_F(Stream_Fields_Test, InsertingAtTheFrontRenumbers)
     EXPECT_EQ(P.Extras.Kinds[Stream_Audio].size(), 3u);
 }
 
+// A list whose last streams have no value ends in empty items; they keep their places
+// when another stream comes, so the n-th item stays the n-th stream's.
+TEST_F(Stream_Fields_Test, ListsKeepThePlacesOfStreamsWithoutValue)
+{
+    With_General();
+    P.Create(Stream_Video);
+    P.Put(Stream_Video, 0, "Format", u"AVC");
+    P.Create(Stream_Video);
+    EXPECT_EQ(P.Get(Stream_General, 0, "Video_Format_List"), "AVC / ");
+    P.Create(Stream_Video);
+    EXPECT_EQ(P.Get(Stream_General, 0, "Video_Format_List"), "AVC /  / ");
+    P.Create(Stream_Video, 1);
+    EXPECT_EQ(P.Get(Stream_General, 0, "Video_Format_List"), "AVC /  /  / ");
+    // The list rebuilt from the streams agrees.
+    P.Put(Stream_Video, 3, "Format", u"VC-1");
+    EXPECT_EQ(P.Get(Stream_General, 0, "Video_Format_List"), "AVC /  /  / VC-1");
+}
+
 TEST_F(Stream_Fields_Test, GeneralFileFieldsOfALocalFile)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "stream_fields_test_media";

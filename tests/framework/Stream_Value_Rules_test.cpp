@@ -35,6 +35,9 @@ TEST(SplitItems, FollowsListSplitting)
 {
     EXPECT_TRUE(Split_Items(u"", u" / ").empty());
     EXPECT_EQ(Split_Items(u"A / ", u" / ").size(), 1u);
+    EXPECT_EQ(Split_Items(u"A / ", u" / ", true).size(), 2u);
+    EXPECT_EQ(Split_Items(u"A /  / ", u" / ", true).size(), 3u);
+    EXPECT_TRUE(Split_Items(u"", u" / ", true).empty());
     const auto items = Split_Items(u" / A /  / B", u" / ");
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0], u"");
