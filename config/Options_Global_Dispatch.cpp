@@ -3,10 +3,9 @@
 #include "config/Option_Key.h"
 #include "config/Options_Global.h"
 #include "config/Receiver_Registration.h"
+#include "util/ByteOrder.h"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 namespace QuorvintaLib {
@@ -41,23 +40,6 @@ WideText Answer_64(std::uint64_t Value)
 WideText Answer_Float(float Value) { return WideText::Text_Of_F32(Value, 3); }
 WideText Answer_Set(bool Value) { return Value ? WideText(u"1") : WideText(); }
 WideText Answer_01(bool Value) { return Value ? WideText(u"1") : WideText(u"0"); }
-
-// Seconds to nanoseconds, rounded as the rest of the system rounds (halves up,
-// negatives toward zero), saturated to the signed 64-bit range.
-std::int64_t Seconds_To_Ns(double Seconds)
-{
-    double ns = Seconds * 1000000000.0;
-    if (std::isnan(ns))
-        return 0;
-    if (ns >= 9223372036854775807.0)
-        return std::numeric_limits<std::int64_t>::max();
-    if (ns <= -9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::min();
-    auto truncated = static_cast<std::int64_t>(ns);
-    if (ns - double(truncated) >= 0.5)
-        ++truncated;
-    return truncated;
-}
 
 } // namespace
 
@@ -245,7 +227,7 @@ WideText Options_Global::Dispatch(const WideText& Key, const WideText& Value, bo
         QUORVINTA_LIMIT_KEY("formatdetection_maximumoffset", FormatDetection_MaximumOffset),
         QUORVINTA_LIMIT_KEY("mpegts_maximumoffset", MpegTs_MaximumOffset),
         {u"mpegts_maximumscanduration", [](Options_Global& s, const WideText& v, bool) -> WideText {
-             s.Write_MpegTs_MaximumScanDuration(Seconds_To_Ns(v.Parse_F64())); return {}; }},
+             s.Write_MpegTs_MaximumScanDuration(OrnLib::Round_F64_To_S64(v.Parse_F64() * 1000000000.0)); return {}; }},
         {u"mpegts_maximumscanduration_get", [](Options_Global& s, const WideText&, bool) -> WideText {
              return Answer_64(static_cast<std::uint64_t>(s.Read_MpegTs_MaximumScanDuration())); }},
         QUORVINTA_NUMBER_FLAG_KEY("mpegts_forcestreamdisplay", MpegTs_ForceStreamDisplay),

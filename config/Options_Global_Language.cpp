@@ -197,7 +197,10 @@ WideText Options_Global::Translate_Amount(const WideText& Value, const WideText&
         number.replace(point, 1, Translate_Text(u"  Config_Text_FloatSeparator"));
         integer_end = point;
     }
-    if (integer_end > 3)
+    // One separator, in front of the last three digits of the integer part, when a
+    // digit stands before them: a sign alone ("-123") takes none.
+    std::size_t integer_start = !number.empty() && (number[0] == u'-' || number[0] == u'+') ? 1 : 0;
+    if (integer_end > integer_start + 3)
         number.insert(integer_end - 3, Translate_Text(u"  Config_Text_ThousandsSeparator"));
 
     switch (form) {

@@ -105,6 +105,10 @@ TEST(Options_Global_Language, Translate_Amount)
     EXPECT_EQ(options.Translate_Amount(W("1234.5"), W(" frame"), false), W("1") + thousands + W("234") + point + W("5") + frame3);
     EXPECT_EQ(options.Translate_Amount(W("12345678"), W(" frame"), false), W("12345") + thousands + W("678") + frame3);
     EXPECT_EQ(options.Translate_Amount(W("5"), W(" frame"), true), W("5") + English_Term(" frame"));
+    // A sign is not a digit: no separator between it and three digits.
+    EXPECT_EQ(options.Translate_Amount(W("-123"), W(" frame"), true), W("-123") + English_Term(" frame"));
+    EXPECT_EQ(options.Translate_Amount(W("-123.5"), W(" frame"), true), W("-123") + point + W("5") + English_Term(" frame"));
+    EXPECT_EQ(options.Translate_Amount(W("-1234"), W(" frame"), true), W("-1") + thousands + W("234") + English_Term(" frame"));
     EXPECT_EQ(U8(options.Translate_Amount(W(""), W(" frame"), false)), "");
     EXPECT_EQ(options.Translate_Amount(W("0"), W(" warppoint"), false), English_Term(" warppoint0"));
     EXPECT_EQ(options.Translate_Amount(W("00"), W(" warppoint"), false), W("00") + English_Term(" warppoint1"));
