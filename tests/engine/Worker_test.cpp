@@ -61,6 +61,50 @@ TEST_F(Worker_Test, ClosingMidReadStopsBetweenBlocks)
     EXPECT_LT(Recording::Current().Buffers, 64);
 }
 
+// Reads its input slowly and never decides about it, so that the trial of every class
+// would go on to the next one.
+std::atomic<int> Undecided_Builds{0};
+class Undecided_Parser : public File__Analyze {
+protected:
+    void On_Raw_Buffer() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Pass_Rest_Of_Element();
+    }
+};
+File__Analyze* Make_Undecided()
+{
+    ++Undecided_Builds;
+    return new Undecided_Parser;
+}
+File__Analyze* Make_Undecided_Too()
+{
+    ++Undecided_Builds;
+    return new Undecided_Parser;
+}
+
+// A stop asked while a class that had not decided was read went on with the next
+// classes of the trial, each reading a block, down to the null parser.
+class Worker_Trial_Test : public Folder_Test {};
+
+TEST_F(Worker_Trial_Test, StopDuringTheTrialTriesNoFurtherClass)
+{
+    const WideText name = Write_File("undecided.qrec", Position_Bytes(64 * 65536));
+    Scoped_Parser_Registration first({"Undecided", {}, Make_Undecided, 0, 1});
+    Scoped_Parser_Registration second({"Undecided", {}, Make_Undecided_Too, 0, 2});
+    Undecided_Builds = 0;
+    {
+        Quorvinta_Internal instance;
+        instance.Apply_Option(u"thread", u"1");
+        instance.Run_On_Name(name);
+        for (int i = 0; i < 2000 && Undecided_Builds == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(Undecided_Builds, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } // closed here, while the first class reads
+    EXPECT_EQ(Undecided_Builds, 1);
+}
+
 TEST_F(Worker_Test, ShutWithoutWorkerReturnsAtOnce)
 {
     Quorvinta_Internal never_run;
