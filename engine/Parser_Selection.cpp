@@ -19,6 +19,10 @@ bool Quorvinta_Internal::Make_Parser_Named(const WideText& name)
 int Quorvinta_Internal::Try_Each_Parser(Reader_File& reader, const WideText& name)
 {
     for (Parser_Factory make : Parser_Registry::Trial_Order()) {
+        // A worker asked to stop tries no further class: the stop ended the read of the
+        // class before it, and every later class would read a block of its own.
+        if (Worker_Stop_Asked())
+            return 0;
         {
             SyncLockHolder hold(Instance_Lock);
             Parser.reset();

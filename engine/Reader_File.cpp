@@ -317,8 +317,12 @@ int Reader_File::Keep_Reading(Quorvinta_Internal* instance)
         const std::uint32_t count = position >= limit ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(hint, limit - position));
 
         // Straight after the bytes the parser holds, when it holds some: it then parses
-        // the block where it was read instead of copying it there.
-        std::uint8_t* target = count && File.Is_Open() ? instance->Input_Bytes_Space(count) : nullptr;
+        // the block where it was read instead of copying it there. Not on a worker: the
+        // block is read without the instance lock, and a seek or a dropped parser asked
+        // meanwhile from another thread frees the parser's buffer.
+        std::uint8_t* target = count && File.Is_Open() && instance->Thread_Mode != 1
+                                   ? instance->Input_Bytes_Space(count)
+                                   : nullptr;
         if (!target)
             target = config.Read_Buffer.get();
         int read_error = 0;

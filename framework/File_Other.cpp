@@ -108,8 +108,6 @@ bool Holds(const Magic_Test& test, const std::uint8_t* bytes, std::uint64_t held
 
 bool Matches(const Magic_Row& row, const std::uint8_t* bytes, std::uint64_t held)
 {
-    if (held < row.Needs)
-        return false;
     if (row.Test)
         return row.Test(bytes);
     return Holds(row.First, bytes, held) && Holds(row.Second, bytes, held);
@@ -134,7 +132,18 @@ void File_Other::On_Raw_Buffer()
         return;
     }
 
+    // A row that looks further than the bytes held is waited for while the input goes
+    // on, so that the answer does not depend on how the input arrives in blocks; only
+    // an input that ends before the row's bytes passes over it.
+    const bool more_to_come = Input_Size != All_Ones && Input_Size > Sat_Add(Buffer_Start + Parse_Offset, held);
     for (const Magic_Row& row : Magic_Rows) {
+        if (held < row.Needs) {
+            if (more_to_come) {
+                Ask_More_Data();
+                return;
+            }
+            continue;
+        }
         if (!Matches(row, bytes, held))
             continue;
         Confirm_Format();
