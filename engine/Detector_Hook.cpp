@@ -5,6 +5,17 @@
 
 namespace QuorvintaLib {
 
+namespace {
+
+// The framework's detector asks the installed provider for its candidates: it is the
+// registry's detection order, so that a detector built without arguments tries the same
+// classes as the one below.
+Detection_Candidate_List Registry_Candidates() { return {Parser_Registry::Detection_Order(), nullptr}; }
+
+[[maybe_unused]] const bool Provider_Installed = (Register_Detection_Candidates(Registry_Candidates), true);
+
+} // namespace
+
 // Input that comes without a parser (pushed bytes, URLs, nested analyses) is
 // identified by feeding every detection candidate of the registry at once.
 File__Analyze* Make_Detector()

@@ -2,9 +2,11 @@
 // forced format name, and by trying every class in turn down to the probes.
 #include "Engine_Test_Support.h"
 
+#include "engine/Detector_Hook.h"
 #include "engine/Parser_Registry.h"
 #include "framework/File_Other.h"
 #include "framework/File_Unknown.h"
+#include "framework/File__MultipleParsing.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -216,6 +218,21 @@ TEST(Parser_Registry_Test, TrialOrderEndsInTheProbeThenTheNullParser)
         EXPECT_EQ(dynamic_cast<File_Unknown*>(candidate), nullptr);
         delete candidate;
     }
+}
+
+// A detector built without arguments, like the one an analysis instance starts, holds
+// one candidate of every class the registry lists for detection, in that order.
+TEST(Parser_Registry_Test, DetectorWithoutArgumentsHoldsTheRegistryCandidates)
+{
+    Scoped_Parser_Registration late({"Tagged_Parser", {u"Tagged"}, Make<Tagged_Parser>, 84, 0});
+    const std::size_t expected = Parser_Registry::Detection_Order().size();
+    File__MultipleParsing detector;
+    ASSERT_EQ(detector.Candidates.size(), expected);
+    EXPECT_NE(dynamic_cast<Tagged_Parser*>(detector.Candidates[expected - 2].get()), nullptr);
+    EXPECT_NE(dynamic_cast<File_Other*>(detector.Candidates.back().get()), nullptr);
+
+    std::unique_ptr<File__Analyze> made(Make_Detector());
+    EXPECT_EQ(static_cast<File__MultipleParsing*>(made.get())->Candidates.size(), expected);
 }
 
 TEST(Parser_Registry_Test, RegisteredRowsTakePlaceByPosition)

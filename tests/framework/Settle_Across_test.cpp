@@ -71,12 +71,42 @@ const Across_Case Across_Cases[] = {
       {Stream_Video, {}},
       {Stream_Audio, {{"BitRate", u"192000"}}}},
      {{Stream_Video, 0, "BitRate", "9312000"}}},
+    // 2000000 x 0.99 - 128000 / 0.99 - 1000 / 0.99, x 0.99.
+    {"video bit rate estimated in Matroska beside audio and text",
+     No_Size,
+     {{Stream_General, {{"Format", u"Matroska"}, {"OverallBitRate", u"2000000"}, {"Duration", u"60000"}}},
+      {Stream_Video, {}},
+      {Stream_Audio, {{"BitRate", u"128000"}}},
+      {Stream_Text, {{"BitRate", u"1000"}}}},
+     {{Stream_Video, 0, "BitRate", "1831200"}}},
     {"no estimate beside an audio stream of unknown rate",
      No_Size,
      {{Stream_General, {{"OverallBitRate", u"1500000"}, {"Duration", u"60000"}}},
       {Stream_Video, {}},
       {Stream_Audio, {{"BitRate", u"Variable"}}}},
      {{Stream_Video, 0, "BitRate", ""}}},
+    {"overhead over the encoded sizes",
+     10000000,
+     {{Stream_Video, {{"StreamSize", u"8000000"}, {"StreamSize_Encoded", u"9000000"}}},
+      {Stream_Audio, {{"StreamSize", u"500000"}}}},
+     {{Stream_General, 0, "StreamSize", "500000"}}},
+    {"overall bit rate of a lone audio stream behind a header",
+     No_Size,
+     {{Stream_General, {{"Format", u"Wave"}, {"HeaderSize", u"44"}}}, {Stream_Audio, {{"Format", u"PCM"}, {"BitRate", u"1411200"}}}},
+     {{Stream_General, 0, "OverallBitRate", "1411200"}}},
+    {"no overall bit rate of a lone audio stream of another format",
+     No_Size,
+     {{Stream_General, {{"Format", u"Wave"}}}, {Stream_Audio, {{"Format", u"PCM"}, {"BitRate", u"1411200"}}}},
+     {{Stream_General, 0, "OverallBitRate", ""}}},
+    {"overall bit rate over the exact duration of the frames",
+     No_Size,
+     {{Stream_General, {{"FileSize", u"1000000"}, {"Duration", u"33"}}},
+      {Stream_Video, {{"Duration", u"33"}, {"FrameCount", u"1"}, {"FrameRate", u"29.970"}}}},
+     {{Stream_General, 0, "OverallBitRate", "239760000"}}},
+    {"no remainder beside a chapters stream",
+     10000,
+     {{Stream_Video, {{"StreamSize", u"6000"}}}, {Stream_Text, {}}, {Stream_Chapters, {}}},
+     {{Stream_General, 0, "StreamSize", ""}}},
     {"every stream constant",
      No_Size,
      {{Stream_Video, {{"BitRate_Mode", u"CBR"}}}, {Stream_Audio, {{"BitRate_Mode", u"CBR"}}}},
@@ -101,6 +131,22 @@ TEST(Settle_Across_Streams, Rules)
         Settle_Across_Streams(parser);
         for (const Expected_Field& e : c.Expected)
             EXPECT_EQ(parser.Get(e.Kind, e.Position, e.Name), e.Value) << e.Name;
+    }
+}
+
+// The whole input of an elementary stream is nearly all video: an estimated size within
+// 1% of the input is the input size.
+TEST(Settle_Across_Streams, Elementary_Video_Size_Close_To_The_Input_Is_The_Input)
+{
+    for (std::uint64_t input_size : {std::uint64_t(1005000), std::uint64_t(1020000)}) {
+        Table_Parser parser;
+        parser.Is_Elementary = true;
+        parser.Input_Size = input_size;
+        Build_Streams(parser, {{Stream_General, {{"OverallBitRate", u"1000000"}, {"Duration", u"8000"}}},
+                               {Stream_Video, {{"Duration", u"8000"}}}});
+        Settle_Across_Streams(parser);
+        EXPECT_EQ(parser.Get(Stream_Video, 0, "BitRate"), "1000000");
+        EXPECT_EQ(parser.Get(Stream_Video, 0, "StreamSize"), input_size == 1005000 ? "1005000" : "1000000");
     }
 }
 
