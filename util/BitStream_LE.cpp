@@ -24,11 +24,11 @@ void BitStream_LE::Detach()
 
 std::uint32_t BitStream_LE::Take_Bits(std::uint32_t count)
 {
-    if (count == 0)
-        return 0;
     if (count > 32)
         return 0xFFFFFFFF;
     Saved = Current;
+    if (count == 0)
+        return 0; // no byte is loaded, not even a detached reader's
     if (Bits_Left() < count) {
         Detach();
         return 0xFFFFFFFF;
@@ -54,9 +54,9 @@ std::uint32_t BitStream_LE::Take_Bits(std::uint32_t count)
 
 void BitStream_LE::Pass_Bits(std::uint32_t count)
 {
+    Saved = Current;
     if (count == 0)
         return;
-    Saved = Current;
     if (Bits_Left() < count) {
         Detach();
         return;

@@ -14,8 +14,8 @@ class BitStream_LE : public BitStream {
 public:
     // Always rewinds to the first bit of the bytes given.
     void Bind_Buffer(const std::uint8_t* bytes, std::size_t count) override;
-    // 1 to 32 bits; 0 gives 0 and changes nothing; more than 32 gives 0xFFFFFFFF and
-    // changes nothing.
+    // 1 to 32 bits; 0 gives 0 and reads no byte (the last read starts here); more than
+    // 32 gives 0xFFFFFFFF and changes nothing.
     std::uint32_t Take_Bits(std::uint32_t count) override;
     // Any count; too many detaches the reader as a read would.
     void Pass_Bits(std::uint32_t count) override;

@@ -164,6 +164,12 @@ TEST(BitStream_LE, ReadsLsbFirstThenDetaches)
     EXPECT_EQ(s.Byte_Position(), 1u);
     EXPECT_EQ(s.Partial_Bits(), 4u);
     EXPECT_EQ(s.Previous_Byte_Position(), 0u);
+    // A 0-bit read or pass reads no byte but still starts at the current one.
+    EXPECT_EQ(s.Take_Bits(0), 0u);
+    EXPECT_EQ(s.Previous_Byte_Position(), 1u);
+    EXPECT_EQ(s.Bits_Left(), 4u);
+    s.Pass_Bits(0);
+    EXPECT_EQ(s.Previous_Byte_Position(), 1u);
     EXPECT_EQ(s.Take_Bits(5), 0xFFFFFFFFu);
     EXPECT_EQ(s.Bits_Left(), 0u);
     EXPECT_EQ(s.Take_Bits(1), 0xFFFFFFFFu);
@@ -249,6 +255,8 @@ void Check_Against_Reference(bool lsb_first)
                 const std::uint32_t got = s->Take_Bits(n);
                 std::uint32_t want;
                 if (n == 0) {
+                    if (lsb_first)
+                        ref.Last_Start = ref.Pos;
                     want = 0;
                 } else if (n > 32) {
                     want = lsb_first ? 0xFFFFFFFF : 0;
@@ -268,6 +276,8 @@ void Check_Against_Reference(bool lsb_first)
                 what = "Pass_Bits";
                 s->Pass_Bits(n);
                 if (n == 0) {
+                    if (lsb_first)
+                        ref.Last_Start = ref.Pos;
                 } else if (ref.Left() < n) {
                     run_out();
                 } else {
