@@ -219,13 +219,20 @@ int Reader_libcurl::Start_Transfer(const WideText& name, Quorvinta_Internal* ins
     t.Ssh_Texts[2] = ssh.Private_Key;
     t.Ssh_Ignore_Security = settings.Read_Ssh_IgnoreSecurity();
 
+    // A transfer that could not be configured in full is released: in next-packet
+    // mode the caller goes on pulling, and a later read must not run it without the
+    // settings that failed (its security ones among them).
+    auto fail = [&] {
+        Release(t);
+        return 0;
+    };
     t.Easy = lib.Easy_Init();
     if (!t.Easy)
         return 0;
     if (instance->Config.Read_NextPacket()) {
         t.Multi = lib.Multi_Init();
         if (!t.Multi || lib.Multi_Add_Handle(t.Multi, t.Easy) != CURLM_OK)
-            return 0;
+            return fail();
         t.Multi_Mode = true;
     }
     t.Instance = instance;
@@ -237,7 +244,7 @@ int Reader_libcurl::Start_Transfer(const WideText& name, Quorvinta_Internal* ins
         t.Deadline = Now() + static_cast<std::int64_t>(std::fmax(std::fmin(time_to_live, 1e15), -1e15));
 
     if (!Configure(t))
-        return 0;
+        return fail();
     return Keep_Reading(instance);
 }
 

@@ -10,9 +10,12 @@
 #include "tools/make_dv_lib.h"
 
 #include <csignal>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -503,6 +506,76 @@ TEST_F(Curl_Library_Test, MissingLibraryIsSaidOncePerUrl)
     // Loaded again by name once it is there.
     Curl_Library::Use_Name_For_Tests(nullptr);
     EXPECT_EQ(Curl_Library::Load(), Curl_Library::Loaded);
+}
+
+// A local listener that never answers: a connection to it is a transfer that ran.
+struct Silent_Listener {
+    int Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int Port = 0;
+    Silent_Listener()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (Socket >= 0 && ::bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::listen(Socket, 4) == 0
+            && ::getsockname(Socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            Port = ntohs(address.sin_port);
+    }
+    ~Silent_Listener()
+    {
+        if (Socket >= 0)
+            ::close(Socket);
+    }
+    bool Connected() const
+    {
+        pollfd waiting{Socket, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) > 0;
+    }
+};
+
+// A transfer whose security settings could not be given to the library never runs,
+// not even when the caller pulls packets after the failed open.
+TEST_F(Curl_Library_Test, FailedConfigurationLeavesNothingToPull)
+{
+    Silent_Listener listener;
+    ASSERT_GT(listener.Port, 0);
+    const std::string url = "ftps://127.0.0.1:" + std::to_string(listener.Port) + "/x";
+    // Longer than the library takes for a text option: refused.
+    Global_Options().Apply_Option(u"Ssl_CertificateFormat", WideText(8000001, u'P'));
+    {
+        Quorvinta_Internal instance;
+        EXPECT_EQ(U8(instance.Apply_Option(u"File_NextPacket", u"1")), "");
+        EXPECT_EQ(U8(instance.Apply_Option(u"File_TimeToLive", u"2")), ""); // bounds a transfer that would run
+        instance.Run_On_Name(W(url));
+        EXPECT_EQ(instance.Input_Pull_Packet() & 0x100, 0u);
+    }
+    Global_Options().Apply_Option(u"Ssl_CertificateFormat", u"");
+    ASSERT_EQ(logs.Messages.size(), 1u) << logs.All();
+    EXPECT_EQ(logs.Messages[0].Text.rfind(url + ", ", 0), 0u) << logs.Messages[0].Text;
+    EXPECT_FALSE(listener.Connected());
+}
+
+// The SSL settings reach an "ftps" transfer: a certificate authority file that is not
+// there fails it before the server is heard.
+TEST_F(Curl_Library_Test, SslSettingsReachFtps)
+{
+    Silent_Listener listener;
+    ASSERT_GT(listener.Port, 0);
+    const std::string url = "ftps://127.0.0.1:" + std::to_string(listener.Port) + "/x";
+    const std::string authority_file = "/nonexistent-quorvinta-test/ca.pem";
+    Global_Options().Apply_Option(u"Ssl_CertificateAuthorityFileName", W(authority_file));
+    {
+        Quorvinta_Internal instance;
+        EXPECT_EQ(U8(instance.Apply_Option(u"File_TimeToLive", u"5")), "");
+        EXPECT_EQ(instance.Run_On_Name(W(url)), 0u);
+    }
+    Global_Options().Apply_Option(u"Ssl_CertificateAuthorityFileName", u"");
+    ASSERT_EQ(logs.Messages.size(), 1u) << logs.All();
+    EXPECT_EQ(logs.Messages[0].Text.rfind(url + ", ", 0), 0u) << logs.Messages[0].Text;
+    EXPECT_NE(logs.Messages[0].Text.find(authority_file), std::string::npos) << logs.Messages[0].Text;
+    EXPECT_EQ(logs.Messages[0].Code, 0u);
 }
 
 TEST(Reader_libcurl_Texts, UrlWithoutPassword)
