@@ -83,13 +83,28 @@ TEST(BuiltinDefaultLanguage, TermsAsTheReferenceGivesThem)
         ++names;
     }
     EXPECT_EQ(names, 191u);
+    // '", ", ": ", "About", ...': labels shown as their own key.
+    std::string_view labels = Builtin_Table_Expected::Language_Labels;
+    for (std::size_t at = 0; (at = labels.find('"', at)) != std::string_view::npos;) {
+        std::size_t close = labels.find('"', at + 1);
+        std::string key(labels.substr(at + 1, close - at - 1));
+        EXPECT_TRUE(expected.emplace(key, key).second) << "label twice: " << key;
+        at = close + 1;
+    }
+    for (const auto& [k, v] : Reference_Text::Parse_Pairs(std::string(": ") + Builtin_Table_Expected::Language_Texts))
+        EXPECT_TRUE(expected.emplace(k, v).second) << "text twice: " << k;
     for (const auto& [k, v] : expected) {
         auto rows = t.Rows_Keyed(k);
         ASSERT_EQ(rows.size(), 1u) << "'" << k << "'";
         EXPECT_EQ(t.Cell(rows[0], 1), v) << "'" << k << "'";
     }
-    for (const char* k : {"  Author_Email", "  Author_Name", "Send HeaderFile", "WebSite_Url"})
+    // The rows whose texts are this system's own; every other row is one of the reference's.
+    const std::set<std::string> own = {"  Author_Email", "  Author_Name", "Send HeaderFile", "WebSite_Url"};
+    for (const auto& k : own)
         EXPECT_EQ(t.Rows_Keyed(k).size(), 1u) << k;
+    for (const auto& r : t.Rows)
+        EXPECT_TRUE(expected.count(r[0]) || own.count(r[0])) << "row not in the reference: '" << r[0] << "'";
+    EXPECT_EQ(t.Rows.size(), expected.size() + own.size());
 }
 
 TEST(BuiltinDefaultLanguage, LookUps)

@@ -84,6 +84,10 @@ extern const char* const Language_Units;
 extern const char* const Language_Genres;
 // Language names by code.
 extern const char* const Language_Names;
+// The labels and messages whose English text is their key.
+extern const char* const Language_Labels;
+// The labels and messages with a text of their own: key, then text.
+extern const char* const Language_Texts;
 // The DivX Builds rows after the first one, in table order.
 extern const char* const DivX_Builds;
 // The XviD Builds rows after the first one, in table order.
