@@ -141,6 +141,11 @@ TEST(Eia608, RepeatedControlPairsRunOnce)
     channel2.Feed({{0x1C, 0x29}, {0x1C, 0x70}}).Text("AB");
     channel2.Feed({{0x1C, 0x2C}, {0x1C, 0x2C}});
     EXPECT_EQ(channel2.Row(1, 14), u"");
+    // Erasing is the same done twice; a tab offset on data channel 2 tells.
+    channel2.Feed({{0x1F, 0x21}, {0x1F, 0x21}});
+    EXPECT_EQ(channel2.Channel(1).Column, 3u);
+    channel2.Feed({{0x1F, 0x21}, {0x1F, 0x21}, {0x1F, 0x21}});
+    EXPECT_EQ(channel2.Channel(1).Column, 5u);
 }
 
 TEST(Eia608, CursorAndCharacters)
