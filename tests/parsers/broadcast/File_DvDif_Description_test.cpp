@@ -220,6 +220,47 @@ TEST(DvDif_Description, TransmittingFlagsAndOptions)
     EXPECT_EQ(Run_Every_Split(Generate({"--frames", "3"}), no_audio).Field("Audio/count"), "0");
 }
 
+TEST(DvDif_Description, DisplayCode7TakesTheSubcodeAp3)
+{
+    // DISP 7 in every VAUX source control pack; AP3 (ID0 bits 6-4 of the first subcode
+    // sync block) set per channel. Only channel 0 gives AP3; TF3 hides the subcode.
+    struct Case {
+        const char* System;
+        int Ap3_Channel0;
+        int Ap3_Channel1;
+        bool Tf3;
+        const char* Aspect;
+        const char* Delay;
+    } cases[] = {
+        {"pal", 0, 0, false, "1.778", "0"},
+        {"pal", 7, 7, false, "1.333", "0"},
+        {"pal50", 0, 7, false, "1.778", "0"},
+        {"pal50", 7, 0, false, "1.333", "0"},
+        // No subcode read: no AP3 and no time code.
+        {"pal", 0, 0, true, "1.250", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.System << " " << c.Ap3_Channel0 << " " << c.Ap3_Channel1 << " " << c.Tf3);
+        Bytes bytes = Generate({"--system", c.System, "--frames", "3"});
+        for (std::size_t i = 0; i + 80 <= bytes.size(); i += 80) {
+            const int section_type = bytes[i] >> 5;
+            const int ap3 = (bytes[i + 1] & 0x08) ? c.Ap3_Channel1 : c.Ap3_Channel0;
+            if (section_type == 0 && c.Tf3)
+                bytes[i + 7] |= 0x80;
+            if (section_type == 1)
+                bytes[i + 3] = std::uint8_t((bytes[i + 3] & 0x8F) | (ap3 << 4));
+            if (section_type == 2)
+                for (std::size_t pack = 0; pack < 15; ++pack)
+                    if (bytes[i + 3 + pack * 5] == 0x61)
+                        bytes[i + 3 + pack * 5 + 2] |= 0x07;
+        }
+        const Dv_Result r = Run_Every_Split(bytes);
+        // 1.250: no ratio from the stream, the completion's from the picture size.
+        EXPECT_EQ(r.Field("Video/0/DisplayAspectRatio"), c.Aspect);
+        EXPECT_EQ(r.Field("Video/0/Delay"), c.Delay);
+    }
+}
+
 TEST(DvDif_Description, EmptyBlockInsideAFrameKeepsTheOrder)
 {
     // An all-zero block after the first video block of frame 0: skipped, and the next
