@@ -381,6 +381,14 @@ TEST(Readers, TextsAndSkips)
     huge.P.Pass_Bytes_Strict(QuorvintaLib::All_Ones); // no wrap
     EXPECT_TRUE(huge.Untrusted());
 
+    // The fallback for an element without a handler drops what is left of it, however
+    // much was read before.
+    Reader as_text({'a', 'b', 'c', 'd'});
+    as_text.P.Element_Cursor = 2;
+    as_text.P.Pass_Element_As_Text();
+    EXPECT_EQ(as_text.P.Element_Cursor, 4u);
+    EXPECT_FALSE(as_text.Untrusted());
+
     for (auto [length, skipped] : {std::pair<std::uint8_t, std::uint64_t>{2, 4}, {3, 4}}) {
         Reader counted({length, 'a', 'b', 'c', 0, 9});
         counted.P.Pass_Counted_Text_Even();
@@ -543,6 +551,17 @@ TEST(Readers, BitsExpGolombDiracAndVlc)
         EXPECT_TRUE(wrong.Untrusted()) << expect_one;
         EXPECT_FALSE(wrong.P.Element_Stack[0].Waiting) << expect_one;
     }
+
+    // A span started past the window holds no bits, not those of an earlier span.
+    Reader past({0xFF, 0xFF});
+    past.P.Element_Stack[0].End = 100;
+    past.P.Bits_Start();
+    past.P.Pass_Bytes(100);
+    past.P.Bits_Start();
+    bool bit = true;
+    past.P.Take_Bit(bit);
+    EXPECT_FALSE(bit);
+    EXPECT_TRUE(past.Untrusted());
 
     Reader le({0xB5, 0x0F});
     le.P.Bits_Start_LE();
