@@ -237,7 +237,7 @@ public:
     void Take_Fixed_32(std::uint8_t integer_bits, float& out);
 
     // Text readers: `length` bytes at the read position; the text ends at the first zero
-    // character among them; empty when the element is too short.
+    // byte (zero unit for UTF-16) among them; empty when the element is too short.
     void Take_Text_Local(std::uint64_t length, WideText& out);
     void Look_Text_Local(std::uint64_t length, WideText& out);
     void Take_Text_Latin1(std::uint64_t length, WideText& out);

@@ -126,12 +126,13 @@ void File__Analyze::Pass_Bits_Long(std::uint32_t n) { Bits->Pass_Bits(n); }
 
 void File__Analyze::Expect_Bit_Zero()
 {
-    bool bit;
-    Take_Bit(bit);
-    if (bit && Current_Element_Is_Sound()) {
-        // A wrong marker is bad data, not a cut element.
-        Distrust_Whole_Element();
+    if (Bits->Bits_Left < 1) {
+        Short_Read();
+        return;
     }
+    // A wrong marker is bad data, not a cut element, even in an element already waiting.
+    if (Bits->Take_Bits8(1) != 0)
+        Distrust_Whole_Element();
 }
 
 void File__Analyze::Expect_Bit_One()
@@ -303,7 +304,7 @@ void File__Analyze::Build_Vlc_Lookup(Vlc_Table& table)
     for (std::uint32_t i = 0; i < end_row && i < 255; ++i) {
         length += table.Rows[i].Added_Bits;
         if (length > n)
-            break; // the table needs more lookup bits; longer codes fall back to bit reading
+            break; // a table with codes longer than its lookup bits: those codes stay unmatched
         const std::size_t first = std::size_t(table.Rows[i].Value) << (n - length);
         const std::size_t count = std::size_t(1) << (n - length);
         for (std::size_t j = first; j < first + count && j < size; ++j)

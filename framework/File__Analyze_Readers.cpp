@@ -130,10 +130,9 @@ void File__Analyze::Take_Text(std::uint64_t length, WideText& out, int encoding,
     case Text_Utf16_BE: out.Decode_Utf16_BE_Counted(p, n); break;
     case Text_Utf16_LE: out.Decode_Utf16_LE_Counted(p, n); break;
     }
-    // Fixed-size text fields are padded with zeros: the text ends at the first one.
-    const std::size_t zero = out.find(u'\0');
-    if (zero != WideText::npos)
-        out.resize(zero);
+    // The decoders end the text at the first zero byte or zero unit inside the count, so
+    // fixed-size fields padded with zeros need nothing more. A zero unit that UTF-8 spells
+    // out (the two-byte form C0 80) is text, not padding, and stays.
     if (advance)
         Element_Cursor += length;
 }

@@ -62,9 +62,11 @@ void File__Analyze::Populate_Streams()
     On_Populate_Streams();
     Status |= Status_Populated | Status_Changed;
 
-    // Without a size (pushed input) a bit rate can only come from the times seen.
+    // Without a size (pushed input) a bit rate can only come from the times seen. A show
+    // time before the first one (pictures reordered, a clock restart) spans no time forward:
+    // it gives no rate rather than one computed from a wrapped difference.
     if (Input_Size == All_Ones && Frame_Info.Show_Time != All_Ones && First_Show_Time != All_Ones
-        && Frame_Info.Show_Time != First_Show_Time && Last_Kind != Stream_General && Last_Kind < Stream_None) {
+        && Frame_Info.Show_Time > First_Show_Time && Last_Kind != Stream_General && Last_Kind < Stream_None) {
         const std::uint64_t span = Frame_Info.Show_Time - First_Show_Time;
         // Bytes x 8 x 10^9 / ns, in 128 bits so that large byte counts do not wrap.
         const unsigned __int128 product = static_cast<unsigned __int128>(Bytes_Reached()) * 8000000000ull;

@@ -179,6 +179,60 @@ TEST(Status, RecognitionEventsAndTheEnd)
     EXPECT_EQ(refused.Count_Events(QuorvintaLib::End_Event_Word), 0u);
 }
 
+TEST(Status, InstantaneousBitRateOnlyFromTimesRunningForward)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t input_size;
+        std::uint64_t bytes;
+        std::uint64_t first_show;
+        std::uint64_t show;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {"forward", QuorvintaLib::All_Ones, 1000, 0, 1000000000, "8000"},
+        {"size given", 5000, 1000, 0, 1000000000, ""},
+        {"same time", QuorvintaLib::All_Ones, 1000, 7, 7, ""},
+        {"backward", QuorvintaLib::All_Ones, 1000, 2000000000, 1000000000, ""},
+        // 3e9 bytes x 8e9 does not fit 64 bits.
+        {"large", QuorvintaLib::All_Ones, 3000000000u, 0, 1000000000, "24000000000"},
+    };
+    for (const Case& c : cases) {
+        Parser_Fixture f;
+        f->Confirm_Format();
+        f->Create_Stream(QuorvintaLib::Stream_Video);
+        f->Input_Size = c.input_size;
+        f->Bytes_Parsed = c.bytes;
+        f->First_Show_Time = c.first_show;
+        f->Frame_Info.Show_Time = c.show;
+        f->Populate_Streams();
+        EXPECT_EQ(f->Read_Field_Named(QuorvintaLib::Stream_Video, 0, "BitRate_Instantaneous").Encode_Utf8(), c.rate)
+            << c.name;
+        const auto& extras = f->Stream_Extras->Kinds[QuorvintaLib::Stream_Video][0];
+        if (*c.rate) {
+            ASSERT_EQ(extras.size(), 1u) << c.name;
+            EXPECT_EQ(extras[0][3], u"N NI") << c.name;
+        }
+    }
+}
+
+TEST(Status, ElementaryStreamSizeAtFullSpeedGoesToVideoForText)
+{
+    Parser_Fixture f;
+    f->Parse_Speed = 1.0f;
+    f->Is_Elementary = true;
+    f->Confirm_Format();
+    f->Create_Stream(QuorvintaLib::Stream_Text);
+    f->Create_Stream(QuorvintaLib::Stream_Video);
+    f->Last_Kind = QuorvintaLib::Stream_Text;
+    f->Bytes_Parsed = 77;
+    f->Conclude_Parsing();
+    EXPECT_TRUE(f->Is_Done());
+    EXPECT_EQ(f->Last_Kind, QuorvintaLib::Stream_Video);
+    EXPECT_EQ(f->Read_Field_Named(QuorvintaLib::Stream_Video, 0, "StreamSize").Encode_Utf8(), "77");
+    EXPECT_EQ(f->Read_Field_Named(QuorvintaLib::Stream_Text, 0, "StreamSize").Encode_Utf8(), "");
+}
+
 TEST(Status, EnoughSeenAtFullSpeedPopulatesWithoutConcluding)
 {
     Global_Settings_Guard settings;
@@ -299,6 +353,9 @@ TEST(Readers, TextsAndSkips)
     utf8.P.Take_Text_Utf8(5, text);
     EXPECT_EQ(text, u"a\u00E9") << "the text ends at the first zero";
     EXPECT_EQ(utf8.P.Element_Cursor, 5u);
+    Reader spelt_zero({'a', 0xC0, 0x80, 'b'});
+    spelt_zero.P.Take_Text_Utf8(4, text);
+    EXPECT_EQ(text, OrnLib::WideText(u"a\0b", 3)) << "C0 80 decodes to a zero unit, which is text";
     Reader utf16({0xFE, 0xFF, 0x00, 'A', 0x00, 'B'});
     utf16.P.Take_Text_Utf16(6, text);
     EXPECT_EQ(text, u"AB");
@@ -323,6 +380,14 @@ TEST(Readers, TextsAndSkips)
     Reader huge({1, 2, 3, 4});
     huge.P.Pass_Bytes_Strict(QuorvintaLib::All_Ones); // no wrap
     EXPECT_TRUE(huge.Untrusted());
+
+    // The fallback for an element without a handler drops what is left of it, however
+    // much was read before.
+    Reader as_text({'a', 'b', 'c', 'd'});
+    as_text.P.Element_Cursor = 2;
+    as_text.P.Pass_Element_As_Text();
+    EXPECT_EQ(as_text.P.Element_Cursor, 4u);
+    EXPECT_FALSE(as_text.Untrusted());
 
     for (auto [length, skipped] : {std::pair<std::uint8_t, std::uint64_t>{2, 4}, {3, 4}}) {
         Reader counted({length, 'a', 'b', 'c', 0, 9});
@@ -371,6 +436,15 @@ TEST(Readers, EbmlAndBase128)
     base128.P.Take_Var_U64_7Bit(number);
     EXPECT_EQ(number, 128u);
     EXPECT_EQ(base128.P.Element_Cursor, 2u);
+    Reader at_end({0x81, 0x00});
+    at_end.P.Take_Var_U64_7Bit(number);
+    EXPECT_EQ(number, 128u) << "a number ending exactly at its element's end";
+    EXPECT_FALSE(at_end.Untrusted());
+    Reader cut_number({0x81});
+    cut_number.P.Element_Stack[0].End = 100;
+    cut_number.P.Take_Var_U64_7Bit(number);
+    EXPECT_EQ(number, 0u) << "a continuation bit on the last byte: the number is cut, not 1";
+    EXPECT_TRUE(cut_number.Untrusted());
     Reader too_long(std::vector<std::uint8_t>(12, 0x80));
     too_long.P.Take_Var_U64_7Bit(number);
     EXPECT_EQ(number, 0u);
@@ -411,6 +485,38 @@ TEST(Readers, BitsExpGolombDiracAndVlc)
     zeros.P.Take_ExpGolomb_Unsigned(out);
     EXPECT_EQ(out, 0u);
     EXPECT_TRUE(zeros.Untrusted());
+    // 32 leading zeros: 2^32 - 1 plus 32 bits must still fit 32 bits; a larger code is
+    // bad data, never a wrapped value. The signed form cannot map 2^32 - 1.
+    struct Wide_Code {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t value;
+        bool untrusted;
+    };
+    for (const Wide_Code& c : {Wide_Code{{0, 0, 0, 0, 0x80, 0, 0, 0, 0}, 0xFFFFFFFFu, false},
+                               Wide_Code{{0, 0, 0, 0, 0x80, 0, 0, 0, 0x80}, 0, true}}) {
+        Reader r(c.bytes);
+        r.P.Bits_Start();
+        out = 5;
+        r.P.Take_ExpGolomb_Unsigned(out);
+        EXPECT_EQ(out, c.value) << c.untrusted;
+        EXPECT_EQ(r.Untrusted(), c.untrusted);
+    }
+    Reader signed_edge({0, 0, 0, 0, 0x80, 0, 0, 0, 0});
+    signed_edge.P.Bits_Start();
+    std::int32_t signed_out = 5;
+    signed_edge.P.Take_ExpGolomb_Signed(signed_out);
+    EXPECT_EQ(signed_out, 0);
+    EXPECT_TRUE(signed_edge.Untrusted());
+    // Dirac interleaved: 32 data bits still fit (0xFFFFFFFF); 36 do not.
+    for (const Wide_Code& c : {Wide_Code{{0, 0, 0, 0, 0, 0, 0, 0, 0x80}, 0xFFFFFFFFu, false},
+                               Wide_Code{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}, 0, true}}) {
+        Reader r(c.bytes);
+        r.P.Bits_Start();
+        out = 5;
+        r.P.Take_ExpGolomb_Interleaved(out);
+        EXPECT_EQ(out, c.value) << c.bytes.size();
+        EXPECT_EQ(r.Untrusted(), c.untrusted) << c.bytes.size();
+    }
 
     // Fixed widths, markers and the span's advance.
     Reader bits({0xB5, 0x0F, 0xAA});
@@ -433,6 +539,29 @@ TEST(Readers, BitsExpGolombDiracAndVlc)
     marker.P.Bits_Start();
     marker.P.Expect_Bit_One();
     EXPECT_TRUE(marker.Untrusted());
+    // A wrong marker is bad data even in an element that already asked for more bytes.
+    for (bool expect_one : {true, false}) {
+        Reader wrong({std::uint8_t(expect_one ? 0x00 : 0x80)});
+        wrong.P.Ask_More_Data();
+        wrong.P.Bits_Start();
+        if (expect_one)
+            wrong.P.Expect_Bit_One();
+        else
+            wrong.P.Expect_Bit_Zero();
+        EXPECT_TRUE(wrong.Untrusted()) << expect_one;
+        EXPECT_FALSE(wrong.P.Element_Stack[0].Waiting) << expect_one;
+    }
+
+    // A span started past the window holds no bits, not those of an earlier span.
+    Reader past({0xFF, 0xFF});
+    past.P.Element_Stack[0].End = 100;
+    past.P.Bits_Start();
+    past.P.Pass_Bytes(100);
+    past.P.Bits_Start();
+    bool bit = true;
+    past.P.Take_Bit(bit);
+    EXPECT_FALSE(bit);
+    EXPECT_TRUE(past.Untrusted());
 
     Reader le({0xB5, 0x0F});
     le.P.Bits_Start_LE();
