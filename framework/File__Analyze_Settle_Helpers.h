@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "framework/File__Analyze.h"
+#include "framework/Stream_Value_Rules.h"
 
 namespace QuorvintaLib::Settle_Detail {
 
@@ -54,15 +55,6 @@ inline bool Write_Whole(File__Analyze& p, StreamCategory kind, std::uint32_t pos
         return false;
     Write(p, kind, position, name, WideText::Text_Of_F64(value, 0));
     return true;
-}
-
-// a x b, or nothing when the product does not fit 64 bits.
-inline std::optional<std::uint64_t> Checked_Mul(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t product;
-    if (__builtin_mul_overflow(a, b, &product))
-        return std::nullopt;
-    return product;
 }
 
 // The duration in ms a bit rate is computed over: for a Video stream with a frame count
