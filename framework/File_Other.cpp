@@ -135,7 +135,7 @@ void File_Other::On_Raw_Buffer()
     // A row that looks further than the bytes held is waited for while the input goes
     // on, so that the answer does not depend on how the input arrives in blocks; only
     // an input that ends before the row's bytes passes over it.
-    const bool more_to_come = Input_Size != All_Ones && Input_Size > Sat_Add(Buffer_Start + Parse_Offset, held);
+    const bool more_to_come = Input_Size != All_Ones && Input_Size > Sat_Add(Input_Position(), held);
     for (const Magic_Row& row : Magic_Rows) {
         if (held < row.Needs) {
             if (more_to_come) {

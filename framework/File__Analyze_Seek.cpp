@@ -10,8 +10,10 @@ namespace QuorvintaLib {
 
 namespace {
 
-// Nanoseconds to the stream's decode-time units.
-std::uint64_t To_Stream_Units(std::uint64_t ns, const Frame_Index_Stream& stream)
+// Nanoseconds to the stream's decode-time units. The index end point multiplies by the
+// numerator before the denominator divides (`numerator_first`), the entries divide
+// first: the two orders round values on a half tick differently.
+std::uint64_t To_Stream_Units(std::uint64_t ns, const Frame_Index_Stream& stream, bool numerator_first = false)
 {
     if (ns == All_Ones)
         return All_Ones;
@@ -19,20 +21,11 @@ std::uint64_t To_Stream_Units(std::uint64_t ns, const Frame_Index_Stream& stream
         return ns; // exact: no round trip through floating point
     if (stream.Dts_Denominator == 0)
         return All_Ones;
-    return File__Analyze::Round_Half_Up(double(ns) / 1000000000.0 / double(stream.Dts_Denominator) * double(stream.Dts_Numerator));
-}
-
-// Nanoseconds to the stream's units for the end point: multiplied by the numerator
-// before the denominator divides, which decides the rounding of values on a half tick.
-std::uint64_t End_Time_To_Stream_Units(std::uint64_t ns, const Frame_Index_Stream& stream)
-{
-    if (ns == All_Ones)
-        return All_Ones;
-    if (stream.Has_Default_Frequency())
-        return ns;
-    if (stream.Dts_Denominator == 0)
-        return All_Ones;
-    return File__Analyze::Round_Half_Up(double(ns) / 1000000000.0 * double(stream.Dts_Numerator) / double(stream.Dts_Denominator));
+    const double seconds = double(ns) / 1000000000.0;
+    const double numerator = double(stream.Dts_Numerator);
+    const double denominator = double(stream.Dts_Denominator);
+    return File__Analyze::Round_Half_Up(numerator_first ? seconds * numerator / denominator
+                                                        : seconds / denominator * numerator);
 }
 
 } // namespace
@@ -185,7 +178,7 @@ void File__Analyze::Close_Index()
         Frame_Index_Entry end;
         end.StreamOffset = Input_Size;
         end.FrameNumber = Frame_Number;
-        end.Dts = End_Time_To_Stream_Units(Frame_Info.Decode_Time, *Index_Stream);
+        end.Dts = To_Stream_Units(Frame_Info.Decode_Time, *Index_Stream, true);
         end.Continuous = 1;
         Index_Stream->Add_Entry(end);
     }
