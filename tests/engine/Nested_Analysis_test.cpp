@@ -164,6 +164,9 @@ TEST_F(Nested_Analysis_Test, SettingsStayOnTheNestedAnalysis)
     std::unique_ptr<Nested_Analysis> plain = Make_Nested_Analysis();
     EXPECT_EQ(U8(plain->Apply_Option(u"ParseSpeed_Get", u"")), "1.000");
     EXPECT_EQ(U8(plain->Apply_Option(u"Demux_Get", u"")), "Container");
+    // A nested analysis runs in the thread that drives it: no worker is started.
+    EXPECT_EQ(U8(plain->Apply_Option(u"Thread", u"1")), "");
+    EXPECT_EQ(plain->Run_On_Name(file), 1u);
 }
 
 // Input "LINK" followed by the name of the next file of the chain, or nothing at its
