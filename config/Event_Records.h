@@ -231,6 +231,8 @@ constexpr std::uint32_t Log_Code_File_Read_Error = 0xF0F00101;
 constexpr std::uint32_t Log_Code_Demux_Write_Error = 0xF0F00201;
 // A parser held more bytes than its limit waiting for an element to complete.
 constexpr std::uint32_t Log_Code_Held_Limit = 0xF0F00301;
+// A nested analysis was refused: it would have been nested too deep.
+constexpr std::uint32_t Log_Code_Nesting_Limit = 0xF0F00401;
 constexpr std::uint32_t Log_Code_Curl_No_Secure = 0xF1010101;
 constexpr std::uint32_t Log_Code_Curl_No_Known_Hosts = 0xF1010102;
 constexpr std::uint32_t Log_Code_Ssh_Fingerprint = 0xF1010103;

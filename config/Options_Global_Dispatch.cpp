@@ -1,6 +1,7 @@
 // The text dispatcher of the global options: key table and value forms.
 #include "config/Option_File.h"
 #include "config/Option_Key.h"
+#include "config/Option_Values.h"
 #include "config/Options_Global.h"
 #include "config/Receiver_Registration.h"
 #include "util/ByteOrder.h"
@@ -29,15 +30,6 @@ WideText Lowered(const WideText& Text)
 bool Flag_By_Number(const WideText& Value) { return Value.Parse_U8(10) != 0; }
 bool Flag_By_Presence(const WideText& Value) { return !Value.empty(); }
 bool Ignore_Security_Flag(const WideText& Value) { return Value.empty() || Value.Parse_F32() != 0; }
-std::uint64_t Limit_64(const WideText& Value)
-{
-    return Value == u"-1" ? ~std::uint64_t(0) : Value.Parse_U64();
-}
-WideText Answer_64(std::uint64_t Value)
-{
-    return Value == ~std::uint64_t(0) ? WideText(u"-1") : WideText::Text_Of_U64(Value, 10);
-}
-WideText Answer_Float(float Value) { return WideText::Text_Of_F32(Value, 3); }
 WideText Answer_Set(bool Value) { return Value ? WideText(u"1") : WideText(); }
 WideText Answer_01(bool Value) { return Value ? WideText(u"1") : WideText(u"0"); }
 
@@ -108,12 +100,12 @@ WideText Options_Global::Dispatch(const WideText& Key, const WideText& Value, bo
     {u"" key, [](Options_Global& s, const WideText& v, bool) -> WideText {                   \
          SyncLockHolder h(s.Global_Lock); s.Member = v.Parse_F32(); return {}; }},           \
     {u"" key "_get", [](Options_Global& s, const WideText&, bool) -> WideText {              \
-         SyncLockHolder h(s.Global_Lock); return Answer_Float(s.Member); }}
+         SyncLockHolder h(s.Global_Lock); return Text_Of_Option_Float(s.Member); }}
 #define QUORVINTA_LIMIT_KEY(key, Member)                                                     \
     {u"" key, [](Options_Global& s, const WideText& v, bool) -> WideText {                   \
-         SyncLockHolder h(s.Global_Lock); s.Member = Limit_64(v); return {}; }},             \
+         SyncLockHolder h(s.Global_Lock); s.Member = Limit_Of_Text(v); return {}; }},        \
     {u"" key "_get", [](Options_Global& s, const WideText&, bool) -> WideText {              \
-         SyncLockHolder h(s.Global_Lock); return Answer_64(s.Member); }}
+         SyncLockHolder h(s.Global_Lock); return Text_Of_Limit(s.Member); }}
 #define QUORVINTA_IGNORE_SECURITY_KEY(key, Member)                                           \
     {u"" key, [](Options_Global& s, const WideText& v, bool) -> WideText {                   \
          SyncLockHolder h(s.Global_Lock); s.Member = Ignore_Security_Flag(v); return {}; }}
@@ -130,19 +122,10 @@ WideText Options_Global::Dispatch(const WideText& Key, const WideText& Value, bo
         QUORVINTA_PRESENCE_KEY("blockmethod", BlockMethod),
         QUORVINTA_PRESENCE_KEY("internet", Internet),
         {u"demux", [](Options_Global& s, const WideText& v, bool) -> WideText {
-             WideText mode = Lowered(v);
-             std::uint8_t mask = mode == u"all" ? 7 : mode == u"frame" ? 1
-                               : mode == u"container" ? 2 : mode == u"elementary" ? 4 : 0;
-             s.Write_Demux(mask);
+             s.Write_Demux(Demux_Mask_Of_Text(v));
              return {}; }},
         {u"demux_get", [](Options_Global& s, const WideText&, bool) -> WideText {
-             switch (s.Read_Demux()) {
-             case 1: return u"Frame";
-             case 2: return u"Container";
-             case 4: return u"Elementary";
-             case 7: return u"All";
-             default: return {};
-             } }},
+             return Text_Of_Demux_Mask(s.Read_Demux()); }},
         QUORVINTA_PRESENCE_KEY("multiplevalues", MultipleValues),
         QUORVINTA_PRESENCE_KEY("parseunknownextensions", ParseUnknownExtensions),
         {u"showfiles_set", [](Options_Global& s, const WideText& v, bool) -> WideText {
@@ -194,7 +177,7 @@ WideText Options_Global::Dispatch(const WideText& Key, const WideText& Value, bo
         {u"trace_level", [](Options_Global& s, const WideText& v, bool) -> WideText {
              s.Write_Trace_Level(TextGrid(v)); return {}; }},
         {u"trace_level_get", [](Options_Global& s, const WideText&, bool) -> WideText {
-             return Answer_Float(s.Read_Trace_Level()); }},
+             return Text_Of_Option_Float(s.Read_Trace_Level()); }},
         {u"trace_timesection_onlyfirstoccurrence", [](Options_Global& s, const WideText& v, bool) -> WideText {
              s.Write_Trace_TimeSection_OnlyFirstOccurrence(v.Parse_U64() != 0); return {}; }},
         {u"trace_timesection_onlyfirstoccurrence_get", [](Options_Global& s, const WideText&, bool) -> WideText {
@@ -229,7 +212,7 @@ WideText Options_Global::Dispatch(const WideText& Key, const WideText& Value, bo
         {u"mpegts_maximumscanduration", [](Options_Global& s, const WideText& v, bool) -> WideText {
              s.Write_MpegTs_MaximumScanDuration(OrnLib::Round_F64_To_S64(v.Parse_F64() * 1000000000.0)); return {}; }},
         {u"mpegts_maximumscanduration_get", [](Options_Global& s, const WideText&, bool) -> WideText {
-             return Answer_64(static_cast<std::uint64_t>(s.Read_MpegTs_MaximumScanDuration())); }},
+             return Text_Of_Limit(static_cast<std::uint64_t>(s.Read_MpegTs_MaximumScanDuration())); }},
         QUORVINTA_NUMBER_FLAG_KEY("mpegts_forcestreamdisplay", MpegTs_ForceStreamDisplay),
         {u"custommapping", [](Options_Global& s, const WideText& v, bool) -> WideText {
              s.Write_CustomMapping(v); return {}; }},

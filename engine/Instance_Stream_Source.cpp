@@ -1,7 +1,6 @@
 #include "engine/Instance_Stream_Source.h"
 
 #include "engine/Quorvinta_Internal.h"
-#include "framework/Stream_Fields.h"
 
 #include <limits>
 
@@ -42,16 +41,11 @@ private:
     Quorvinta_Internal* Nested;
 };
 
-std::unique_ptr<Stream_Source> Make_Source(Quorvinta_Internal* nested)
-{
-    return std::make_unique<Instance_Stream_Source>(nested);
-}
-
 } // namespace
 
-void Register_Instance_Stream_Reader()
+std::unique_ptr<Stream_Source> Make_Instance_Stream_Source(Quorvinta_Internal* instance)
 {
-    Register_Instance_Stream_Source(&Make_Source);
+    return instance ? std::make_unique<Instance_Stream_Source>(instance) : nullptr;
 }
 
 } // namespace QuorvintaLib

@@ -1,7 +1,7 @@
 #include "engine/Quorvinta_Internal.h"
 
 #include "config/Options_Global.h"
-#include "engine/Instance_Stream_Source.h"
+#include "engine/Nested_Instance.h"
 #include "engine/Reader_Factories.h"
 #include "engine/Reader_File.h"
 #include "util/DiskFile.h"
@@ -17,8 +17,8 @@ Quorvinta_Internal::Quorvinta_Internal()
 {
     SyncLockHolder hold(Instance_Lock);
     Global_Options().Fill_Defaults();
-    // Parsers that analyse referenced files merge the streams of nested instances.
-    Register_Instance_Stream_Reader();
+    // Parsers run their nested analyses on instances like this one.
+    Install_Nested_Analysis_Maker();
 }
 
 Quorvinta_Internal::~Quorvinta_Internal()

@@ -1,6 +1,7 @@
 #include "engine/Reader_File.h"
 
 #include "config/Event_Records.h"
+#include "config/Instance_Settings.h"
 #include "config/Options_Global.h"
 #include "engine/Quorvinta_Internal.h"
 #include "util/ByteOrder.h"
@@ -227,7 +228,7 @@ void Reader_File::Follow_Growth(Quorvinta_Internal* instance)
     const std::uint64_t block_start = File__Analyze::Sat_Sub(File__Analyze::Sat_Sub(position, config.Read_Buffer_Filled),
                                                              Partial_Begin);
 
-    if (!config.Growth_Seen && position >= config.Total_Size && Global_Options().Read_ParseSpeed() >= 1.0f) {
+    if (!config.Growth_Seen && position >= config.Total_Size && Effective_Parse_Speed() >= 1.0f) {
         if (Sat_Add(config.Names_Offset, File.Query_Size()) != config.Total_Size)
             config.Growth_Seen = true;
     }

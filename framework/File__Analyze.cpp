@@ -1,6 +1,7 @@
 // Construction, destruction and the default bodies of the virtual operations.
 #include "framework/File__Analyze.h"
 
+#include "config/Instance_Settings.h"
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "util/BitCursor.h"
@@ -16,13 +17,13 @@ File__Analyze::File__Analyze()
     Level_Source_Ids.fill(0);
     Element_Stack[0] = Element_Stack_Entry{0, Input_Size, false, false, false};
 
-    // The settings a parser works with are those in force when it is built.
-    // Each accessor reads under the global lock.
-    Options_Global& global = Global_Options();
-    Demux_Mask = global.Read_Demux();
-    Parse_Speed = global.Read_ParseSpeed();
-    Line_Separator = global.Read_LineSeparator();
-    const std::uint64_t maximum_offset = global.Read_FormatDetection_MaximumOffset();
+    // The settings a parser works with are those in force when it is built: those of
+    // the analysis that builds it where it keeps its own (a nested analysis), else the
+    // process-wide ones. Each accessor reads under the global lock.
+    Demux_Mask = Effective_Demux();
+    Parse_Speed = Effective_Parse_Speed();
+    Line_Separator = Global_Options().Read_LineSeparator();
+    const std::uint64_t maximum_offset = Effective_Detection_Limit();
     Scan_Limit = maximum_offset ? maximum_offset : 0x100000;
     Give_Up_Limit = Scan_Limit > All_Ones - 0x4000000 ? All_Ones : Scan_Limit + 0x4000000;
     Budget_Check_Done = Parse_Speed == 1.0f;

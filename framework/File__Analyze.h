@@ -34,7 +34,7 @@ namespace QuorvintaLib {
 
 using OrnLib::WideText;
 
-class Quorvinta_Internal;
+class Nested_Analysis;
 
 constexpr std::uint64_t All_Ones = ~std::uint64_t(0);
 
@@ -370,9 +370,9 @@ public:
     void Snap_Avc_Bit_Rate(std::uint32_t position, std::int32_t field);
     void Snap_Audio_Bit_Rate(std::uint32_t position, std::int32_t field);
     void Settle_Title_Fields();
-    // Merging streams of sub-parsers and nested instances.
-    std::uint32_t Absorb_Instance_Streams(Quorvinta_Internal* nested);
-    std::uint32_t Absorb_Instance_Stream(Quorvinta_Internal* nested, StreamCategory kind,
+    // Merging streams of sub-parsers and nested analyses.
+    std::uint32_t Absorb_Instance_Streams(Nested_Analysis* nested);
+    std::uint32_t Absorb_Instance_Stream(Nested_Analysis* nested, StreamCategory kind,
                                          std::uint32_t nested_position, std::uint32_t own_position);
     std::uint32_t Absorb_Parser_Streams(File__Analyze* sub);
     std::uint32_t Absorb_Parser_Stream(std::uint32_t sub_position, File__Analyze* sub, StreamCategory kind,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/Event_Records.h"
+#include "config/Instance_Settings.h"
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "framework/File__Analyze.h"
@@ -40,7 +41,7 @@ void File__Analyze::Feed_Start(std::uint64_t total_size)
         Wanted_Position = All_Ones;
     }
 
-    const std::uint64_t maximum_offset = Global_Options().Read_FormatDetection_MaximumOffset();
+    const std::uint64_t maximum_offset = Effective_Detection_Limit();
     if (maximum_offset)
         Scan_Limit = maximum_offset; // Give_Up_Limit keeps its value from construction
 

@@ -3,6 +3,7 @@
 #include "framework/File__Analyze.h"
 
 #include "framework/Common_Fields.h"
+#include "framework/Nested_Analysis.h"
 #include "framework/Stream_Fields.h"
 
 namespace QuorvintaLib {
@@ -138,16 +139,16 @@ std::uint32_t File__Analyze::Absorb_Parser_Stream(std::uint32_t sub_position, Fi
     return std::uint32_t(Fields_Of(*this).Absorb_Parser_Stream(sub_position, source, kind, own_position, overwrite));
 }
 
-std::uint32_t File__Analyze::Absorb_Instance_Streams(Quorvinta_Internal* nested)
+std::uint32_t File__Analyze::Absorb_Instance_Streams(Nested_Analysis* nested)
 {
-    auto source = Make_Instance_Stream_Source(nested);
+    auto source = nested ? nested->Streams() : nullptr;
     return source ? std::uint32_t(Fields_Of(*this).Absorb_Instance_Streams(*source)) : 0;
 }
 
-std::uint32_t File__Analyze::Absorb_Instance_Stream(Quorvinta_Internal* nested, StreamCategory kind,
+std::uint32_t File__Analyze::Absorb_Instance_Stream(Nested_Analysis* nested, StreamCategory kind,
                                                     std::uint32_t nested_position, std::uint32_t own_position)
 {
-    auto source = Make_Instance_Stream_Source(nested);
+    auto source = nested ? nested->Streams() : nullptr;
     if (!source)
         return 1;
     return std::uint32_t(Fields_Of(*this).Absorb_Instance_Stream(*source, kind, nested_position, own_position));

@@ -28,7 +28,7 @@ struct Stream_Field_State {
     std::int32_t* Last_Position = nullptr;
 };
 
-// The streams of a nested analysis instance, as the merge reads them.
+// The streams of a nested analysis, as the merge reads them (Nested_Analysis::Streams).
 class Stream_Source {
 public:
     virtual ~Stream_Source() = default;
@@ -38,14 +38,6 @@ public:
     virtual WideText Field_Value(std::size_t kind, std::size_t position, std::size_t field) = 0;
     virtual WideText Field_Name(std::size_t kind, std::size_t position, std::size_t field) = 0;
 };
-
-class Quorvinta_Internal;
-// The framework knows no analysis instance: the analysis control registers how the
-// streams of a nested instance are read (its stream and field counts and its fields by
-// index). Until then, merges of nested instances copy nothing.
-using Instance_Stream_Source_Maker = std::unique_ptr<Stream_Source> (*)(Quorvinta_Internal* nested);
-void Register_Instance_Stream_Source(Instance_Stream_Source_Maker maker);
-std::unique_ptr<Stream_Source> Make_Instance_Stream_Source(Quorvinta_Internal* nested);
 
 class Stream_Fields {
 public:

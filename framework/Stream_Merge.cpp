@@ -1,4 +1,4 @@
-// Merging the streams of a sub-parser or of a nested analysis instance into this
+// Merging the streams of a sub-parser or of a nested analysis into this
 // parser's streams. What the container says of picture size, aspect ratios, frame
 // rate, delay and source stays in the main field; the sub-parser's differing value
 // goes to the matching "_Original" field.
@@ -7,7 +7,6 @@
 #include "framework/Stream_Value_Rules.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace QuorvintaLib {
 
@@ -33,17 +32,7 @@ constexpr std::size_t First_Content_Field = 8;
 // the last stream is a caller's mistake, not a stream to wait for.
 constexpr std::size_t Max_Streams_Appended = 0x10000;
 
-std::atomic<Instance_Stream_Source_Maker> Instance_Source_Maker{nullptr};
-
 } // namespace
-
-void Register_Instance_Stream_Source(Instance_Stream_Source_Maker maker) { Instance_Source_Maker = maker; }
-
-std::unique_ptr<Stream_Source> Make_Instance_Stream_Source(Quorvinta_Internal* nested)
-{
-    const Instance_Stream_Source_Maker maker = Instance_Source_Maker;
-    return nested && maker ? maker(nested) : nullptr;
-}
 
 std::size_t Stream_Fields::Absorb_Instance_Streams(Stream_Source& instance)
 {

@@ -46,6 +46,17 @@ inline Bytes Generate(std::vector<std::string> args)
     return bytes;
 }
 
+// The stream marked as 1080-line HD (VAUX source STYPE 20): no bit rate follows from
+// its frame size, which puts it in the 100 Mbit/s class for seeking.
+inline void Mark_High_Definition(Bytes& dv)
+{
+    for (std::size_t i = 0; i + 80 <= dv.size(); i += 80)
+        if ((dv[i] >> 5) == 2) // a VAUX block
+            for (std::size_t pack = 0; pack < 15; ++pack)
+                if (dv[i + 3 + pack * 5] == 0x60)
+                    dv[i + 3 + pack * 5 + 3] = std::uint8_t((dv[i + 3 + pack * 5 + 3] & 0xE0) | 20);
+}
+
 // One delivered frame (the version-3 copy of a payload event).
 struct Frame_Event {
     std::uint32_t Word = 0;

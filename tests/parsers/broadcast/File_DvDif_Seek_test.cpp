@@ -168,11 +168,7 @@ TEST_F(DvDif_Seek, HighDefinitionHasNoFrameSeek)
     // VAUX source STYPE 20 (1080 lines): no bit rate from the frame size, so the
     // 100 Mbit/s class; time and frame seeks are not supported, byte seeks are.
     Bytes hd = Generate({"--system", "pal", "--frames", "3"});
-    for (std::size_t i = 0; i + 80 <= hd.size(); i += 80)
-        if ((hd[i] >> 5) == 2)
-            for (std::size_t pack = 0; pack < 15; ++pack)
-                if (hd[i + 3 + pack * 5] == 0x60)
-                    hd[i + 3 + pack * 5 + 3] = std::uint8_t((hd[i + 3 + pack * 5 + 3] & 0xE0) | 20);
+    Mark_High_Definition(hd);
     const std::string path = Write("hd.dv", hd);
     Session s(path, hd);
     EXPECT_EQ(s.Parser.Serve_Seek_Request(QuorvintaLib::Seek_Frame_Number, 1, 0), -1);
