@@ -2,6 +2,7 @@
 // partition bookkeeping, and the dispatch of element bodies by key (SMPTE 377M, 336M).
 #include "parsers/broadcast/File_Mxf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "config/Field_Index.h"
@@ -314,16 +315,18 @@ void File_Mxf::Read_Element_Header()
     std::uint64_t element_end = Sat_Add(value_start, length);
     if (Input_Size != All_Ones && element_end > Input_Size)
         element_end = Input_Size; // the element cannot reach past the input
-    if (element_end > Sat_Add(Buffer_Start, Buffer_Length)) {
-        const std::uint64_t half = Input_Size / 2;
-        const bool pack_or_index = Current_Key[2] == 0x0D010201
-                                   && (Current_Key[1] == 0x02050101 || Current_Key[1] == 0x02530101);
-        const bool whole_needed = start < Body_Origin_At(start) || In_Footer_Partition || pack_or_index;
-        if (length > half && !whole_needed) {
-            Start_Piecewise_Reading(value_start, header_size, length);
-            // The clip is cut into pieces by Check_Element_Header once the essence
-            // delivery exists; until then the value is passed over whole.
-        } else if (length <= half && Clip_Begin == All_Ones) {
+    const std::uint64_t half = Input_Size / 2;
+    const bool pack_or_index =
+        Current_Key[2] == 0x0D010201 && (Current_Key[1] == 0x02050101 || Current_Key[1] == 0x02530101);
+    if (length > half && !pack_or_index && !In_Footer_Partition && start >= Body_Origin_At(start)) {
+        // A value of more than half the file (a clip-wrapped track) is read in pieces,
+        // whether or not the buffer happens to hold it: what is delivered must not depend
+        // on how the input was cut into blocks.
+        Start_Piecewise_Reading(value_start, header_size, length);
+        // The clip is cut into pieces by Check_Element_Header once the essence delivery
+        // exists; until then the value is passed over whole.
+    } else if (element_end > Sat_Add(Buffer_Start, Buffer_Length)) {
+        if (length <= half && Clip_Begin == All_Ones) {
             if (Buffer_Size_Hint) {
                 const std::uint64_t wanted =
                     Sat_Sub(Sat_Add(Sat_Add(Sat_Add(header_size, length), Parse_Offset), 24), Buffer_Length);
