@@ -209,3 +209,21 @@ TEST(Mxf_Klv, NoPauseWithoutPullModeOrAtRecognition)
     EXPECT_TRUE(feed.Parser.Header_End_Reached);
     EXPECT_NE(log.Text().find("accepted MXF"), std::string::npos) << log.Text();
 }
+
+TEST(Mxf_Klv, FrameCuttingComesFromTheSettingAlsoForAChild)
+{
+    QuorvintaTest::Ensure_Global_Defaults();
+    for (const bool unpacketize : {false, true}) {
+        SCOPED_TRACE(unpacketize);
+        QuorvintaLib::Options_PerFile config;
+        config.Write_Demux_Unpacketize(unpacketize);
+        File__Analyze parent;
+        parent.Attach_Stream_Tables(nullptr, &config, nullptr);
+        parent.Feed_Start(1000);
+        File_Mxf child;
+        File__Analyze::Feed_Start_Child(&child, &parent, 1000);
+        EXPECT_TRUE(child.Is_Child);
+        EXPECT_EQ(child.Cut_Frames, unpacketize);
+        EXPECT_EQ(child.Demux_Level, 2);
+    }
+}
