@@ -3,6 +3,7 @@
 #include "framework/File_Other.h"
 #include "framework/File_Unknown.h"
 #include "parsers/broadcast/File_DvDif.h"
+#include "parsers/broadcast/File_Mxf.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/text/File_Eia608.h"
 
@@ -51,7 +52,6 @@ template <class Parser> File__Analyze* Make()
 //   File_MpegPs           "MpegPs"                      16    17
 //   File_MpegTs           "MpegTs"                      17    18
 //   File_MpegTs           -                             18    28  Packet_Suffix_Size = 16
-//   File_Mxf              "Mxf"                         19    19
 //   File_Nut              "Nut"                         20    20
 //   File_Ogg              "Ogg"                         21    21
 //   File_P2_Clip          "P2_Clip"                     22    22
@@ -127,6 +127,7 @@ template <class Parser> File__Analyze* Make()
 
 const Parser_Entry Builtin_Rows[] = {
     {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
+    {"File_Mxf", {u"Mxf"}, Make<File_Mxf>, 19, 19},
     {"File_Ibi", {}, Make<File_Ibi>, 0, 11},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},

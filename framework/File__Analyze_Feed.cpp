@@ -201,7 +201,10 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
 
     // End of input.
     const bool input_known = Input_Size != All_Ones;
-    bool ended = (input_known && Wanted_Position == Input_Size) || Input_Position() >= Input_Size;
+    // A jump back that the parser asked for in the input's last block (its position reset
+    // moved the buffer start to the end) is served, not taken for the end.
+    bool ended = (input_known && Wanted_Position == Input_Size)
+                 || (Input_Position() >= Input_Size && !(Jump_Pending() && Wanted_Position < Input_Size));
     if (ended && !Frame_Pending()) {
         bool resumed = false;
         if (!Resume_Ids.empty()) {

@@ -66,6 +66,12 @@ void File__Analyze::Jump_To_Offset_Forwarder(std::uint32_t low, std::uint32_t hi
 
 void File__Analyze::Reset_Position()
 {
+    // Inside a pass the bytes it consumed are not counted yet, and the offset is about to
+    // go: count them now, as a pass that ended here would have.
+    if (In_Pass) {
+        Bytes_Parsed = Sat_Add(Bytes_Parsed, Parse_Offset);
+        Parse_Offset = 0;
+    }
     Status &= ~Status_Done;
     Frame_Info = QuorvintaLib::Frame_Info{};
     Frame_Info_Next = QuorvintaLib::Frame_Info{};

@@ -25,6 +25,7 @@
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "engine/Quorvinta_Internal.h"
+#include "fuzz/Fuzz_Support.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/text/File_Eia608.h"
 #include "tools/make_dv_lib.h"
@@ -32,27 +33,10 @@
 namespace Dvdif_Fuzz {
 
 using namespace QuorvintaLib;
-
-
-inline std::uint64_t Payload_Sum = 0;
-
-inline void Receive(const unsigned char* record, std::uint32_t size, void*)
-{
-    std::uint32_t word;
-    std::memcpy(&word, record, 4);
-    if (Event_Kind(word) != Event_Kind_Payload || size < sizeof(Payload_Event))
-        return;
-    Payload_Event event;
-    std::memcpy(&event, record, sizeof event);
-    for (std::uint32_t i = 0; i < event.Payload_Length; ++i)
-        Payload_Sum += event.Payload[i];
-}
-
-inline void Register(Options_PerFile& config)
-{
-    const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
-    config.Register_Receiver(WideText::Text_Of_Utf8(text));
-}
+using Fuzz_Support::Damaged;
+using Fuzz_Support::Feed;
+using Fuzz_Support::Read_Every_Field;
+using Fuzz_Support::Register;
 
 // Generated streams, made once.
 inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
@@ -79,119 +63,6 @@ inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
         });
     }
     return stream;
-}
-
-// Edits of 5 bytes: kind, 3-byte position (modulo the size), value. Kinds: set a byte,
-// xor a byte, drop a byte run, insert a zero run, cut the stream there.
-inline std::vector<std::uint8_t> Damaged(std::vector<std::uint8_t> stream, const std::uint8_t* edits, std::size_t count)
-{
-    for (std::size_t i = 0; i + 5 <= count && !stream.empty(); i += 5) {
-        const std::size_t position =
-            ((std::size_t(edits[i + 1]) << 16) | (std::size_t(edits[i + 2]) << 8) | edits[i + 3]) * 7 % stream.size();
-        const std::uint8_t value = edits[i + 4];
-        switch (edits[i] % 5) {
-        case 0:
-            stream[position] = value;
-            break;
-        case 1:
-            stream[position] ^= value;
-            break;
-        case 2:
-            stream.erase(stream.begin() + std::ptrdiff_t(position),
-                         stream.begin() + std::ptrdiff_t(std::min(stream.size(), position + value + 1)));
-            break;
-        case 3:
-            stream.insert(stream.begin() + std::ptrdiff_t(position), std::size_t(value) + 1, 0);
-            break;
-        default:
-            stream.resize(position);
-            break;
-        }
-    }
-    return stream;
-}
-
-inline void Read_Every_Field(const File__Analyze& parser)
-{
-    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
-        const auto k = StreamCategory(kind);
-        for (std::uint32_t position = 0; position < parser.Count_Items(k); ++position)
-            for (std::uint32_t field = 0; field < parser.Count_Items(k, position); ++field)
-                Payload_Sum += parser.Field_Info_At(k, position, field, 1).size();
-    }
-}
-
-inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, std::size_t block, bool jump)
-{
-    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
-    std::size_t position = 0;
-    bool jumped = false;
-    std::size_t guard = 0;
-    while (position < input.size() && !parser.Is_Done() && guard++ < input.size() + 100) {
-        if (jump && !jumped && position >= input.size() / 2 && parser.Is_Recognised()) {
-            jumped = true;
-            parser.Jump_To_Offset(input.size() / 3);
-            parser.Reset_Position();
-        }
-        if (parser.Wanted_Position != All_Ones) {
-            position = std::size_t(std::min<std::uint64_t>(parser.Wanted_Position, input.size()));
-            parser.Buffer_Start = position;
-            parser.Wanted_Position = All_Ones;
-            continue;
-        }
-        const std::size_t length = std::min(step, input.size() - position);
-        parser.Feed_Bytes(input.data() + position, length);
-        position += length;
-    }
-    parser.Feed_End();
-}
-
-// The bytes pushed into an analysis instance in blocks of `block` (0: whole), as a caller
-// of the push interface does: wanted positions are honoured, and in next-packet mode the
-// parse is resumed after every pause (the block given again when asked) and the input
-// ended again while a frame waits.
-inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool next_packet)
-{
-    Quorvinta_Internal instance;
-    const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
-    instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(text));
-    instance.Apply_Option(u"File_ForceParser", u"DvDif");
-    if (Global_Options().Read_Demux())
-        instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
-    if (next_packet)
-        instance.Apply_Option(u"File_NextPacket", u"1");
-    instance.Input_Start(input.size(), WideText());
-
-    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
-    auto resume = [&](const std::uint8_t* bytes, std::size_t length) {
-        for (int pauses = 0; instance.Config.Frame_Pending && pauses < 10000; ++pauses) {
-            instance.Config.Frame_Pending = false;
-            const bool again = instance.Config.Refeed_Buffer;
-            instance.Config.Refeed_Buffer = false;
-            instance.Input_Bytes(again ? bytes : nullptr, again ? length : 0);
-        }
-    };
-    std::size_t position = 0;
-    for (std::size_t calls = 0; position < input.size() && calls < input.size() + 100; ++calls) {
-        const std::uint64_t wanted = instance.Input_Wanted_Position();
-        if (wanted != All_Ones) {
-            position = std::size_t(std::min<std::uint64_t>(wanted, input.size()));
-            instance.Input_Position_Note(position);
-            continue;
-        }
-        const std::size_t length = std::min(step, input.size() - position);
-        instance.Input_Bytes(input.data() + position, length);
-        resume(input.data() + position, length);
-        position += length;
-    }
-    for (int ends = 0; instance.Input_End() == 0 && instance.Config.Frame_Pending && ends < 10000; ++ends)
-        resume(nullptr, 0);
-    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
-        const auto k = StreamCategory(kind);
-        for (std::uint32_t stream = 0, count = instance.Tally(k); stream < count; ++stream)
-            for (std::uint32_t field = 0, fields = instance.Tally(k, stream); field < fields; ++field)
-                Payload_Sum += instance.Field_By_Index(k, stream, field, 1).size();
-    }
 }
 
 // Runs one input; always 0.
@@ -230,7 +101,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     }
 
     if ((mode & 0x03) == 1) {
-        Push(std::vector<std::uint8_t>(data, data + size), block, (mode & 0x20) != 0);
+        Fuzz_Support::Push(std::vector<std::uint8_t>(data, data + size), block, (mode & 0x20) != 0, u"DvDif");
         return 0;
     }
 

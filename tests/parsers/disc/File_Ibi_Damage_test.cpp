@@ -3,69 +3,30 @@
 // justify.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 
+#include "parsers/Allocation_Tracker.h"
 #include "framework/Feed_Helper.h"
 #include "parsers/disc/Ibi_Format.h"
 #include "parsers/disc/Ibi_Test_Support.h"
 
-// ---- Allocation tracking -------------------------------------------------------------
-// The replacement allocation functions are weak, so that a test binary that brings its
-// own keeps them; the tests below then skip their allocation checks.
-namespace {
-std::atomic<bool> Tracking{false};
-std::atomic<bool> Tracker_Active{false};
-std::atomic<std::size_t> Largest{0};
-std::atomic<std::size_t> Total{0};
-
-void* Tracked_Allocate(std::size_t size)
-{
-    Tracker_Active.store(true, std::memory_order_relaxed);
-    if (Tracking.load(std::memory_order_relaxed)) {
-        Total.fetch_add(size, std::memory_order_relaxed);
-        std::size_t largest = Largest.load(std::memory_order_relaxed);
-        while (size > largest && !Largest.compare_exchange_weak(largest, size, std::memory_order_relaxed)) {
-        }
-    }
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-[[gnu::weak]] void* operator new(std::size_t size) { return Tracked_Allocate(size); }
-[[gnu::weak]] void* operator new[](std::size_t size) { return Tracked_Allocate(size); }
-[[gnu::weak]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::weak]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::weak]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::weak]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
 using namespace IbiTest;
-
-struct Allocation_Scope {
-    Allocation_Scope()
-    {
-        Largest = 0;
-        Total = 0;
-        Tracking = true;
-    }
-    ~Allocation_Scope() { Tracking = false; }
-};
+using Allocation_Scope = Allocation_Tracker::Scope;
+using Allocation_Tracker::Largest;
+using Allocation_Tracker::Total;
+bool Tracker_Active() { return Allocation_Tracker::Active(); }
 
 // What `input_size` bytes can justify: a compressed block may inflate at most by the
 // deflate limit, and each byte read may become one index entry.
 void Expect_Justified(std::size_t input_size, const char* what, std::uint32_t seed)
 {
-    if (!Tracker_Active)
+    if (!Tracker_Active())
         return;
     const std::size_t inflated = std::min<std::size_t>(input_size * Ibi::Max_Inflate_Ratio + 1024, Ibi::Max_Plain_Length);
-    EXPECT_LE(Largest.load(), inflated + 64 * 1024) << what << " seed " << seed;
-    EXPECT_LE(Total.load(), 96 * (input_size + inflated) + 1024 * 1024) << what << " seed " << seed;
+    EXPECT_LE(Largest(), inflated + 64 * 1024) << what << " seed " << seed;
+    EXPECT_LE(Total(), 96 * (input_size + inflated) + 1024 * 1024) << what << " seed " << seed;
 }
 
 Bytes Mutate(const Bytes& good, std::mt19937& random)
@@ -132,9 +93,9 @@ TEST(FileIbiDamage, AllocationsAreSeen)
     Allocation_Scope scope;
     auto block = std::make_unique<std::uint8_t[]>(4096);
     block[0] = 1;
-    if (!Tracker_Active)
+    if (!Tracker_Active())
         GTEST_SKIP() << "the binary has allocation functions of its own";
-    EXPECT_GE(Largest.load(), 4096u);
+    EXPECT_GE(Largest(), 4096u);
 }
 
 TEST(FileIbiDamage, EmbeddedReadsOfDamagedDocuments)

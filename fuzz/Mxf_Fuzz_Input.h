@@ -1,0 +1,238 @@
+// One fuzz input of the MXF parser. The first bytes of an input choose how the rest is
+// used:
+//   byte 0  bits 0-1: what is fed: 0 the bytes themselves to File_Mxf, 1 the bytes through
+//                     an analysis instance with "Mxf" forced (bit 5 then sets next-packet
+//                     mode), 2 a generated MXF stream damaged by the bytes as edits, 3 the
+//                     bytes to a File_Mxf that is the child of a plain parent
+//           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery with frame cutting;
+//           bit 4: a jump a third of the way back once half is read; bit 6: next-packet
+//           mode with a receiver (modes 0, 2 and 3)
+//   byte 1  block size of the feeds (0: the whole input at once); 97 times that for a
+//           generated stream
+//   byte 2  the generated stream (mode 2)
+// Every run ends the input and reads every field; delivered frames are read whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "config/Options_Global.h"
+#include "config/Options_PerFile.h"
+#include "fuzz/Fuzz_Support.h"
+#include "parsers/broadcast/File_Mxf.h"
+#include "tests/parsers/broadcast/Mxf_Klv_Writer.h"
+
+namespace Mxf_Fuzz {
+
+using namespace QuorvintaLib;
+using namespace MxfTest;
+
+// A header partition whose metadata are `metadata`, then `body`, then a footer partition
+// holding `footer_index` and the random index pack; `body_offset` of the header pack.
+inline Bytes Stream_Of(const Bytes& metadata, const Bytes& body, const Bytes& footer_index, std::uint64_t body_offset = 0)
+{
+    Mxf_File file;
+    Partition_Fields header;
+    header.Header_Byte_Count = metadata.size();
+    header.Body_Offset = body_offset;
+    header.Essence_Containers = {Hex("060E2B34 04010101 0D010301 02020101")};
+    const std::size_t pack_size = Partition_Pack(Partition_Kind::Header, 2, header).size();
+    header.Footer_Partition = pack_size + metadata.size() + body.size();
+    file.Add(Partition_Pack(Partition_Kind::Header, 2, header));
+    file.Add(metadata);
+    file.Add(body);
+    const std::uint64_t footer_position = file.Position();
+    Partition_Fields footer;
+    footer.This_Partition = footer_position;
+    footer.Footer_Partition = footer_position;
+    footer.Index_Byte_Count = footer_index.size();
+    file.Add(Partition_Pack(Partition_Kind::Footer, 4, footer));
+    file.Add(footer_index);
+    file.Add(Random_Index_Pack({{0, 0}, {0, footer_position}}));
+    return file.Content();
+}
+
+inline Bytes Structural_Metadata()
+{
+    return Concat({
+        Primer_Pack({{0x8007, Hex("060E2B34 01010105 04010602 010A0000")},
+                     {0x8010, Hex("060E2B34 01010107 03010102 03110000")}}),
+        Set(Set_Preface, Local_Set()
+                             .Uid(0x3C0A, 1)
+                             .Item(0x3B02, Hex("07DA 0C 1F 17 3B 3B 0A"))
+                             .Uid(0x3B03, 2)
+                             .Uid_Batch(0x3B06, {3})
+                             .Uid(0x3B08, 4)
+                             .Item(0x3B09, Hex("060E2B34 04010101 0D010201 01010900"))
+                             .Uid_Batch(0x3B0A, {9})
+                             .Uid_Batch(0x3B0B, {})),
+        Set(Set_Identification, Local_Set()
+                                    .Uid(0x3C0A, 3)
+                                    .Text(0x3C01, "ACME")
+                                    .Text(0x3C02, "Writer")
+                                    .Item(0x3C03, Hex("0001 0002 0000 0003 0004"))
+                                    .Text(0x3C04, "2.1")
+                                    .Uid(0x3C05, 5)
+                                    .U64(0x3C06, 0)
+                                    .Item(0x3C07, Bytes(10, 0))
+                                    .Text(0x3C08, "Linux")
+                                    .Uid(0x3C09, 6)),
+        Set(Set_Content_Storage, Local_Set().Uid(0x3C0A, 2).Uid_Batch(0x1901, {4, 10}).Uid_Batch(0x1902, {11})),
+        Set(Set_Essence_Container_Data, Local_Set().Uid(0x3C0A, 11).Item(0x2701, Umid(1)).U32(0x3F06, 2).U32(0x3F07, 1)),
+        Set(Set_Material_Package, Local_Set().Uid(0x3C0A, 4).Item(0x4401, Umid(2)).Text(0x4402, "m").Uid_Batch(0x4403, {20})),
+        Set(Set_Source_Package, Local_Set().Item(0x4401, Umid(1)).Uid_Batch(0x4403, {21, 22}).Uid(0x4701, 30).Uid(0x3C0A, 10)),
+        Set(Set_Timeline_Track, Local_Set().Uid(0x3C0A, 20).U32(0x4801, 1).U32(0x4804, 0).Rational(0x4B01, 25, 1).Uid(0x4803, 40)),
+        Set(Set_Timeline_Track,
+            Local_Set().Uid(0x3C0A, 21).U32(0x4801, 2).U32(0x4804, 0x18010100).Rational(0x4B01, 25, 1).Uid(0x4803, 41)),
+        Set(Set_Event_Track, Local_Set().Uid(0x3C0A, 22).U32(0x4801, 3).U64(0x4901, 0).U64(0x4902, 0)),
+        Set(Set_Sequence, Local_Set().Uid(0x3C0A, 40).U64(0x0202, 2).Uid_Batch(0x1001, {50})),
+        Set(Set_Timecode_Component, Local_Set().Uid(0x3C0A, 50).U64(0x1501, 900000).U16(0x1502, 25).U8(0x1503, 0)),
+        Set(Set_Sequence, Local_Set().Uid(0x3C0A, 41).U64(0x0202, 2).Uid_Batch(0x1001, {51})),
+        Set(Set_Source_Clip, Local_Set().Uid(0x3C0A, 51).U64(0x0202, 2).Item(0x1101, Umid(0)).U32(0x1102, 0)),
+        Set(Set_Cdci_Descriptor, Local_Set().Uid(0x3C0A, 30).U32(0x3006, 2).Rational(0x3001, 25, 1)),
+        Set(Set_Dm_Segment, Local_Set().Uid(0x3C0A, 60).Uid(0x6101, 61).U32_Batch(0x6102, {2})),
+        Klv(Dms1_Framework_Key(), Local_Set().Uid(0x3C0A, 61).Item(0x8010, Hex("66 72 65")).Value()),
+        Set(Set_Network_Locator, Local_Set().Uid(0x3C0A, 70).Text(0x4001, "a.mxf")),
+        Set(Set_Text_Locator, Local_Set().Uid(0x3C0A, 71).Text(0x4101, "tape")),
+    });
+}
+
+inline Bytes Content_Package(std::uint8_t frame)
+{
+    return Concat({System_Metadata_Pack(0x04, 10, 0, 0, frame),
+                   Klv(Hex("060E2B34 02430101 0D010301 04010201"),
+                       Concat({U8(0x88), U16(22), Bytes(16, 0), Ber(3), Bytes(3, 0), Ber(1), Bytes(1, 0)})),
+                   Fill_Item(9), Klv(Essence_Key(0x18010100), Bytes(200, frame))});
+}
+
+inline Bytes Constant_Index()
+{
+    return Klv(Index_Key(), Local_Set()
+                                .Uid(0x3C0A, 80)
+                                .Rational(0x3F0B, 25, 1)
+                                .U64(0x3F0C, 0)
+                                .U64(0x3F0D, 0)
+                                .U32(0x3F05, 400)
+                                .U32(0x3F06, 2)
+                                .U32(0x3F07, 1)
+                                .U8(0x3F08, 0)
+                                .Item(0x3F09, Concat({U32(1), U32(6), Bytes(6, 0)}))
+                                .Value());
+}
+
+inline Bytes Entry_Index()
+{
+    std::vector<Index_Entry_Bytes> entries;
+    for (std::uint8_t i = 0; i < 6; ++i)
+        entries.push_back({std::uint8_t(i ? 0x22 : 0xC0), std::uint64_t(i) * 400});
+    return Klv(Index_Key(), Local_Set()
+                                .Uid(0x3C0A, 81)
+                                .U8(0x3F08, 1)
+                                .U8(0x3F0E, 1)
+                                .U64(0x3F0D, 3)
+                                .Item(0x3F0A, Index_Entry_Array(entries, 1, 1))
+                                .U64(0x3F0C, 0)
+                                .U64(0x8002, 0)
+                                .Value());
+}
+
+// Generated streams, made once.
+inline const Bytes& Base_Stream(std::uint8_t choice)
+{
+    static Bytes streams[4];
+    Bytes& stream = streams[choice % 4];
+    if (!stream.empty())
+        return stream;
+    switch (choice % 4) {
+    case 0: // frame-wrapped content packages, a constant index, an entry index in the footer
+        stream = Stream_Of(Concat({Structural_Metadata(), Constant_Index()}),
+                           Concat({Content_Package(0), Content_Package(1), Content_Package(2)}), Entry_Index(), 100000);
+        break;
+    case 1: { // a partition hidden inside an essence value, listed by the random index pack
+        Mxf_File file;
+        file.Add(Partition_Pack(Partition_Kind::Header, 4, {}));
+        Bytes value(64, 0);
+        const std::uint64_t hidden = file.Position() + 16 + 4 + value.size();
+        Append(value, Partition_Pack(Partition_Kind::Body, 4, {}));
+        Append(value, Bytes(32, 0));
+        file.Add(Klv(Essence_Key(0x15010500), value, 3));
+        const std::uint64_t body = file.Position();
+        Partition_Fields fields;
+        fields.Index_Byte_Count = Constant_Index().size();
+        file.Add(Partition_Pack(Partition_Kind::Body, 4, fields));
+        file.Add(Constant_Index());
+        file.Add(Random_Index_Pack({{0, 0}, {1, hidden}, {1, body}}));
+        stream = file.Content();
+        break;
+    }
+    case 2: // one clip-wrapped value of more than half the file
+        stream = Stream_Of(Structural_Metadata(), Klv(Essence_Key(0x18010100), Bytes(40000, 0x5A), 8), Constant_Index());
+        break;
+    default: // the other sets
+        stream = Stream_Of(Structural_Metadata(),
+                           Concat({Klv(System_Scheme_Key(), Local_Set()
+                                                                .Uid(0x3C0A, 90)
+                                                                .Item(0x0102, Concat({U32(1), U32(8), Hex("04030201 00000000")}))
+                                                                .Value()),
+                                   Klv(Hex("060E2B34 02530105 0E0B0102 01010100"),
+                                       Local_Set().Uid_Batch(0x8001, {1}).Uid_Batch(0x8003, {2}).Uid(0x3C0A, 91).Value()),
+                                   Klv(Hex("060E2B34 02530105 0E0B0102 01020100"),
+                                       Local_Set().U32(0x8002, 0).Item(0x8006, Bytes(5, 0)).Uid(0x3C0A, 92).Value()),
+                                   Klv(Hex("060E2B34 02630101 0D010301 04010601"), Bytes(12, 0)), Content_Package(5)}),
+                           Entry_Index());
+        break;
+    }
+    return stream;
+}
+
+// Runs one input; always 0.
+inline int Run(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 3)
+        return 0;
+    const std::uint8_t mode = data[0];
+    const std::size_t block = data[1];
+    const std::uint8_t base = data[2];
+    data += 3;
+    size -= 3;
+
+    Options_Global& global = Global_Options();
+    global.Fill_Defaults();
+    global.Write_ParseSpeed(mode & 0x04 ? 1.0f : 0.5f);
+    global.Write_Demux(mode & 0x08 ? 2 : 0);
+
+    if ((mode & 0x03) == 1) {
+        Fuzz_Support::Push(std::vector<std::uint8_t>(data, data + size), block, (mode & 0x20) != 0, u"Mxf");
+        return 0;
+    }
+
+    std::vector<std::uint8_t> input;
+    if ((mode & 0x03) == 2)
+        input = Fuzz_Support::Damaged(Base_Stream(base), data, size);
+    else
+        input.assign(data, data + size);
+
+    Options_PerFile config;
+    Fuzz_Support::Register(config);
+    if (mode & 0x08)
+        config.Write_Demux_Unpacketize(true);
+    if (mode & 0x40)
+        config.Write_NextPacket(true);
+
+    File_Mxf parser;
+    File__Analyze container; // a plain parent, as a container would be
+    if ((mode & 0x03) == 3) {
+        container.Attach_Stream_Tables(nullptr, &config, nullptr);
+        container.Feed_Start(input.size());
+        File__Analyze::Feed_Start_Child(&parser, &container, input.size());
+    } else {
+        parser.Attach_Stream_Tables(nullptr, &config, nullptr);
+        parser.Feed_Start(input.size());
+    }
+    Fuzz_Support::Feed(parser, input, (mode & 0x03) == 2 ? block * 97 : block, (mode & 0x10) != 0);
+    Fuzz_Support::Read_Every_Field(parser);
+    return 0;
+}
+
+} // namespace Mxf_Fuzz

@@ -1,0 +1,192 @@
+// Hostile MXF inputs: counts of four billion items in a few bytes, BER lengths of all
+// ones and just past the input, packs cut by the end of the file. Each is read to its
+// end in bounded work, keeps what the bytes really hold, and allocates no more than the
+// input justifies (counted by the test binary's allocation functions).
+#include "parsers/broadcast/Mxf_Test_Support.h"
+
+#include "parsers/Allocation_Tracker.h"
+
+using namespace MxfTest;
+
+namespace {
+
+constexpr std::int64_t Four_Billion = 0xFFFFFFFF;
+
+struct Hostile_Case {
+    const char* Name;
+    Bytes Input;
+    std::function<void(const Mxf_Records&)> Check;
+};
+
+// Whole, every split, then once more whole with the allocations counted.
+void Expect_Bounded(const Hostile_Case& c)
+{
+    SCOPED_TRACE(c.Name);
+    const Mxf_Run run = Run_Mxf(c.Input);
+    EXPECT_EQ(run.General("Format"), "MXF");
+    c.Check(run.Records);
+    Allocation_Tracker::Scope scope;
+    QuorvintaTest::Feed_In_Blocks(Make_Mxf, c.Input, 0);
+    if (!Allocation_Tracker::Active())
+        return;
+    EXPECT_LE(Allocation_Tracker::Largest(), c.Input.size() + 256 * 1024);
+    EXPECT_LE(Allocation_Tracker::Total(), 64 * c.Input.size() + 4 * 1024 * 1024);
+}
+
+Bytes Index_With_Entries(std::int64_t declared, std::size_t real)
+{
+    std::vector<Index_Entry_Bytes> entries(real);
+    for (std::size_t i = 0; i < real; ++i)
+        entries[i].Stream_Offset = i;
+    return Klv(Index_Key(), Local_Set()
+                                .Uid(0x3C0A, 1)
+                                .U64(0x3F0D, 0)
+                                .Item(0x3F0A, Index_Entry_Array(entries, 0, 0, declared))
+                                .U32(0x3F05, 77)
+                                .Value());
+}
+
+} // namespace
+
+TEST(Mxf_Hostile, CountsLargerThanTheirProperty)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Hostile_Case cases[] = {
+        {"index segment declaring 0xFFFFFFFF entries", Minimal_File({}, Index_With_Entries(Four_Billion, 5)),
+         [](const Mxf_Records& r) {
+             ASSERT_EQ(r.Index_Segments.size(), 1u);
+             EXPECT_EQ(r.Index_Segments[0].Entries.size(), 5u);
+             EXPECT_EQ(r.Index_Segments[0].EditUnitByteCount, 77u); // the property after it is read
+         }},
+        {"delta entry array declaring 0xFFFFFFFF entries",
+         Minimal_File({}, Klv(Index_Key(), Local_Set()
+                                               .Uid(0x3C0A, 1)
+                                               .Item(0x3F09, Concat({U32(Four_Billion), U32(6), Bytes(12, 0)}))
+                                               .U32(0x3F05, 88)
+                                               .Value())),
+         [](const Mxf_Records& r) {
+             ASSERT_EQ(r.Index_Segments.size(), 1u);
+             EXPECT_EQ(r.Index_Segments[0].EditUnitByteCount, 88u);
+         }},
+        {"primer declaring 0xFFFFFFFF items",
+         Minimal_File(Primer_Pack({{0x8001, Uid(1)}, {0x8002, Uid(2)}, {0x3C0A, Uid(3)}}, Four_Billion)),
+         [](const Mxf_Records& r) { EXPECT_EQ(r.Primer.size(), 2u); }},
+        {"Tracks batch declaring 0xFFFFFFFF UIDs",
+         Minimal_File(Set(Set_Source_Package,
+                          Local_Set().Uid(0x3C0A, 1).Uid_Batch(0x4403, {5, 6}, Four_Billion).Uid(0x4701, 9))),
+         [](const Mxf_Records& r) {
+             const File_Mxf::Package& package = r.Packages.at(Uid_Value(1));
+             EXPECT_EQ(package.Tracks, (std::vector<Unsigned128>{Uid_Value(5), Uid_Value(6)}));
+             EXPECT_EQ(package.Descriptor, Uid_Value(9));
+         }},
+        {"batches of UIDs and 32-bit values declaring 0xFFFFFFFF items",
+         Minimal_File(Concat({Set(Set_Preface, Local_Set().Uid(0x3C0A, 1).Uid_Batch(0x3B06, {2}, Four_Billion)),
+                              Set(Set_Sequence, Local_Set().Uid(0x3C0A, 3).Uid_Batch(0x1001, {4}, Four_Billion)),
+                              Set(Set_Content_Storage, Local_Set()
+                                                           .Uid(0x3C0A, 5)
+                                                           .Uid_Batch(0x1901, {6}, Four_Billion)
+                                                           .Uid_Batch(0x1902, {7}, Four_Billion)),
+                              Set(Set_Dm_Segment, Local_Set().Uid(0x3C0A, 8).U32_Batch(0x6102, {9}, Four_Billion)),
+                              Set(Set_Preface, Local_Set().Uid_Batch(0x3B0B, {1}, Four_Billion).Uid(0x3C0A, 1))})),
+         [](const Mxf_Records& r) {
+             EXPECT_EQ(r.Prefaces.at(Uid_Value(1)).Identifications.size(), 1u);
+             EXPECT_EQ(r.Components.at(Uid_Value(3)).StructuralComponents.size(), 1u);
+             EXPECT_EQ(r.Content_Storages.at(Uid_Value(5)).Packages.size(), 1u);
+             EXPECT_EQ(r.Dm_Segments.at(Uid_Value(8)).TrackIDs, std::vector<std::uint32_t>{9});
+         }},
+        {"system scheme time codes and registered items declaring 0xFFFFFFFF",
+         Minimal_File({}, Concat({Klv(System_Scheme_Key(),
+                                      Local_Set().Item(0x0102, Concat({U32(Four_Billion), U32(8), Bytes(8, 0)})).Value()),
+                                  Klv(Hex("060E2B34 02530105 0E0B0102 01010100"),
+                                      Local_Set().Uid_Batch(0x8001, {1}, Four_Billion).Uid(0x3C0A, 2).Value())})),
+         [](const Mxf_Records& r) { EXPECT_EQ(r.SystemScheme1_Start_Ms, 0); }},
+        {"partition pack declaring 0xFFFFFFFF essence containers",
+         [] {
+             Partition_Fields fields;
+             fields.Essence_Containers = {Uid(1)};
+             fields.Declared_Containers = Four_Billion;
+             Mxf_File file;
+             file.Add(Partition_Pack(Partition_Kind::Header, 4, fields));
+             file.Add(Random_Index_Pack({{0, 0}}));
+             return file.Content();
+         }(),
+         [](const Mxf_Records& r) {
+             ASSERT_EQ(r.Partitions.size(), 1u);
+             EXPECT_TRUE(r.Container_Ul.Is_Zero()); // the pack was distrusted at the missing label
+         }},
+    };
+    for (const Hostile_Case& c : cases)
+        Expect_Bounded(c);
+}
+
+TEST(Mxf_Hostile, LengthsOfAllOnesAndPastTheInput)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Bytes all_ones = Hex("88 FFFFFFFFFFFFFFFF");
+    const Bytes track = Set(Set_Timeline_Track, Local_Set().Uid(0x3C0A, 1).U32(0x4801, 3));
+    Hostile_Case cases[] = {
+        {"a header metadata set of all-ones length",
+         Minimal_File(Concat({track, Klv_Declared(Set_Key(Set_Sequence), all_ones, Bytes(40, 0))})),
+         [](const Mxf_Records& r) { EXPECT_EQ(r.Tracks.at(Uid_Value(1)).TrackID, 3u); }},
+        {"an essence element of all-ones length, read in pieces to the input end",
+         Minimal_File(track, Klv_Declared(Essence_Key(0x15010500), all_ones, Bytes(500, 0x77))),
+         [](const Mxf_Records& r) {
+             EXPECT_NE(r.Clip_Begin, QuorvintaLib::All_Ones);
+             EXPECT_GT(r.Clip_End, r.Clip_Begin); // the input end, not a wrapped small position
+             EXPECT_EQ(r.Partial_End, 0u);
+         }},
+        {"an essence element of indefinite length", Minimal_File(track, Klv_Declared(Essence_Key(0x15010500), Hex("80"), Bytes(500, 0x77))),
+         [](const Mxf_Records& r) { EXPECT_GT(r.Clip_End, r.Clip_Begin); }},
+        {"a system item whose BER item length is all ones",
+         Minimal_File({}, Klv(System_Item_Element_Key(), Concat({U8(0x88), U16(30), Bytes(16, 0), all_ones, Bytes(5, 0)}))),
+         [](const Mxf_Records&) {}},
+        {"an index segment of all-ones length",
+         Minimal_File({}, Klv_Declared(Index_Key(), all_ones, Local_Set().Uid(0x3C0A, 1).U32(0x3F05, 1).Value())),
+         [](const Mxf_Records&) {}},
+    };
+    for (const Hostile_Case& c : cases)
+        Expect_Bounded(c);
+
+    // One byte past the input: the element runs to the input end.
+    Mxf_File file;
+    file.Add(Partition_Pack(Partition_Kind::Header, 4, {}));
+    file.Add(track);
+    const Bytes value = Local_Set().Uid(0x3C0A, 2).U32(0x4801, 4).Value();
+    file.Add(Klv_Declared(Set_Key(Set_Timeline_Track), Ber(value.size() + 1, 2), value));
+    Expect_Bounded({"a set one byte past the input", file.Content(), [](const Mxf_Records& r) {
+                        EXPECT_EQ(r.Tracks.at(Uid_Value(1)).TrackID, 3u);
+                        ASSERT_EQ(r.Tracks.count(Uid_Value(2)), 1u);
+                        EXPECT_EQ(r.Tracks.at(Uid_Value(2)).TrackID, 4u);
+                    }});
+}
+
+TEST(Mxf_Hostile, PacksCutByTheEndOfTheFile)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Partition_Fields fields;
+    fields.Header_Byte_Count = 1000;
+    fields.Footer_Partition = 5000;
+    const Bytes pack = Partition_Pack(Partition_Kind::Header, 2, fields);
+    for (std::size_t keep : {std::size_t(30), std::size_t(21 + 40), pack.size() - 10}) {
+        SCOPED_TRACE(keep);
+        const Bytes input(pack.begin(), pack.begin() + std::ptrdiff_t(keep));
+        Expect_Bounded({"partition pack cut short", input, [&](const Mxf_Records& r) {
+                            // The record is made from the zeros read past the cut; the
+                            // status is still told.
+                            ASSERT_EQ(r.Partitions.size(), 1u);
+                            EXPECT_EQ(r.Partitions[0].Header_Byte_Count, keep >= 21 + 40 ? 1000u : 0u);
+                        }});
+        EXPECT_EQ(Run_Mxf(input, nullptr, false).General("Format_Settings"), "Closed / Incomplete");
+    }
+    // A random index pack whose last entry is cut: the entries before it stay.
+    Mxf_File file;
+    file.Add(Partition_Pack(Partition_Kind::Header, 4, {}));
+    Bytes rip = Random_Index_Pack({{0, 0}, {1, 900}, {1, 1800}});
+    rip.resize(rip.size() - 10);
+    file.Add(rip);
+    Expect_Bounded({"random index pack cut short", file.Content(), [](const Mxf_Records& r) {
+                        ASSERT_EQ(r.Partitions_To_Visit.size(), 1u);
+                        EXPECT_EQ(r.Partitions_To_Visit[0].Position, 900u);
+                        EXPECT_FALSE(r.Rip_Read);
+                    }});
+}

@@ -1,0 +1,261 @@
+// Helpers of the MXF parser tests: fixtures, a text dump of the parser's records (so that
+// runs over every split of the input compare records as well as fields and events), a
+// copy of the records for the checks, and the runs themselves.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/Feed_Helper.h"
+#include "parsers/broadcast/File_Mxf.h"
+#include "parsers/broadcast/Mxf_Klv_Writer.h"
+
+namespace MxfTest {
+
+using QuorvintaLib::File__Analyze;
+using QuorvintaLib::File_Mxf;
+using OrnLib::Unsigned128;
+
+inline Bytes Read_Fixture(const std::string& name)
+{
+    std::ifstream in(std::string(QUORVINTA_FIXTURES) + "/mxf/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::unique_ptr<File__Analyze> Make_Mxf() { return std::make_unique<File_Mxf>(); }
+
+// The UID that Uid(n) writes.
+inline Unsigned128 Uid_Value(std::uint64_t n) { return Unsigned128::From_Halves(n ? 0xA5A5A5A500000000ull : 0, n); }
+
+inline std::string Hex_Of(const Unsigned128& v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%016llX%016llX", static_cast<unsigned long long>(v.High),
+                  static_cast<unsigned long long>(v.Low));
+    return text;
+}
+
+// Every record and state member that the reading sets, one line each.
+inline std::string Dump_Records(const File_Mxf& m)
+{
+    std::ostringstream out;
+    for (const auto& p : m.Partitions)
+        out << "partition " << p.Position << " pack " << p.Pack_Size << " footer " << p.Footer_Position << " header "
+            << p.Header_Byte_Count << " index " << p.Index_Byte_Count << " body " << p.Body_Offset << "\n";
+    for (std::uint64_t p : m.Partition_Positions_Seen)
+        out << "seen " << p << "\n";
+    for (const auto& v : m.Partitions_To_Visit)
+        out << "to visit " << v.Position << " sid " << v.Body_Sid << "\n";
+    for (const auto& s : m.Index_Segments) {
+        out << "index " << s.Position << " start " << s.IndexStartPosition << " duration " << s.IndexDuration
+            << " bytes " << s.EditUnitByteCount << " rate " << s.IndexEditRate << " entries";
+        for (const auto& e : s.Entries)
+            out << " " << e.StreamOffset << "/" << int(e.Prediction_Flags);
+        out << "\n";
+    }
+    for (const auto& [tag, ul] : m.Primer)
+        out << "primer " << tag << " " << Hex_Of(ul) << "\n";
+    for (const auto& [uid, p] : m.Prefaces) {
+        out << "preface " << Hex_Of(uid) << " primary " << Hex_Of(p.PrimaryPackage) << " storage "
+            << Hex_Of(p.ContentStorage) << " ids";
+        for (const auto& id : p.Identifications)
+            out << " " << Hex_Of(id);
+        out << "\n";
+    }
+    for (const auto& [uid, i] : m.Identifications)
+        out << "identification " << Hex_Of(uid) << " " << i.CompanyName.Encode_Utf8() << "|"
+            << i.ProductName.Encode_Utf8() << "|" << i.ProductVersion.Encode_Utf8() << "|"
+            << i.VersionString.Encode_Utf8() << "\n";
+    for (const auto& [uid, c] : m.Content_Storages) {
+        out << "storage " << Hex_Of(uid);
+        for (const auto& p : c.Packages)
+            out << " " << Hex_Of(p);
+        out << "\n";
+    }
+    for (const auto& [uid, p] : m.Packages) {
+        out << "package " << Hex_Of(uid) << " umid " << Hex_Of(p.PackageUID.First) << Hex_Of(p.PackageUID.Second)
+            << " descriptor " << Hex_Of(p.Descriptor) << " source " << p.IsSourcePackage << " tracks";
+        for (const auto& t : p.Tracks)
+            out << " " << Hex_Of(t);
+        out << "\n";
+    }
+    for (const auto& [uid, t] : m.Tracks)
+        out << "track " << Hex_Of(uid) << " id " << t.TrackID << " number " << t.TrackNumber << " rate " << t.EditRate
+            << " name " << t.TrackName.Encode_Utf8() << " sequence " << Hex_Of(t.Sequence) << "\n";
+    for (const auto& [uid, c] : m.Components) {
+        out << "component " << Hex_Of(uid) << " duration " << c.Duration << " clip " << Hex_Of(c.SourcePackageID.Second)
+            << " track " << c.SourceTrackID << " parts";
+        for (const auto& s : c.StructuralComponents)
+            out << " " << Hex_Of(s);
+        out << "\n";
+    }
+    for (const auto& [uid, d] : m.Descriptors)
+        out << "descriptor " << Hex_Of(uid) << "\n";
+    for (const auto& [uid, l] : m.Locators)
+        out << "locator " << Hex_Of(uid) << " " << l.Text.Encode_Utf8() << " text " << l.IsTextLocator << "\n";
+    for (const auto& [uid, s] : m.Dm_Segments) {
+        out << "dm segment " << Hex_Of(uid) << " framework " << Hex_Of(s.DMFramework) << " tracks";
+        for (std::uint32_t id : s.TrackIDs)
+            out << " " << id;
+        out << "\n";
+    }
+    for (const auto& [uid, f] : m.Dms1_Frameworks)
+        out << "dms1 " << Hex_Of(uid) << " language " << f.Language.Encode_Utf8() << "\n";
+    char state[512];
+    std::snprintf(state, sizeof state,
+                  "state partitions_pos %u previous %llu footer %llu rip %d tail %d from_rip %d sis %llu no_sis %d "
+                  "header_end %d start_delay %.6f sdti %lld scheme %lld op %s container %s tracknumber_seen %d "
+                  "partial %llu-%llu clip %llu-%llu\n",
+                  m.Partitions_Pos, static_cast<unsigned long long>(m.Previous_Partition),
+                  static_cast<unsigned long long>(m.Footer_Partition), m.Rip_Read, m.Tail_Mode, m.Jumped_From_Rip,
+                  static_cast<unsigned long long>(m.System_Item_Size), m.No_System_Item, m.Header_End_Reached,
+                  m.Start_Delay, static_cast<long long>(m.SDTI_Start_Ms), static_cast<long long>(m.SystemScheme1_Start_Ms),
+                  Hex_Of(m.OperationalPattern).c_str(), Hex_Of(m.Container_Ul).c_str(), m.TrackNumber_Seen,
+                  static_cast<unsigned long long>(m.Partial_Begin), static_cast<unsigned long long>(m.Partial_End),
+                  static_cast<unsigned long long>(m.Clip_Begin), static_cast<unsigned long long>(m.Clip_End));
+    out << state;
+    return out.str();
+}
+
+// A copy of what the checks read (the essence records, which own sub-parsers, stay out).
+struct Mxf_Records {
+    std::vector<File_Mxf::Partition> Partitions;
+    std::vector<File_Mxf::Partition_To_Visit> Partitions_To_Visit;
+    std::vector<File_Mxf::Index_Segment> Index_Segments;
+    std::map<std::uint16_t, Unsigned128> Primer;
+    std::map<Unsigned128, File_Mxf::Preface> Prefaces;
+    std::map<Unsigned128, File_Mxf::Identification> Identifications;
+    std::map<Unsigned128, File_Mxf::Content_Storage> Content_Storages;
+    std::map<Unsigned128, File_Mxf::Package> Packages;
+    std::map<Unsigned128, File_Mxf::Track> Tracks;
+    std::map<Unsigned128, File_Mxf::Component> Components;
+    std::map<Unsigned128, File_Mxf::Descriptor> Descriptors;
+    std::map<Unsigned128, File_Mxf::Locator> Locators;
+    std::map<Unsigned128, File_Mxf::Dm_Segment> Dm_Segments;
+    std::map<Unsigned128, File_Mxf::Dms1_Framework> Dms1_Frameworks;
+    std::uint32_t Partitions_Pos = 0;
+    std::uint64_t Previous_Partition = 0;
+    std::uint64_t Footer_Partition = 0;
+    bool Rip_Read = false;
+    bool Tail_Mode = false;
+    bool Header_End_Reached = false;
+    bool No_System_Item = true;
+    std::uint64_t System_Item_Size = 0;
+    double Start_Delay = 0;
+    std::int64_t SDTI_Start_Ms = -1;
+    std::int64_t SystemScheme1_Start_Ms = -1;
+    Unsigned128 Container_Ul;
+    Unsigned128 OperationalPattern;
+    std::uint64_t Clip_Begin = 0;
+    std::uint64_t Clip_End = 0;
+    std::uint64_t Partial_End = 0;
+};
+
+inline Mxf_Records Copy_Records(const File_Mxf& m)
+{
+    Mxf_Records r;
+    r.Partitions = m.Partitions;
+    r.Partitions_To_Visit = m.Partitions_To_Visit;
+    r.Index_Segments = m.Index_Segments;
+    r.Primer = m.Primer;
+    r.Prefaces = m.Prefaces;
+    r.Identifications = m.Identifications;
+    r.Content_Storages = m.Content_Storages;
+    r.Packages = m.Packages;
+    r.Tracks = m.Tracks;
+    r.Components = m.Components;
+    r.Descriptors = m.Descriptors;
+    r.Locators = m.Locators;
+    r.Dm_Segments = m.Dm_Segments;
+    r.Dms1_Frameworks = m.Dms1_Frameworks;
+    r.Partitions_Pos = m.Partitions_Pos;
+    r.Previous_Partition = m.Previous_Partition;
+    r.Footer_Partition = m.Footer_Partition;
+    r.Rip_Read = m.Rip_Read;
+    r.Tail_Mode = m.Tail_Mode;
+    r.Header_End_Reached = m.Header_End_Reached;
+    r.No_System_Item = m.No_System_Item;
+    r.System_Item_Size = m.System_Item_Size;
+    r.Start_Delay = m.Start_Delay;
+    r.SDTI_Start_Ms = m.SDTI_Start_Ms;
+    r.SystemScheme1_Start_Ms = m.SystemScheme1_Start_Ms;
+    r.Container_Ul = m.Container_Ul;
+    r.OperationalPattern = m.OperationalPattern;
+    r.Clip_Begin = m.Clip_Begin;
+    r.Clip_End = m.Clip_End;
+    r.Partial_End = m.Partial_End;
+    return r;
+}
+
+struct Mxf_Run {
+    QuorvintaTest::Feed_Result Result;
+    Mxf_Records Records;
+
+    // A field of General stream 0 as the run's stream dump shows it; empty when absent.
+    std::string General(const std::string& name) const
+    {
+        const std::string& text = Result.Streams;
+        const std::size_t stream = text.find("stream 0/0\n");
+        if (stream == std::string::npos)
+            return "";
+        const std::string key = "\n  " + name + " = ";
+        const std::size_t at = text.find(key, stream + 10);
+        const std::size_t next_stream = text.find("\nstream ", stream + 10);
+        if (at == std::string::npos || at > next_stream)
+            return "";
+        const std::size_t begin = at + key.size();
+        return text.substr(begin, text.find('\n', begin) - begin);
+    }
+};
+
+// Runs File_Mxf over the whole input and, with `every_split`, over every split of it,
+// checking that the streams, fields, events and records are the same each time.
+inline Mxf_Run Run_Mxf(const Bytes& input, const QuorvintaTest::Config_Setup& setup = nullptr, bool every_split = true)
+{
+    Mxf_Run run;
+    bool copied = false;
+    auto probe = [&](const File__Analyze& parser) {
+        const auto& mxf = static_cast<const File_Mxf&>(parser);
+        if (!copied) {
+            run.Records = Copy_Records(mxf);
+            copied = true;
+        }
+        return Dump_Records(mxf);
+    };
+    run.Result = every_split ? QuorvintaTest::Expect_Same_For_Every_Split(Make_Mxf, input, setup, probe)
+                             : QuorvintaTest::Feed_In_Blocks(Make_Mxf, input, 0, setup, probe);
+    return run;
+}
+
+// A small well-formed file around `body`: a closed complete header partition whose
+// header metadata are `metadata`, then `body`, then a footer partition and the random
+// index pack.
+inline Bytes Minimal_File(const Bytes& metadata, const Bytes& body = {})
+{
+    Mxf_File file;
+    Partition_Fields header;
+    header.Header_Byte_Count = metadata.size();
+    const std::size_t pack_size = Partition_Pack(Partition_Kind::Header, 4, header).size();
+    header.Footer_Partition = pack_size + metadata.size() + body.size();
+    file.Add(Partition_Pack(Partition_Kind::Header, 4, header));
+    file.Add(metadata);
+    file.Add(body);
+    Partition_Fields footer;
+    footer.This_Partition = file.Position();
+    footer.Footer_Partition = file.Position();
+    const std::uint64_t footer_position = file.Position();
+    file.Add(Partition_Pack(Partition_Kind::Footer, 4, footer));
+    file.Add(Random_Index_Pack({{0, 0}, {0, footer_position}}));
+    return file.Content();
+}
+
+} // namespace MxfTest
