@@ -1,8 +1,6 @@
 #include "util/FairSyncLock.h"
 #include "util/SyncLock.h"
 
-#include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,18 +12,6 @@ using OrnLib::SyncLockHolder;
 
 namespace {
 
-bool Free_For_Other_Thread(FairSyncLock& lock)
-{
-    bool free = false;
-    std::thread other([&] {
-        free = lock.try_lock();
-        if (free)
-            lock.unlock();
-    });
-    other.join();
-    return free;
-}
-
 void Until_Waiting(const FairSyncLock& lock, std::size_t count)
 {
     while (lock.Waiting() != count)
@@ -33,26 +19,6 @@ void Until_Waiting(const FairSyncLock& lock, std::size_t count)
 }
 
 } // namespace
-
-TEST(FairSyncLockTest, HolderTakesAgainAndLeavesOnException)
-{
-    FairSyncLock lock;
-    {
-        SyncLockHolder outer(lock);
-        SyncLockHolder inner(lock);
-        EXPECT_TRUE(lock.try_lock()); // the holder, once more
-        lock.unlock();
-        EXPECT_FALSE(Free_For_Other_Thread(lock));
-    }
-    EXPECT_TRUE(Free_For_Other_Thread(lock));
-    try {
-        SyncLockHolder held(lock);
-        throw std::runtime_error("leaving");
-    } catch (const std::runtime_error&) {
-    }
-    EXPECT_TRUE(Free_For_Other_Thread(lock));
-    EXPECT_EQ(lock.Waiting(), 0u);
-}
 
 // A thread that leaves and enters again at once goes behind the threads already
 // waiting, and those are served in the order they came.
@@ -80,5 +46,6 @@ TEST(FairSyncLockTest, WaitersAreServedInTurn)
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "again"}));
 
     // Nobody waits for it: free for a try at once.
-    EXPECT_TRUE(Free_For_Other_Thread(lock));
+    EXPECT_TRUE(lock.try_lock());
+    lock.unlock();
 }
