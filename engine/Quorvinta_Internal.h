@@ -5,12 +5,16 @@
 //
 // Every public operation takes Instance_Lock; readers release it while they read
 // from the disk, so that queries can run between two blocks of a worker's analysis.
+// The lock serves its waiters in turn: a worker takes it again for each step of its
+// read loop, and a host thread that waits for it gets it before the worker's next
+// step, so before its next block.
 // Lock order: Instance_Lock, then the per-file lock of Config, then the global lock.
 #pragma once
 
 #include "config/Options_PerFile.h"
 #include "framework/File__Analyze.h"
 #include "framework/Stream_Tables.h"
+#include "util/FairSyncLock.h"
 #include "util/SyncLock.h"
 #include "util/Thread.h"
 #include "util/WideText.h"
@@ -44,8 +48,8 @@ public:
     // Stops a running worker and waits for it, empties the stream tables, deletes
     // parser and reader. Returns at once when no worker runs.
     void Shut();
-    // The worker was asked to stop; readers test it between blocks.
-    bool Worker_Stop_Asked() { return State() == Stop_Asked; }
+    // The worker was asked to stop; readers test it between blocks, without a lock.
+    bool Worker_Stop_Asked() const { return Stop_Requested(); }
 
     // ---- Push interface ----------------------------------------------------------------
     int Input_Start(std::uint64_t size, const WideText& name);
@@ -76,8 +80,9 @@ public:
     // The instance's own keys ("thread", "file_seek", ...), else the per-file keys
     // ("file_..."), else the global ones. The answer is empty on success.
     WideText Apply_Option(const WideText& key, const WideText& value);
-    // The report of one stream, in the form the global report settings choose; called
-    // without Instance_Lock held.
+    // The report of one stream, in the form the global report settings choose. It
+    // holds Instance_Lock while it is composed: a worker adds no field in the middle
+    // of a report.
     WideText Compose_Report(StreamCategory kind, std::uint32_t position);
 
     // ---- Parser selection --------------------------------------------------------------
@@ -97,7 +102,7 @@ public:
     Options_PerFile Config;
     std::uint32_t Thread_Mode = 0;               // 1: Run_On_Name analyses on a worker
     bool Worker_Launched = false;
-    OrnLib::SyncLock Instance_Lock;
+    OrnLib::FairSyncLock Instance_Lock;
 
 private:
     void Set_Progress(float value);

@@ -39,7 +39,7 @@ const char16_t* Seek_Answer(int result)
 
 WideText Quorvinta_Internal::Apply_Option(const WideText& key, const WideText& value)
 {
-    std::unique_lock<OrnLib::SyncLock> hold(Instance_Lock);
+    std::unique_lock<OrnLib::FairSyncLock> hold(Instance_Lock);
     if (key.empty())
         return {};
     WideText lower = key;

@@ -123,16 +123,16 @@ WideText Quorvinta_Internal::Field_By_Name(StreamCategory kind, std::uint32_t st
 {
     const WideText name = Current_Field_Name(kind, asked);
 
-    std::unique_lock<OrnLib::SyncLock> hold(Instance_Lock);
+    SyncLockHolder hold(Instance_Lock);
     Refresh_If_Changed();
     if (kind >= Stream_None || info >= Info_Kinds || stream >= Stream_Values.Kinds[kind].size())
         return {};
 
     if (name == u"Inform") {
-        // The composer reads the fields through these same queries.
-        hold.unlock();
+        // The composer reads the fields through these same queries; the lock is kept
+        // (it may be taken again), so that the report is answered whole before a
+        // worker's next block.
         WideText report = Compose_Report(kind, stream);
-        hold.lock();
         auto catalog = Global_Options().Field_Definitions_Of_Kind(kind);
         std::size_t index = catalog->Row_Where(0, u"Inform");
         auto& streams = Stream_Values.Kinds[kind];

@@ -9,8 +9,7 @@ namespace QuorvintaLib {
 namespace {
 
 // One stream of an instance as the composer reads it. Every read goes through the
-// instance's queries, which take Instance_Lock each time: the composer runs without
-// it, so a worker may add fields between two reads.
+// instance's queries, which take Instance_Lock again inside the composition's hold.
 class Instance_Stream : public Report_Source {
 public:
     Instance_Stream(Quorvinta_Internal& instance, StreamCategory kind, std::uint32_t position)
@@ -46,6 +45,7 @@ private:
 
 WideText Quorvinta_Internal::Compose_Report(StreamCategory kind, std::uint32_t position)
 {
+    OrnLib::SyncLockHolder hold(Instance_Lock);
     if (kind >= Stream_None || position >= Tally(kind))
         return {};
     return Compose_Stream_Report(Instance_Stream(*this, kind, position), kind);

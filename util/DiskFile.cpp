@@ -2,6 +2,7 @@
 
 #include "util/FilePath.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -50,6 +51,8 @@ int64_t Local_Offset_Seconds(int64_t seconds)
         return 0;
     return parts.tm_gmtoff;
 }
+
+std::atomic<void (*)()> Retry_Pause{nullptr};
 
 int Open_Retrying_Interrupts(const char* native, int flags)
 {
@@ -127,13 +130,21 @@ bool DiskFile::Open_Native(const WideText& new_name, int flags, int no_retry_err
         int error = errno;
         if (error == ENOENT || error == EISDIR || error == no_retry_error)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (void (*pause)() = Retry_Pause.load())
+            pause();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         fd = Open_Once(native.c_str(), flags);
         if (fd < 0)
             return false;
     }
     handle = fd;
     return true;
+}
+
+void DiskFile::Use_Retry_Pause_For_Tests(void (*pause)())
+{
+    Retry_Pause = pause;
 }
 
 bool DiskFile::Open_Path(const WideText& new_name, uint32_t mode)

@@ -34,6 +34,10 @@ public:
     // Closes any open file first and keeps the name. A missing file fails at
     // once; any other failure is retried once after one second.
     bool Open_Path(const WideText& name, uint32_t mode);
+    // Replaces the one-second pause before that retry, so that a test can tell
+    // whether a retry came and change the file system at that moment; null gives
+    // the second back.
+    static void Use_Retry_Pause_For_Tests(void (*pause)());
     // Creates a new file for writing, failing (untouched) when any entry of
     // that name exists, a dangling symbolic link included.
     bool Create_New(const WideText& name);

@@ -27,16 +27,17 @@ private:
 };
 
 // Enters the lock on construction and leaves it on every way out of the
-// scope, an exception included.
+// scope, an exception included. Any lock with Enter and Leave (FairSyncLock too).
+template <class Lock = SyncLock>
 class SyncLockHolder {
 public:
-    explicit SyncLockHolder(SyncLock& held) : lock(held) { lock.Enter(); }
+    explicit SyncLockHolder(Lock& held) : lock(held) { lock.Enter(); }
     ~SyncLockHolder() { lock.Leave(); }
     SyncLockHolder(const SyncLockHolder&) = delete;
     SyncLockHolder& operator=(const SyncLockHolder&) = delete;
 
 private:
-    SyncLock& lock;
+    Lock& lock;
 };
 
 } // namespace OrnLib

@@ -5,6 +5,7 @@
 
 #include "util/SyncLock.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <thread>
@@ -37,6 +38,9 @@ public:
     int32_t State();
     // Running becomes Stop_Asked; any other state stays.
     void Ask_Stop();
+    // True once the stop was asked and the body has not ended. Read without the
+    // lock: a body tests it between its steps and never waits for the owner.
+    bool Stop_Requested() const { return state.load(std::memory_order_acquire) == Stop_Asked; }
     // Returns once the body has ended, or at once when it was never launched
     // or has ended already. Not to be called with the thread's lock held.
     void Wait_For_End();
@@ -51,7 +55,8 @@ private:
     static unsigned Thread_Procedure(Thread* self);
 
     std::thread handle;
-    int32_t state = Not_Started;
+    // Written under the lock only; atomic for Stop_Requested.
+    std::atomic<int32_t> state{Not_Started};
     SyncLock lock;
     std::condition_variable_any state_changed;
 };

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -157,8 +157,6 @@ struct Recording {
     std::vector<std::uint64_t> Jumps;
     // Concluded once the last jump target was reached.
     bool Stop_After_Jumps = false;
-    // Milliseconds slept per buffer.
-    int Delay_Ms = 0;
     // Called once, on the first buffer.
     std::function<void(File__Analyze&)> On_First_Buffer;
 
@@ -184,7 +182,6 @@ struct Recording {
         Recording& r = Current();
         r.Jumps.clear();
         r.Stop_After_Jumps = false;
-        r.Delay_Ms = 0;
         r.On_First_Buffer = nullptr;
         r.Blocks.clear();
         r.Bytes.clear();
@@ -212,8 +209,6 @@ inline void Recording_Parser::On_Raw_Buffer()
     r.Bytes.append(reinterpret_cast<const char*>(bytes), Element_Length);
     r.Input_Size = Input_Size;
     ++r.Buffers;
-    if (r.Delay_Ms)
-        std::this_thread::sleep_for(std::chrono::milliseconds(r.Delay_Ms));
 
     if (!Is_Recognised()) {
         Confirm_Format();
@@ -233,5 +228,95 @@ template <class Parser> File__Analyze* Make()
 {
     return new Parser;
 }
+
+// Waits for a state another thread reaches without signalling it (the queue of a
+// lock, the state word of a worker). No clock is read: only the order of events
+// counts.
+template <class Condition> void Until(Condition reached)
+{
+    while (!reached())
+        std::this_thread::yield();
+}
+
+// Holds a worker in one block of its analysis until the test lets it go. The parser
+// arrives at the gate while it parses, so under the instance's lock: the test lines
+// up a query or a close behind the block, then releases it. One at a time.
+class Block_Gate {
+public:
+    static Block_Gate& Current()
+    {
+        static Block_Gate gate;
+        return gate;
+    }
+    // Before a run: the block to hold (1 for the first, 0 for none).
+    void Reset(int hold_at)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        Hold_At = hold_at;
+        Seen = 0;
+        Held = Released = false;
+    }
+    // The parser, at each block.
+    void Arrive()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        if (++Seen != Hold_At)
+            return;
+        Held = true;
+        changed.notify_all();
+        changed.wait(hold, [this] { return Released; });
+    }
+    // The test: returns once the worker is held.
+    void Wait_Held()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [this] { return Held; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        Released = true;
+        changed.notify_all();
+    }
+    int Blocks()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return Seen;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    int Hold_At = 0;
+    int Seen = 0;
+    bool Held = false;
+    bool Released = false;
+};
+
+// Lets a held worker go on every way out of a test, so that closing its instance
+// never waits for a gate nobody opens. Declared after the instance.
+struct Gate_Opener {
+    ~Gate_Opener() { Block_Gate::Current().Release(); }
+};
+
+// Recognises any input. At each buffer it names the block in General "Comment" ("block
+// 2" for the second), adds one Audio stream, and arrives at the current gate, so that
+// a query tells after which block it was answered.
+class Block_Naming_Parser : public File__Analyze {
+protected:
+    void On_Raw_Buffer() override
+    {
+        if (!Is_Recognised())
+            Confirm_Format();
+        ++Blocks;
+        Put_Field_Named(Stream_General, 0, "Comment", W("block " + std::to_string(Blocks)), true);
+        Create_Stream(Stream_Audio);
+        Block_Gate::Current().Arrive();
+        Pass_Rest_Of_Element();
+    }
+
+private:
+    int Blocks = 0;
+};
 
 } // namespace Engine_Test

@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,11 +77,11 @@ public:
             ::close(out[0]);
             return false;
         }
-        // The port, on the first line, once the server listens.
+        // The port, on the first line, once the server listens; the pipe ends
+        // when a server that cannot start exits, however slowly it starts.
         std::string line;
-        pollfd wait{out[0], POLLIN, 0};
         char c;
-        while (::poll(&wait, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
             line += c;
         ::close(out[0]);
         Port = std::atoi(line.c_str());

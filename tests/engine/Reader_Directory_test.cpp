@@ -152,11 +152,8 @@ TEST_F(Reader_Directory_Test, WorkerAnalysesTheClipWithoutWaitingForItself)
     Quorvinta_Internal instance;
     instance.Apply_Option(u"Thread", u"1");
     EXPECT_EQ(instance.Run_On_Name(Wide("CARD/CONTENT")), 0u);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (instance.Progress_Permyriad() != 10000 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    instance.Wait_For_End(); // a worker waiting for itself would never end
     ASSERT_EQ(instance.Progress_Permyriad(), 10000);
-    instance.Wait_For_End();
     ASSERT_EQ(Handover::Current().Files.size(), 1u);
     EXPECT_EQ(U8(Handover::Current().Files[0]), Native("CARD/CONTENT/CLIP/0013MM.XML"));
     EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format")), "Clip");

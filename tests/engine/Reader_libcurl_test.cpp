@@ -309,16 +309,14 @@ TEST_F(Reader_libcurl_Test, CurlOptionsAreSent)
     EXPECT_LT(first, second);
 }
 
+// Neither answer ends by itself within a minute, and a transfer that the server ends
+// early fails with an error: only a stop of the reader ends it without one.
 TEST_F(Reader_libcurl_Test, TimeToLiveEndsSlowAndStalledTransfers)
 {
     for (const char* path : {"slow/media.bin", "stall/media.bin"}) {
         Recording::Reset();
-        const auto start = std::chrono::steady_clock::now();
         Quorvinta_Internal instance;
         Run(instance, server.Url(path), {{u"File_TimeToLive", u"1"}});
-        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // The deadline is in whole seconds and the library looks about once a second.
-        EXPECT_LT(seconds, 10.0) << path;
         EXPECT_LT(Recording::Current().Bytes.size(), media.size()) << path;
         EXPECT_EQ(Recording::Current().Bytes, media.substr(0, Recording::Current().Bytes.size())) << path;
     }
@@ -327,19 +325,34 @@ TEST_F(Reader_libcurl_Test, TimeToLiveEndsSlowAndStalledTransfers)
 
 TEST_F(Reader_libcurl_Test, ClosingStopsAWorkerWaitingForData)
 {
-    const auto start = std::chrono::steady_clock::now();
     {
         Quorvinta_Internal instance;
         events.Attach(instance);
         instance.Apply_Option(u"File_ForceParser", u"Recording");
         instance.Apply_Option(u"Thread", u"1");
         instance.Run_On_Name(W(server.Url("stall/media.bin")));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Requests().empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_FALSE(Requests().empty());
+        Until([this] { return !Requests().empty(); }); // the worker waits for the body
     } // closed while the server sends nothing
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    EXPECT_TRUE(Recording::Current().Bytes.empty());
+    EXPECT_EQ(logs.All(), ""); // stopped, not ended by the server a minute later
+}
+
+TEST_F(Reader_libcurl_Test, QueryDuringANetworkReadIsAnsweredBeforeTheNextBlock)
+{
+    Scoped_Parser_Registration naming{{"Block_Naming_Parser", {u"Block_Naming"}, Make<Block_Naming_Parser>, 0, 0}};
+    Block_Gate::Current().Reset(2);
+    Quorvinta_Internal instance;
+    instance.Apply_Option(u"File_ForceParser", u"Block_Naming");
+    instance.Apply_Option(u"Thread", u"1");
+    instance.Run_On_Name(W(server.Url("media.bin")));
+    Gate_Opener opener;
+    Block_Gate::Current().Wait_Held();
+    std::string answer;
+    std::thread host([&] { answer = U8(instance.Field_By_Name(Stream_General, 0, u"Comment")); });
+    Until([&] { return instance.Instance_Lock.Waiting() == 1; });
+    Block_Gate::Current().Release();
+    host.join();
+    EXPECT_EQ(answer, "block 2");
 }
 
 TEST_F(Reader_libcurl_Test, UntrustedCertificateIsSaid)

@@ -12,7 +12,9 @@ tab-separated.
 
 Paths with a special first part:
     /nolength/NAME   the file, without Content-Length (the body ends at the close)
-    /slow/NAME       the file in 1024-byte pieces, 50 ms apart
+    /slow/NAME       the file but for its last byte in 1024-byte pieces, 50 ms apart,
+                     then nothing for 60 seconds (the body never ends by itself
+                     before the minute is over)
     /stall/NAME      the headers, then nothing for 60 seconds
     /redirect?to=URL a 302 answer to URL
 Anything else that names no file is answered 404.
@@ -100,10 +102,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(60)
             elif mode == "slow":
-                for i in range(0, len(body), 1024):
-                    self.wfile.write(body[i:i + 1024])
+                for i in range(0, len(body) - 1, 1024):
+                    self.wfile.write(body[i:min(i + 1024, len(body) - 1)])
                     self.wfile.flush()
                     time.sleep(0.05)
+                time.sleep(60)
             else:
                 self.wfile.write(body)
         except (BrokenPipeError, ConnectionResetError):

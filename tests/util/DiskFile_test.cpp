@@ -2,10 +2,10 @@
 
 #include "Temp_Folder.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -55,51 +55,72 @@ private:
 
 } // namespace
 
-TEST_F(DiskFileTest, MissingFileFailsAtOnceWithoutRetry)
+// Counts the pauses before a retry and runs the test's action in their place: the
+// moment a retry would wait for is the moment the file system changes.
+class DiskFileRetryTest : public DiskFileTest {
+protected:
+    void SetUp() override
+    {
+        DiskFileTest::SetUp();
+        Pauses = 0;
+        On_Pause = nullptr;
+        DiskFile::Use_Retry_Pause_For_Tests(&Pause);
+    }
+    void TearDown() override
+    {
+        DiskFile::Use_Retry_Pause_For_Tests(nullptr);
+        DiskFileTest::TearDown();
+    }
+    static void Pause()
+    {
+        ++Pauses;
+        if (On_Pause)
+            On_Pause();
+    }
+    static inline int Pauses = 0;
+    static inline std::function<void()> On_Pause;
+};
+
+TEST_F(DiskFileRetryTest, MissingFileFailsAtOnceWithoutRetry)
 {
-    // Created while a retry would still be waiting: the open must not see it.
-    std::thread late_creator([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Write_File("late.bin", "x");
-    });
+    // Created in the pause: a retry would open it.
+    On_Pause = [this] { Write_File("late.bin", "x"); };
     DiskFile file;
-    auto start = std::chrono::steady_clock::now();
-    bool opened = file.Open_Path(Wide("late.bin"), DiskFile::Mode_Read);
-    auto spent = std::chrono::steady_clock::now() - start;
-    late_creator.join();
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(file.Open_Path(Wide("late.bin"), DiskFile::Mode_Read));
     EXPECT_FALSE(file.Is_Open());
     EXPECT_EQ(file.Name(), Wide("late.bin"));
-    EXPECT_LT(spent, std::chrono::milliseconds(300));
+    EXPECT_EQ(Pauses, 0);
 }
 
-TEST_F(DiskFileTest, OtherFailuresAreRetriedOnceAfterASecond)
+TEST_F(DiskFileRetryTest, OtherFailuresAreRetriedOnceAfterAPause)
 {
-    // "gate" is a file, so "gate/x" fails with "not a folder"; while the open
-    // waits, the file makes way for a folder holding x.
+    // "gate" is a file, so "gate/x" fails with "not a folder".
     Write_File("gate", "");
-    std::thread fixer([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        DiskFile file;
+        EXPECT_FALSE(file.Open_Path(Wide("gate/x"), DiskFile::Mode_Read)); // fails again after the pause
+        EXPECT_EQ(Pauses, 1);
+    }
+    // In the pause the file makes way for a folder holding x.
+    On_Pause = [this] {
         ::unlink(Native("gate").c_str());
         Make_Folder("gate");
         Write_File("gate/x", "abc");
-    });
+    };
     DiskFile file;
-    bool opened = file.Open_Path(Wide("gate/x"), DiskFile::Mode_Read);
-    fixer.join();
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(file.Open_Path(Wide("gate/x"), DiskFile::Mode_Read));
+    EXPECT_EQ(Pauses, 2);
     EXPECT_EQ(file.Query_Size(), 3u);
 }
 
-TEST_F(DiskFileTest, FolderIsNotOpenedAsFile)
+TEST_F(DiskFileRetryTest, FolderIsNotOpenedAsFile)
 {
     Make_Folder("sub");
     for (uint32_t mode : {DiskFile::Mode_Read, DiskFile::Mode_Write, DiskFile::Mode_Append}) {
         DiskFile file;
-        auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(file.Open_Path(Wide("sub"), mode)) << "mode " << mode;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     }
+    EXPECT_EQ(Pauses, 0); // a folder stays a folder: no retry
     EXPECT_EQ(DiskFile::Size_Of_Path(Wide("sub")), 0u);
 }
 

@@ -1,16 +1,17 @@
 #include "util/SyncLock.h"
 
+#include "util/FairSyncLock.h"
+
 #include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-using OrnLib::SyncLock;
 using OrnLib::SyncLockHolder;
 
 namespace {
 
-bool Free_For_Other_Thread(SyncLock& lock)
+template <class Lock> bool Free_For_Other_Thread(Lock& lock)
 {
     bool free = false;
     std::thread other([&] {
@@ -22,11 +23,16 @@ bool Free_For_Other_Thread(SyncLock& lock)
     return free;
 }
 
+// The holder works with either lock, and both may be entered again by their holder.
+template <class Lock> class SyncLockTest : public ::testing::Test {};
+using Lock_Kinds = ::testing::Types<OrnLib::SyncLock, OrnLib::FairSyncLock>;
+TYPED_TEST_SUITE(SyncLockTest, Lock_Kinds);
+
 } // namespace
 
-TEST(SyncLockTest, HolderTakesAgainAndLeavesOnException)
+TYPED_TEST(SyncLockTest, HolderTakesAgainAndLeavesOnException)
 {
-    SyncLock lock;
+    TypeParam lock;
     {
         SyncLockHolder outer(lock);
         SyncLockHolder inner(lock); // the holder may enter again
@@ -41,6 +47,8 @@ TEST(SyncLockTest, HolderTakesAgainAndLeavesOnException)
     EXPECT_TRUE(Free_For_Other_Thread(lock));
     lock.Enter();
     lock.Enter();
+    EXPECT_TRUE(lock.try_lock()); // the holder, once more
+    lock.Leave();
     lock.Leave();
     EXPECT_FALSE(Free_For_Other_Thread(lock));
     lock.Leave();

@@ -43,7 +43,7 @@ protected:
             started = true;
         }
         started_changed.notify_all();
-        while (State() != Stop_Asked)
+        while (!Stop_Requested()) // read without the thread's lock
             std::this_thread::yield();
         saw_stop = true;
     }
@@ -100,6 +100,7 @@ TEST(ThreadTest, StopRequestReachesTheBody)
     body.Wait_For_End();
     EXPECT_TRUE(body.saw_stop.load());
     EXPECT_EQ(body.State(), Thread::Ended);
+    EXPECT_FALSE(body.Stop_Requested());
     EXPECT_FALSE(body.Has_Handle());
     body.Ask_Stop(); // state 4 stays
     EXPECT_EQ(body.State(), Thread::Ended);
