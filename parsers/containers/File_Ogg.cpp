@@ -115,6 +115,10 @@ void File_Ogg::Read_Xiph_Lacing()
     const std::uint64_t total = Is_Child ? Element_Length : Sat_Sub(Element_Stack[Level].End, Input_Position());
     Set_Element_Id(0);
     if (!Packet_Sizes.empty()) {
+        // The sizes are read once; the same block read again (after a wait for its
+        // bytes) passes its lacing again.
+        if (Input_Position() == Xiph_Block_Position)
+            Pass_Bytes(Xiph_Lacing_Size);
         Set_Element_Total_Size(total);
         return;
     }
@@ -138,6 +142,8 @@ void File_Ogg::Read_Xiph_Lacing()
     // block): the packets that fit are fed, there is no last packet, and the block is
     // distrusted once they are.
     const std::uint64_t header = Element_Cursor;
+    Xiph_Block_Position = Input_Position();
+    Xiph_Lacing_Size = header;
     std::uint64_t used = header;
     Xiph_Sizes_Overrun = false;
     for (std::uint64_t size : sizes) {

@@ -59,7 +59,9 @@ public:
     std::map<std::uint64_t, Ogg_StreamRecord> Streams;
     std::vector<std::uint32_t> Packet_Sizes; // packets, or packet parts, of the current element
     bool Last_Packet_Complete = true;  // the last packet of the current page ends on it
-    bool Xiph_Sizes_Overrun = false;   // the laced sizes ran past the block: distrust it after feeding
+    bool Xiph_Sizes_Overrun = false;
+    std::uint64_t Xiph_Block_Position = All_Ones; // input position of the block whose lacing was read
+    std::uint64_t Xiph_Lacing_Size = 0;           // its count byte and lacing bytes   // the laced sizes ran past the block: distrust it after feeding
 
 private:
     void Read_Page_Header();

@@ -19,7 +19,9 @@ bool File_Ogg_SubElement::Check_Element_Header()
     // which is the end-of-packet mark.
     if (Parse_Offset != 0)
         return false;
-    if (Buffer_Length == Last_Buffer_Size) {
+    // Nothing can follow a packet that reaches the end of the input: it is whole, and
+    // the input ends before its end-of-packet mark could come.
+    if (Buffer_Length == Last_Buffer_Size || Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size) {
         Last_Buffer_Size = 0;
         return true;
     }

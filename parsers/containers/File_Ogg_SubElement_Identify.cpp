@@ -48,7 +48,7 @@ const S::Magic_Row Magic_Table[] = {
     {"\x01vorbis", 7, &S::Setup_Codec, Stream_Audio, Ogg_Codec::Vorbis, true, nullptr, nullptr, nullptr, false},
     {"YUV4MPEG", 8, &S::Setup_Described, Stream_Video, Ogg_Codec::None, true, "YUV", nullptr, nullptr, false},
     {"\x01video\0\0", 8, &S::Setup_Ogm_Video, Stream_Video, Ogg_Codec::None, true, nullptr, nullptr, nullptr, false},
-    {"\x01audio\0\0", 8, &S::Setup_Ogm_Audio, Stream_Audio, Ogg_Codec::None, true, nullptr, nullptr, nullptr, false},
+    {"\x01" "audio\0\0", 8, &S::Setup_Ogm_Audio, Stream_Audio, Ogg_Codec::None, true, nullptr, nullptr, nullptr, false},
     {"\x01text\0\0\0", 8, &S::Setup_Described, Stream_Text, Ogg_Codec::None, true, "Subrip", nullptr, nullptr, false},
     // FLAC before 1.1.1 put its native stream in Ogg without a mapping header.
     {"fLaC", 4, &S::Setup_Codec, Stream_Audio, Ogg_Codec::Flac, false, "FLAC", "MuxingMode", "pre-FLAC 1.1.1", false},
