@@ -126,22 +126,39 @@ public:
     StreamCategory Specific, Multiple, Common;
 };
 
+// The makers in place before a Recording_Makers scope.
+inline std::vector<QuorvintaLib::Ogg_Codec_Maker>& Saved_Makers()
+{
+    static std::vector<QuorvintaLib::Ogg_Codec_Maker> saved(std::size_t(Ogg_Codec::Count), nullptr);
+    return saved;
+}
+
 template <Ogg_Codec Codec> File__Analyze* Make_Recorder()
 {
     Seen().push_back(std::to_string(int(Codec)) + " made");
     return new Recorder(std::to_string(int(Codec)));
 }
 
-// Replaces every codec maker with a recorder, and optionally the comment maker with the
-// writer above, for the length of a scope.
+// Notes the codec made, and makes what the maker in place made.
+template <Ogg_Codec Codec> File__Analyze* Make_Noted()
+{
+    Seen().push_back(std::to_string(int(Codec)) + " made");
+    return Saved_Makers()[std::size_t(Codec)]();
+}
+
+// Replaces every codec maker with a recorder (or, with `keep_parsers`, with one that only
+// notes what is made), and optionally the comment maker with the writer above, for the
+// length of a scope.
 class Recording_Makers {
 public:
-    explicit Recording_Makers(bool comments = false)
+    explicit Recording_Makers(bool comments = false, bool keep_parsers = false)
     {
         Seen().clear();
-        for (std::size_t i = 1; i < std::size_t(Ogg_Codec::Count); ++i)
+        for (std::size_t i = 1; i < std::size_t(Ogg_Codec::Count); ++i) {
             Saved.push_back(QuorvintaLib::Ogg_Codec_Maker_Slot(Ogg_Codec(i)));
-        Install<1>();
+            Saved_Makers()[i] = Saved.back();
+        }
+        Install<1>(keep_parsers);
         Saved_Comment = QuorvintaLib::Ogg_Comment_Maker_Slot();
         if (comments)
             QuorvintaLib::Ogg_Comment_Maker_Slot() = [](StreamCategory s, StreamCategory m, StreamCategory c) -> File__Analyze* {
@@ -159,11 +176,12 @@ public:
     Recording_Makers& operator=(const Recording_Makers&) = delete;
 
 private:
-    template <std::size_t I> void Install()
+    template <std::size_t I> void Install(bool keep_parsers)
     {
         if constexpr (I < std::size_t(Ogg_Codec::Count)) {
-            QuorvintaLib::Ogg_Codec_Maker_Slot(Ogg_Codec(I)) = Make_Recorder<Ogg_Codec(I)>;
-            Install<I + 1>();
+            QuorvintaLib::Ogg_Codec_Maker_Slot(Ogg_Codec(I)) =
+                keep_parsers ? Make_Noted<Ogg_Codec(I)> : Make_Recorder<Ogg_Codec(I)>;
+            Install<I + 1>(keep_parsers);
         }
     }
     std::vector<QuorvintaLib::Ogg_Codec_Maker> Saved;
