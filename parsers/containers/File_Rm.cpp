@@ -127,6 +127,8 @@ void File_Rm::Read_Element_Body()
         Stay_In_Element = true;
         std::uint16_t object_version = 0;
         Take_U16_BE(object_version);
+        if (Current_Entry().Waiting)
+            return; // read again with its first bytes
         Enough_Seen();
         return;
     }
