@@ -11,15 +11,16 @@ namespace RmTest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// `bytes` may exceed 8: the value is then preceded (big-endian) or followed by zeros.
 inline void Be(Bytes& out, std::uint64_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
+        out.push_back(i < 8 ? std::uint8_t(value >> (8 * i)) : 0);
 }
 inline void Le(Bytes& out, std::uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
+        out.push_back(i < 8 ? std::uint8_t(value >> (8 * i)) : 0);
 }
 inline void Text(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
 inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
