@@ -306,8 +306,9 @@ TEST(File_Rm, CodecPrivateModes)
         const QuorvintaTest::Feed_Result run =
             Expect_Same_For_Every_Split([kind] { return Carrier_Of(kind); }, c.Block, nullptr, Probe());
         EXPECT_EQ(Streams_Probed(run), c.Expected);
-        if (kind == 7)
+        if (kind == 7) {
             EXPECT_NE(Probed(run).find(" Title=T Performer=A Copyright=C Comment=K\n"), std::string::npos) << Probed(run);
+        }
     }
 }
 
