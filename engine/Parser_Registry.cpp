@@ -4,6 +4,8 @@
 #include "framework/File_Unknown.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/broadcast/File_Mxf.h"
+#include "parsers/containers/File_Ogg.h"
+#include "parsers/containers/File_Rm.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/text/File_Eia608.h"
 
@@ -53,10 +55,8 @@ template <class Parser> File__Analyze* Make()
 //   File_MpegTs           "MpegTs"                      17    18
 //   File_MpegTs           -                             18    28  Packet_Suffix_Size = 16
 //   File_Nut              "Nut"                         20    20
-//   File_Ogg              "Ogg"                         21    21
 //   File_P2_Clip          "P2_Clip"                     22    22
 //   File_Riff             "Riff"                        23    23
-//   File_Rm               "Rm"                          24    24
 //   File_SequenceInfo     "SequenceInfo"                25    25
 //   File_Skm              "Skm"                         26    26
 //   File_Swf              "Swf"                         27    27
@@ -129,6 +129,8 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
     {"File_Mxf", {u"Mxf"}, Make<File_Mxf>, 19, 19},
     {"File_Ibi", {}, Make<File_Ibi>, 0, 11},
+    {"File_Ogg", {u"Ogg"}, Make<File_Ogg>, 21, 21},
+    {"File_Rm", {u"Rm"}, Make<File_Rm>, 24, 24},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},

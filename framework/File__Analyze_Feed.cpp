@@ -262,6 +262,12 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
             Discard_Buffer();
             return;
         }
+        // A parser that ended inside the buffer parsed nothing more of it: what it
+        // counts must not depend on whether the input end was in the same block.
+        if (Is_Done() && !Keep_Parsing) {
+            Discard_Buffer();
+            return;
+        }
         if (Sat_Add(Buffer_Start, Buffer_Length) == Input_Size && !Frame_Pending()) {
             Bytes_Parsed += Buffer_Length - Parse_Offset;
             Conclude_Parsing();

@@ -155,6 +155,14 @@ struct Feed_Result {
 };
 
 using Parser_Factory = std::function<std::unique_ptr<File__Analyze>()>;
+
+// What a run read of its input: each block given (input position and length) and each
+// repositioning of the reader (the position it went to), in order.
+struct Read_Log {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Blocks;
+    std::vector<std::uint64_t> Jumps;
+    std::uint64_t Bytes_Read = 0;
+};
 using Config_Setup = std::function<void(Options_PerFile&)>;
 // Called after the run, before the parser is deleted, to add parser state to the result.
 using Result_Probe = std::function<std::string(const File__Analyze&)>;
@@ -167,7 +175,7 @@ using Result_Probe = std::function<std::string(const File__Analyze&)>;
 inline Feed_Result Feed_In_Blocks(const Parser_Factory& make, const std::vector<std::uint8_t>& input,
                                   std::size_t block_size, const Config_Setup& setup = nullptr,
                                   const Result_Probe& probe = nullptr, bool size_known = true,
-                                  bool into_space = false)
+                                  bool into_space = false, Read_Log* reads = nullptr)
 {
     Options_PerFile config;
     Event_Log log;
@@ -186,6 +194,10 @@ inline Feed_Result Feed_In_Blocks(const Parser_Factory& make, const std::vector<
     std::size_t guard = 0;
     while (position < size && !parser->Is_Done() && guard++ < 10 * size + 100) {
         const std::size_t length = std::min(step, size - position);
+        if (reads) {
+            reads->Blocks.emplace_back(position, length);
+            reads->Bytes_Read += length;
+        }
         std::uint8_t* space = into_space ? parser->Feed_Bytes_Space(length) : nullptr;
         if (space) {
             std::memcpy(space, input.data() + position, length);
@@ -210,6 +222,8 @@ inline Feed_Result Feed_In_Blocks(const Parser_Factory& make, const std::vector<
             if (wanted >= start && wanted < start + 0x10000)
                 continue;
             position = std::size_t(std::min<std::uint64_t>(wanted, size));
+            if (reads)
+                reads->Jumps.push_back(position);
             parser->Buffer_Start = position - parser->Held_Count;
             parser->Wanted_Position = QuorvintaLib::All_Ones;
         }

@@ -1,0 +1,71 @@
+#include "parsers/containers/Ogg_Codec_Makers.h"
+
+#include <array>
+
+#include "parsers/containers/File_Codec_Stand_In.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+template <StreamCategory Kind> File__Analyze* Stand_In()
+{
+    return new File_Codec_Stand_In(Kind);
+}
+
+File__Analyze* Comment_Stand_In(StreamCategory, StreamCategory, StreamCategory)
+{
+    return new File_Codec_Stand_In(Stream_None);
+}
+
+// In Ogg_Codec order. Every parser here is still a stand-in:
+//   File_Celt, File_Cmml, File_Dirac (Continue_After_Sequence_End), File_Flac
+//   (Ogg_Mapping_Header), File_Flac, File_Kate, File_Opus, File_Speex, File_Theora,
+//   File_Vorbis, File_Mpeg4v (Frame_Is_Always_Complete), File_Mpega, File_Ac3
+//   (frame budget 2) and File_VorbisCom.
+std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
+    nullptr,
+    Stand_In<Stream_Audio>, // Celt
+    Stand_In<Stream_Text>,  // Cmml
+    Stand_In<Stream_Video>, // Dirac_Continue_After_End
+    Stand_In<Stream_Audio>, // Flac_Ogg_Mapping
+    Stand_In<Stream_Audio>, // Flac
+    Stand_In<Stream_Text>,  // Kate
+    Stand_In<Stream_Audio>, // Opus
+    Stand_In<Stream_Audio>, // Speex
+    Stand_In<Stream_Video>, // Theora
+    Stand_In<Stream_Audio>, // Vorbis
+    Stand_In<Stream_Video>, // Mpeg4v_Whole_Frames
+    Stand_In<Stream_Audio>, // Mpega
+    Stand_In<Stream_Audio>, // Ac3_Two_Frames
+};
+
+Ogg_Comment_Maker Comment_Maker = Comment_Stand_In;
+
+} // namespace
+
+Ogg_Codec_Maker& Ogg_Codec_Maker_Slot(Ogg_Codec codec)
+{
+    static Ogg_Codec_Maker none = nullptr;
+    const std::size_t index = std::size_t(codec);
+    if (index == 0 || index >= Makers.size()) {
+        none = nullptr;
+        return none;
+    }
+    return Makers[index];
+}
+
+Ogg_Comment_Maker& Ogg_Comment_Maker_Slot() { return Comment_Maker; }
+
+File__Analyze* Make_Ogg_Codec_Parser(Ogg_Codec codec)
+{
+    const Ogg_Codec_Maker make = Ogg_Codec_Maker_Slot(codec);
+    return make ? make() : nullptr;
+}
+
+File__Analyze* Make_Ogg_Comment_Parser(StreamCategory specific, StreamCategory multiple, StreamCategory common)
+{
+    return Comment_Maker ? Comment_Maker(specific, multiple, common) : nullptr;
+}
+
+} // namespace QuorvintaLib

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the Ogg and RealMedia fuzz targets (fuzz/ogg_fuzz.cpp,
+fuzz/rm_fuzz.cpp) into tests/fixtures/containers/fuzz. The first byte of each input
+chooses the road, the second the block size (fuzz/Container_Fuzz_Input.h)."""
+import os
+import struct
+
+here = os.path.dirname(os.path.abspath(__file__))
+fixtures = os.path.join(here, '..', 'tests', 'fixtures', 'containers')
+out = os.path.join(fixtures, 'fuzz')
+
+
+def write(name, road, block, data):
+    with open(os.path.join(out, name), 'wb') as f:
+        f.write(bytes([road, block]) + data)
+
+
+def crc(page):
+    value = 0
+    for byte in page:
+        value ^= byte << 24
+        for _ in range(8):
+            value = ((value << 1) ^ 0x04C11DB7) if value & 0x80000000 else value << 1
+            value &= 0xFFFFFFFF
+    return value
+
+
+def page(serial, granule, flags, sequence, packets, last_open=False):
+    lacing, payload = b'', b''
+    for i, packet in enumerate(packets):
+        left = len(packet)
+        while left >= 255:
+            lacing += b'\xff'
+            left -= 255
+        if not (last_open and i == len(packets) - 1):
+            lacing += bytes([left])
+        payload += packet
+    head = b'OggS' + bytes([0, flags]) + struct.pack('<QIII', granule, serial, sequence, 0) + bytes([len(lacing)])
+    body = bytearray(head + lacing + payload)
+    body[22:26] = struct.pack('<I', crc(body))
+    return bytes(body)
+
+
+def lace(n):
+    return b'\xff' * (n // 255) + bytes([n % 255])
+
+
+vorbis = b'\x01vorbis' + bytes(23)
+comment = b'\x03vorbis' + struct.pack('<I', 4) + b'test' + struct.pack('<II', 1, 5) + b'A=b c\x01'
+setup = b'\x05vorbis' + bytes(20)
+ogm_video = b'\x01video\0\0\0DIVX' + struct.pack('<IQQIIHHII', 56, 400000, 1, 1, 65536, 24, 0, 320, 240)
+ogm_audio = b'\x01audio\0\0\x000055' + struct.pack('<IQQIIHHHHI', 56, 10000000, 44100, 1, 65536, 16, 0, 5, 4, 16000)
+for name in ['o.ogg', 'tv.ogv', 'o.opus', 'sp.spx', 'f.oga']:
+    data = open(os.path.join(fixtures, name), 'rb').read()
+    write('ogg_seed_' + name, 0, 0, data[:12000])
+write('ogg_seed_vorbis_pages', 0, 2, page(7, 0, 2, 0, [vorbis]) + page(7, 0, 0, 1, [comment, setup])
+      + page(7, 441000, 4, 2, [b'\x09' * 20]))
+write('ogg_seed_long_packet', 0, 3, page(7, 0, 2, 0, [vorbis]) + page(7, 2**64 - 1, 0, 1, [b'\x05' * 510], True)
+      + page(7, 2**64 - 1, 1, 2, []) + page(7, 0, 1, 3, [b'\x05' * 90]) + page(7, 9, 4, 4, [b'\x09']))
+write('ogg_seed_ogm', 0, 1, page(7, 0, 2, 0, [ogm_video]) + page(9, 0, 2, 0, [ogm_audio]) + page(7, 10, 4, 1, [b'\x09'])
+      + page(9, 441000, 4, 1, [b'\x08' * 30]))
+magics = [b'CELT    ', b'CMML\0\0\0\0', b'BBCD\0', b'\x7fFLAC', b'\x8bJNG\r\n\x1a\n', b'\x80kate\0\0\0', b'KW-DIRAC',
+          b'MggMIDI\0', b'OpusHead', b'PCM     ', b'\x89PNG\r\n\x1a\n', b'Speex   ', b'\x80theora', b'YUV4MPEG',
+          b'\x01text\0\0\0', b'fLaC', b'fishead\0\3\0', b'fisbone\0\x2c\0\0\0']
+write('ogg_seed_magics', 0, 0, b''.join(page(i + 1, 0, 2, 0, [m + bytes(40)]) for i, m in enumerate(magics))
+      + page(1, 5, 4, 1, [b'\x09']))
+sized = b''.join(struct.pack('>H', len(p)) + p for p in (vorbis, comment, setup))
+write('ogg_seed_sized', 1, 0, sized)
+write('ogg_seed_xiph', 2, 0, bytes([2]) + lace(len(vorbis)) + lace(len(comment)) + vorbis + comment + setup)
+write('ogg_seed_xiph_overrun', 2, 0, bytes([2, 30, 200]) + b'OpusHead' + bytes(80))
+
+
+def chunk(cid, body):
+    return cid + struct.pack('>I', 8 + len(body)) + body
+
+
+rm = open(os.path.join(fixtures, 'r.rm'), 'rb').read()
+write('rm_seed_r.rm', 0, 0, rm[:12000])
+write('rm_seed_rv', 1, 0, rm[0xAC:0xCE])
+write('rm_seed_ra', 2, 0, rm[0x120:0x169])
+write('rm_seed_flv', 3, 2, rm[:4000])
+
+
+def prop(ptype, name, value, subs=b'', count=None, entries=0):
+    size = 28 + len(name) + 4 + len(value) + 8 * entries + len(subs)
+    n = entries if count is None else count
+    return (struct.pack('>IIIIIII', size, ptype, 0, 0, 0, n, len(name)) + name + struct.pack('>I', len(value)) + value
+            + bytes(8 * entries) + subs)
+
+
+tree = prop(1, b'Track', b'', prop(1, b'Comments', b'', prop(1, b'Title', b'x') + prop(4, b'N', b'\1\0\0\0'),
+                                   entries=2), entries=1)
+rmf = chunk(b'.RMF', struct.pack('>HII', 0, 0, 4))
+indx = chunk(b'INDX', struct.pack('>HIHI', 0, 0xFFFFFFFF, 0, 0) + bytes(14))
+tag = b'TAG' + bytes(125)
+write('rm_seed_rjmd', 0, 0, rmf + b'RJMD' + bytes(4) + tree + indx + tag)
+deep = b''.join(struct.pack('>IIIIIII', (40 - i) * 42, 1, 0, 0, 0, 1, 1) + b'a' + struct.pack('>I', 1) + b'v' + bytes(8)
+                for i in range(40))
+write('rm_seed_rjmd_deep', 0, 3, rmf + b'RJMD' + bytes(4) + deep)
