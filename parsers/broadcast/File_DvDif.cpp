@@ -178,6 +178,11 @@ std::uint64_t File_DvDif::Nominal_Frame_Bytes(const std::uint8_t* p, std::uint64
     return frame_bytes;
 }
 
+bool File_DvDif::Is_One_Frame(const std::uint8_t* p, std::uint64_t length)
+{
+    return length >= Frame_Start_Bytes && Is_Frame_Start(p, false) && Nominal_Frame_Bytes(p, length) == length;
+}
+
 std::uint64_t File_DvDif::First_Block_Out_Of_Place(const std::uint8_t* p, std::uint64_t length)
 {
     // Channel c holds 10 or 12 DIF sequences numbered from 0, with FSC = c & 1 and FSP

@@ -101,6 +101,9 @@ public:
     // show it: one channel of 10 or 12 DIF sequences by the header's DSF bit, and one
     // channel more for each DIF sequence 0 of another channel where the one before ends.
     static std::uint64_t Nominal_Frame_Bytes(const std::uint8_t* p, std::uint64_t available);
+    // The `length` bytes at `p` are one frame by its own header: a frame start whose
+    // nominal length, as those bytes show it, is `length`.
+    static bool Is_One_Frame(const std::uint8_t* p, std::uint64_t length);
     // Offset of the first DIF block among the first `length` bytes of the frame at `p`
     // that does not carry the IDs the frame's structure gives its place (section type,
     // block number, DIF sequence number and channel); `length` when every whole block
