@@ -3,30 +3,40 @@
 //   byte 0  bits 0-1: what is fed: 0 the bytes themselves, 1 the bytes themselves through an
 //                     analysis instance with the DV parser forced (bit 5 then sets next-packet
 //                     mode), 2 a generated DV stream damaged by the bytes as edits, 3 CEA-608
-//                     pairs to the decoder alone
+//                     pairs to the decoder alone; 3 with bit 2 set: the command-line tool's
+//                     two analyses and its receiver on a generated stream damaged by the
+//                     bytes as edits, and the check that Out holds exactly the whole frames
+//                     of In
 //           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery with frame cutting;
 //           bit 4: pack-only mode (each 5 bytes: pack id and data); bit 5: a jump half way;
 //           bit 6: ignore the transmitting flags; bit 7: fed as a child of a container
 //   byte 1  block size of the feeds (0: the whole input at once); 509 times that for a
 //           generated stream
-//   byte 2  the generated stream (mode 2): system, captions, frames
+//   byte 2  the generated stream (mode 2 and the tool's): system, captions, frames
 // Every run ends the input and reads every field, and the receiver reads every byte of
 // every delivered frame, so that a payload outside the buffer is seen by the sanitizer.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/Frame_Extractor.h"
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "engine/Quorvinta_Internal.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/text/File_Eia608.h"
+#include "tools/dv_whole_frames.h"
 #include "tools/make_dv_lib.h"
 
 namespace Dvdif_Fuzz {
@@ -150,18 +160,9 @@ inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, 
 // of the push interface does: wanted positions are honoured, and in next-packet mode the
 // parse is resumed after every pause (the block given again when asked) and the input
 // ended again while a frame waits.
-inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool next_packet)
+inline void Push_Into(Quorvinta_Internal& instance, const std::vector<std::uint8_t>& input, std::size_t block)
 {
-    Quorvinta_Internal instance;
-    const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
-    instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(text));
-    instance.Apply_Option(u"File_ForceParser", u"DvDif");
-    if (Global_Options().Read_Demux())
-        instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
-    if (next_packet)
-        instance.Apply_Option(u"File_NextPacket", u"1");
     instance.Input_Start(input.size(), WideText());
-
     const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
     auto resume = [&](const std::uint8_t* bytes, std::size_t length) {
         for (int pauses = 0; instance.Config.Frame_Pending && pauses < 10000; ++pauses) {
@@ -186,12 +187,86 @@ inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool
     }
     for (int ends = 0; instance.Input_End() == 0 && instance.Config.Frame_Pending && ends < 10000; ++ends)
         resume(nullptr, 0);
+}
+
+inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool next_packet)
+{
+    Quorvinta_Internal instance;
+    const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
+    instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(text));
+    instance.Apply_Option(u"File_ForceParser", u"DvDif");
+    if (Global_Options().Read_Demux())
+        instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
+    if (next_packet)
+        instance.Apply_Option(u"File_NextPacket", u"1");
+    Push_Into(instance, input, block);
     for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
         const auto k = StreamCategory(kind);
         for (std::uint32_t stream = 0, count = instance.Tally(k); stream < count; ++stream)
             for (std::uint32_t field = 0, fields = instance.Tally(k, stream); field < fields; ++field)
                 Payload_Sum += instance.Field_By_Index(k, stream, field, 1).size();
     }
+}
+
+// The command-line tool's receiver on the frames of its second analysis, then the check
+// that Out holds exactly the whole frames of In of the nominal size, in order
+// (tools/dv_whole_frames.h); any other Out aborts. The analyses run as the tool runs
+// them: the first one tells the format, bit rate and size, the second one delivers the
+// frames with the tool's options, the input pushed in blocks of `block` (0: whole).
+inline void Run_Tool(const std::vector<std::uint8_t>& input, std::size_t block)
+{
+    Global_Options().Fill_Defaults(); // the first analysis runs with the defaults
+    Quorvinta_Api api;
+    Quorvinta_Internal& instance = *api.Internal;
+    instance.Apply_Option(u"File_ForceParser", u"DvDif");
+    Push_Into(instance, input, 0);
+    if (api.Field_By_Name(u"Format") != u"DV")
+        return;
+    Korrundane::Frame_Target target;
+    target.Frame_Size = Korrundane::Frame_Size_Of_Bit_Rate(api.Field_By_Name(u"BitRate").Parse_U64());
+    if (target.Frame_Size == All_Ones)
+        return; // the tool stops here
+    target.Input_Size = api.Field_By_Name(u"FileSize").Parse_U64();
+    static std::FILE* const progress = std::fopen("/dev/null", "w");
+    target.Progress = progress;
+
+    const std::pair<const char16_t*, WideText> options[] = {
+        {u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(Korrundane::Registration_Text(target))},
+        {u"ParseSpeed", u"1.0"},
+        {u"File_Demux_Unpacketize", u"1"},
+        {u"Demux", u"container"},
+    };
+    for (const auto& [key, value] : options)
+        if (!api.Apply_Option(key, value).empty())
+            std::abort();
+
+    // Out in memory.
+    const int out = memfd_create("korrundane_out", 0);
+    if (out < 0 || !target.Output.Open_Path(WideText::Text_Of_Utf8("/proc/self/fd/" + std::to_string(out)),
+                                            OrnLib::DiskFile::Mode_Write))
+        std::abort();
+    Push_Into(instance, input, block);
+    target.Output.Release_Handle();
+    std::vector<std::uint8_t> written(std::size_t(lseek(out, 0, SEEK_END)));
+    if (pread(out, written.data(), written.size(), 0) != ssize_t(written.size()) || target.Write_Failed)
+        std::abort();
+    close(out);
+
+    const std::vector<std::uint8_t> kept = DvWhole::Kept_Frames(input, target.Frame_Size);
+    if (written == kept)
+        return;
+    const std::uint64_t size = target.Frame_Size;
+    std::size_t window = 0;
+    while ((window + 1) * size <= std::min(written.size(), kept.size())
+           && std::memcmp(written.data() + window * size, kept.data() + window * size, size) == 0)
+        ++window;
+    std::fprintf(stderr, "Out is not the whole frames of In of %llu bytes: Out holds %zu bytes, the whole frames %zu;"
+                 " they differ from window %zu\n", static_cast<unsigned long long>(size), written.size(), kept.size(),
+                 window);
+    for (const DvWhole::Frame& frame : DvWhole::Whole_Frames(input))
+        std::fprintf(stderr, "  whole frame at %llu, %llu bytes\n", static_cast<unsigned long long>(frame.Position),
+                     static_cast<unsigned long long>(frame.Length));
+    std::abort();
 }
 
 // Runs one input; always 0.
@@ -216,6 +291,11 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         config.Write_Demux_Unpacketize(true);
     if (mode & 0x40)
         config.Apply_Option(u"file_dvdif_ignoretransmittingflags", u"1");
+
+    if ((mode & 0x07) == 7) {
+        Run_Tool(Damaged(Base_Stream(base), data, size), block * 509);
+        return 0;
+    }
 
     if ((mode & 0x03) == 3) {
         File_Eia608 decoder;
