@@ -214,6 +214,12 @@ bool File_DvDif::Find_Sync_Point()
         const std::uint64_t gap = Cut_Gap_Offset();
         if (gap < stop)
             stop = gap;
+        // The first frame start of a file must lie within the search limit however the
+        // input is split into blocks: the scan does not pass the limit, where the
+        // framework refuses the format.
+        if (!Is_Child && First_Sync_Position == All_Ones && Bytes_Parsed < Scan_Limit
+            && Scan_Limit - Bytes_Parsed < stop)
+            stop = Scan_Limit - Bytes_Parsed;
         if (Parse_Offset < stop)
             Parse_Offset = std::min(Next_Frame_Start(Buffer, Parse_Offset, stop + Frame_Start_Bytes - 1, true), stop);
         if (Parse_Offset < stop) {
