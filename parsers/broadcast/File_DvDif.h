@@ -104,10 +104,10 @@ public:
     // The `length` bytes at `p` are one frame by its own header: a frame start whose
     // nominal length, as those bytes show it, is `length`.
     static bool Is_One_Frame(const std::uint8_t* p, std::uint64_t length);
-    // Offset of the first DIF block among the first `length` bytes of the frame at `p`
-    // that does not carry the IDs the frame's structure gives its place (section type,
-    // block number, DIF sequence number and channel); `length` when every whole block
-    // is in place.
+    // Offset of the first DIF block among the first `length` bytes (at least a block)
+    // of the frame at `p` that does not carry the IDs the frame's structure gives its
+    // place (section type, block number, DIF sequence number and channel); `length`
+    // when every whole block is in place.
     static std::uint64_t First_Block_Out_Of_Place(const std::uint8_t* p, std::uint64_t length);
     void Reset_Continuity();
     // A sound header block that opens a frame: the frame before it is whole; the frame
