@@ -2,6 +2,7 @@
 
 #include "config/Event_Records.h"
 #include "engine/Quorvinta_Internal.h"
+#include "parsers/broadcast/File_DvDif.h"
 #include "util/WideText.h"
 
 #include <cstring>
@@ -71,7 +72,12 @@ void Write_Frame_And_Progress(const unsigned char* record, Frame_Target& target)
     Payload_Event event;
     std::memcpy(&event, record, sizeof event);
 
-    if (event.Payload_Length == target.Frame_Size && event.Payload) {
+    // A payload of the nominal size is kept only when it is one whole frame by its own
+    // header: it opens with a frame start whose DIF system and channels give it exactly
+    // this length. A frame of another system that damage made as long as a frame of
+    // this one is no frame of this stream.
+    if (event.Payload_Length == target.Frame_Size && event.Payload
+        && QuorvintaLib::File_DvDif::Is_One_Frame(event.Payload, event.Payload_Length)) {
         if (target.Output.Write_Bytes(event.Payload, event.Payload_Length) != event.Payload_Length) {
             // Disk full or an I/O error: stop here rather than report a partial copy as done.
             target.Write_Failed = true;
@@ -86,6 +92,21 @@ void Write_Frame_And_Progress(const unsigned char* record, Frame_Target& target)
         std::fprintf(target.Progress, "%.2f%%\n", static_cast<double>(percent));
         std::fflush(target.Progress);
     }
+}
+
+std::uint64_t Frame_Size_Of_Bit_Rate(std::uint64_t bit_rate)
+{
+    for (const Bit_Rate_Row& row : Bit_Rates)
+        if (row.Bit_Rate == bit_rate)
+            return row.Frame_Size;
+    return ~std::uint64_t(0);
+}
+
+// The receiver and its user value travel as full-width decimal addresses.
+std::string Registration_Text(const Frame_Target& target)
+{
+    return "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&On_Event))
+           + ";UserHandler=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&target));
 }
 
 int Run(int argc, const char* const* argv)
@@ -141,21 +162,15 @@ int Run(int argc, const char* const* argv)
     }
 
     std::uint64_t bit_rate = api->Field_By_Name(u"BitRate").Parse_U64();
-    for (const Bit_Rate_Row& row : Bit_Rates)
-        if (row.Bit_Rate == bit_rate)
-            target.Frame_Size = row.Frame_Size;
+    target.Frame_Size = Frame_Size_Of_Bit_Rate(bit_rate);
     if (target.Frame_Size == ~std::uint64_t(0)) {
         Print_Line(stdout, "Error: " + std::to_string(bit_rate) + " is not a accepted bit rate");
         return 1;
     }
     target.Input_Size = api->Field_By_Name(u"FileSize").Parse_U64();
 
-    // The receiver and its user value travel as full-width decimal addresses.
-    std::string registration = "CallBack=memory://"
-        + std::to_string(reinterpret_cast<std::uintptr_t>(&On_Event))
-        + ";UserHandler=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&target));
     const std::pair<const char16_t*, WideText> options[] = {
-        {u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(registration)},
+        {u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(Registration_Text(target))},
         {u"ParseSpeed", u"1.0"},
         {u"File_Demux_Unpacketize", u"1"},
         {u"Demux", u"container"},

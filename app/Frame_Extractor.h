@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace Korrundane {
 
@@ -23,9 +24,16 @@ struct Frame_Target {
 // (the shorter copies of the same frame that follow are ignored).
 void On_Event(const unsigned char* record, std::uint32_t size, void* user);
 
-// Appends the payload to Out when its length is the nominal frame size, then prints
-// the position of the frame in In as a percentage.
+// Appends the payload to Out when it is a whole frame of the nominal frame size, then
+// prints the position of the frame in In as a percentage.
 void Write_Frame_And_Progress(const unsigned char* record, Frame_Target& target);
+
+// The frame size of the DV system of an overall bit rate; all ones for a bit rate
+// that is not accepted.
+std::uint64_t Frame_Size_Of_Bit_Rate(std::uint64_t bit_rate);
+
+// The text that registers On_Event with `target` as its user value.
+std::string Registration_Text(const Frame_Target& target);
 
 // The whole program: arguments, checks, the two analyses. Returns the exit code.
 int Run(int argc, const char* const* argv);

@@ -3,31 +3,41 @@
 //   byte 0  bits 0-1: what is fed: 0 the bytes themselves, 1 the bytes themselves through an
 //                     analysis instance with the DV parser forced (bit 5 then sets next-packet
 //                     mode), 2 a generated DV stream damaged by the bytes as edits, 3 CEA-608
-//                     pairs to the decoder alone
+//                     pairs to the decoder alone; 3 with bit 2 set: the command-line tool's
+//                     two analyses and its receiver on a generated stream damaged by the
+//                     bytes as edits, and the check that Out holds exactly the whole frames
+//                     of In
 //           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery with frame cutting;
 //           bit 4: pack-only mode (each 5 bytes: pack id and data); bit 5: a jump half way;
 //           bit 6: ignore the transmitting flags; bit 7: fed as a child of a container
 //   byte 1  block size of the feeds (0: the whole input at once); 509 times that for a
 //           generated stream
-//   byte 2  the generated stream (mode 2): system, captions, frames
+//   byte 2  the generated stream (mode 2 and the tool's): system, captions, frames
 // Every run ends the input and reads every field, and the receiver reads every byte of
 // every delivered frame, so that a payload outside the buffer is seen by the sanitizer.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/Frame_Extractor.h"
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "engine/Quorvinta_Internal.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/text/File_Eia608.h"
+#include "tools/dv_whole_frames.h"
 #include "tools/make_dv_lib.h"
 
 namespace Dvdif_Fuzz {
@@ -35,6 +45,7 @@ namespace Dvdif_Fuzz {
 using namespace QuorvintaLib;
 using Fuzz_Support::Damaged;
 using Fuzz_Support::Feed;
+using Fuzz_Support::Push_Into;
 using Fuzz_Support::Read_Every_Field;
 using Fuzz_Support::Register;
 
@@ -65,6 +76,67 @@ inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
     return stream;
 }
 
+// The command-line tool's receiver on the frames of its second analysis, then the check
+// that Out holds exactly the whole frames of In of the nominal size, in order
+// (tools/dv_whole_frames.h); any other Out aborts. The analyses run as the tool runs
+// them: the first one tells the format, bit rate and size, the second one delivers the
+// frames with the tool's options, the input pushed in blocks of `block` (0: whole).
+inline void Run_Tool(const std::vector<std::uint8_t>& input, std::size_t block)
+{
+    Global_Options().Fill_Defaults(); // the first analysis runs with the defaults
+    Quorvinta_Api api;
+    Quorvinta_Internal& instance = *api.Internal;
+    instance.Apply_Option(u"File_ForceParser", u"DvDif");
+    Push_Into(instance, input, 0);
+    if (api.Field_By_Name(u"Format") != u"DV")
+        return;
+    Korrundane::Frame_Target target;
+    target.Frame_Size = Korrundane::Frame_Size_Of_Bit_Rate(api.Field_By_Name(u"BitRate").Parse_U64());
+    if (target.Frame_Size == All_Ones)
+        return; // the tool stops here
+    target.Input_Size = api.Field_By_Name(u"FileSize").Parse_U64();
+    static std::FILE* const progress = std::fopen("/dev/null", "w");
+    target.Progress = progress;
+
+    const std::pair<const char16_t*, WideText> options[] = {
+        {u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(Korrundane::Registration_Text(target))},
+        {u"ParseSpeed", u"1.0"},
+        {u"File_Demux_Unpacketize", u"1"},
+        {u"Demux", u"container"},
+    };
+    for (const auto& [key, value] : options)
+        if (!api.Apply_Option(key, value).empty())
+            std::abort();
+
+    // Out in memory.
+    const int out = memfd_create("korrundane_out", 0);
+    if (out < 0 || !target.Output.Open_Path(WideText::Text_Of_Utf8("/proc/self/fd/" + std::to_string(out)),
+                                            OrnLib::DiskFile::Mode_Write))
+        std::abort();
+    Push_Into(instance, input, block);
+    target.Output.Release_Handle();
+    std::vector<std::uint8_t> written(std::size_t(lseek(out, 0, SEEK_END)));
+    if (pread(out, written.data(), written.size(), 0) != ssize_t(written.size()) || target.Write_Failed)
+        std::abort();
+    close(out);
+
+    const std::vector<std::uint8_t> kept = DvWhole::Kept_Frames(input, target.Frame_Size);
+    if (written == kept)
+        return;
+    const std::uint64_t size = target.Frame_Size;
+    std::size_t window = 0;
+    while ((window + 1) * size <= std::min(written.size(), kept.size())
+           && std::memcmp(written.data() + window * size, kept.data() + window * size, size) == 0)
+        ++window;
+    std::fprintf(stderr, "Out is not the whole frames of In of %llu bytes: Out holds %zu bytes, the whole frames %zu;"
+                 " they differ from window %zu\n", static_cast<unsigned long long>(size), written.size(), kept.size(),
+                 window);
+    for (const DvWhole::Frame& frame : DvWhole::Whole_Frames(input))
+        std::fprintf(stderr, "  whole frame at %llu, %llu bytes\n", static_cast<unsigned long long>(frame.Position),
+                     static_cast<unsigned long long>(frame.Length));
+    std::abort();
+}
+
 // Runs one input; always 0.
 inline int Run(const std::uint8_t* data, std::size_t size)
 {
@@ -87,6 +159,11 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         config.Write_Demux_Unpacketize(true);
     if (mode & 0x40)
         config.Apply_Option(u"file_dvdif_ignoretransmittingflags", u"1");
+
+    if ((mode & 0x07) == 7) {
+        Run_Tool(Damaged(Base_Stream(base), data, size), block * 509);
+        return 0;
+    }
 
     if ((mode & 0x03) == 3) {
         File_Eia608 decoder;

@@ -121,22 +121,13 @@ inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, 
     }
 }
 
-// The bytes pushed into an analysis instance, with `parser` forced, in blocks of `block`
-// (0: whole), as a caller of the push interface does: wanted positions are honoured, and
-// in next-packet mode the parse is resumed after every pause (the block given again when
-// asked) and the input ended again while a frame waits.
-inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool next_packet, const char16_t* parser)
+// The bytes pushed into an analysis instance in blocks of `block` (0: whole), as a caller
+// of the push interface does: wanted positions are honoured, and in next-packet mode the
+// parse is resumed after every pause (the block given again when asked) and the input
+// ended again while a frame waits.
+inline void Push_Into(Quorvinta_Internal& instance, const std::vector<std::uint8_t>& input, std::size_t block)
 {
-    Quorvinta_Internal instance;
-    const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
-    instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(text));
-    instance.Apply_Option(u"File_ForceParser", parser);
-    if (Global_Options().Read_Demux())
-        instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
-    if (next_packet)
-        instance.Apply_Option(u"File_NextPacket", u"1");
     instance.Input_Start(input.size(), WideText());
-
     const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
     auto resume = [&](const std::uint8_t* bytes, std::size_t length) {
         for (int pauses = 0; instance.Config.Frame_Pending && pauses < 10000; ++pauses) {
@@ -161,6 +152,20 @@ inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool
     }
     for (int ends = 0; instance.Input_End() == 0 && instance.Config.Frame_Pending && ends < 10000; ++ends)
         resume(nullptr, 0);
+}
+
+// The same with `parser` forced and the frames delivered to Receive, then every field read.
+inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool next_packet, const char16_t* parser)
+{
+    Quorvinta_Internal instance;
+    const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
+    instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(text));
+    instance.Apply_Option(u"File_ForceParser", parser);
+    if (Global_Options().Read_Demux())
+        instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
+    if (next_packet)
+        instance.Apply_Option(u"File_NextPacket", u"1");
+    Push_Into(instance, input, block);
     for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
         const auto k = StreamCategory(kind);
         for (std::uint32_t stream = 0, count = instance.Tally(k); stream < count; ++stream)

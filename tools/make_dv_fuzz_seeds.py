@@ -34,3 +34,9 @@ write("seed_captions", [0x03, 0, 0] + pairs)
 # mode: the whole file in one block, and a frame and a half in odd blocks.
 write("seed_engine_next_packet", [0x2D, 0, 0] + list(frame))
 write("seed_engine_next_packet_blocks", [0x2D, 251, 0] + list(frame[:216000]))
+# The command-line tool's receiver and the check of Out: each generated stream whole, one
+# in 37 * 509-byte blocks, and one with 200 zero bytes inserted in frame 1.
+for base in range(8):
+    write("seed_tool_%d" % base, [0x07, 0, base])
+write("seed_tool_blocks", [0x07, 37, 2])
+write("seed_tool_insert", [0x07, 0, 0, 3, 0x00, 0x6C, 0x42, 199])

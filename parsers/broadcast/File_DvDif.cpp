@@ -21,29 +21,35 @@ constexpr std::uint64_t Frame_Start_Bytes = 8 * Block_Size;
 constexpr std::uint64_t First_Sync_Search_Limit = 65536;
 constexpr std::uint64_t Give_Up_Margin = 64ull * 1024 * 1024;
 
-// The first eight blocks of a DIF sequence (IEC 61834-2): header, subcode 0 and 1,
-// VAUX 0 to 2, the first audio block and the first video block.
+// The blocks of a DIF sequence in their order (IEC 61834-2): header, subcode 0 and 1,
+// VAUX 0 to 2, then nine groups of one audio block and fifteen video blocks. A frame
+// start is recognised by the first eight.
 struct Block_Id_Row {
     std::uint8_t Section_Type;
     std::uint8_t Block_Number;
 };
-constexpr Block_Id_Row Sequence_Start[8] = {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {2, 2}, {3, 0}, {4, 0}};
-
-// The nominal length of the frame that starts at `p`, as far as the `available` bytes
-// show it: one channel of 10 (525/60) or 12 (625/50) DIF sequences, by the DSF bit of
-// the header block, and one channel more for each DIF sequence 0 of another channel
-// (FSC and FSP, IEC 61834-2, SMPTE 314M and 370M) where the one before ends.
-std::uint64_t Nominal_Frame_Bytes(const std::uint8_t* p, std::uint64_t available)
-{
-    const std::uint64_t channel_bytes = (p[3] & 0x80) ? 144000 : 120000;
-    std::uint64_t frame_bytes = channel_bytes;
-    while (frame_bytes < 4 * channel_bytes && frame_bytes + Frame_Start_Bytes <= available) {
-        const std::uint8_t* next = p + frame_bytes;
-        if (!File_DvDif::Is_Frame_Start(next, true) || File_DvDif::Is_Frame_Start(next, false))
-            break;
-        frame_bytes += channel_bytes;
+constexpr std::size_t Sequence_Blocks = 150;
+constexpr std::array<Block_Id_Row, Sequence_Blocks> Sequence_Layout = [] {
+    std::array<Block_Id_Row, Sequence_Blocks> rows{};
+    rows[0] = {0, 0};
+    rows[1] = {1, 0};
+    rows[2] = {1, 1};
+    for (std::uint8_t i = 0; i < 3; ++i)
+        rows[3 + i] = {2, i};
+    for (std::uint8_t group = 0; group < 9; ++group) {
+        rows[6 + group * 16] = {3, group};
+        for (std::uint8_t i = 0; i < 15; ++i)
+            rows[7 + group * 16 + i] = {4, std::uint8_t(group * 15 + i)};
     }
-    return frame_bytes;
+    return rows;
+}();
+
+// The frame search bounds the bytes held while it waits for the next frame start: its
+// last candidate and that candidate's eight blocks stay within the held-bytes limit.
+std::uint64_t Frame_Search_Span(std::uint64_t frame_bytes, std::uint64_t held_limit)
+{
+    const std::uint64_t held = held_limit > Frame_Start_Bytes ? held_limit - Frame_Start_Bytes : 0;
+    return std::max(frame_bytes, std::min(2 * frame_bytes - 1, held));
 }
 
 // Offset, at or after `from`, of the first frame start whose 640 bytes lie before `end`
@@ -151,11 +157,48 @@ bool File_DvDif::Is_Frame_Start(const std::uint8_t* p, bool weak_header)
         return false;
     for (std::size_t i = 1; i < 8; ++i) {
         const std::uint8_t* block = p + i * Block_Size;
-        if ((block[0] >> 5) != Sequence_Start[i].Section_Type || (block[1] & 0xF0) != 0
-            || block[2] != Sequence_Start[i].Block_Number)
+        if ((block[0] >> 5) != Sequence_Layout[i].Section_Type || (block[1] & 0xF0) != 0
+            || block[2] != Sequence_Layout[i].Block_Number)
             return false;
     }
     return true;
+}
+
+std::uint64_t File_DvDif::Nominal_Frame_Bytes(const std::uint8_t* p, std::uint64_t available)
+{
+    // Channels are marked by FSC and FSP (IEC 61834-2, SMPTE 314M and 370M).
+    const std::uint64_t channel_bytes = (p[3] & 0x80) ? 144000 : 120000;
+    std::uint64_t frame_bytes = channel_bytes;
+    while (frame_bytes < 4 * channel_bytes && frame_bytes + Frame_Start_Bytes <= available) {
+        const std::uint8_t* next = p + frame_bytes;
+        if (!Is_Frame_Start(next, true) || Is_Frame_Start(next, false))
+            break;
+        frame_bytes += channel_bytes;
+    }
+    return frame_bytes;
+}
+
+bool File_DvDif::Is_One_Frame(const std::uint8_t* p, std::uint64_t length)
+{
+    return length >= Frame_Start_Bytes && Is_Frame_Start(p, false) && Nominal_Frame_Bytes(p, length) == length;
+}
+
+std::uint64_t File_DvDif::First_Block_Out_Of_Place(const std::uint8_t* p, std::uint64_t length)
+{
+    // Channel c holds 10 or 12 DIF sequences numbered from 0, with FSC = c & 1 and FSP
+    // set for channels 0 and 1.
+    const std::uint64_t sequences = (p[3] & 0x80) ? 12 : 10;
+    for (std::uint64_t offset = 0; offset + Block_Size <= length; offset += Block_Size) {
+        const std::uint64_t index = offset / Block_Size;
+        const std::uint64_t sequence = index / Sequence_Blocks;
+        const std::uint64_t channel = sequence / sequences;
+        const Block_Id_Row& row = Sequence_Layout[index % Sequence_Blocks];
+        const std::uint8_t id1 = std::uint8_t((sequence % sequences) << 4 | (channel & 1) << 3 | (channel < 2 ? 4 : 0));
+        const std::uint8_t* block = p + offset;
+        if ((block[0] >> 5) != row.Section_Type || (block[1] & 0xFC) != id1 || block[2] != row.Block_Number)
+            return offset;
+    }
+    return length;
 }
 
 bool File_DvDif::Find_Sync_Point()
@@ -171,6 +214,12 @@ bool File_DvDif::Find_Sync_Point()
         const std::uint64_t gap = Cut_Gap_Offset();
         if (gap < stop)
             stop = gap;
+        // The first frame start of a file must lie within the search limit however the
+        // input is split into blocks: the scan does not pass the limit, where the
+        // framework refuses the format.
+        if (!Is_Child && First_Sync_Position == All_Ones && Bytes_Parsed < Scan_Limit
+            && Scan_Limit - Bytes_Parsed < stop)
+            stop = Scan_Limit - Bytes_Parsed;
         if (Parse_Offset < stop)
             Parse_Offset = std::min(Next_Frame_Start(Buffer, Parse_Offset, stop + Frame_Start_Bytes - 1, true), stop);
         if (Parse_Offset < stop) {
@@ -431,12 +480,15 @@ bool File_DvDif::Cut_Demux_Frame()
             return true; // no frame here; asked again at the next block
     }
 
-    // A frame is searched for its end only as far as its nominal length: a damaged
-    // stretch without a frame start must not be held whole (nor glued to the frame).
-    // What follows a frame cut at that length is not a frame: it goes out in pieces
-    // shorter than one, up to the next frame start.
-    const std::uint64_t longest = frame ? Nominal_Frame_Bytes(Buffer + Parse_Offset, available) : Cut_Gap_Piece;
-    const std::uint64_t last = Parse_Offset + longest; // last offset the next frame start may have
+    // A frame runs to the next frame start when that lies within twice its nominal
+    // length: the search stops there, so that a damaged stretch without a frame start is
+    // never held whole. When none comes, the frame ends at its nominal length if every
+    // block over it is in place, else at its first block out of place, so that a frame
+    // grown or shifted by damage never goes out with the nominal length. What follows is
+    // not a frame: it goes out in pieces shorter than one, up to the next frame start.
+    const std::uint64_t frame_bytes = frame ? Nominal_Frame_Bytes(Buffer + Parse_Offset, available) : 0;
+    const std::uint64_t span = frame ? Frame_Search_Span(frame_bytes, Maximum_Held_Bytes) : Cut_Gap_Piece;
+    const std::uint64_t last = Parse_Offset + span; // last offset the next frame start may have
     if (Cut_Point == 0)
         Cut_Point = Parse_Offset + 1;
     // Every offset is a candidate (a shortened frame moves the next start off the block
@@ -448,16 +500,18 @@ bool File_DvDif::Cut_Demux_Frame()
         found = Cut_Point <= final_candidate;
     }
     if (!found) {
-        if (last + Frame_Start_Bytes <= Buffer_Length)
-            Cut_Point = last; // the whole window is here and holds no frame start
-        else if (!input_ends)
+        if (last + Frame_Start_Bytes > Buffer_Length && !input_ends)
             return false; // the search goes on from the cut point with more bytes
+        if (!frame)
+            Cut_Point = std::min(last, Buffer_Length);
+        else if (input_ends && Buffer_Length - Parse_Offset <= frame_bytes)
+            Cut_Point = Buffer_Length; // the last frame ends with the input (whole or cut short)
         else
-            Cut_Point = std::min(last, Buffer_Length); // the input ends before the window does
+            Cut_Point = Parse_Offset + First_Block_Out_Of_Place(Buffer + Parse_Offset, frame_bytes);
     }
     const std::uint64_t cut = Cut_Point;
     if (frame && !found)
-        Cut_Gap_Piece = longest - Block_Size;
+        Cut_Gap_Piece = frame_bytes - Block_Size;
     Cut_Gap = !found && cut < Buffer_Length;
     Emit_Cut_Frame(frame ? 1 : 0);
 

@@ -97,6 +97,18 @@ public:
     // The eight block IDs at `p` (640 bytes) open a frame: DIF sequence 0 of channel 0.
     // With `weak_header`, only the sequence number of the header block is tested.
     static bool Is_Frame_Start(const std::uint8_t* p, bool weak_header);
+    // The nominal length of the frame that starts at `p`, as far as `available` bytes
+    // show it: one channel of 10 or 12 DIF sequences by the header's DSF bit, and one
+    // channel more for each DIF sequence 0 of another channel where the one before ends.
+    static std::uint64_t Nominal_Frame_Bytes(const std::uint8_t* p, std::uint64_t available);
+    // The `length` bytes at `p` are one frame by its own header: a frame start whose
+    // nominal length, as those bytes show it, is `length`.
+    static bool Is_One_Frame(const std::uint8_t* p, std::uint64_t length);
+    // Offset of the first DIF block among the first `length` bytes (at least a block)
+    // of the frame at `p` that does not carry the IDs the frame's structure gives its
+    // place (section type, block number, DIF sequence number and channel); `length`
+    // when every whole block is in place.
+    static std::uint64_t First_Block_Out_Of_Place(const std::uint8_t* p, std::uint64_t length);
     void Reset_Continuity();
     // A sound header block that opens a frame: the frame before it is whole; the frame
     // clock advances and the streams are described once enough frames were seen.
@@ -159,8 +171,9 @@ public:
     // Sound header blocks of the open frame per channel: index FSC | (FSP clear) << 1.
     std::array<std::uint32_t, 4> Frame_Channel_Headers{};
 
-    // Frame cutting: the next cut window does not start at a frame start (the frame
-    // before was cut at its nominal length); its bytes go out in pieces of at most
+    // Frame cutting: the next cut window does not start at a frame start (no frame start
+    // followed the frame before within twice its nominal length, so it was cut at that
+    // length or at its first block out of place); its bytes go out in pieces of at most
     // Cut_Gap_Piece bytes, one block less than that frame, up to the next frame start.
     bool Cut_Gap = false;
     std::uint64_t Cut_Gap_Piece = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Run_Program.h"
+#include "tools/make_dv_lib.h"
 
 namespace {
 
@@ -55,6 +56,30 @@ struct Receiver_Fixture : ::testing::Test {
     }
 };
 
+// Generated DV frames, back to back (make_dv options without the output name).
+std::string Frames(std::vector<std::string> args)
+{
+    args.push_back("out.dv");
+    DvGen::Options options;
+    EXPECT_EQ(DvGen::Parse_Args(args, options), "");
+    std::string bytes;
+    DvGen::Write_Stream(options, [&](const std::uint8_t* data, std::size_t size) {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+    });
+    return bytes;
+}
+
+constexpr std::uint64_t F = 144000;
+const std::string& Pal3()
+{
+    static const std::string frames = Frames({"--system", "pal", "--frames", "3"});
+    return frames;
+}
+std::string Pal_Frame(int index)
+{
+    return Pal3().substr(index * F, F);
+}
+
 // One frame as the engine delivers it: the version-3 record followed by its shorter
 // copies of versions 2, 1 and 0.
 void Deliver_All_Versions(std::uint8_t source, std::uint64_t position, const std::string& payload,
@@ -73,12 +98,12 @@ void Deliver_All_Versions(std::uint8_t source, std::uint64_t position, const std
 
 TEST_F(Receiver_Fixture, TakesOnlyTheVersion3TopLevelPayload)
 {
-    target.Frame_Size = 4;
-    target.Input_Size = 12;
-    Deliver_All_Versions(0, 0, "abcd", target);       // written once
-    Deliver_All_Versions(9, 4, "efgh", target);       // a container's stream: ignored
-    Deliver_All_Versions(0, 8, "ijkl", target);
-    EXPECT_EQ(Output_Text(), "abcdijkl");
+    target.Frame_Size = F;
+    target.Input_Size = 3 * F;
+    Deliver_All_Versions(0, 0, Pal_Frame(0), target);     // written once
+    Deliver_All_Versions(9, F, Pal_Frame(1), target);     // a container's stream: ignored
+    Deliver_All_Versions(0, 2 * F, Pal_Frame(2), target);
+    EXPECT_TRUE(Output_Text() == Pal_Frame(0) + Pal_Frame(2));
     EXPECT_EQ(Progress_Text(), "0.00%\n66.67%\n");
 }
 
@@ -103,23 +128,53 @@ TEST_F(Receiver_Fixture, IgnoresShortRecordsAndOtherKinds)
     EXPECT_EQ(Progress_Text(), "");
 }
 
-TEST_F(Receiver_Fixture, DropsFramesOfOtherSizesButReportsTheirPosition)
+TEST_F(Receiver_Fixture, WritesOnlyWholeFramesOfTheNominalSizeButReportsEveryPosition)
 {
-    target.Frame_Size = 4;
-    target.Input_Size = 3;
-    Deliver_All_Versions(0, 0, "abcd", target);
-    Deliver_All_Versions(0, 1, "ef", target);        // a short frame
-    Deliver_All_Versions(0, 2, "ghijk", target);     // a long one
-    EXPECT_EQ(Output_Text(), "abcd");
-    EXPECT_EQ(Progress_Text(), "0.00%\n33.33%\n66.67%\n");
+    // Only a payload that is one whole frame of the nominal size by its own header is
+    // written. Regression: any payload of that length was, so a frame of another system
+    // that damage had made as long (a 525/60 frame grown by 24000 bytes in a 625/50
+    // stream, or a header whose DSF bit flipped) went to Out as a frame.
+    const std::string ntsc = Frames({"--system", "ntsc", "--frames", "2"});
+    std::string dsf_cleared = Pal_Frame(1);
+    dsf_cleared[3] = char(dsf_cleared[3] & 0x7F);
+    const std::string pal50 = Frames({"--system", "pal50", "--frames", "1"});
+    const struct {
+        const char* Name;
+        std::string Payload;
+        bool Written;
+    } cases[] = {
+        {"a whole frame", Pal_Frame(0), true},
+        {"a short frame", Pal_Frame(1).substr(0, 100000), false},
+        {"a long frame", Pal_Frame(1) + "ghijk", false},
+        {"a 525/60 frame and 24000 more bytes", ntsc.substr(0, F), false},
+        {"a header that says 525/60", dsf_cleared, false},
+        {"no frame start", Pal3().substr(80, F), false},
+        {"the first channel of a 50 Mbit/s frame, alone", pal50.substr(0, F), true},
+        {"another whole frame", Pal_Frame(2), true},
+    };
+    target.Frame_Size = F;
+    target.Input_Size = 8;
+    std::string written;
+    std::string progress;
+    std::uint64_t position = 0;
+    for (const auto& c : cases) {
+        Deliver_All_Versions(0, position++, c.Payload, target);
+        if (c.Written)
+            written += c.Payload;
+        char line[16];
+        std::snprintf(line, sizeof line, "%.2f%%\n", double(float(static_cast<long double>(position - 1) / 8 * 100)));
+        progress += line;
+        EXPECT_TRUE(Output_Text() == written) << c.Name;
+    }
+    EXPECT_EQ(Progress_Text(), progress);
 }
 
 TEST_F(Receiver_Fixture, PrintsNoProgressWithoutAFileSize)
 {
-    target.Frame_Size = 2;
+    target.Frame_Size = F;
     target.Input_Size = 0;
-    Deliver_All_Versions(0, 0, "ab", target);
-    EXPECT_EQ(Output_Text(), "ab");
+    Deliver_All_Versions(0, 0, Pal_Frame(0), target);
+    EXPECT_TRUE(Output_Text() == Pal_Frame(0));
     EXPECT_EQ(Progress_Text(), "");
 }
 
@@ -152,9 +207,9 @@ TEST(FrameExtractor, WriteFailureStopsWriting)
     // /dev/full refuses every write with ENOSPC.
     Frame_Target target;
     ASSERT_TRUE(target.Output.Open_Path(u"/dev/full", OrnLib::DiskFile::Mode_Write));
-    target.Frame_Size = 4;
+    target.Frame_Size = F;
     target.Input_Size = 0;
-    Deliver_All_Versions(0, 0, "abcd", target);
+    Deliver_All_Versions(0, 0, Pal_Frame(0), target);
     EXPECT_TRUE(target.Write_Failed);
 }
 

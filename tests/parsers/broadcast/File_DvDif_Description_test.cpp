@@ -319,3 +319,15 @@ TEST(DvDif_Description, CaptionsGiveATextStream)
         EXPECT_EQ(r.Field("caption"), "HELLO DV");
     }
 }
+
+TEST(DvDif_Description, TheFirstFrameStartLiesWithinTheSearchLimit)
+{
+    // A first frame start at byte 65536 or later is refused, however the input is split.
+    // Regression: held in one block, such a file was recognised, and in small blocks not.
+    for (const int prefix : {65535, 65536, 100000}) {
+        SCOPED_TRACE(prefix);
+        const Dv_Result r =
+            Run_Every_Split(Generate({"--system", "pal", "--frames", "2", "--garbage-prefix", std::to_string(prefix)}));
+        EXPECT_EQ(r.Field("General/0/Format"), prefix < 65536 ? "DV" : "");
+    }
+}

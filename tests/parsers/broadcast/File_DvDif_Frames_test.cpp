@@ -305,10 +305,11 @@ TEST(DvDif_Frames, AFrameIsCutAtItsNominalLengthWhenNoFrameStartFollows)
     }
 }
 
-TEST(DvDif_Frames, HoldsAboutOneFrameWhileNoFrameStartComes)
+TEST(DvDif_Frames, HoldsAboutTwoFramesWhileNoFrameStartComes)
 {
-    // The bytes held while the cutter looks for the next frame start stay below one
-    // frame, its look-ahead and one feed, and the parse reaches the end of the input.
+    // The bytes held while the cutter looks for the next frame start stay below twice
+    // the frame and the look-ahead of its last candidate, and the parse reaches the end
+    // of the input.
     Demux_Settings demux;
     const Bytes input =
         Inserted(Generate({"--system", "pal50", "--frames", "4"}), 2 * 288000, Bytes(3000000, 0xFF));
@@ -326,8 +327,66 @@ TEST(DvDif_Frames, HoldsAboutOneFrameWhileNoFrameStartComes)
         most_held = std::max(most_held, parser.Held_Count);
     }
     EXPECT_FALSE(parser.Is_Done()) << "the parse ended at " << position << " of " << input.size();
-    EXPECT_LE(most_held, 288000u + 640 + block);
+    EXPECT_LE(most_held, 2 * 288000u + 640);
     parser.Feed_Bytes(input.data() + position, input.size() - position);
     parser.Feed_End();
     EXPECT_EQ(parser.Bytes_Parsed, input.size());
+}
+
+TEST(DvDif_Frames, AFrameChangedByDamageIsNeverCutToTheNominalLength)
+{
+    // Regression: a frame that grew by damage was cut at its nominal length whenever no
+    // frame start lay inside that length, so that its event had the length of a frame
+    // and held the wrong bytes. A frame runs to the next frame start within twice its
+    // nominal length; beyond, it ends at its nominal length only when every block over
+    // it is in place, else at its first block out of place.
+    Demux_Settings demux;
+    const std::uint64_t F = 144000;
+    const std::uint64_t N = 120000;
+    const Bytes pal5 = Generate({"--system", "pal", "--frames", "5"});
+    const Bytes ntsc4 = Generate({"--system", "ntsc", "--frames", "4"});
+    const Bytes pal50 = Generate({"--system", "pal50", "--frames", "3"});
+    const Bytes pal3 = Generate({"--system", "pal", "--frames", "3"});
+    Bytes block_twice = pal5; // block 100 of frame 3 written twice
+    block_twice.insert(block_twice.begin() + std::ptrdiff_t(3 * F + 8000), pal5.begin() + std::ptrdiff_t(3 * F + 8000),
+                       pal5.begin() + std::ptrdiff_t(3 * F + 8080));
+    Bytes lost_start = pal5; // frame 2 one byte short and without its frame start
+    lost_start.erase(lost_start.begin() + std::ptrdiff_t(3 * F - 1));
+    for (std::uint64_t i = 2 * F; i < 2 * F + 640; ++i)
+        lost_start[i] ^= 0x5A;
+    Bytes header_over_video = Inserted(pal3, 3 * F, Bytes(100, 0)); // in the last frame
+    std::copy(pal3.begin() + std::ptrdiff_t(2 * F), pal3.begin() + std::ptrdiff_t(2 * F + 80),
+              header_over_video.begin() + std::ptrdiff_t(2 * F + 5680));
+    struct Case {
+        const char* Name;
+        Bytes Input;
+        std::vector<Expected_Piece> Events;
+    } cases[] = {
+        {"1000 bytes inserted in a frame", Inserted(pal5, 2 * F + 50000, Bytes(1000, 0xE0)),
+         Joined({Frames_Of(2, F), Frames_Of(1, F + 1000), Frames_Of(2, F)})},
+        {"a block written twice", block_twice, Joined({Frames_Of(3, F), Frames_Of(1, F + 80), Frames_Of(1, F)})},
+        {"1000 bytes inserted in a 50 Mbit/s frame", Inserted(pal50, 288000 + 200000, Bytes(1000, 0xE0)),
+         Joined({Frames_Of(1, 288000), Frames_Of(1, 289000), Frames_Of(1, 288000)})},
+        // The next frame start lies one byte short of twice the length: the frame before
+        // runs to it.
+        {"a frame start lost one byte short of twice the length", lost_start,
+         Joined({Frames_Of(1, F), Frames_Of(1, 2 * F - 1), Frames_Of(2, F)})},
+        // More than a frame inserted: no frame start within twice the length, and the
+        // frame ends at the first block that is not in place.
+        {"144000 bytes inserted in a 525/60 frame", Inserted(ntsc4, N + 50000, Bytes(144000, 0xE0)),
+         Joined({Frames_Of(1, N), Frames_Of(1, 50000), Pieces_Of(N - 50000 + 144000, N), Frames_Of(2, N)})},
+        {"zero bytes inserted in the last frame before a tail", Inserted(Inserted(pal3, 3 * F, Bytes(100, 0)),
+                                                                          2 * F + 4000, Bytes(400, 0)),
+         Joined({Frames_Of(2, F), Frames_Of(1, 4000), Pieces_Of(F - 4000 + 400 + 100, F)})},
+        {"a header block over a video block of the last frame before a tail", header_over_video,
+         Joined({Frames_Of(2, F), Frames_Of(1, 5680), Pieces_Of(F - 5680 + 100, F)})},
+        // Off the block grid: the block the inserted bytes begin inside is still in place.
+        {"1000 bytes inserted in the last frame", Inserted(pal3, 2 * F + 7000, Bytes(1000, 0xE0)),
+         Joined({Frames_Of(2, F), Frames_Of(1, 7040), Pieces_Of(F - 7040 + 1000, F)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Expect_Delivered(Run_Every_Split(c.Input, Demux_Settings::Setup, Named_Fields, {7, 4097, 65537}), c.Input, 0,
+                         c.Events);
+    }
 }
