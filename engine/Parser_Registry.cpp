@@ -4,6 +4,7 @@
 #include "framework/File_Unknown.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/disc/File_Ibi.h"
+#include "parsers/mpeg4/File_Mpeg4.h"
 #include "parsers/text/File_Eia608.h"
 
 #include <algorithm>
@@ -47,7 +48,6 @@ template <class Parser> File__Analyze* Make()
 //   File_Ivf              "Ivf"                         12    13
 //   File_Lxf              "Lxf"                         13    14
 //   File_Mk               "Mk"                          14    15
-//   File_Mpeg4            "Mpeg4"                       15    16
 //   File_MpegPs           "MpegPs"                      16    17
 //   File_MpegTs           "MpegTs"                      17    18
 //   File_MpegTs           -                             18    28  Packet_Suffix_Size = 16
@@ -128,6 +128,7 @@ template <class Parser> File__Analyze* Make()
 const Parser_Entry Builtin_Rows[] = {
     {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
     {"File_Ibi", {}, Make<File_Ibi>, 0, 11},
+    {"File_Mpeg4", {u"Mpeg4"}, Make<File_Mpeg4>, 15, 16},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},
