@@ -53,6 +53,7 @@ public:
     // The content of a container atom is not read: the framework passes the whole atom.
     void Pass_Container();
     void Pass_Skip_Atom();
+    void Skip_Atom();
     void Enter_Track_Fragment();
     void Enter_Sample_Table();
     void Enter_Compressed_Movie();
@@ -70,6 +71,7 @@ public:
     void Read_Jpeg2000_Colour();
     void Read_Jpeg2000_Image_Header();
     void Read_Caption_Data();
+    void Read_Media_Data();
     // Hands the frame information of this parser to a track parser before a feed.
     void Copy_Frame_Info_To(File__Analyze& child) const;
 

@@ -8,7 +8,7 @@
 // skips; Wn and Cn first pass n bytes of fixed header. Rows join as their handlers are
 // built: the sample entries under "stsd", the metadata under "meta" and "udta", the
 // media information under "minf", the fragment atoms under "moof" and "mvex", and the
-// media data (passed over as an unlisted atom until its samples are read).
+// samples under "mdat".
 #include "parsers/mpeg4/File_Mpeg4.h"
 
 #include <algorithm>
@@ -171,6 +171,7 @@ constexpr Atom_Row Top_Level_Rows[] = {
     W("idsc", &File_Mpeg4::Read_Image_Data),
     W("jp2c", &File_Mpeg4::Read_Jpeg2000_Codestream),
     C("jp2h", &File_Mpeg4::Read_Jpeg2000_Header, &Jpeg2000_Header),
+    C("mdat", &File_Mpeg4::Read_Media_Data, nullptr),
     C("moof", nullptr, &Movie_Fragment),
     C("moov", &File_Mpeg4::Read_Movie, &Movie),
 };
@@ -208,7 +209,7 @@ void File_Mpeg4::Read_Element_Body()
         node = row->Children;
     }
     if (!row) {
-        Pass_Bytes(Sat_Sub(Element_Stack[Level].End, Input_Position()));
+        Skip_Atom();
         return;
     }
 
@@ -237,9 +238,22 @@ void File_Mpeg4::Read_Element_Body()
             (this->*row->Read)();
         return;
     case Rule::S:
-        Pass_Bytes(Sat_Sub(Element_Stack[Level].End, Input_Position()));
+        Skip_Atom();
         return;
     }
+}
+
+void File_Mpeg4::Skip_Atom()
+{
+    // Before the format is known the parser cannot skip past its buffer (nothing is
+    // skipped before recognition): an atom that the buffer may still come to hold whole
+    // is waited for, so that its size, not the cut of the blocks, decides.
+    const std::uint64_t rest = Sat_Sub(Element_Stack[Level].End, Input_Position());
+    if (!Is_Recognised() && !Current_Element_Is_Whole() && rest <= Maximum_Held_Bytes) {
+        Ask_More_Data();
+        return;
+    }
+    Pass_Bytes(rest);
 }
 
 // ---- Actions of the dispatch -----------------------------------------------------------

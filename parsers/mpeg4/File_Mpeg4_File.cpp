@@ -41,6 +41,9 @@ void File_Mpeg4::Read_File_Type()
     if (casio)
         Put_Field_Named(Stream_General, 0, "Encoded_Application", u"Casio Digital Camera");
     Expand_Codec_Id(Stream_General, 0, CodecId_Mpeg4, WideText().Format_Code4(major_brand));
+    // The brand fills its own fields; the format of a brand the table does not list is
+    // still MPEG-4, not the brand.
+    Put_Field_Named(Stream_General, 0, "Format", u"MPEG-4", true);
 }
 
 void File_Mpeg4::Read_Free()
@@ -58,8 +61,13 @@ void File_Mpeg4::Read_Image_Data()
     if (!Current_Element_Is_Sound())
         return;
     Confirm_Format();
-    Put_Field_Named(Stream_General, 0, "Format", u"MPEG-4");
-    Expand_Codec_Id(Stream_General, 0, CodecId_Mpeg4, u"QTI");
+    // An image file has both atoms (and may have a file type): the file is described
+    // once, its format kept.
+    if (Read_Field_Named(Stream_General, 0, "CodecID").find(u"QTI ") != WideText::npos)
+        return;
+    if (Read_Field_Named(Stream_General, 0, "Format").empty())
+        Put_Field_Named(Stream_General, 0, "Format", u"MPEG-4");
+    Expand_Codec_Id(Stream_General, 0, CodecId_Mpeg4, u"QTI ");
 }
 
 void File_Mpeg4::Read_Jpeg2000_Header()
@@ -139,6 +147,17 @@ void File_Mpeg4::Read_Jpeg2000_Codestream()
     ++Frame_Count;
     if (Frame_Number != All_Ones)
         ++Frame_Number;
+}
+
+void File_Mpeg4::Read_Media_Data()
+{
+    if (!Is_Recognised()) {
+        Confirm_Format();
+        Put_Field_Named(Stream_General, 0, "Format", u"QuickTime"); // a file type's "MPEG-4" stays
+    }
+    // The samples are read after the atom pass, from the sample tables: the content is
+    // passed over here.
+    Pass_Container();
 }
 
 void File_Mpeg4::Read_Caption_Data()

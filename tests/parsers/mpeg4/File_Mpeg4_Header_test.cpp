@@ -73,6 +73,10 @@ TEST(Mpeg4_Header, FormatFromTheFirstAtoms)
         {"wide before mdat", Cat({Atom("wide"), Atom("mdat", Bytes(100, 7))}), "QuickTime", ""},
         {"free first", Cat({Atom("free", Bytes(3, 0)), Movie}), "QuickTime", ""},
         {"movie atom alone", Movie, "QuickTime", ""},
+        {"media data first", Cat({Atom("mdat", Bytes(5000, 3)), Movie}), "QuickTime", ""},
+        // An atom the table does not list, before any that recognises: whole in the buffer
+        // or not, it is passed.
+        {"unlisted atom first", Cat({Atom("uuid", Bytes(40, 1)), Ftyp("isom"), Movie}), "MPEG-4", "isom"},
         {"vendor movie atom alone", Atom("3dvf", Mvhd(600, 1200)), "QuickTime", ""},
         {"file type isom then movie", Cat({Ftyp("isom"), Movie}), "MPEG-4", "isom"},
         // The brand's own format name does not replace "MPEG-4".
