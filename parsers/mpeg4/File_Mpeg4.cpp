@@ -40,6 +40,27 @@ void File_Mpeg4::Erase_Track(std::uint32_t id)
     Tracks.erase(found);
 }
 
+// ---- Full-atom fields -------------------------------------------------------------------
+
+void File_Mpeg4::Take_Versioned(std::uint8_t version, std::uint64_t& out)
+{
+    if (version != 0) {
+        Take_U64_BE(out);
+    } else {
+        std::uint32_t value;
+        Take_U32_BE(value);
+        out = value;
+    }
+}
+
+bool File_Mpeg4::Take_Table_Header(std::uint32_t& count)
+{
+    std::uint32_t version_flags;
+    Take_U32_BE(version_flags);
+    Take_U32_BE(count);
+    return Current_Element_Is_Sound();
+}
+
 // ---- Element header -------------------------------------------------------------------
 
 void File_Mpeg4::Read_Element_Header()

@@ -49,6 +49,12 @@ public:
     // Moves mdat_Pos_Current past the entries the running pass does not read.
     void Skip_Sample_Positions();
 
+    // ---- Readers of the full-atom fields (File_Mpeg4.cpp) ------------------------------
+    // A time or duration of a header: 64 bits when the atom's version is not 0, else 32.
+    void Take_Versioned(std::uint8_t version, std::uint64_t& out);
+    // The version and flags of a table atom and its entry count; false when cut short.
+    bool Take_Table_Header(std::uint32_t& count);
+
     // ---- Dispatch helpers (File_Mpeg4_Dispatch.cpp) ------------------------------------
     // The content of a container atom is not read: the framework passes the whole atom.
     void Pass_Container();

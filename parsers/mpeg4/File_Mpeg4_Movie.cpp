@@ -211,23 +211,12 @@ void File_Mpeg4::Read_Movie_Header()
     std::uint32_t flags;
     Take_U8(version);
     Take_U24_BE(flags);
-    std::uint64_t creation = 0, modification = 0, duration = 0;
-    std::uint32_t time_scale = 0;
-    if (version != 0) {
-        Take_U64_BE(creation);
-        Take_U64_BE(modification);
-        Take_U32_BE(time_scale);
-        Take_U64_BE(duration);
-    } else {
-        std::uint32_t creation32, modification32, duration32;
-        Take_U32_BE(creation32);
-        Take_U32_BE(modification32);
-        Take_U32_BE(time_scale);
-        Take_U32_BE(duration32);
-        creation = creation32;
-        modification = modification32;
-        duration = duration32;
-    }
+    std::uint64_t creation, modification, duration;
+    std::uint32_t time_scale;
+    Take_Versioned(version, creation);
+    Take_Versioned(version, modification);
+    Take_U32_BE(time_scale);
+    Take_Versioned(version, duration);
     std::uint32_t rate;
     std::uint16_t volume;
     Take_U32_BE(rate);

@@ -60,10 +60,8 @@ void File_Mpeg4::Read_Chunk_Offsets_64() { Read_Chunk_Offset_Table(8); }
 
 void File_Mpeg4::Read_Chunk_Offset_Table(unsigned width)
 {
-    std::uint32_t version_flags, count;
-    Take_U32_BE(version_flags);
-    Take_U32_BE(count);
-    if (!Current_Element_Is_Sound())
+    std::uint32_t count;
+    if (!Take_Table_Header(count))
         return;
     Mpeg4_Track& track = Track_Of_Header();
     Head_Limit head;
@@ -78,10 +76,8 @@ void File_Mpeg4::Read_Chunk_Offset_Table(unsigned width)
 
 void File_Mpeg4::Read_Sample_To_Chunk()
 {
-    std::uint32_t version_flags, count;
-    Take_U32_BE(version_flags);
-    Take_U32_BE(count);
-    if (!Current_Element_Is_Sound())
+    std::uint32_t count;
+    if (!Take_Table_Header(count))
         return;
     Mpeg4_Track& track = Track_Of_Header();
     Head_Limit head;
@@ -210,9 +206,8 @@ void File_Mpeg4::Read_Time_To_Sample()
     track.stts_Max = 0;
     track.stts_FrameCount = 0;
     track.stts_Durations.clear();
-    std::uint32_t version_flags, count;
-    Take_U32_BE(version_flags);
-    Take_U32_BE(count);
+    std::uint32_t count;
+    Take_Table_Header(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (Element_Cursor > Element_Length || Element_Length - Element_Cursor < 8) {
             // Entries announced past the atom's end: the table is not used.
@@ -278,9 +273,8 @@ void File_Mpeg4::Read_Sync_Sample_Table(bool replace)
     Mpeg4_Track& track = Track_Of_Header();
     if (replace)
         track.stss.clear();
-    std::uint32_t version_flags, count;
-    Take_U32_BE(version_flags);
-    Take_U32_BE(count);
+    std::uint32_t count;
+    Take_Table_Header(count);
     // Sample numbers count from 1; a table whose first entry is 0 counts from 0.
     std::uint64_t base = 1;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -300,9 +294,8 @@ void File_Mpeg4::Read_Sync_Sample_Table(bool replace)
 
 void File_Mpeg4::Read_Composition_Offsets()
 {
-    std::uint32_t version_flags, count;
-    Take_U32_BE(version_flags);
-    Take_U32_BE(count);
+    std::uint32_t count;
+    Take_Table_Header(count);
 }
 
 void File_Mpeg4::Read_Degradation_Priorities()

@@ -155,24 +155,14 @@ void File_Mpeg4::Read_Media_Header()
 {
     std::uint8_t version;
     std::uint32_t flags, time_scale;
-    std::uint64_t duration;
+    std::uint64_t creation, modification, duration;
     std::uint16_t language, quality;
     Take_U8(version);
     Take_U24_BE(flags);
-    if (version != 0) {
-        std::uint64_t creation, modification;
-        Take_U64_BE(creation);
-        Take_U64_BE(modification);
-        Take_U32_BE(time_scale);
-        Take_U64_BE(duration);
-    } else {
-        std::uint32_t creation, modification, duration32;
-        Take_U32_BE(creation);
-        Take_U32_BE(modification);
-        Take_U32_BE(time_scale);
-        Take_U32_BE(duration32);
-        duration = duration32;
-    }
+    Take_Versioned(version, creation);
+    Take_Versioned(version, modification);
+    Take_U32_BE(time_scale);
+    Take_Versioned(version, duration);
     Take_U16_BE(language);
     Take_U16_BE(quality);
     if (!Current_Element_Is_Sound())

@@ -32,26 +32,12 @@ void File_Mpeg4::Read_Track_Header()
     std::uint64_t creation, modification, duration;
     Take_U8(version);
     Take_U24_BE(flags);
-    if (version != 0) {
-        Take_U64_BE(creation);
-        Take_U64_BE(modification);
-    } else {
-        std::uint32_t creation32, modification32;
-        Take_U32_BE(creation32);
-        Take_U32_BE(modification32);
-        creation = creation32;
-        modification = modification32;
-    }
+    Take_Versioned(version, creation);
+    Take_Versioned(version, modification);
     Take_U32_BE(track_id);
     moov_trak_tkhd_TrackID = track_id;
     Take_U32_BE(reserved32);
-    if (version != 0) {
-        Take_U64_BE(duration);
-    } else {
-        std::uint32_t duration32;
-        Take_U32_BE(duration32);
-        duration = duration32;
-    }
+    Take_Versioned(version, duration);
     std::uint64_t reserved64;
     std::uint16_t layer, alternate_group, volume, reserved16;
     Take_U64_BE(reserved64);
