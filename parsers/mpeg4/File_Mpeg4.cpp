@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "config/Options_PerFile.h"
-#include "parsers/mpeg4/File_Mpeg4_Names.h"
 
 namespace QuorvintaLib {
 

@@ -2,7 +2,6 @@
 // and the track references (8.3.3), of which the time-code reference is kept.
 #include "parsers/mpeg4/File_Mpeg4.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
