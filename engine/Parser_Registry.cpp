@@ -7,6 +7,7 @@
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Rm.h"
 #include "parsers/disc/File_Ibi.h"
+#include "parsers/mpeg4/File_Mpeg4.h"
 #include "parsers/text/File_Eia608.h"
 
 #include <algorithm>
@@ -50,7 +51,6 @@ template <class Parser> File__Analyze* Make()
 //   File_Ivf              "Ivf"                         12    13
 //   File_Lxf              "Lxf"                         13    14
 //   File_Mk               "Mk"                          14    15
-//   File_Mpeg4            "Mpeg4"                       15    16
 //   File_MpegPs           "MpegPs"                      16    17
 //   File_MpegTs           "MpegTs"                      17    18
 //   File_MpegTs           -                             18    28  Packet_Suffix_Size = 16
@@ -131,6 +131,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Ibi", {}, Make<File_Ibi>, 0, 11},
     {"File_Ogg", {u"Ogg"}, Make<File_Ogg>, 21, 21},
     {"File_Rm", {u"Rm"}, Make<File_Rm>, 24, 24},
+    {"File_Mpeg4", {u"Mpeg4"}, Make<File_Mpeg4>, 15, 16},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},

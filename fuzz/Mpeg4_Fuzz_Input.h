@@ -1,0 +1,140 @@
+// One fuzz input of the MPEG-4 parser. The first two bytes choose how the rest is used:
+//   byte 0  bit 0: parse speed 1 (else 0.5); bit 1: frame delivery (demux "all", with a
+//           receiver that reads every payload byte); bit 2: next-packet mode;
+//           bit 3: the input size is not given; bit 4: the rest is the decompressed form
+//           of a compressed movie atom (it is deflated and wrapped in ftyp,
+//           moov/cmov/dcom/cmvd); bit 5: fed straight to a File_Mpeg4 that is the child of
+//           a plain parent, not through an analysis instance; bit 6: "File_ID_OnlyRoot"
+//   byte 1  block size of the feeds (0: the whole input at once)
+// Through an analysis instance the parser is forced by its creation name ("Mpeg4"), as
+// the push interface takes it. Every run ends the input and reads every field.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "config/Options_Global.h"
+#include "config/Options_PerFile.h"
+#include "engine/Quorvinta_Internal.h"
+#include "fuzz/Push_Input.h"
+#include "parsers/mpeg4/File_Mpeg4.h"
+
+namespace Mpeg4_Fuzz {
+
+using namespace QuorvintaLib;
+
+using Fuzz_Input::Payload_Sum;
+using Fuzz_Input::Receiver_Text;
+
+inline void Put_BE32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(std::uint8_t(value >> shift));
+}
+
+inline void Put_Atom(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& body)
+{
+    Put_BE32(out, std::uint32_t(8 + body.size()));
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// ftyp "qt  ", then moov/cmov{dcom "zlib", cmvd{size, the deflated bytes}}.
+inline std::vector<std::uint8_t> Compressed_Movie(const std::uint8_t* data, std::size_t size)
+{
+    uLongf length = compressBound(uLong(size));
+    std::vector<std::uint8_t> deflated(length);
+    if (compress(deflated.data(), &length, data, uLong(size)) != Z_OK)
+        length = 0;
+    deflated.resize(length);
+    std::vector<std::uint8_t> cmvd;
+    Put_BE32(cmvd, std::uint32_t(size));
+    cmvd.insert(cmvd.end(), deflated.begin(), deflated.end());
+    std::vector<std::uint8_t> cmov, moov, file;
+    Put_Atom(cmov, "dcom", {'z', 'l', 'i', 'b'});
+    Put_Atom(cmov, "cmvd", cmvd);
+    Put_Atom(moov, "cmov", cmov);
+    Put_Atom(file, "ftyp", {'q', 't', ' ', ' ', 0, 0, 2, 0});
+    Put_Atom(file, "moov", moov);
+    return file;
+}
+
+template <class Source> void Read_Every_Field(Source& source)
+{
+    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
+        const auto k = StreamCategory(kind);
+        for (std::uint32_t stream = 0, count = source.Count_Items(k); stream < count; ++stream)
+            for (std::uint32_t field = 0, fields = source.Count_Items(k, stream); field < fields; ++field)
+                Payload_Sum += source.Field_Info_At(k, stream, field, 1).size();
+    }
+}
+
+// Straight to a File_Mpeg4 under a plain parent, as a container feeds a nested movie.
+inline void Feed_As_Child(const std::vector<std::uint8_t>& input, std::size_t block, bool size_known,
+                          bool id_only_root)
+{
+    Options_PerFile config;
+    config.Register_Receiver(WideText::Text_Of_Utf8(Receiver_Text()));
+    if (id_only_root)
+        config.Apply_Option(u"File_ID_OnlyRoot", u"1");
+    File__Analyze parent;
+    parent.Attach_Stream_Tables(nullptr, &config, nullptr);
+    parent.Feed_Start(input.size());
+    File_Mpeg4 parser;
+    File__Analyze::Feed_Start_Child(&parser, &parent, size_known ? input.size() : All_Ones);
+    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
+    for (std::size_t position = 0; position < input.size() && !parser.Is_Done(); position += step)
+        File__Analyze::Feed_Bytes_Child(&parser, &parent, input.data() + position,
+                                        std::min(step, input.size() - position));
+    parser.Feed_End();
+    Read_Every_Field(parser);
+}
+
+// Through an analysis instance with the MPEG-4 parser forced, as the push interface is used.
+inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool next_packet, bool size_known,
+                 bool id_only_root)
+{
+    Quorvinta_Internal instance;
+    instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(Receiver_Text()));
+    instance.Apply_Option(u"File_ForceParser", u"Mpeg4");
+    if (next_packet)
+        instance.Apply_Option(u"File_NextPacket", u"1");
+    if (id_only_root)
+        instance.Apply_Option(u"File_ID_OnlyRoot", u"1");
+    instance.Input_Start(size_known ? input.size() : All_Ones, WideText());
+    Payload_Sum += Fuzz_Input::Push_In_Blocks(instance, input, block);
+}
+
+// Runs one input; always 0.
+inline int Run(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    const std::uint8_t mode = data[0];
+    const std::size_t block = data[1];
+    data += 2;
+    size -= 2;
+
+    Options_Global& global = Global_Options();
+    global.Fill_Defaults();
+    global.Write_ParseSpeed(mode & 0x01 ? 1.0f : 0.5f);
+    global.Write_Demux(mode & 0x02 ? 7 : 0);
+
+    const std::vector<std::uint8_t> input =
+        mode & 0x10 ? Compressed_Movie(data, size) : std::vector<std::uint8_t>(data, data + size);
+    const bool size_known = !(mode & 0x08);
+    const bool id_only_root = (mode & 0x40) != 0;
+    if (mode & 0x20)
+        Feed_As_Child(input, block, size_known, id_only_root);
+    else
+        Push(input, block, (mode & 0x04) != 0, size_known, id_only_root);
+    return 0;
+}
+
+} // namespace Mpeg4_Fuzz

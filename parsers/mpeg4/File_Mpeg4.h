@@ -1,0 +1,187 @@
+// File_Mpeg4: ISO base media files (ISO/IEC 14496-12: MP4, 3GP, Motion JPEG 2000) and
+// QuickTime movies.
+//
+// The parser walks the atom tree (File_Mpeg4_Dispatch.cpp holds the tree as data) and
+// fills one Mpeg4_Track per track from the movie, track, media and sample-table atoms;
+// each track gets its stream at its handler atom. The sample tables are kept for the
+// reading of the samples after the atom pass, which lists every sample in mdat_Pos and
+// walks that list instead of the atoms (the element header's sample mode).
+//
+// Files: File_Mpeg4.cpp (state, element header, position reset), File_Mpeg4_Dispatch.cpp,
+// File_Mpeg4_File.cpp (file-level atoms), File_Mpeg4_Movie.cpp (movie atoms and the
+// compressed movie), File_Mpeg4_Track.cpp (track, edit list, handler, media header),
+// File_Mpeg4_Track_Header.cpp (track header, apertures, references),
+// File_Mpeg4_Sample_Table.cpp, and File_Mpeg4_Names.* (vendor, language and
+// metadata-field tables).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/File__Analyze.h"
+#include "parsers/mpeg4/Mpeg4_Track.h"
+
+namespace QuorvintaLib {
+
+// A four-character code as the big-endian 32-bit number atoms and brands are handled as.
+constexpr std::uint32_t Code4(const char (&c)[5])
+{
+    return std::uint32_t(std::uint8_t(c[0])) << 24 | std::uint32_t(std::uint8_t(c[1])) << 16
+           | std::uint32_t(std::uint8_t(c[2])) << 8 | std::uint32_t(std::uint8_t(c[3]));
+}
+
+class File_Mpeg4 : public File__Analyze {
+public:
+    File_Mpeg4();
+    ~File_Mpeg4() override;
+
+    // ---- Framework operations ------------------------------------------------------------
+    void On_Position_Reset() override;
+    bool Check_Element_Header() override;
+    void Read_Element_Header() override;
+    void Read_Element_Body() override;
+
+    // ---- Element header (File_Mpeg4.cpp) -------------------------------------------------
+    void Read_Atom_Header();
+    void Read_Sample_Header();
+    // Moves mdat_Pos_Current past the entries the running pass does not read.
+    void Skip_Sample_Positions();
+
+    // ---- Readers of the full-atom fields (File_Mpeg4.cpp) ------------------------------
+    // A time or duration of a header: 64 bits when the atom's version is not 0, else 32.
+    void Take_Versioned(std::uint8_t version, std::uint64_t& out);
+    // The version and flags of a table atom and its entry count; false when cut short.
+    bool Take_Table_Header(std::uint32_t& count);
+
+    // ---- Dispatch helpers (File_Mpeg4_Dispatch.cpp) ------------------------------------
+    // The content of a container atom is not read: the framework passes the whole atom.
+    void Pass_Container();
+    void Pass_Skip_Atom();
+    void Skip_Atom();
+    void Enter_Track_Fragment();
+    void Enter_Sample_Table();
+    void Enter_Compressed_Movie();
+    void Read_Compressor_Name();
+    void Read_Compressed_Movie_Data();
+    // Raises the held-back-buffer limit so that a large table can be read whole.
+    void Raise_Hold_Limit();
+
+    // ---- File-level atoms (File_Mpeg4_File.cpp) ----------------------------------------
+    void Read_File_Type();
+    void Read_Free();
+    void Read_Image_Data();
+    void Read_Jpeg2000_Codestream();
+    void Read_Jpeg2000_Header();
+    void Read_Jpeg2000_Colour();
+    void Read_Jpeg2000_Image_Header();
+    void Read_Caption_Data();
+    void Read_Media_Data();
+    // Hands the frame information of this parser to a track parser before a feed.
+    void Copy_Frame_Info_To(File__Analyze& child) const;
+
+    // ---- Movie atoms (File_Mpeg4_Movie.cpp) ---------------------------------------------
+    void Read_Movie();
+    void Read_Compressed_Movie();
+    void Parse_Decompressed_Movie(const std::uint8_t* bytes, std::uint64_t length);
+    void Read_Movie_Header();
+    void Read_Colour_Table();
+    void Read_Initial_Object_Descriptor();
+
+    // ---- Track atoms (File_Mpeg4_Track.cpp) ---------------------------------------------
+    void Read_Track();
+    void Read_Edit_List();
+    void Read_Handler();
+    void Read_Media_Header();
+    void Read_Input_Map_Entry();
+    void Read_Input_Map_Type();
+    void Read_Reference_Url_Alias();
+    void Put_Duration(StreamCategory kind, std::uint32_t position, std::int64_t milliseconds, bool replace);
+
+    // ---- Track header, apertures, references (File_Mpeg4_Track_Header.cpp) -------------
+    void Read_Track_Header();
+    void Read_Track_Aperture();
+    void Read_Track_Reference_Ids();
+    void Read_TimeCode_Reference();
+
+    // ---- Sample tables (File_Mpeg4_Sample_Table.cpp) -------------------------------------
+    void Read_Chunk_Offsets();
+    void Read_Chunk_Offsets_64();
+    void Read_Chunk_Offset_Table(unsigned width);
+    void Read_Sample_To_Chunk();
+    void Read_Sample_Sizes();
+    void Find_Sample_Multiplier(Mpeg4_Track& track, std::uint32_t sample_size, std::uint32_t count);
+    void Read_Time_To_Sample();
+    void Add_Time_To_Sample_Entry(std::uint32_t index, std::uint32_t sample_count, std::uint32_t sample_duration,
+                                  std::uint32_t entry_count);
+    void Read_Sync_Samples();
+    void Read_Partial_Sync_Samples();
+    void Read_Sync_Sample_Table(bool replace);
+    void Read_Composition_Offsets();
+    void Read_Degradation_Priorities();
+    void Read_Shadow_Sync();
+
+    // The record of the current track (moov_trak_tkhd_TrackID), made when absent.
+    Mpeg4_Track& Track_Of_Header() { return Tracks[moov_trak_tkhd_TrackID]; }
+    // Removes a record; Current_Track no longer names it.
+    void Erase_Track(std::uint32_t id);
+    // The element is sound and the last-created stream is a stream of `kind`.
+    bool Last_Stream_Is(StreamCategory kind) const { return Last_Kind == kind && Last_Position >= 0; }
+    std::uint32_t Last_Stream_Position() const
+    {
+        return Last_Position >= 0 ? std::uint32_t(Last_Position) : 0xFFFFFFFF;
+    }
+
+    // =====================================================================================
+    // State.
+    // =====================================================================================
+    static constexpr std::uint32_t No_Track = 0xFFFFFFFF;
+    // Element id of the bytes the sample mode passes between samples: no track has it.
+    static constexpr std::uint64_t Sample_Gap_Id = All_Ones;
+
+    bool mdat_MustParse = false;          // some track needs its samples read
+    std::uint32_t cmov_dcom_Compressor = 0;
+    std::uint32_t meta_hdlr_Type = 0;
+    std::string Freeform_Name;
+    std::uint32_t Sample_Description_Index = 0;
+    std::uint32_t moov_trak_tkhd_TrackID = No_Track; // key of every Tracks look-up
+    float tkhd_Width = 0;
+    float tkhd_Height = 0;
+    float tkhd_DisplayAspectRatio = 0;
+    float tkhd_Rotation = 0;
+    std::vector<std::string> meta_Keys;
+    std::uint32_t ilst_Key_Index = 0;
+    std::uint32_t mvhd_TimeScale = 1;
+    std::uint32_t Vendor = 0;             // handler manufacturer; all ones once two disagree
+    WideText Vendor_Version;
+    std::uint64_t mdat_Start = All_Ones;
+    std::uint64_t mdat_End = 0;
+    std::uint64_t moov_Position = All_Ones;
+    std::uint64_t moof_Position = 0;
+    bool trun_Has_DataOffset = true;
+    std::uint64_t tfhd_BaseDataOffset = All_Ones;
+    std::uint32_t tfhd_DefaultSampleDuration = 0;
+    std::uint32_t tfhd_DefaultSampleSize = 0;
+    std::uint32_t ftyp_MajorBrand = 0;
+    bool mdat_Pos_Built = false;
+    bool mdat_Pos_Reading = false;        // the element header walks mdat_Pos
+    bool IsFragmented = false;
+    std::map<std::uint32_t, Mpeg4_Track> Tracks;
+    Mpeg4_Track* Current_Track = nullptr; // an entry of Tracks, or none
+    // The referenced media files (a QuickTime reference movie) join with the helper that
+    // opens them; until then tracks only record their File_Name.
+    bool ReferenceFiles_Pending = false;
+    std::map<std::uint64_t, Mpeg4_Sample_Position> mdat_Pos;
+    std::map<std::uint64_t, Mpeg4_Sample_Position>::iterator mdat_Pos_Current;
+    std::vector<std::uint32_t> Priority_TrackIDs;
+    bool mdat_Pos_AllTracks = false;
+    std::uint64_t TimeCode_FirstFrame = 0;
+    std::uint64_t TimeCode_Delay = 0;
+
+    // A compressed movie atom is being parsed from its decompressed bytes: another one
+    // met inside is passed over (one level only).
+    bool In_Compressed_Movie = false;
+};
+
+} // namespace QuorvintaLib

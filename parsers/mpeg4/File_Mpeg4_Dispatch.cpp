@@ -1,0 +1,310 @@
+// File_Mpeg4: the atom tree as data. Each container lists its children as rows of
+// {code, rule, handler, children}; the element body walks the codes on the element stack
+// from the top level down and applies the row of the current atom. A code that is not
+// listed is skipped.
+//
+// Rules: W runs the handler once the whole atom is in the buffer; P passes a whole atom
+// unread; C marks a container (its children follow) and runs its handler at once; S
+// skips; Wn and Cn first pass n bytes of fixed header. Rows join as their handlers are
+// built: the sample entries under "stsd", the metadata under "meta" and "udta", the
+// media information under "minf", the fragment atoms under "moof" and "mvex", and the
+// samples under "mdat".
+#include "parsers/mpeg4/File_Mpeg4.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace QuorvintaLib {
+
+namespace {
+
+enum class Rule : std::uint8_t { W, P, C, S, Wn, Cn };
+
+using Handler = void (File_Mpeg4::*)();
+
+struct Atom_Node;
+
+struct Atom_Row {
+    std::uint32_t Code;
+    Rule Kind;
+    std::uint8_t Advance; // bytes passed first by Wn and Cn
+    Handler Read;         // null: the rule alone
+    const Atom_Node* Children;
+};
+
+struct Atom_Node {
+    const Atom_Row* Rows;
+    std::size_t Count;
+    const Atom_Row* Any; // the row of every other code; null: such codes are skipped
+};
+
+template <std::size_t N> constexpr Atom_Node Node(const Atom_Row (&rows)[N], const Atom_Row* any = nullptr)
+{
+    return {rows, N, any};
+}
+
+constexpr Atom_Row W(const char (&code)[5], Handler read) { return {Code4(code), Rule::W, 0, read, nullptr}; }
+constexpr Atom_Row P(const char (&code)[5]) { return {Code4(code), Rule::P, 0, nullptr, nullptr}; }
+constexpr Atom_Row C(const char (&code)[5], Handler read, const Atom_Node* children)
+{
+    return {Code4(code), Rule::C, 0, read, children};
+}
+
+// The input map of a QuickTime track ("imap"), whose entries carry two codes with two
+// zero bytes in front.
+constexpr std::uint32_t Input_Map_Entry_Code = 0x0000696E;
+constexpr std::uint32_t Input_Map_Type_Code = 0x00007479;
+
+constexpr Atom_Row Input_Map_Entry_Rows[] = {
+    {Input_Map_Type_Code, Rule::Wn, 4, nullptr, nullptr},
+    W("dtst", &File_Mpeg4::Read_Input_Map_Type),
+    {Code4("obid"), Rule::Wn, 4, nullptr, nullptr},
+};
+constexpr Atom_Node Input_Map_Entry = Node(Input_Map_Entry_Rows);
+constexpr Atom_Row Input_Map_Sean_Rows[] = {
+    {Input_Map_Entry_Code, Rule::C, 0, &File_Mpeg4::Read_Input_Map_Entry, &Input_Map_Entry},
+};
+constexpr Atom_Node Input_Map_Sean = Node(Input_Map_Sean_Rows);
+constexpr Atom_Row Input_Map_Rows[] = {{Code4("sean"), Rule::Cn, 12, nullptr, &Input_Map_Sean}};
+constexpr Atom_Node Input_Map = Node(Input_Map_Rows);
+
+// moov/trak/mdia/minf/stbl (ISO/IEC 14496-12 8.5 to 8.7).
+constexpr Atom_Row Sample_Table_Rows[] = {
+    W("co64", &File_Mpeg4::Read_Chunk_Offsets_64),
+    W("stco", &File_Mpeg4::Read_Chunk_Offsets),
+    W("ctts", &File_Mpeg4::Read_Composition_Offsets),
+    W("stdp", &File_Mpeg4::Read_Degradation_Priorities),
+    W("stps", &File_Mpeg4::Read_Partial_Sync_Samples),
+    W("stsc", &File_Mpeg4::Read_Sample_To_Chunk),
+    W("stsh", &File_Mpeg4::Read_Shadow_Sync),
+    W("stss", &File_Mpeg4::Read_Sync_Samples),
+    W("stsz", &File_Mpeg4::Read_Sample_Sizes),
+    W("stz2", &File_Mpeg4::Read_Sample_Sizes),
+    W("stts", &File_Mpeg4::Read_Time_To_Sample),
+    P("cslg"),
+    P("sdtp"),
+};
+constexpr Atom_Node Sample_Table = Node(Sample_Table_Rows);
+
+// The QuickTime reference of a track to its media file (minf/code/sean/RU*A).
+constexpr Atom_Row Code_Sean_Rows[] = {W("RU*A", &File_Mpeg4::Read_Reference_Url_Alias)};
+constexpr Atom_Node Code_Sean = Node(Code_Sean_Rows);
+constexpr Atom_Row Code_Rows[] = {{Code4("sean"), Rule::Cn, 12, nullptr, &Code_Sean}};
+constexpr Atom_Node Code = Node(Code_Rows);
+
+constexpr Atom_Row Media_Info_Rows[] = {
+    {Code4("code"), Rule::Cn, 12, nullptr, &Code},
+    W("hdlr", &File_Mpeg4::Read_Handler),
+    C("stbl", &File_Mpeg4::Enter_Sample_Table, &Sample_Table),
+};
+constexpr Atom_Node Media_Info = Node(Media_Info_Rows);
+
+constexpr Atom_Row Media_Rows[] = {
+    W("hdlr", &File_Mpeg4::Read_Handler),
+    {Code4("imap"), Rule::Cn, 12, nullptr, &Input_Map},
+    W("mdhd", &File_Mpeg4::Read_Media_Header),
+    C("minf", nullptr, &Media_Info),
+};
+constexpr Atom_Node Media = Node(Media_Rows);
+
+constexpr Atom_Row Edits_Rows[] = {W("elst", &File_Mpeg4::Read_Edit_List)};
+constexpr Atom_Node Edits = Node(Edits_Rows);
+
+constexpr Atom_Row Aperture_Rows[] = {
+    W("clef", &File_Mpeg4::Read_Track_Aperture),
+    W("enof", &File_Mpeg4::Read_Track_Aperture),
+    W("prof", &File_Mpeg4::Read_Track_Aperture),
+};
+constexpr Atom_Node Aperture = Node(Aperture_Rows);
+
+constexpr Atom_Row References_Rows[] = {
+    W("dpnd", &File_Mpeg4::Read_Track_Reference_Ids), W("hint", &File_Mpeg4::Read_Track_Reference_Ids),
+    W("ipir", &File_Mpeg4::Read_Track_Reference_Ids), W("mpod", &File_Mpeg4::Read_Track_Reference_Ids),
+    W("ssrc", &File_Mpeg4::Read_Track_Reference_Ids), W("sync", &File_Mpeg4::Read_Track_Reference_Ids),
+    W("tmcd", &File_Mpeg4::Read_TimeCode_Reference),
+};
+constexpr Atom_Node References = Node(References_Rows);
+
+constexpr Atom_Row Track_Rows[] = {
+    C("edts", nullptr, &Edits),
+    {Code4("load"), Rule::Wn, 12, nullptr, nullptr},
+    C("mdia", nullptr, &Media),
+    C("tapt", nullptr, &Aperture),
+    W("tkhd", &File_Mpeg4::Read_Track_Header),
+    C("tref", nullptr, &References),
+};
+constexpr Atom_Node Track = Node(Track_Rows);
+
+constexpr Atom_Row Compressed_Movie_Rows[] = {
+    W("dcom", &File_Mpeg4::Read_Compressor_Name),
+    W("cmvd", &File_Mpeg4::Read_Compressed_Movie_Data),
+};
+constexpr Atom_Node Compressed_Movie = Node(Compressed_Movie_Rows);
+
+constexpr Atom_Row Movie_Rows[] = {
+    C("cmov", &File_Mpeg4::Enter_Compressed_Movie, &Compressed_Movie),
+    W("ctab", &File_Mpeg4::Read_Colour_Table),
+    W("iods", &File_Mpeg4::Read_Initial_Object_Descriptor),
+    W("mvhd", &File_Mpeg4::Read_Movie_Header),
+    C("trak", &File_Mpeg4::Read_Track, &Track),
+};
+constexpr Atom_Node Movie = Node(Movie_Rows);
+
+constexpr Atom_Row Movie_Fragment_Rows[] = {C("traf", &File_Mpeg4::Enter_Track_Fragment, nullptr)};
+constexpr Atom_Node Movie_Fragment = Node(Movie_Fragment_Rows);
+
+constexpr Atom_Row Jpeg2000_Header_Rows[] = {
+    W("colr", &File_Mpeg4::Read_Jpeg2000_Colour),
+    W("ihdr", &File_Mpeg4::Read_Jpeg2000_Image_Header),
+};
+constexpr Atom_Node Jpeg2000_Header = Node(Jpeg2000_Header_Rows);
+
+constexpr Atom_Row Top_Level_Rows[] = {
+    P("PICT"), P("RDAO"), P("RDAS"), P("RDVO"), P("RDVS"), P("REOB"),
+    W("cdat", &File_Mpeg4::Read_Caption_Data),
+    W("cdt2", &File_Mpeg4::Read_Caption_Data),
+    C("free", &File_Mpeg4::Read_Free, nullptr),
+    C("skip", &File_Mpeg4::Pass_Skip_Atom, nullptr),
+    C("wide", &File_Mpeg4::Pass_Skip_Atom, nullptr),
+    W("ftyp", &File_Mpeg4::Read_File_Type),
+    W("idat", &File_Mpeg4::Read_Image_Data),
+    W("idsc", &File_Mpeg4::Read_Image_Data),
+    W("jp2c", &File_Mpeg4::Read_Jpeg2000_Codestream),
+    C("jp2h", &File_Mpeg4::Read_Jpeg2000_Header, &Jpeg2000_Header),
+    C("mdat", &File_Mpeg4::Read_Media_Data, nullptr),
+    C("moof", nullptr, &Movie_Fragment),
+    C("moov", &File_Mpeg4::Read_Movie, &Movie),
+};
+constexpr Atom_Node Top_Level = Node(Top_Level_Rows);
+
+const Atom_Row* Find_Row(const Atom_Node& node, std::uint64_t id)
+{
+    // Atom codes are 32-bit; an id with a high half names no atom.
+    if (id > 0xFFFFFFFFu)
+        return nullptr;
+    const auto code = std::uint32_t(id);
+    for (std::size_t i = 0; i < node.Count; ++i)
+        if (node.Rows[i].Code == code)
+            return &node.Rows[i];
+    return node.Any;
+}
+
+} // namespace
+
+void File_Mpeg4::Read_Element_Body()
+{
+    // While samples are read every element is a sample, whatever its id. Their reader
+    // comes with the sample delivery; until then the framework passes them.
+    if (mdat_Pos_Reading)
+        return;
+    if (Level == 0)
+        return;
+
+    const Atom_Node* node = &Top_Level;
+    const Atom_Row* row = nullptr;
+    for (std::uint32_t depth = 1; depth <= Level; ++depth) {
+        row = node ? Find_Row(*node, Id_Of_Element_At_Depth(depth)) : nullptr;
+        if (!row)
+            break;
+        node = row->Children;
+    }
+    if (!row) {
+        Skip_Atom();
+        return;
+    }
+
+    switch (row->Kind) {
+    case Rule::W:
+    case Rule::Wn:
+        if (!Current_Element_Is_Whole()) {
+            Ask_More_Data();
+            return;
+        }
+        Pass_Bytes(row->Advance);
+        if (row->Read)
+            (this->*row->Read)();
+        return;
+    case Rule::P:
+        if (!Current_Element_Is_Whole())
+            Ask_More_Data();
+        else
+            Pass_Whole_Element();
+        return;
+    case Rule::C:
+    case Rule::Cn:
+        Pass_Bytes(row->Advance);
+        Stay_In_Element = true;
+        if (row->Read)
+            (this->*row->Read)();
+        return;
+    case Rule::S:
+        Skip_Atom();
+        return;
+    }
+}
+
+void File_Mpeg4::Skip_Atom()
+{
+    // Before the format is known the parser cannot skip past its buffer (nothing is
+    // skipped before recognition): an atom that the buffer may still come to hold whole
+    // is waited for, so that its size, not the cut of the blocks, decides.
+    const std::uint64_t rest = Sat_Sub(Element_Stack[Level].End, Input_Position());
+    if (!Is_Recognised() && !Current_Element_Is_Whole() && rest <= Maximum_Held_Bytes) {
+        Ask_More_Data();
+        return;
+    }
+    Pass_Bytes(rest);
+}
+
+// ---- Actions of the dispatch -----------------------------------------------------------
+
+void File_Mpeg4::Pass_Container()
+{
+    // The whole atom is passed, also the part not yet in the buffer.
+    Stay_In_Element = false;
+    Pass_Rest_Of_Element();
+}
+
+void File_Mpeg4::Pass_Skip_Atom() { Pass_Container(); }
+
+void File_Mpeg4::Raise_Hold_Limit()
+{
+    constexpr std::uint64_t Table_Hold_Limit = 16u * 1024 * 1024;
+    Maximum_Held_Bytes = std::max(Maximum_Held_Bytes, Table_Hold_Limit);
+}
+
+void File_Mpeg4::Enter_Sample_Table()
+{
+    if (Current_Element_Is_Sound())
+        Raise_Hold_Limit();
+}
+
+void File_Mpeg4::Enter_Track_Fragment()
+{
+    // Each track fragment starts from the first track and its defaults; its header names
+    // the track it belongs to.
+    tfhd_BaseDataOffset = All_Ones;
+    Current_Track = Tracks.empty() ? nullptr : &Tracks.begin()->second;
+    tfhd_DefaultSampleDuration = Current_Track ? Current_Track->trex_DefaultSampleDuration : 0;
+    tfhd_DefaultSampleSize = Current_Track ? Current_Track->trex_DefaultSampleSize : 0;
+}
+
+void File_Mpeg4::Enter_Compressed_Movie()
+{
+    // Only the movie atom of the file is decompressed: a compressed movie inside the
+    // decompressed one is not (each level would hold a buffer of its own).
+    if (In_Compressed_Movie)
+        Pass_Container();
+}
+
+void File_Mpeg4::Read_Compressor_Name() { Take_U32_BE(cmov_dcom_Compressor); }
+
+void File_Mpeg4::Read_Compressed_Movie_Data()
+{
+    if (cmov_dcom_Compressor == Code4("zlib"))
+        Read_Compressed_Movie();
+    else
+        Pass_Bytes(Element_Length);
+}
+
+} // namespace QuorvintaLib

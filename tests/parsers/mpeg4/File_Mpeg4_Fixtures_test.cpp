@@ -1,0 +1,120 @@
+// The ffmpeg fixtures (tests/fixtures/mpeg4): the fields of their movie and track atoms,
+// through the analysis instance as the report program uses it, and fed in blocks of
+// every size.
+#include "parsers/mpeg4/Mpeg4_Test_Support.h"
+
+#include "engine/Quorvinta_Internal.h"
+
+using namespace Mpeg4Test;
+using QuorvintaLib::Quorvinta_Internal;
+
+namespace {
+
+std::string Fixture_Path(const char* name) { return std::string(QUORVINTA_FIXTURES) + "/mpeg4/" + name; }
+
+struct Expected_Field {
+    QuorvintaLib::StreamCategory Kind;
+    std::uint32_t Position;
+    const char16_t* Name;
+    const char* Value;
+};
+
+void Expect_Fields(const char* file, std::initializer_list<Expected_Field> fields)
+{
+    SCOPED_TRACE(file);
+    Quorvinta_Internal instance;
+    ASSERT_EQ(instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(Fixture_Path(file))), 1u);
+    for (const Expected_Field& f : fields)
+        EXPECT_EQ(instance.Field_By_Name(f.Kind, f.Position, f.Name).Encode_Utf8(), f.Value)
+            << OrnLib::WideText(f.Name).Encode_Utf8() << " of stream " << f.Kind << "/" << f.Position;
+}
+
+using QuorvintaLib::Stream_Audio;
+using QuorvintaLib::Stream_General;
+using QuorvintaLib::Stream_Menu;
+using QuorvintaLib::Stream_Video;
+
+} // namespace
+
+TEST(Mpeg4_Fixtures, MovieAndTracksOfAnMp4)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    for (const char* file : {"a.mp4", "a-faststart.mp4"})
+        Expect_Fields(file, {
+                                {Stream_General, 0, u"Format", "MPEG-4"},
+                                {Stream_General, 0, u"CodecID", "isom"},
+                                {Stream_General, 0, u"Encoded_Date", "UTC 2020-01-01 00:00:00"},
+                                {Stream_Video, 0, u"ID", "1"},
+                                {Stream_Video, 0, u"StreamOrder", "0"},
+                                {Stream_Video, 0, u"Duration", "2000"},
+                                {Stream_Video, 0, u"FrameCount", "50"},
+                                {Stream_Video, 0, u"Encoded_Date", "UTC 2020-01-01 00:00:00"},
+                                {Stream_Video, 0, u"Title", ""}, // "VideoHandler"
+                                {Stream_Audio, 0, u"ID", "2"},
+                                {Stream_Audio, 0, u"StreamOrder", "1"},
+                                {Stream_Audio, 0, u"Duration", "2000"},
+                                {Stream_Audio, 0, u"Language", "fr"},
+                                {Stream_Audio, 0, u"Title", ""},
+                            });
+}
+
+TEST(Mpeg4_Fixtures, QuickTimeMovies)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Expect_Fields("dv25.mov", {
+                                  {Stream_General, 0, u"Format", "MPEG-4"},
+                                  {Stream_General, 0, u"CodecID", "qt  "},
+                                  {Stream_General, 0, u"Encoded_Date", ""}, // creation time 0
+                                  {Stream_Video, 0, u"Duration", "200"},
+                                  {Stream_Video, 0, u"FrameCount", "5"},
+                                  {Stream_Audio, 0, u"Duration", "200"},
+                                  {Stream_Audio, 0, u"Language", ""}, // 0x7FFF
+                              });
+    // The time-code track (ID 4) makes no stream yet; the three others keep their order.
+    Expect_Fields("tc.mov", {
+                                {Stream_Video, 0, u"ID", "1"},
+                                {Stream_Audio, 0, u"ID", "2"},
+                                {Stream_Audio, 1, u"ID", "3"},
+                                {Stream_Audio, 1, u"StreamOrder", "2"},
+                                {Stream_Menu, 0, u"ID", ""},
+                            });
+}
+
+TEST(Mpeg4_Fixtures, EveryFixtureInBlocks)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    for (const char* file : {"a.mp4", "a-faststart.mp4", "a-frag.mp4", "dv25.mov", "tc.mov", "meta.mp4"}) {
+        SCOPED_TRACE(file);
+        const Mpeg4_Result r = Parse(Read_Fixture(file));
+        EXPECT_EQ(r.Field("General/0/Format"), "MPEG-4");
+        EXPECT_TRUE(r.Has_Stream("Video/0"));
+    }
+}
+
+TEST(Mpeg4_Fixtures, SampleTablesOfTheTracks)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Mpeg4_Result a = Parse(Read_Fixture("a.mp4"));
+    const Track_Copy& video = a.Track(1);
+    EXPECT_EQ(video.stts_FrameCount, 50u);
+    EXPECT_EQ(video.stsz_Total.size(), 50u);
+    EXPECT_EQ(video.stss, (std::vector<std::uint64_t>{0}));
+    ASSERT_EQ(video.Edit_List.size(), 1u);
+    EXPECT_EQ(video.Edit_List[0].Delay, 1024u);
+    EXPECT_EQ(video.mdhd_TimeScale, 12800u);
+    const Track_Copy& audio = a.Track(2);
+    EXPECT_EQ(audio.mdhd_TimeScale, 48000u);
+    EXPECT_EQ(audio.stts_Duration_LastFrame, 768u); // 94 x 1024 then one of 768
+    EXPECT_EQ(audio.stts_Min, 1024u);
+
+    // Constant-size sound: one size for every sample.
+    const Mpeg4_Result dv = Parse(Read_Fixture("dv25.mov"));
+    EXPECT_EQ(dv.Track(2).stsz_Sample_Size, 4u);
+    EXPECT_EQ(dv.Track(2).stsz_Sample_Count, 9600u);
+    EXPECT_EQ(dv.Track(2).stsz_StreamSize, 38400u);
+    EXPECT_EQ(dv.Track(1).stco.size(), 5u);
+
+    const Mpeg4_Result tc = Parse(Read_Fixture("tc.mov"));
+    EXPECT_EQ(tc.Track(1).TimeCode_TrackID, 4u);
+    EXPECT_EQ(tc.Track(4).StreamKind, QuorvintaLib::Stream_None);
+}
