@@ -17,6 +17,7 @@
 
 #include "config/Options_Global.h"
 #include "engine/Quorvinta_Internal.h"
+#include "fuzz/Fuzz_Support.h"
 #include "framework/File__Analyze.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Rm.h"
@@ -93,22 +94,7 @@ inline void Push(const char16_t* parser_name, const std::vector<std::uint8_t>& i
 {
     QuorvintaLib::Quorvinta_Internal instance;
     instance.Apply_Option(u"File_ForceParser", parser_name);
-    instance.Input_Start(input.size(), WideText());
-    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
-    std::size_t position = 0;
-    for (std::size_t calls = 0; position < input.size() && calls < input.size() + 100; ++calls) {
-        const std::uint64_t wanted = instance.Input_Wanted_Position();
-        if (wanted != All_Ones) {
-            position = std::size_t(std::min<std::uint64_t>(wanted, input.size()));
-            instance.Input_Position_Note(position);
-            continue;
-        }
-        const std::size_t length = std::min(step, input.size() - position);
-        if (instance.Input_Bytes(input.data() + position, length) & QuorvintaLib::Status_Done)
-            break;
-        position += length;
-    }
-    instance.Input_End();
+    Fuzz_Support::Push_Into(instance, input, block);
     for (std::size_t kind = 0; kind < QuorvintaLib::Stream_Kind_Count; ++kind) {
         const auto k = StreamCategory(kind);
         for (std::uint32_t s = 0, n = instance.Tally(k); s < n; ++s)

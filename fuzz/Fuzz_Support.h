@@ -34,10 +34,15 @@ inline void Receive(const unsigned char* record, std::uint32_t size, void*)
         Payload_Sum += event.Payload[i];
 }
 
+// The registration text of Receive ("File_Event_CallBackFunction").
+inline WideText Receiver_Text()
+{
+    return WideText::Text_Of_Utf8("CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive)));
+}
+
 inline void Register(Options_PerFile& config)
 {
-    const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
-    config.Register_Receiver(WideText::Text_Of_Utf8(text));
+    config.Register_Receiver(Receiver_Text());
 }
 
 // Edits of 5 bytes: kind, 3-byte position (modulo the size), value. Kinds: set a byte,
@@ -125,9 +130,11 @@ inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, 
 // of the push interface does: wanted positions are honoured, and in next-packet mode the
 // parse is resumed after every pause (the block given again when asked) and the input
 // ended again while a frame waits.
-inline void Push_Into(Quorvinta_Internal& instance, const std::vector<std::uint8_t>& input, std::size_t block)
+// The input's size is announced unless `size_known` is false.
+inline void Push_Into(Quorvinta_Internal& instance, const std::vector<std::uint8_t>& input, std::size_t block,
+                      bool size_known = true)
 {
-    instance.Input_Start(input.size(), WideText());
+    instance.Input_Start(size_known ? input.size() : All_Ones, WideText());
     const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
     auto resume = [&](const std::uint8_t* bytes, std::size_t length) {
         for (int pauses = 0; instance.Config.Frame_Pending && pauses < 10000; ++pauses) {
@@ -154,24 +161,29 @@ inline void Push_Into(Quorvinta_Internal& instance, const std::vector<std::uint8
         resume(nullptr, 0);
 }
 
-// The same with `parser` forced and the frames delivered to Receive, then every field read.
-inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool next_packet, const char16_t* parser)
+// Every field of every stream of an analysis instance, so that each text is really read.
+inline void Read_Every_Field(Quorvinta_Internal& instance)
 {
-    Quorvinta_Internal instance;
-    const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
-    instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(text));
-    instance.Apply_Option(u"File_ForceParser", parser);
-    if (Global_Options().Read_Demux())
-        instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
-    if (next_packet)
-        instance.Apply_Option(u"File_NextPacket", u"1");
-    Push_Into(instance, input, block);
     for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
         const auto k = StreamCategory(kind);
         for (std::uint32_t stream = 0, count = instance.Tally(k); stream < count; ++stream)
             for (std::uint32_t field = 0, fields = instance.Tally(k, stream); field < fields; ++field)
                 Payload_Sum += instance.Field_By_Index(k, stream, field, 1).size();
     }
+}
+
+// The same with `parser` forced and the frames delivered to Receive, then every field read.
+inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool next_packet, const char16_t* parser)
+{
+    Quorvinta_Internal instance;
+    instance.Apply_Option(u"File_Event_CallBackFunction", Receiver_Text());
+    instance.Apply_Option(u"File_ForceParser", parser);
+    if (Global_Options().Read_Demux())
+        instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
+    if (next_packet)
+        instance.Apply_Option(u"File_NextPacket", u"1");
+    Push_Into(instance, input, block);
+    Read_Every_Field(instance);
 }
 
 } // namespace Fuzz_Support

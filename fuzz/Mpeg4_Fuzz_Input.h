@@ -22,15 +22,16 @@
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "engine/Quorvinta_Internal.h"
-#include "fuzz/Push_Input.h"
+#include "fuzz/Fuzz_Support.h"
 #include "parsers/mpeg4/File_Mpeg4.h"
 
 namespace Mpeg4_Fuzz {
 
 using namespace QuorvintaLib;
 
-using Fuzz_Input::Payload_Sum;
-using Fuzz_Input::Receiver_Text;
+using Fuzz_Support::Payload_Sum;
+using Fuzz_Support::Receiver_Text;
+using Fuzz_Support::Read_Every_Field;
 
 inline void Put_BE32(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
@@ -65,22 +66,13 @@ inline std::vector<std::uint8_t> Compressed_Movie(const std::uint8_t* data, std:
     return file;
 }
 
-template <class Source> void Read_Every_Field(Source& source)
-{
-    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
-        const auto k = StreamCategory(kind);
-        for (std::uint32_t stream = 0, count = source.Count_Items(k); stream < count; ++stream)
-            for (std::uint32_t field = 0, fields = source.Count_Items(k, stream); field < fields; ++field)
-                Payload_Sum += source.Field_Info_At(k, stream, field, 1).size();
-    }
-}
 
 // Straight to a File_Mpeg4 under a plain parent, as a container feeds a nested movie.
 inline void Feed_As_Child(const std::vector<std::uint8_t>& input, std::size_t block, bool size_known,
                           bool id_only_root)
 {
     Options_PerFile config;
-    config.Register_Receiver(WideText::Text_Of_Utf8(Receiver_Text()));
+    config.Register_Receiver(Receiver_Text());
     if (id_only_root)
         config.Apply_Option(u"File_ID_OnlyRoot", u"1");
     File__Analyze parent;
@@ -101,14 +93,14 @@ inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool
                  bool id_only_root)
 {
     Quorvinta_Internal instance;
-    instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(Receiver_Text()));
+    instance.Apply_Option(u"File_Event_CallBackFunction", Receiver_Text());
     instance.Apply_Option(u"File_ForceParser", u"Mpeg4");
     if (next_packet)
         instance.Apply_Option(u"File_NextPacket", u"1");
     if (id_only_root)
         instance.Apply_Option(u"File_ID_OnlyRoot", u"1");
-    instance.Input_Start(size_known ? input.size() : All_Ones, WideText());
-    Payload_Sum += Fuzz_Input::Push_In_Blocks(instance, input, block);
+    Fuzz_Support::Push_Into(instance, input, block, size_known);
+    Fuzz_Support::Read_Every_Field(instance);
 }
 
 // Runs one input; always 0.
