@@ -26,9 +26,11 @@ std::uint64_t Pcr_Of(const std::uint8_t* b)
     return base * 300 + extension;
 }
 
+// A PCR only in an adaptation field that holds one and fits in its packet.
 bool Has_Pcr(const std::uint8_t* packet)
 {
-    return (packet[3] & 0x20) && packet[4] >= Adaptation_Length_With_Pcr && (packet[5] & 0x10);
+    return (packet[3] & 0x20) && packet[4] >= Adaptation_Length_With_Pcr && packet[4] <= Adaptation_Length_Max
+           && (packet[5] & 0x10);
 }
 
 } // namespace

@@ -177,9 +177,10 @@ void File_Mpeg_Psi::Remove_Program()
         Remove_All(pmt.Program_Numbers, Program_Number);
         if (MpegTs_TableSet* pmt_tables = pmt.Table_Set(0x02))
             pmt_tables->Extensions.erase(Program_Number);
-        // A program removed while its PMT was awaited is no longer awaited.
-        if (!program.Pmt_Seen && transport.Programs_Without_Pmt > 0)
-            --transport.Programs_Without_Pmt;
+        // A program removed while its PMT was awaited is no longer awaited; when it was
+        // the last one awaited, every program left has had its PMT.
+        if (!program.Pmt_Seen && transport.Programs_Without_Pmt > 0 && --transport.Programs_Without_Pmt == 0)
+            state.Enable_Service_Information_Pids();
     }
     transport.Programs.erase(found);
 }
