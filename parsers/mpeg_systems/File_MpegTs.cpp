@@ -77,8 +77,13 @@ bool File_MpegTs::Check_File_Header()
 bool File_MpegTs::Find_Sync_Point()
 {
     const std::uint64_t window = Sync_Packets * Packet_Size;
+    // Before the first synchronisation the search ends at the scan limit, wherever the
+    // blocks end: the framework then refuses the format.
+    const bool limited = First_Sync_Position == All_Ones && !Is_Child;
     for (;;) {
         if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < window)
+            return false;
+        if (limited && Sat_Add(Bytes_Parsed, Parse_Offset) >= Scan_Limit)
             return false;
         const std::uint8_t* first = Buffer + Parse_Offset + Packet_Prefix_Size;
         std::uint64_t k = 0;
