@@ -158,3 +158,60 @@ TEST(MpegTs_Packets, ScrambledPayloadPacketsAreCounted)
     const Ts_Result r = Run_Every_Split(s.Out);
     EXPECT_EQ(r["pid.257.Scrambled_Count"], "3");
 }
+
+TEST(MpegTs_Packets, TableCompletionRemovesQueuedStreams)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Stream s;
+    s.Sections(0, TsWriter::Pat(1, 0, {{1, 0x100}, {2, 0x200}}));
+    s.Sections(0x100, TsWriter::Pmt(1, 0, 0x101, {}, {{0x02, 0x101, {}}}));
+    s.Sections(0x200, TsWriter::Pmt(2, 0, 0x201, {}, {{0x02, 0x201, {}}}));
+    s.Null_Packets(16);
+    const std::size_t first_part = s.Out.size();
+    s.Sections(0, TsWriter::Pat(1, 1, {{2, 0x200}})); // program 1 goes
+    s.Null_Packets(16);
+
+    QuorvintaTest::Ensure_Global_Defaults();
+    QuorvintaLib::Options_PerFile config;
+    File_MpegTs parser;
+    parser.Attach_Stream_Tables(nullptr, &config, nullptr);
+    parser.Feed_Start(s.Out.size());
+    parser.Feed_Bytes(s.Out.data(), first_part);
+    ASSERT_TRUE(parser.Stream_State);
+    MpegTs_StreamState& state = *parser.Stream_State;
+
+    // The streams the fill would have made: a video stream per program, each carrying a
+    // caption stream, and a Menu stream per program.
+    using QuorvintaLib::Stream_Menu;
+    using QuorvintaLib::Stream_Text;
+    using QuorvintaLib::Stream_Video;
+    for (const std::uint16_t pid : {0x101, 0x201}) {
+        const std::int32_t video = parser.Create_Stream(Stream_Video);
+        parser.Put_Field_Named(Stream_Video, std::uint32_t(video), "ID", OrnLib::WideText::Text_Of_U16(pid));
+        state.Pid(pid).Stream_Kind = Stream_Video;
+        state.Pid(pid).Stream_Pos = video;
+    }
+    for (const char16_t* id : {u"257-1", u"513-1", u"2570"}) {
+        const std::int32_t text = parser.Create_Stream(Stream_Text);
+        parser.Put_Field_Named(Stream_Text, std::uint32_t(text), "ID", id);
+    }
+    for (const std::uint16_t program : {1, 2}) {
+        state.Program(program).Menu_Pos = parser.Create_Stream(Stream_Menu);
+        state.Menu_Programs.push_back(program);
+    }
+
+    parser.Feed_Bytes(s.Out.data() + first_part, s.Out.size() - first_part);
+    ASSERT_EQ(parser.Count_Items(Stream_Video), 1u);
+    EXPECT_EQ(parser.Read_Field_Named(Stream_Video, 0, "ID"), u"513");
+    ASSERT_EQ(parser.Count_Items(Stream_Text), 2u); // the captions of 257 went with it
+    EXPECT_EQ(parser.Read_Field_Named(Stream_Text, 0, "ID"), u"513-1");
+    EXPECT_EQ(parser.Read_Field_Named(Stream_Text, 1, "ID"), u"2570");
+    EXPECT_EQ(parser.Count_Items(Stream_Menu), 1u);
+    EXPECT_EQ(state.Menu_Programs, std::vector<std::uint16_t>{2});
+    // The streams that stay are found where they moved to.
+    EXPECT_EQ(state.Pid(0x201).Stream_Pos, 0);
+    EXPECT_EQ(state.Program(2).Menu_Pos, 0);
+    EXPECT_EQ(state.Program(2).Streams_Removed, 1);
+    for (const auto& queued : state.Streams_To_Remove)
+        EXPECT_TRUE(queued.empty());
+}
