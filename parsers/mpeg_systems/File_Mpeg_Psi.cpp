@@ -161,9 +161,11 @@ void File_Mpeg_Psi::Read_Element_Body()
     }
     if (Section_Syntax_Indicator) {
         std::uint8_t version_byte;
+        std::uint8_t section_number;
         Take_U16_BE(Table_Id_Extension);
         Take_U8(version_byte);
-        Pass_Bytes(2); // section_number, last_section_number
+        Take_U8(section_number);
+        Take_U8(Last_Section_Number);
         Version_Number = (version_byte >> 1) & 0x1F;
         Current_Next_Indicator = version_byte & 0x01;
     }

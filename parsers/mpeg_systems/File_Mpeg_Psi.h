@@ -97,6 +97,8 @@ public:
 private:
     // Bytes of CRC_32 taken off the element for the body.
     std::uint64_t Crc_Bytes = 0;
+    // last_section_number of the current long-form section.
+    std::uint8_t Last_Section_Number = 0;
     // The current program: Stream_State's current transport's program Program_Number.
     MpegTs_ProgramRecord& Current_Program();
 };

@@ -100,7 +100,9 @@ void File_Mpeg_Psi::Parse_Pat(File_Mpeg_Psi& parser)
         parser.Pop_Element();
     }
 
-    if (parser.Current_Element_Is_Sound())
+    // A PAT in one section lists every program: those it lacks are gone. A PAT in
+    // several sections lists in each only some, and its other sections are not here.
+    if (parser.Current_Element_Is_Sound() && parser.Last_Section_Number == 0)
         for (std::uint16_t program_number : unconfirmed) {
             parser.Program_Number = program_number;
             parser.Remove_Program();

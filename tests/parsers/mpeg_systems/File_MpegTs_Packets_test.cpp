@@ -215,3 +215,36 @@ TEST(MpegTs_Packets, TableCompletionRemovesQueuedStreams)
     for (const auto& queued : state.Streams_To_Remove)
         EXPECT_TRUE(queued.empty());
 }
+
+TEST(MpegTs_Packets, SectionBookkeepingOfTheSkipper)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Section_Recorder sections;
+    Stream s;
+    // A PAT in two sections of one version, each repeated; the PMT PID follows only the
+    // program its PAT names.
+    TsWriter::Long_Form form;
+    form.Table_Id = 0x00;
+    form.Extension = 1;
+    form.Last_Section_Number = 1;
+    const TsWriter::Bytes entry_1{0x00, 0x01, 0xE1, 0x00};
+    const TsWriter::Bytes entry_2{0x00, 0x02, 0xE2, 0x00};
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        form.Section_Number = 0;
+        s.Sections(0, TsWriter::Long_Section(form, entry_1));
+        form.Section_Number = 1;
+        s.Sections(0, TsWriter::Long_Section(form, entry_2));
+        s.Sections(0x100, TsWriter::Pmt(5, 0, 0x1FFF, {}, {{0x02, 0x501, {}}})); // program 5: not followed
+        s.Null_Packets(4);
+    }
+    s.Null_Packets(16);
+    const Ts_Result r = Run_Every_Split(s.Out);
+    EXPECT_EQ(r["table 0x00"], "2");
+    // Neither section removes the programs of the other.
+    EXPECT_EQ(r["program.1.1.Pmt_Pid"], "256");
+    EXPECT_EQ(r["program.1.2.Pmt_Pid"], "512");
+    EXPECT_EQ(r["table 0x02"], "<absent>");
+    EXPECT_FALSE(r.Has("program.1.5.Pmt_Seen"));
+    EXPECT_EQ(r["pid.256.Table.2.1.Version"], "255"); // awaited, never parsed
+    EXPECT_EQ(r["pid.256.Table.2.Closed"], "1");
+}

@@ -180,3 +180,28 @@ TEST(MpegTs_Sync, MaximumScanDurationByParseSpeed)
     restore.With_Parse_Speed(1.0f);
     EXPECT_EQ(File_MpegTs().Max_Scan_Duration, QuorvintaLib::All_Ones);
 }
+
+TEST(MpegTs_Sync, PullModeReturnsRightAfterRecognition)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Bytes input = Small_Stream(0, 0, 30);
+    QuorvintaTest::Ensure_Global_Defaults();
+    QuorvintaLib::Options_PerFile config;
+    QuorvintaTest::Event_Log log;
+    QuorvintaTest::Register_Log(config, log);
+    config.Write_NextPacket(true);
+    File_MpegTs parser;
+    parser.Attach_Stream_Tables(nullptr, &config, nullptr);
+    parser.Feed_Start(input.size());
+    parser.Feed_Bytes(input.data(), input.size());
+    EXPECT_TRUE(parser.Is_Recognised());
+    EXPECT_TRUE(config.Frame_Pending);
+    EXPECT_EQ(parser.Frame_Count, 0u); // no packet parsed yet
+    EXPECT_EQ(log.Text(), "accepted MpegTs\n");
+    // The caller comes back and the parse goes on.
+    config.Frame_Pending = false;
+    parser.Feed_Bytes(config.Refeed_Buffer ? input.data() : nullptr, config.Refeed_Buffer ? input.size() : 0);
+    EXPECT_FALSE(config.Frame_Pending);
+    ASSERT_TRUE(parser.Stream_State);
+    EXPECT_EQ(parser.Stream_State->Program(1).Pmt_Seen, 1);
+}
