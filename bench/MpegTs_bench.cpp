@@ -46,6 +46,8 @@ void BM_MpegTs_Packet_Layer(benchmark::State& state)
     Global_Options().Fill_Defaults();
     const auto& chunk = Chunk();
     const std::uint64_t total = std::uint64_t(chunk.size()) * Blocks;
+    std::uint64_t parsed = 0;
+    std::uint64_t position = 0;
     for (auto _ : state) {
         Options_PerFile config;
         File_MpegTs parser;
@@ -53,10 +55,15 @@ void BM_MpegTs_Packet_Layer(benchmark::State& state)
         parser.Feed_Start(total);
         for (std::size_t i = 0; i < Blocks && !parser.Is_Done(); ++i)
             parser.Feed_Bytes(chunk.data(), chunk.size());
+        position = parser.Input_Position();
         parser.Feed_End();
-        benchmark::DoNotOptimize(parser.Frame_Count);
+        parsed = parser.Frame_Count;
+        benchmark::DoNotOptimize(parsed);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(total));
+    // Packets read as elements (the PES starts), and where the last block left the parser.
+    state.counters["packets_parsed"] = double(parsed);
+    state.counters["end_position"] = double(position);
 }
 BENCHMARK(BM_MpegTs_Packet_Layer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
