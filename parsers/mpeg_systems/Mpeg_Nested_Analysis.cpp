@@ -10,7 +10,10 @@ std::atomic<Mpeg_Nested_Analysis_Maker> Installed_Maker{nullptr};
 
 } // namespace
 
-void Register_Mpeg_Nested_Analysis_Maker(Mpeg_Nested_Analysis_Maker maker) { Installed_Maker.store(maker); }
+Mpeg_Nested_Analysis_Maker Register_Mpeg_Nested_Analysis_Maker(Mpeg_Nested_Analysis_Maker maker)
+{
+    return Installed_Maker.exchange(maker);
+}
 
 std::unique_ptr<Mpeg_Nested_Analysis> Make_Mpeg_Nested_Analysis()
 {

@@ -25,8 +25,9 @@ public:
 
 using Mpeg_Nested_Analysis_Maker = std::unique_ptr<Mpeg_Nested_Analysis> (*)();
 
-// The maker the engine (or a test) installs; null removes it.
-void Register_Mpeg_Nested_Analysis_Maker(Mpeg_Nested_Analysis_Maker maker);
+// Installs the maker (the engine's, or a test's); null removes it. Answers the maker
+// installed before.
+Mpeg_Nested_Analysis_Maker Register_Mpeg_Nested_Analysis_Maker(Mpeg_Nested_Analysis_Maker maker);
 // A new nested analysis, or null when no maker is installed.
 std::unique_ptr<Mpeg_Nested_Analysis> Make_Mpeg_Nested_Analysis();
 

@@ -2,6 +2,7 @@
 // trial order, and named in General "Format".
 #include "engine/Quorvinta_Internal.h"
 #include "parsers/mpeg_systems/Ts_Test_Support.h"
+#include "parsers/mpeg_systems/Ts_Writer.h"
 #include "util/Temp_Folder.h"
 
 using namespace TsTest;
@@ -47,4 +48,23 @@ TEST_F(MpegTs_Engine, CreatedByName)
     QuorvintaLib::Quorvinta_Internal instance;
     EXPECT_TRUE(instance.Make_Parser_Named(u"MpegTs"));
     EXPECT_TRUE(instance.Make_Parser_Named(u"Bdav"));
+}
+
+TEST_F(MpegTs_Engine, TwoViewLookUpThroughANestedInstance)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // A stereoscopic file in its place on a disc; its playlist folder holds a transport
+    // stream under a playlist's name, analysed (as its descriptor's name) in a nested
+    // instance that describes no video stream: nothing is linked.
+    TsWriter::Stream s;
+    s.Sections(0, TsWriter::Pat(1, 0, {{1, 0x100}}));
+    s.Sections(0x100, TsWriter::Pmt(1, 0, 0x1011, {}, {{0x1B, 0x1011, {}}, {0x20, 0x1012, {}}}));
+    s.Null_Packets(16);
+    Make_Folder("BDMV/STREAM/SSIF");
+    Make_Folder("BDMV/PLAYLIST");
+    Write_File("BDMV/STREAM/SSIF/00001.ssif", std::string(s.Out.begin(), s.Out.end()));
+    Write_File("BDMV/PLAYLIST/00000.mpls", std::string(s.Out.begin(), s.Out.end()));
+    QuorvintaLib::Quorvinta_Internal instance;
+    EXPECT_EQ(instance.Run_On_Name(Wide("BDMV/STREAM/SSIF/00001.ssif")), 1u);
+    EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_General, 0, u"Format").Encode_Utf8(), "MPEG-TS");
 }

@@ -172,16 +172,18 @@ protected:
         Nested_Log::Names.clear();
         Nested_Log::Options.clear();
         Nested_Log::Video_Id = "4114 / 4113";
-        QuorvintaLib::Register_Mpeg_Nested_Analysis_Maker([] {
+        Engine_Maker = QuorvintaLib::Register_Mpeg_Nested_Analysis_Maker([] {
             ++Nested_Log::Made;
             return std::unique_ptr<QuorvintaLib::Mpeg_Nested_Analysis>(new Fake_Nested);
         });
     }
     void TearDown() override
     {
-        QuorvintaLib::Register_Mpeg_Nested_Analysis_Maker(nullptr);
+        QuorvintaLib::Register_Mpeg_Nested_Analysis_Maker(Engine_Maker);
         Temp_Folder_Test::TearDown();
     }
+
+    QuorvintaLib::Mpeg_Nested_Analysis_Maker Engine_Maker = nullptr;
 
     // A program with a stream_type 0x20 entry on PID 4114, its PMT twice (two versions).
     static Bytes Two_View_Stream()
