@@ -93,7 +93,7 @@ TEST(MpegTs_Fixtures, BdavProgramRegistration)
 TEST(MpegTs_Fixtures, TwoPrograms)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    const Ts_Result r = Run_Every_Split(Fixture("two.ts"), Ts_Factory(), nullptr, {7, 4097, 65537});
+    const Ts_Result r = Run_Every_Split(Fixture("two.ts"));
     EXPECT_EQ(r["program.1.1.Pmt_Pid"], "4096");
     EXPECT_EQ(r["program.1.2.Pmt_Pid"], "4097");
     EXPECT_EQ(r["program.1.1.Es_Pids"], "256,257");
@@ -110,7 +110,7 @@ TEST(MpegTs_Fixtures, NetworkPid)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     Section_Recorder sections;
-    const Ts_Result r = Run_Every_Split(Fixture("nit.ts"), Ts_Factory(), nullptr, {7, 4097});
+    const Ts_Result r = Run_Every_Split(Fixture("nit.ts"));
     EXPECT_EQ(r["Transport_Stream_Id"], "7");
     EXPECT_EQ(r["pid.16.Kind"], "2");
     // Table sets 1 and 3 to 255 from the PAT entry of program 0, not only the 0x40 of
@@ -127,7 +127,7 @@ TEST(MpegTs_Fixtures, VersionChangeKeepsOneCountPerProgram)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     Section_Recorder sections;
-    const Ts_Result r = Run_Every_Split(Fixture("ab.ts"), Ts_Factory(), nullptr, {7, 4097});
+    const Ts_Result r = Run_Every_Split(Fixture("ab.ts"));
     EXPECT_EQ(r["transport.1.Programs_Without_Pmt"], "0");
     EXPECT_EQ(r["pid.4096.Program_Numbers"], "1");
     EXPECT_EQ(r["table 0x00"], "2");

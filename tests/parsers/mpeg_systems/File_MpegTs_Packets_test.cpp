@@ -66,7 +66,7 @@ TEST(MpegTs_Packets, PcrSpanAgainstTheMaximumScanDuration)
         const std::size_t later_at = s.Out.size();
         s.Pcr(0x101, c.Later);
         s.Null_Packets(150);
-        const Ts_Result r = Run_Every_Split(s.Out, Ts_Factory(), nullptr, {7, 4097});
+        const Ts_Result r = Run_Every_Split(s.Out);
         EXPECT_EQ(r["pid.257.First_Pcr"], std::to_string(c.First) + "@" + std::to_string(first_at));
         EXPECT_EQ(r["pid.257.Last_Pcr"], std::to_string(c.Later) + "@" + std::to_string(later_at));
         EXPECT_EQ(r["Pcr_Pids_Found"], "1");
@@ -104,7 +104,7 @@ TEST(MpegTs_Packets, PcrOnlyFromAnAdaptationFieldThatHoldsOne)
         s.Packet(0x101, c.Payload_Start, adaptation, Bytes(184, 0x2A));
         s.Pcr(0x101, 9000);
         s.Null_Packets(16);
-        const Ts_Result r = Run_Every_Split(s.Out, Ts_Factory(), nullptr, {7});
+        const Ts_Result r = Run_Every_Split(s.Out);
         EXPECT_EQ(r["pid.257.First_Pcr"], c.Taken ? "5000@" + std::to_string(at) : "9000@" + std::to_string(at + 188));
     }
 }
