@@ -271,3 +271,24 @@ TEST_F(Two_View, APlaylistNamingASectionPidLinksNothing)
         EXPECT_EQ(r["pid.4114.Linked_Pid"], "0");
     }
 }
+
+TEST(MpegTs_Hostile, PmtDroppingItsOwnPid)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The PMT of program 1 moves onto its own elementary PID; its next version, read in
+    // real-time mode, drops that PID: the record of the PID whose section is being
+    // parsed is replaced under its section parser.
+    Stream s;
+    s.Sections(0, TsWriter::Pat(1, 0, {{1, 0x100}}));
+    s.Sections(0x100, TsWriter::Pmt(1, 0, 0x101, {}, {{0x02, 0x101, {}}}));
+    s.Sections(0, TsWriter::Pat(1, 1, {{1, 0x101}}));
+    s.Sections(0x101, TsWriter::Pmt(1, 1, 0x102, {}, {{0x02, 0x102, {}}}));
+    s.Null_Packets(16);
+    const Ts_Result r = Run_Every_Split(Exact(s.Out), Ts_Factory(), [](QuorvintaLib::Options_PerFile& config) {
+        config.Apply_Option(u"file_mpegts_realtime", u"1");
+    });
+    EXPECT_EQ(r["program.1.1.Es_Pids"], "258");
+    EXPECT_EQ(r["program.1.1.Pmt_Pid"], "257");
+    EXPECT_FALSE(r.Has("pid.257.Kind")); // forgotten with its section parser
+    EXPECT_EQ(r["pid.258.Kind"], "1");
+}
