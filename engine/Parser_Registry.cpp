@@ -1,5 +1,6 @@
 #include "engine/Parser_Registry.h"
 
+#include "engine/Quorvinta_Internal.h"
 #include "framework/File_Other.h"
 #include "framework/File_Unknown.h"
 #include "parsers/broadcast/File_DvDif.h"
@@ -8,6 +9,8 @@
 #include "parsers/containers/File_Rm.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/mpeg4/File_Mpeg4.h"
+#include "parsers/mpeg_systems/File_MpegTs.h"
+#include "parsers/mpeg_systems/Mpeg_Nested_Analysis.h"
 #include "parsers/text/File_Eia608.h"
 
 #include <algorithm>
@@ -22,6 +25,43 @@ template <class Parser> File__Analyze* Make()
 {
     return new Parser;
 }
+
+File__Analyze* Make_Bdav()
+{
+    auto* parser = new File_MpegTs;
+    parser->Packet_Prefix_Size = 4;
+    return parser;
+}
+
+File__Analyze* Make_MpegTs_188_16()
+{
+    auto* parser = new File_MpegTs;
+    parser->Packet_Suffix_Size = 16;
+    return parser;
+}
+
+// The nested analyses of the MPEG-systems parsers, on an analysis instance of their own.
+class Mpeg_Nested_Instance : public Mpeg_Nested_Analysis {
+public:
+    OrnLib::WideText Apply_Option(const OrnLib::WideText& key, const OrnLib::WideText& value) override
+    {
+        return Instance.Apply_Option(key, value);
+    }
+    std::uint32_t Run_On_Name(const OrnLib::WideText& name) override { return Instance.Run_On_Name(name); }
+    std::uint32_t Stream_Count(StreamCategory kind) override { return Instance.Tally(kind); }
+    OrnLib::WideText Field(StreamCategory kind, std::uint32_t position, const OrnLib::WideText& name) override
+    {
+        return Instance.Field_By_Name(kind, position, name);
+    }
+
+private:
+    Quorvinta_Internal Instance;
+};
+
+std::unique_ptr<Mpeg_Nested_Analysis> Make_Mpeg_Nested_Instance() { return std::make_unique<Mpeg_Nested_Instance>(); }
+
+[[maybe_unused]] const bool Mpeg_Nested_Installed =
+    (Register_Mpeg_Nested_Analysis_Maker(&Make_Mpeg_Nested_Instance), true);
 
 // One row per way of building a class: its creation names, its factory (a function
 // of its own when the row sets a member right after construction), its place among
@@ -38,7 +78,6 @@ template <class Parser> File__Analyze* Make()
 //     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
 // The places of the classes that are not built yet:
 //   class                 names                  candidate trial  set right after construction
-//   File_MpegTs           "Bdav"                         1     1  Packet_Prefix_Size = 4
 //   File_Cdxa             "Cdxa"                         2     3
 //   File_Dcp              "Dcp"                          3     4
 //   File_Dpg              "Dpg"                          4    31
@@ -54,6 +93,7 @@ template <class Parser> File__Analyze* Make()
 //   File_MpegPs           "MpegPs"                      16    17
 //   File_MpegTs           "MpegTs"                      17    18
 //   File_MpegTs           -                             18    28  Packet_Suffix_Size = 16
+//   File_Mxf              "Mxf"                         19    19
 //   File_Nut              "Nut"                         20    20
 //   File_P2_Clip          "P2_Clip"                     22    22
 //   File_Riff             "Riff"                        23    23
@@ -126,12 +166,15 @@ template <class Parser> File__Analyze* Make()
 //   File_Exr              "Exr"                          -     -
 
 const Parser_Entry Builtin_Rows[] = {
+    {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
     {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
     {"File_Mxf", {u"Mxf"}, Make<File_Mxf>, 19, 19},
     {"File_Ibi", {}, Make<File_Ibi>, 0, 11},
     {"File_Ogg", {u"Ogg"}, Make<File_Ogg>, 21, 21},
     {"File_Rm", {u"Rm"}, Make<File_Rm>, 24, 24},
     {"File_Mpeg4", {u"Mpeg4"}, Make<File_Mpeg4>, 15, 16},
+    {"File_MpegTs", {u"MpegTs"}, Make<File_MpegTs>, 17, 18},
+    {"File_MpegTs", {}, Make_MpegTs_188_16, 18, 28},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},

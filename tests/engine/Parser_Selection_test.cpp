@@ -183,8 +183,10 @@ TEST_F(Parser_Selection_Test, FileThatCannotBeOpenedIsNotTriedByEveryClass)
     Counted_Builds = 0;
     Quorvinta_Internal instance;
     EXPECT_EQ(instance.Run_On_Name(name), 0u);
-    // Every class would fail the same way, each open with its retry after a second.
-    EXPECT_EQ(Counted_Builds, 1);
+    // Every class would fail the same way, each open with its retry after a second: the
+    // first class of the trial order (the BDAV form of the transport-stream parser) is
+    // the only one tried, and the counted classes after it are never built.
+    EXPECT_EQ(Counted_Builds, 0);
     EXPECT_EQ(instance.Tally(Stream_General), 0u);
     ::close(socket);
 }

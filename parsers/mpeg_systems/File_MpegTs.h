@@ -1,0 +1,93 @@
+// File_MpegTs: MPEG-2 transport streams (ISO/IEC 13818-1), in three packet forms: plain
+// 188-byte packets, BDAV packets with a 4-byte arrival-time prefix (192 bytes), and
+// 188-byte packets followed by 16 bytes (204, as Reed-Solomon parity or padding). The
+// prefix and suffix bytes are never interpreted.
+//
+// The parser synchronises on 16 packets in a row and then walks the stream packet by
+// packet. A fast skipper passes over every packet nobody needs without making an
+// element of it, records program clock references on the way and lets through only
+// the section starts of a new table version or section; PSI sections go to a
+// File_Mpeg_Psi per PID, which fills the MpegTs_StreamState that this parser owns.
+//
+// Creators set the packet form right after construction (Packet_Prefix_Size 4 for
+// BDAV, Packet_Suffix_Size 16 for 188+16); nothing else.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "framework/File__Duplicate.h"
+#include "parsers/disc/Frame_Index.h"
+#include "parsers/mpeg_systems/MpegTs_StreamState.h"
+
+namespace QuorvintaLib {
+
+class File_MpegTs : public File__Duplicate {
+public:
+    static constexpr std::uint32_t Transport_Packet_Size = 188;
+    static constexpr std::uint64_t End_Window_Default = 0x2000000; // 32 MiB
+    // Refresh requests of the status word (each raised with the changed bit).
+    static constexpr std::uint32_t Refresh_Timing = 1u << 16;
+    static constexpr std::uint32_t Refresh_Time = 1u << 17;
+    static constexpr std::uint32_t Refresh_Epg = 1u << 18;
+    static constexpr std::uint32_t Refresh_Programs = 1u << 19;
+
+    File_MpegTs();
+    ~File_MpegTs() override;
+
+    // ---- Setup and synchronisation (File_MpegTs.cpp) ----------------------------------
+    bool Check_File_Header() override;
+    bool Find_Sync_Point() override;
+    void On_First_Sync() override;
+    void On_Format_Confirmed() override;
+    void Apply_Duplicate_Requests() override;
+    bool Take_Duplicate_Request(const WideText& request) override;
+
+    // ---- The packet layer (File_MpegTs_Packets.cpp) -----------------------------------
+    bool Verify_Sync_Point() override;
+    void Read_Element_Header() override;
+    void Read_Element_Body() override;
+    void Read_Adaptation_Field();
+    // The PCR of the current packet: first, latest, and the span against the maximum
+    // scan duration.
+    void Take_Pcr(std::uint64_t pcr, std::uint64_t packet_offset);
+
+    // ---- Section PIDs (File_MpegTs_Psi.cpp) --------------------------------------------
+    void Read_Psi_Packet();
+    // A table of PID 0 or of a PMT PID completed: the streams of removed PIDs and
+    // programs go (Streams_To_Remove).
+    void Remove_Queued_Streams();
+
+    // ---- Hooks of the PES PIDs and of the output filters ------------------------------
+    // A packet of a PES PID whose scan flags want it, as an element from its payload.
+    void Read_Pes_Packet();
+    // A packet of a PID with Has_Output, to the output filters.
+    void Write_Output_Packet();
+
+    // ---- Members --------------------------------------------------------------------------
+    std::uint32_t Packet_Prefix_Size = 0; // 4 for BDAV packets; set by the creator
+    std::uint32_t Packet_Suffix_Size = 0; // 16 for 188+16 packets; set by the creator
+    std::uint32_t Packet_Size = Transport_Packet_Size; // prefix + 188 + suffix, from the header check
+    std::uint16_t Pid = 0;               // PID of the packet being handled
+    std::uint8_t Scrambling = 0;         // its transport_scrambling_control bits, in place (byte 3 & 0xC0)
+    std::uint8_t Payload_Start = 0;      // its payload_unit_start_indicator
+    std::unique_ptr<MpegTs_StreamState> Stream_State; // created at the first synchronisation
+    std::uint64_t Max_Offset;            // bytes after the first synchronisation the first pass may read
+    std::uint64_t End_Window = End_Window_Default; // bytes read at the end after the first pass; 0 none
+    std::uint64_t Max_Scan_Duration;     // PCR span (27 MHz) after which a PCR PID counts as scanned
+    std::uint8_t Force_Stream_Display;   // describe every announced elementary stream
+    std::uint8_t Until_Done_On_Create = 1; // a new PES parser is fed until done
+    std::map<std::uint16_t, std::uint64_t> Pes_Frame_Numbers; // parked by a frame seek
+    std::uint64_t Seek_Value = All_Ones;
+    std::uint64_t Seek_Bracket_End = All_Ones;
+    std::uint64_t Seek_Stream_Id = All_Ones;
+    std::uint32_t Seek_Retries = 0;
+    // (Index_Loaded, the index was loaded or built for seeking, is the framework's.)
+    QuorvintaLib::Frame_Index Frame_Index; // one stream per PES PID, keyed by the PID
+
+private:
+    std::uint64_t Packet_Offset = 0; // file offset of the current packet (its first prefix byte)
+};
+
+} // namespace QuorvintaLib
