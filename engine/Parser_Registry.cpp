@@ -10,7 +10,6 @@
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/mpeg4/File_Mpeg4.h"
 #include "parsers/mpeg_systems/File_MpegTs.h"
-#include "parsers/mpeg_systems/Mpeg_Nested_Analysis.h"
 #include "parsers/text/File_Eia608.h"
 
 #include <algorithm>
@@ -39,29 +38,6 @@ File__Analyze* Make_MpegTs_188_16()
     parser->Packet_Suffix_Size = 16;
     return parser;
 }
-
-// The nested analyses of the MPEG-systems parsers, on an analysis instance of their own.
-class Mpeg_Nested_Instance : public Mpeg_Nested_Analysis {
-public:
-    OrnLib::WideText Apply_Option(const OrnLib::WideText& key, const OrnLib::WideText& value) override
-    {
-        return Instance.Apply_Option(key, value);
-    }
-    std::uint32_t Run_On_Name(const OrnLib::WideText& name) override { return Instance.Run_On_Name(name); }
-    std::uint32_t Stream_Count(StreamCategory kind) override { return Instance.Tally(kind); }
-    OrnLib::WideText Field(StreamCategory kind, std::uint32_t position, const OrnLib::WideText& name) override
-    {
-        return Instance.Field_By_Name(kind, position, name);
-    }
-
-private:
-    Quorvinta_Internal Instance;
-};
-
-std::unique_ptr<Mpeg_Nested_Analysis> Make_Mpeg_Nested_Instance() { return std::make_unique<Mpeg_Nested_Instance>(); }
-
-[[maybe_unused]] const bool Mpeg_Nested_Installed =
-    (Register_Mpeg_Nested_Analysis_Maker(&Make_Mpeg_Nested_Instance), true);
 
 // One row per way of building a class: its creation names, its factory (a function
 // of its own when the row sets a member right after construction), its place among

@@ -100,9 +100,10 @@ public:
     void Deliver_Events_To_Owner(const File__Analyze& owner, std::uint64_t own_level_id);
 };
 
-// The analysis control's maker; registered when the program starts.
+// The analysis control's maker; registered when the program starts. Answers the maker
+// registered before (a test puts it back after standing in for it).
 using Nested_Analysis_Maker = std::unique_ptr<Nested_Analysis> (*)();
-void Register_Nested_Analysis_Maker(Nested_Analysis_Maker maker);
+Nested_Analysis_Maker Register_Nested_Analysis_Maker(Nested_Analysis_Maker maker);
 
 // A new nested analysis, nested in the analysis that runs in this thread; null while no
 // maker is registered (the framework without the analysis control).

@@ -18,7 +18,7 @@
 #include "config/Options_PerFile.h"
 #include "parsers/mpeg_systems/File_Mpeg_Psi.h"
 #include "parsers/mpeg_systems/MpegTs_StreamState.h"
-#include "parsers/mpeg_systems/Mpeg_Nested_Analysis.h"
+#include "framework/Nested_Analysis.h"
 #include "util/FilePath.h"
 #include "util/Folder.h"
 
@@ -103,15 +103,15 @@ std::uint16_t Look_Up_Link(const WideText& file_name, std::uint16_t base)
         const Opened_Regular_File file(playlist);
         if (!file.Is_Open())
             continue;
-        std::unique_ptr<Mpeg_Nested_Analysis> nested = Make_Mpeg_Nested_Analysis();
+        std::unique_ptr<Nested_Analysis> nested = Make_Nested_Analysis();
         if (!nested)
             return 0;
         nested->Apply_Option(u"File_Bdmv_ParseTargetedFile", u"0");
         nested->Run_On_Name(file.Descriptor_Name());
-        if (nested->Stream_Count(Stream_Video) != 1)
+        if (nested->Tally(Stream_Video) != 1)
             continue;
         // "ID" of the video stream: the base view's PID, " / " and the other view's.
-        const WideText id = nested->Field(Stream_Video, 0, u"ID");
+        const WideText id = nested->Field_By_Name(Stream_Video, 0, u"ID");
         if (Leading_Number(id) != base)
             continue;
         const std::size_t separator = id.find(u" / ");

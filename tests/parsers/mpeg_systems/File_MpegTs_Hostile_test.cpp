@@ -2,7 +2,8 @@
 // buffers or mislead the records (the sanitizer build checks the first three).
 #include <sys/stat.h>
 
-#include "parsers/mpeg_systems/Mpeg_Nested_Analysis.h"
+#include "framework/Nested_Analysis.h"
+#include "framework/Stream_Fields.h"
 #include "parsers/mpeg_systems/Ts_Test_Support.h"
 #include "parsers/mpeg_systems/Ts_Writer.h"
 #include "util/Temp_Folder.h"
@@ -137,14 +138,15 @@ struct Nested_Log {
     static inline std::string Video_Id;
 };
 
-class Fake_Nested : public QuorvintaLib::Mpeg_Nested_Analysis {
+class Fake_Nested : public QuorvintaLib::Nested_Analysis {
 public:
-    OrnLib::WideText Apply_Option(const OrnLib::WideText& key, const OrnLib::WideText& value) override
+    using WideText = OrnLib::WideText;
+    WideText Apply_Option(const WideText& key, const WideText& value) override
     {
         Nested_Log::Options.push_back(key.Encode_Utf8() + "=" + value.Encode_Utf8());
         return {};
     }
-    std::uint32_t Run_On_Name(const OrnLib::WideText& name) override
+    std::uint32_t Run_On_Name(const WideText& name) override
     {
         Nested_Log::Names.push_back(name.Encode_Utf8());
         // The nested run reads the file that was checked, through its descriptor.
@@ -153,14 +155,33 @@ public:
         EXPECT_TRUE(S_ISREG(status.st_mode));
         return 1;
     }
-    std::uint32_t Stream_Count(QuorvintaLib::StreamCategory kind) override
+    std::uint32_t Tally(QuorvintaLib::StreamCategory kind, std::uint32_t) override
     {
         return kind == QuorvintaLib::Stream_Video ? 1 : 0;
     }
-    OrnLib::WideText Field(QuorvintaLib::StreamCategory, std::uint32_t, const OrnLib::WideText&) override
+    WideText Field_By_Name(QuorvintaLib::StreamCategory, std::uint32_t, const WideText&, std::uint32_t,
+                           std::uint32_t) override
     {
-        return OrnLib::WideText::Text_Of_Utf8(Nested_Log::Video_Id);
+        return WideText::Text_Of_Utf8(Nested_Log::Video_Id);
     }
+    // Nothing else is asked of it.
+    int Input_Start(std::uint64_t, const WideText&) override { return 0; }
+    int Input_Start_At(std::uint64_t, std::uint64_t) override { return 0; }
+    std::uint32_t Input_Bytes(const std::uint8_t*, std::size_t) override { return 0; }
+    std::uint64_t Input_Wanted_Position() override { return ~std::uint64_t(0); }
+    bool Input_Position_Note(std::uint64_t) override { return false; }
+    int Input_Jump(int, std::uint64_t, std::uint64_t) override { return 0; }
+    int Input_End() override { return 0; }
+    std::uint32_t Input_Pull_Packet() override { return 0; }
+    int Seek(int, std::uint64_t, std::uint64_t) override { return 0; }
+    WideText Field_By_Index(QuorvintaLib::StreamCategory, std::uint32_t, std::uint32_t, std::uint32_t) override
+    {
+        return {};
+    }
+    int Progress_Permyriad() override { return 0; }
+    std::uint64_t Total_Size() override { return ~std::uint64_t(0); }
+    std::unique_ptr<QuorvintaLib::Stream_Source> Streams() override { return nullptr; }
+    bool Visit_Parser(const std::function<void(QuorvintaLib::File__Analyze&)>&) override { return false; }
 };
 
 class Two_View : public Temp_Folder_Test {
@@ -172,18 +193,18 @@ protected:
         Nested_Log::Names.clear();
         Nested_Log::Options.clear();
         Nested_Log::Video_Id = "4114 / 4113";
-        Engine_Maker = QuorvintaLib::Register_Mpeg_Nested_Analysis_Maker([] {
+        Engine_Maker = QuorvintaLib::Register_Nested_Analysis_Maker([] {
             ++Nested_Log::Made;
-            return std::unique_ptr<QuorvintaLib::Mpeg_Nested_Analysis>(new Fake_Nested);
+            return std::unique_ptr<QuorvintaLib::Nested_Analysis>(new Fake_Nested);
         });
     }
     void TearDown() override
     {
-        QuorvintaLib::Register_Mpeg_Nested_Analysis_Maker(Engine_Maker);
+        QuorvintaLib::Register_Nested_Analysis_Maker(Engine_Maker);
         Temp_Folder_Test::TearDown();
     }
 
-    QuorvintaLib::Mpeg_Nested_Analysis_Maker Engine_Maker = nullptr;
+    QuorvintaLib::Nested_Analysis_Maker Engine_Maker = nullptr;
 
     // A program with a stream_type 0x20 entry on PID 4114, its PMT twice (two versions).
     static Bytes Two_View_Stream()
