@@ -5,6 +5,7 @@
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/text/File_Eia608.h"
+#include "parsers/video/File_Avc.h"
 
 #include <algorithm>
 #include <iterator>
@@ -62,7 +63,6 @@ template <class Parser> File__Analyze* Make()
 //   File_Swf              "Swf"                         27    27
 //   File_Wm               "Wm"                          28    29
 //   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
-//   File_Avc              "Avc"                         30    32
 //   File_AvsV             "AvsV"                        31    33
 //   File_Dirac            "Dirac"                       32    34
 //   File_Flic             "Flic"                        33    35
@@ -128,6 +128,7 @@ template <class Parser> File__Analyze* Make()
 const Parser_Entry Builtin_Rows[] = {
     {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
     {"File_Ibi", {}, Make<File_Ibi>, 0, 11},
+    {"File_Avc", {u"Avc"}, Make<File_Avc>, 30, 32},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},

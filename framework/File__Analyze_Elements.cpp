@@ -133,9 +133,15 @@ void File__Analyze::Return_To_Resume_Point()
 
 bool File__Analyze::Refuse_Foreign_Containers()
 {
-    // Too few bytes to tell: wait for more, unless the whole input is in the buffer.
-    if (Buffer_Length < 768)
+    // Too few bytes to tell. A top-level parser waits for more, unless the whole input
+    // is in the buffer, so that the answer does not depend on how the input is cut. A
+    // child's blocks are its container's units (a decoder configuration of a few bytes):
+    // it would wait for them until its parent's input ends, so they pass untested.
+    if (Buffer_Length < 768) {
+        if (Is_Child)
+            return true;
         return Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size;
+    }
     const std::uint8_t* b = Buffer;
     auto starts = [b](const char* sig, std::size_t len) { return std::memcmp(b, sig, len) == 0; };
     const bool gxf = b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[4] == 1 && b[14] == 0xE1 && b[15] == 0xE2;

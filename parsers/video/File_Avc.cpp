@@ -1,0 +1,605 @@
+// File_Avc: construction, the file-header guard, synchronisation on start codes, the
+// three NAL-unit framings (start codes, length fields, configuration record), the
+// removal of emulation prevention bytes, the dispatch by nal_unit_type, access-unit
+// cutting for demux events, the position reset and the conclusion.
+#include "parsers/video/File_Avc.h"
+
+#include <algorithm>
+
+#include "config/Field_Index.h"
+#include "config/Options_PerFile.h"
+#include "parsers/video/Start_Code_Framing.h"
+#include "util/BitCursor.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+constexpr std::uint8_t Parser_Code = 0x81;
+constexpr std::uint64_t First_Sync_Search_Limit = 65536;
+constexpr std::uint64_t Give_Up_Margin = 64ull * 1024 * 1024;
+
+// nal_unit_type values (ITU-T H.264 Table 7-1).
+constexpr std::uint8_t Nal_Slice = 1;
+constexpr std::uint8_t Nal_Idr_Slice = 5;
+constexpr std::uint8_t Nal_Sei = 6;
+constexpr std::uint8_t Nal_Sps = 7;
+constexpr std::uint8_t Nal_Pps = 8;
+constexpr std::uint8_t Nal_Access_Unit_Delimiter = 9;
+constexpr std::uint8_t Nal_Filler_Data = 12;
+constexpr std::uint8_t Nal_Prefix = 14;
+constexpr std::uint8_t Nal_Subset_Sps = 15;
+constexpr std::uint8_t Nal_Slice_Extension = 20;
+
+// The readers of the NAL unit types, as data. Types 14 and 20 carry an SVC or an MVC
+// header extension, which chooses the reader; a null reader reads nothing more.
+struct Nal_Reader_Row {
+    std::uint8_t Nal_Unit_Type;
+    void (File_Avc::*Read)();
+    void (File_Avc::*Read_Svc_Form)();
+};
+// Slices, SEI messages and the configuration record are passed over here.
+constexpr Nal_Reader_Row Nal_Readers[] = {
+    {Nal_Slice, &File_Avc::Pass_Nal_Unit, nullptr},
+    {Nal_Idr_Slice, &File_Avc::Pass_Nal_Unit, nullptr},
+    {Nal_Sei, &File_Avc::Pass_Nal_Unit, nullptr},
+    {Nal_Sps, &File_Avc::Read_Seq_Parameter_Set, nullptr},
+    {Nal_Pps, &File_Avc::Read_Pic_Parameter_Set, nullptr},
+    {Nal_Access_Unit_Delimiter, &File_Avc::Read_Access_Unit_Delimiter, nullptr},
+    {Nal_Filler_Data, &File_Avc::Read_Filler_Data, nullptr},
+    // A prefix NAL unit of MVC form holds nothing after its header extension.
+    {Nal_Prefix, nullptr, &File_Avc::Pass_Nal_Unit},
+    {Nal_Subset_Sps, &File_Avc::Read_Subset_Seq_Parameter_Set, nullptr},
+    {Nal_Slice_Extension, &File_Avc::Pass_Nal_Unit, &File_Avc::Pass_Nal_Unit},
+};
+
+bool Is_Start_Code(const std::uint8_t* b)
+{
+    return b[0] == 0 && b[1] == 0 && (b[2] == 1 || (b[2] == 0 && b[3] == 1));
+}
+
+// Offset of the NAL unit header after the 3- or 4-byte start code at `b`.
+std::uint64_t Nal_Header_Offset(const std::uint8_t* b) { return b[2] == 0 ? 4 : 3; }
+
+// A coded slice that continues a picture: first_mb_in_slice is not 0, which its first
+// payload bit (the leading bit of the Exp-Golomb code) tells.
+bool Is_Continuing_Slice(std::uint8_t nal_unit_type, std::uint8_t first_payload_byte)
+{
+    return (nal_unit_type == Nal_Slice || nal_unit_type == Nal_Idr_Slice) && !(first_payload_byte & 0x80);
+}
+
+} // namespace
+
+File_Avc::File_Avc()
+{
+    Parser_Name = u"AVC";
+    Needs_Sync = true;
+    Takes_Container_Times = 1;
+    Is_Elementary = true;
+    Level_Source_Ids[0] = Parser_Code;
+    Level_Id_Digits[0] = 0;
+    Scan_Limit = First_Sync_Search_Limit;
+    Give_Up_Limit = Scan_Limit + Give_Up_Margin;
+    Frame_Number = 0;
+    // The parse speed was read under the global lock when the framework part was built.
+    Frame_Budget = Parse_Speed >= 0.3f ? 512 : 2;
+}
+
+File_Avc::~File_Avc() = default;
+
+// ---- File header and synchronisation ------------------------------------------------
+
+bool File_Avc::Check_File_Header()
+{
+    if (!Refuse_Foreign_Containers())
+        return false;
+    if (!Needs_Sync) {
+        // Framed input never goes through a synchronisation step.
+        On_First_Sync();
+        Bytes_Before_Sync = 0;
+        First_Sync_Position = Buffer_Start;
+    }
+    return true;
+}
+
+bool File_Avc::Find_Sync_Point()
+{
+    const std::uint8_t* b = Buffer;
+    const std::uint64_t n = Buffer_Length;
+    std::uint64_t p = std::min(Start_Code_Framing::Find_Prefix(b, Parse_Offset, n, 4), n);
+    // A four-byte start code: the element begins at its first zero. (Bytes before the
+    // buffer position are gone: not stepped into.)
+    if (p > Parse_Offset && b[p - 1] == 0)
+        --p;
+    const bool found = n - p >= 4 && Is_Start_Code(b + p);
+    if (!found) {
+        // Bytes that may begin a start code stay for the next block: a start code found
+        // with only its first byte after it, and 00 00 00, the beginning of a four-byte
+        // one (dropping its first zero would make where the unit starts depend on where
+        // the block ended).
+        if (n - p == 4 && !(b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 0 && b[p + 3] == 1))
+            ++p;
+        if (n - p == 3 && !(b[p] == 0 && b[p + 1] == 0 && b[p + 2] <= 1))
+            ++p;
+        if (n - p == 2 && !(b[p] == 0 && b[p + 1] == 0))
+            ++p;
+        if (n - p == 1 && b[p] != 0)
+            ++p;
+    }
+    Parse_Offset = p;
+    if (n - p < 4)
+        return false;
+    In_Sync = true;
+    return true;
+}
+
+bool File_Avc::Verify_Sync_Point()
+{
+    if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < 6)
+        return false;
+    if (!Is_Start_Code(Buffer + Parse_Offset)) {
+        In_Sync = false;
+        return true;
+    }
+    if (In_Sync && !Skip_Unwanted_Nal_Units())
+        return false;
+    if (!In_Sync)
+        return true;
+
+    // Random-access points for the frame index: a sequence parameter set, or an access
+    // unit delimiter whose primary_pic_type (its first 3 bits) is 0 (I) or 5 (I, SI).
+    const std::uint8_t* b = Buffer + Parse_Offset;
+    const std::uint64_t header = Nal_Header_Offset(b);
+    const std::uint8_t nal_unit_type = b[header] & 0x1F;
+    const std::uint8_t primary_pic_type = b[header + 1] >> 5;
+    if (nal_unit_type == Nal_Sps
+        || (nal_unit_type == Nal_Access_Unit_Delimiter && (primary_pic_type == 0 || primary_pic_type == 5)))
+        Add_Index_Entry();
+    return true;
+}
+
+bool File_Avc::Skip_Unwanted_Nal_Units()
+{
+    while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 6) {
+        const std::uint8_t* b = Buffer + Parse_Offset;
+        if (!Is_Start_Code(b)) {
+            Distrust_Current_Element();
+            return Find_Sync_Point();
+        }
+        const Nal_Type_Flag& flags = Nal_Type_Flags[b[Nal_Header_Offset(b)] & 0x1F];
+        if (flags.Wanted || flags.Duplicated)
+            return true;
+        Parse_Offset += 4;
+        In_Sync = false;
+        if (!Find_Sync_Point() || Buffer_Length - Parse_Offset < 6)
+            return false;
+    }
+    return false;
+}
+
+void File_Avc::On_First_Sync()
+{
+    Last_Show_Time = 0;
+    if (Frame_Info.Decode_Time == All_Ones)
+        Frame_Info.Decode_Time = 0;
+
+    Pending_Captions.reset();
+    Output_Index = 0;
+    Highest_Index = 0;
+    Slot_Span = 0;
+    Base_Index = 0;
+    Current_Index = 0;
+    Lowest_Poc = 0;
+    Captions_Seen = false;
+    Length_Size_Minus_One = 255;
+    Intra_Picture_Count = 0;
+    Prev_Poc_Msb = 0;
+    Prev_Poc_Lsb = 0xFFFFFFFF;
+    Prev_Top_Poc = 0xFFFFFFFF;
+    Prev_Frame_Num = 0xFFFFFFFF;
+    Prev_Frame_Num_Offset = 0xFFFFFFFF;
+    Top_Field_Count = 0;
+    Bottom_Field_Count = 0;
+    Field_Picture_Count = 0;
+    Frame_Picture_Count = 0;
+    Frame_Repeat = 1;
+    Gop_Checked = false;
+    Frame_Duration_Ns = 0;
+
+    // Until a sequence parameter set is known, only what can precede it is read.
+    for (std::uint8_t type : {Nal_Sei, Nal_Sps, Nal_Access_Unit_Delimiter, Nal_Subset_Sps})
+        Nal_Type_Flags[type].Wanted = true;
+
+    Apply_Duplicate_Requests();
+
+    if (Config && Config->Read_ParseUndecodableFrames()) {
+        Confirm_Format();
+        Nal_Type_Flags[Nal_Slice].Wanted = true;
+        Nal_Type_Flags[Nal_Idr_Slice].Wanted = true;
+    }
+}
+
+void File_Avc::On_Position_Reset()
+{
+    Picture_Slots.clear();
+    Pending_Captions.reset();
+    Output_Index = 0;
+    Highest_Index = 0;
+    Base_Index = 0;
+    Current_Index = 0;
+    Lowest_Poc = 0;
+    if (Caption_Parser)
+        Caption_Parser->Reset_Position();
+    // Kept, but unusable until received again: what follows the jump may not use them.
+    for (auto* list : {&Seq_Parameter_Sets, &Subset_Seq_Parameter_Sets})
+        for (auto& set : *list)
+            if (set)
+                set->Valid = false;
+    for (auto& set : Pic_Parameter_Sets)
+        if (set)
+            set->Valid = false;
+    Intra_Picture_Count = 0;
+    Top_Field_Count = 0;
+    Bottom_Field_Count = 0;
+    Prev_Poc_Msb = 0;
+    Frame_Duration_Ns = 0;
+    Last_Show_Time = 0;
+    Prev_Poc_Lsb = 0xFFFFFFFF;
+    Prev_Top_Poc = 0xFFFFFFFF;
+    Prev_Frame_Num = 0xFFFFFFFF;
+    Prev_Frame_Num_Offset = 0xFFFFFFFF;
+    Frame_Repeat = 1;
+    Gop_Checked = false;
+}
+
+// ---- Element header: three framings --------------------------------------------------
+
+void File_Avc::Read_Nal_Unit_Header(std::uint8_t& nal_unit_type)
+{
+    Bits_Start();
+    Expect_Bit_Zero(); // forbidden_zero_bit
+    Take_Bits_U8(2, Nal_Ref_Idc);
+    Take_Bits_U8(5, nal_unit_type);
+    Bits_Stop();
+}
+
+void File_Avc::Read_Element_Header()
+{
+    if (Configuration_Record_First) {
+        // The record is the whole block; its id is all ones.
+        Set_Element_Total_Size(Element_Length);
+        Set_Element_Id(All_Ones);
+        return;
+    }
+
+    std::uint8_t nal_unit_type = 0;
+    if (Length_Prefixed) {
+        std::uint64_t length = 0;
+        std::uint64_t field_bytes = std::uint64_t(Length_Size_Minus_One) + 1;
+        switch (Length_Size_Minus_One) {
+        case 0: {
+            std::uint8_t value;
+            Take_U8(value);
+            length = value;
+            break;
+        }
+        case 1: {
+            std::uint16_t value;
+            Take_U16_BE(value);
+            length = value;
+            break;
+        }
+        case 2: {
+            std::uint32_t value;
+            Take_U24_BE(value);
+            length = value;
+            break;
+        }
+        case 3: {
+            std::uint32_t value;
+            Take_U32_BE(value);
+            length = value;
+            break;
+        }
+        default:
+            // No configuration record told the size of the length field: the element is
+            // the rest of the buffer, and its body distrusts it.
+            field_bytes = 0;
+            length = Element_Length;
+            break;
+        }
+        Read_Nal_Unit_Header(nal_unit_type);
+        Set_Element_Total_Size(Sat_Add(field_bytes, length));
+    } else {
+        if (Element_Length > 2 && Buffer[Parse_Offset + 2] == 0)
+            Pass_Bytes(1); // the first zero of a four-byte start code
+        Pass_Bytes(3);
+        Read_Nal_Unit_Header(nal_unit_type);
+        // A bad header is resynchronised one byte later by the framework; its end is
+        // not searched, so that the search does not wait on bytes nobody reads.
+        if (Current_Entry().Untrusted)
+            return;
+        if (!Find_Nal_End()) {
+            Ask_More_Data();
+            return;
+        }
+    }
+    Set_Element_Id(nal_unit_type);
+}
+
+bool File_Avc::Find_Nal_End()
+{
+    const std::uint8_t* b = Buffer;
+    const std::uint64_t n = Buffer_Length;
+    const std::uint64_t from = Scan_Offset ? Scan_Offset : Sat_Add(Parse_Offset, 4);
+    std::uint64_t p = Start_Code_Framing::Find_Prefix(b, from, n, 5);
+    if (p + 5 > n) {
+        const bool buffer_ends_input = Input_Size != All_Ones && Sat_Add(Buffer_Start, n) >= Input_Size;
+        if (!Whole_Buffer_Elements && !buffer_ends_input) {
+            Scan_Offset = p; // the search resumes here
+            return false;
+        }
+        p = n;
+    } else if (b[p - 1] == 0) {
+        --p; // the first zero of a four-byte start code belongs to the next unit
+    }
+    Set_Element_Total_Size(p > Parse_Offset ? p - Parse_Offset : 0);
+    Scan_Offset = 0;
+    return true;
+}
+
+// ---- Element body ----------------------------------------------------------------------
+
+void File_Avc::Read_Nal_Unit_Header_Extension(bool& svc_extension_flag)
+{
+    // nal_unit_header_svc_extension or nal_unit_header_mvc_extension: 23 bits after the
+    // flag, read (a unit too short for them is distrusted) and of no use here.
+    std::uint32_t extension = 0;
+    Bits_Start();
+    Take_Bit(svc_extension_flag);
+    Take_Bits_U32(23, extension);
+    Bits_Stop();
+}
+
+void File_Avc::Read_Element_Body()
+{
+    if (Element_Id == All_Ones) {
+        // AVCDecoderConfigurationRecord: passed over; what follows is NAL units.
+        Configuration_Record_First = false;
+        Pass_Rest_Of_Element();
+        return;
+    }
+
+    if (Length_Prefixed && Length_Size_Minus_One > 3) {
+        Distrust_Current_Element();
+        return;
+    }
+
+    const std::uint64_t full_length = Element_Length;
+    // trailing_zero_8bits (H.264 B.1.1) belong to no syntax structure.
+    while (Element_Length > 0 && Buffer[Parse_Offset + Element_Length - 1] == 0)
+        --Element_Length;
+
+    const auto nal_unit_type = std::uint8_t(Element_Id);
+    bool svc_extension_flag = false;
+    if (nal_unit_type == Nal_Prefix || nal_unit_type == Nal_Slice_Extension)
+        Read_Nal_Unit_Header_Extension(svc_extension_flag);
+
+    // emulation_prevention_three_byte (H.264 7.4.1): each 03 after two zero bytes.
+    const std::uint8_t* b = Buffer + Parse_Offset;
+    Escape_Positions.clear();
+    for (std::uint64_t i = Element_Cursor; i + 2 < Element_Length;) {
+        if (b[i + 1] != 0) {
+            i += 2; // neither i nor i + 1 begins a pair of zeros
+        } else if (b[i] == 0 && b[i + 2] == 3) {
+            Escape_Positions.push_back(i + 2);
+            i += 3; // the zero count starts again after the escape
+        } else {
+            ++i;
+        }
+    }
+
+    if (Escape_Positions.empty()) {
+        Read_Nal_Unit_Payload(nal_unit_type, svc_extension_flag);
+    } else {
+        // The readers read a copy without the escapes, as if it were the buffer.
+        Unescaped_Payload.clear();
+        Unescaped_Payload.reserve(Element_Length);
+        std::uint64_t copied = 0;
+        for (const std::uint64_t escape : Escape_Positions) {
+            Unescaped_Payload.insert(Unescaped_Payload.end(), b + copied, b + escape);
+            copied = escape + 1;
+        }
+        Unescaped_Payload.insert(Unescaped_Payload.end(), b + copied, b + Element_Length);
+
+        const std::uint8_t* const buffer = Buffer;
+        const std::uint64_t buffer_length = Buffer_Length;
+        const std::uint64_t buffer_start = Buffer_Start;
+        const std::uint64_t parse_offset = Parse_Offset;
+        const std::uint64_t length = Element_Length;
+        const std::uint64_t element_end = Current_Entry().End;
+        Buffer = Unescaped_Payload.data();
+        Buffer_Length = Unescaped_Payload.size();
+        Buffer_Start = Sat_Add(buffer_start, parse_offset);
+        Parse_Offset = 0;
+        Element_Length = Buffer_Length;
+        Current_Entry().End = Sat_Add(Buffer_Start, Buffer_Length);
+
+        Read_Nal_Unit_Payload(nal_unit_type, svc_extension_flag);
+
+        Bits->Bind_Buffer(nullptr, 0);
+        // Back to the input: the read position counts the escapes before it.
+        std::uint64_t cursor = std::min(Element_Cursor, Element_Length);
+        for (const std::uint64_t escape : Escape_Positions) {
+            if (escape > cursor)
+                break;
+            ++cursor;
+        }
+        Buffer = buffer;
+        Buffer_Length = buffer_length;
+        Buffer_Start = buffer_start;
+        Parse_Offset = parse_offset;
+        Element_Length = length;
+        Current_Entry().End = element_end;
+        Element_Cursor = std::min(cursor, length);
+    }
+    Element_Length = full_length;
+}
+
+void File_Avc::Read_Nal_Unit_Payload(std::uint8_t nal_unit_type, bool svc_extension_flag)
+{
+    for (const Nal_Reader_Row& row : Nal_Readers)
+        if (row.Nal_Unit_Type == nal_unit_type) {
+            void (File_Avc::*read)() = svc_extension_flag ? row.Read_Svc_Form : row.Read;
+            if (read)
+                (this->*read)();
+            return;
+        }
+    Pass_Nal_Unit();
+}
+
+void File_Avc::Pass_Nal_Unit()
+{
+    if (Element_Cursor < Element_Length)
+        Pass_Bytes(Element_Length - Element_Cursor);
+}
+
+// ---- Demux cutting -------------------------------------------------------------------
+
+bool File_Avc::Cut_Demux_Frame()
+{
+    // Byte streams only, standing on a start code with its header and a payload byte.
+    const std::uint8_t* b = Buffer;
+    const std::uint64_t n = Buffer_Length;
+    if (!Needs_Sync || Parse_Offset > n || n - Parse_Offset < 6 || !Is_Start_Code(b + Parse_Offset))
+        return true;
+    const std::uint64_t first_header = Parse_Offset + Nal_Header_Offset(b + Parse_Offset);
+    const std::uint8_t first_type = b[first_header] & 0x1F;
+    // No access unit starts at a continuing slice or at filler data.
+    if (Is_Continuing_Slice(first_type, b[first_header + 1]) || first_type == Nal_Filler_Data)
+        return true;
+
+    if (Cut_Point == 0) {
+        Cut_Point = Parse_Offset;
+        Sequence_Restart = false; // no picture met yet in this access unit
+    }
+    std::uint64_t p = Cut_Point;
+    std::uint64_t end = All_Ones;
+    while (p + 6 <= n) {
+        p = Start_Code_Framing::Find_Prefix(b, p, n, 6);
+        if (p + 6 > n)
+            break;
+        const std::uint8_t type = b[p + 3] & 0x1F;
+        const bool continues = Is_Continuing_Slice(type, b[p + 4]) || type == Nal_Filler_Data;
+        if (Sequence_Restart) {
+            if (!continues) {
+                end = p;
+                break;
+            }
+        } else if ((type == Nal_Slice || type == Nal_Idr_Slice) && (b[p + 4] & 0x80)) {
+            Sequence_Restart = true; // the access unit's first picture
+        }
+        ++p;
+    }
+    if (end == All_Ones) {
+        const bool buffer_ends_input = Input_Size != All_Ones && Sat_Add(Buffer_Start, n) >= Input_Size;
+        if (!Whole_Buffer_Elements && !buffer_ends_input) {
+            Cut_Point = p;
+            return false;
+        }
+        end = n;
+    } else if (end > Parse_Offset && b[end - 1] == 0) {
+        --end; // the first zero of the next unit's four-byte start code
+    }
+
+    // A random-access point: the first unit, after an access unit delimiter, is a
+    // sequence parameter set.
+    std::uint8_t leading_type = first_type;
+    if (leading_type == Nal_Access_Unit_Delimiter) {
+        const std::uint64_t next = Start_Code_Framing::Find_Prefix(b, first_header + 1, end, 4);
+        leading_type = next + 4 <= end ? b[next + 3] & 0x1F : 0;
+    }
+    const bool random_access = leading_type == Nal_Sps;
+
+    if (!Is_Recognised()) {
+        Confirm_Format();
+        if (Config && Config->Frame_Pending) {
+            Cut_Point = p; // the same search gives the same end on the way back
+            return false;
+        }
+    }
+
+    Cut_Point = end;
+    if (Intra_Picture_Count == 0 && !random_access) {
+        Reset_Demux_Span(); // nothing decodable before the first random-access point
+        return true;
+    }
+
+    const std::uint64_t show_time = Frame_Info.Show_Time;
+    const std::uint64_t frame_number = Frame_Number;
+    if (!Is_Child)
+        Frame_Info.Show_Time = All_Ones;
+    // A field pair half done belongs to the frame before.
+    if (Frame_Number != All_Ones && Top_Field_Count != Bottom_Field_Count)
+        --Frame_Number;
+    Emit_Cut_Frame(random_access ? 1 : 0);
+    Frame_Info.Show_Time = show_time;
+    Frame_Number = frame_number;
+    return true;
+}
+
+// ---- Conclusion and duplicate hooks ------------------------------------------------------
+
+void File_Avc::On_Conclude()
+{
+    const bool ends_at_input_end = Current_Entry().End == Input_Size;
+    if (Last_Show_Time != All_Ones && (Is_Child || ends_at_input_end) && First_Show_Time != All_Ones
+        && Last_Show_Time > First_Show_Time) {
+        const std::uint64_t span = Last_Show_Time - First_Show_Time;
+        Put_Field_S64(Stream_Video, 0, std::int32_t(Field_Video::Duration),
+                      std::int64_t(span / 1000000 + (span % 1000000 >= 500000 ? 1 : 0)));
+    }
+
+    if (Caption_Parser && Caption_Parser->Is_Recognised()) {
+        Conclude_Child(this, Caption_Parser.get());
+        const std::uint32_t first_text = Count_Items(Stream_Text);
+        Absorb_Parser_Streams(Caption_Parser.get());
+        for (std::uint32_t text = first_text; text < Count_Items(Stream_Text); ++text) {
+            const WideText muxing = Read_Field_Named(Stream_Text, text, "MuxingMode");
+            Put_Field_Named(Stream_Text, text, "MuxingMode", u"SCTE 128 / " + muxing, true);
+        }
+    }
+
+    const Avc_Seq_Parameter_Set* only = nullptr;
+    std::size_t listed = 0;
+    for (const auto& set : Seq_Parameter_Sets)
+        if (set) {
+            only = set.get();
+            ++listed;
+        }
+    if (listed == 1 && only->Vui && only->Vui->timing_info_present_flag && only->Vui->fixed_frame_rate_flag)
+        Set_Index_Frequency(only->Vui->time_scale, only->Vui->num_units_in_tick);
+}
+
+void File_Avc::Apply_Duplicate_Requests()
+{
+    // The parameter-set readers spread the flag to the other types.
+    if (Poll_Duplicate_Requests())
+        Nal_Type_Flags[Nal_Sps].Duplicated = true;
+}
+
+bool File_Avc::Take_Duplicate_Request(const WideText&)
+{
+    return false; // no duplicate output is written by this parser yet
+}
+
+std::uint64_t File_Avc::Take_Duplicate_Bytes_At(std::uint32_t)
+{
+    const std::uint64_t written = Duplicate_Output.Write_Offset;
+    Duplicate_Output.Write_Offset = 0;
+    return written;
+}
+
+std::uint64_t File_Avc::Take_Duplicate_Bytes_Named(const WideText&) { return Take_Duplicate_Bytes_At(0); }
+
+} // namespace QuorvintaLib
