@@ -284,6 +284,20 @@ inline Bytes Sps_Rbsp(const Sps_Fields& s)
 
 inline Bytes Sps(const Sps_Fields& s = {}) { return Nal(3, 7, Sps_Rbsp(s)); }
 
+// A subset sequence parameter set: for the multiview profiles (118, 128) the MVC
+// extension begins with bit_equal_to_one and num_views_minus1 (the rest is not read by
+// the parser and not written here); other profiles get some extension bits.
+inline Bytes Subset_Sps(const Sps_Fields& s, std::uint32_t num_views_minus1 = 1)
+{
+    Bit_Writer w = Sps_Data(s);
+    if (s.Profile_Idc == 118 || s.Profile_Idc == 128)
+        w.Bit(true).Ue(num_views_minus1);
+    else
+        w.Bits(0x2D, 6);
+    w.Trailing();
+    return Nal(3, 15, w.Take());
+}
+
 struct Pps_Fields {
     std::uint32_t Id = 0;
     std::uint32_t Sps_Id = 0;
@@ -305,8 +319,9 @@ inline Bytes Pps_Rbsp(const Pps_Fields& p)
         w.Ue(p.Slice_Group_Map_Type);
         if (p.Slice_Group_Map_Type == 6) {
             w.Ue(p.Pic_Size_In_Map_Units_Minus1);
+            const unsigned id_bits = p.Num_Slice_Groups_Minus1 < 2 ? 1 : p.Num_Slice_Groups_Minus1 < 4 ? 2 : 3;
             for (std::uint32_t i = 0; i < p.Slice_Group_Ids; ++i)
-                w.Bits(1, 3);
+                w.Bits(1, id_bits);
         }
     }
     w.Ue(0).Ue(0).Bit(false).Bits(0, 2).Se(0).Se(0).Se(0).Bit(true).Bit(false).Bit(false);
