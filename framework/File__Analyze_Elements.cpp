@@ -6,6 +6,7 @@
 
 #include "config/Options_PerFile.h"
 #include "framework/File__Analyze.h"
+#include "framework/Start_Code_Search.h"
 #include "util/BitCursor.h"
 
 namespace QuorvintaLib {
@@ -66,17 +67,7 @@ bool File__Analyze::Sync_On_Start_Code()
 {
     const std::uint8_t* b = Buffer;
     const std::uint64_t n = Buffer_Length;
-    std::uint64_t p = Parse_Offset;
-    while (p + 3 <= n) {
-        if (b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 1)
-            break;
-        // A start code's first zero lies on an even step from here or one byte before it.
-        p += 2;
-        while (p < n && b[p] != 0)
-            p += 2;
-        if (p >= n || b[p - 1] == 0)
-            --p;
-    }
+    std::uint64_t p = Find_Start_Code_Prefix(b, Parse_Offset, n, 3);
     if (p > n)
         p = n;
     // Trailing bytes that may begin a start code stay for the next block.

@@ -8,7 +8,7 @@
 
 #include "config/Field_Index.h"
 #include "config/Options_PerFile.h"
-#include "parsers/video/Start_Code_Framing.h"
+#include "framework/Start_Code_Search.h"
 #include "util/BitCursor.h"
 
 namespace QuorvintaLib {
@@ -106,7 +106,7 @@ bool File_Avc::Find_Sync_Point()
 {
     const std::uint8_t* b = Buffer;
     const std::uint64_t n = Buffer_Length;
-    std::uint64_t p = std::min(Start_Code_Framing::Find_Prefix(b, Parse_Offset, n, 4), n);
+    std::uint64_t p = std::min(Find_Start_Code_Prefix(b, Parse_Offset, n, 4), n);
     // A four-byte start code: the element begins at its first zero. (Bytes before the
     // buffer position are gone: not stepped into.)
     if (p > Parse_Offset && b[p - 1] == 0)
@@ -179,32 +179,15 @@ bool File_Avc::Skip_Unwanted_Nal_Units()
 
 void File_Avc::On_First_Sync()
 {
-    Last_Show_Time = 0;
     if (Frame_Info.Decode_Time == All_Ones)
         Frame_Info.Decode_Time = 0;
 
-    Pending_Captions.reset();
-    Output_Index = 0;
-    Highest_Index = 0;
+    Reset_Picture_Order();
     Slot_Span = 0;
-    Base_Index = 0;
-    Current_Index = 0;
-    Lowest_Poc = 0;
     Captions_Seen = false;
     Length_Size_Minus_One = 255;
-    Intra_Picture_Count = 0;
-    Prev_Poc_Msb = 0;
-    Prev_Poc_Lsb = 0xFFFFFFFF;
-    Prev_Top_Poc = 0xFFFFFFFF;
-    Prev_Frame_Num = 0xFFFFFFFF;
-    Prev_Frame_Num_Offset = 0xFFFFFFFF;
-    Top_Field_Count = 0;
-    Bottom_Field_Count = 0;
     Field_Picture_Count = 0;
     Frame_Picture_Count = 0;
-    Frame_Repeat = 1;
-    Gop_Checked = false;
-    Frame_Duration_Ns = 0;
 
     // Until a sequence parameter set is known, only what can precede it is read.
     for (std::uint8_t type : {Nal_Sei, Nal_Sps, Nal_Access_Unit_Delimiter, Nal_Subset_Sps})
@@ -219,15 +202,32 @@ void File_Avc::On_First_Sync()
     }
 }
 
-void File_Avc::On_Position_Reset()
+void File_Avc::Reset_Picture_Order()
 {
-    Picture_Slots.clear();
     Pending_Captions.reset();
     Output_Index = 0;
     Highest_Index = 0;
     Base_Index = 0;
     Current_Index = 0;
     Lowest_Poc = 0;
+    Intra_Picture_Count = 0;
+    Top_Field_Count = 0;
+    Bottom_Field_Count = 0;
+    Prev_Poc_Msb = 0;
+    Prev_Poc_Lsb = 0xFFFFFFFF;
+    Prev_Top_Poc = 0xFFFFFFFF;
+    Prev_Frame_Num = 0xFFFFFFFF;
+    Prev_Frame_Num_Offset = 0xFFFFFFFF;
+    Frame_Repeat = 1;
+    Gop_Checked = false;
+    Frame_Duration_Ns = 0;
+    Last_Show_Time = 0;
+}
+
+void File_Avc::On_Position_Reset()
+{
+    Picture_Slots.clear();
+    Reset_Picture_Order();
     if (Caption_Parser)
         Caption_Parser->Reset_Position();
     // Kept, but unusable until received again: what follows the jump may not use them.
@@ -238,18 +238,6 @@ void File_Avc::On_Position_Reset()
     for (auto& set : Pic_Parameter_Sets)
         if (set)
             set->Valid = false;
-    Intra_Picture_Count = 0;
-    Top_Field_Count = 0;
-    Bottom_Field_Count = 0;
-    Prev_Poc_Msb = 0;
-    Frame_Duration_Ns = 0;
-    Last_Show_Time = 0;
-    Prev_Poc_Lsb = 0xFFFFFFFF;
-    Prev_Top_Poc = 0xFFFFFFFF;
-    Prev_Frame_Num = 0xFFFFFFFF;
-    Prev_Frame_Num_Offset = 0xFFFFFFFF;
-    Frame_Repeat = 1;
-    Gop_Checked = false;
 }
 
 // ---- Element header: three framings --------------------------------------------------
@@ -276,37 +264,17 @@ void File_Avc::Read_Element_Header()
     if (Length_Prefixed) {
         std::uint64_t length = 0;
         std::uint64_t field_bytes = std::uint64_t(Length_Size_Minus_One) + 1;
-        switch (Length_Size_Minus_One) {
-        case 0: {
-            std::uint8_t value;
-            Take_U8(value);
-            length = value;
-            break;
-        }
-        case 1: {
-            std::uint16_t value;
-            Take_U16_BE(value);
-            length = value;
-            break;
-        }
-        case 2: {
-            std::uint32_t value;
-            Take_U24_BE(value);
-            length = value;
-            break;
-        }
-        case 3: {
-            std::uint32_t value;
-            Take_U32_BE(value);
-            length = value;
-            break;
-        }
-        default:
+        if (field_bytes <= 4) {
+            for (std::uint64_t i = 0; i < field_bytes; ++i) { // big-endian
+                std::uint8_t byte = 0;
+                Take_U8(byte);
+                length = length << 8 | byte;
+            }
+        } else {
             // No configuration record told the size of the length field: the element is
             // the rest of the buffer, and its body distrusts it.
             field_bytes = 0;
             length = Element_Length;
-            break;
         }
         Read_Nal_Unit_Header(nal_unit_type);
         Set_Element_Total_Size(Sat_Add(field_bytes, length));
@@ -332,7 +300,7 @@ bool File_Avc::Find_Nal_End()
     const std::uint8_t* b = Buffer;
     const std::uint64_t n = Buffer_Length;
     const std::uint64_t from = Scan_Offset ? Scan_Offset : Sat_Add(Parse_Offset, 4);
-    std::uint64_t p = Start_Code_Framing::Find_Prefix(b, from, n, 5);
+    std::uint64_t p = Find_Start_Code_Prefix(b, from, n, 5);
     if (p + 5 > n) {
         const bool buffer_ends_input = Input_Size != All_Ones && Sat_Add(Buffer_Start, n) >= Input_Size;
         if (!Whole_Buffer_Elements && !buffer_ends_input) {
@@ -486,7 +454,7 @@ bool File_Avc::Cut_Demux_Frame()
     std::uint64_t p = Cut_Point;
     std::uint64_t end = All_Ones;
     while (p + 6 <= n) {
-        p = Start_Code_Framing::Find_Prefix(b, p, n, 6);
+        p = Find_Start_Code_Prefix(b, p, n, 6);
         if (p + 6 > n)
             break;
         const std::uint8_t type = b[p + 3] & 0x1F;
@@ -516,7 +484,7 @@ bool File_Avc::Cut_Demux_Frame()
     // sequence parameter set.
     std::uint8_t leading_type = first_type;
     if (leading_type == Nal_Access_Unit_Delimiter) {
-        const std::uint64_t next = Start_Code_Framing::Find_Prefix(b, first_header + 1, end, 4);
+        const std::uint64_t next = Find_Start_Code_Prefix(b, first_header + 1, end, 4);
         leading_type = next + 4 <= end ? b[next + 3] & 0x1F : 0;
     }
     const bool random_access = leading_type == Nal_Sps;

@@ -72,6 +72,9 @@ public:
     void Read_Nal_Unit_Payload(std::uint8_t nal_unit_type, bool svc_extension_flag);
     // Types read by later stages, and types without a reader: the payload is passed over.
     void Pass_Nal_Unit();
+    // Forgets the picture order, the counters of the pictures it placed and the timing
+    // (at the first synchronisation and after a jump).
+    void Reset_Picture_Order();
 
     // ---- Parameter sets (File_Avc_Parameter_Sets.cpp) -----------------------------------
     using Seq_Parameter_Set_List = std::vector<std::unique_ptr<Avc_Seq_Parameter_Set>>;

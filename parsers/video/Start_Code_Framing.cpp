@@ -2,6 +2,7 @@
 #include "parsers/video/Start_Code_Framing.h"
 
 #include "framework/File__Analyze.h"
+#include "framework/Start_Code_Search.h"
 
 namespace QuorvintaLib {
 
@@ -24,7 +25,7 @@ bool Start_Code_Framing::Find_Element_End(File__Analyze& parser, bool whole_buff
     // A search left unfinished by an earlier call goes on where it stopped. The prefix
     // and the start-code byte after it must both be in the buffer.
     const std::uint64_t from = parser.Scan_Offset ? parser.Scan_Offset : File__Analyze::Sat_Add(parser.Parse_Offset, 4);
-    std::uint64_t p = Find_Prefix(b, from, n, 4);
+    std::uint64_t p = Find_Start_Code_Prefix(b, from, n, 4);
     if (p + 4 > n) {
         const bool buffer_ends_input =
             parser.Input_Size != All_Ones && File__Analyze::Sat_Add(parser.Buffer_Start, n) >= parser.Input_Size;

@@ -13,26 +13,6 @@ namespace QuorvintaLib {
 class File__Analyze;
 
 struct Start_Code_Framing {
-    // Position of the first 00 00 01 prefix at or after `from` that has `needed` bytes
-    // (prefix included) in the `size` bytes of `buffer`; when there is none, the position
-    // where the search stopped, which is the place to resume it once more bytes came
-    // (fewer than `needed` bytes are left there). Steps two bytes at a time.
-    static std::uint64_t Find_Prefix(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t size,
-                                     std::uint64_t needed)
-    {
-        std::uint64_t p = from;
-        while (p + needed <= size) {
-            if (buffer[p] == 0 && buffer[p + 1] == 0 && buffer[p + 2] == 1)
-                break;
-            // A prefix's first zero lies on an even step from here or one byte before it.
-            p += 2;
-            while (p < size && buffer[p] != 0)
-                p += 2;
-            if (p >= size || buffer[p - 1] == 0)
-                --p;
-        }
-        return p;
-    }
     // Called with the element offset on a 00 00 01 prefix: reads the start-code byte,
     // finds the element's end and sets its id, or has the element wait for more data.
     // `whole_buffer_elements`: the creator hands over whole frames, so a buffer without

@@ -162,3 +162,19 @@ TEST_F(Avc_Fixtures, MxfEssenceIsDescribedByTheAvcParser)
     EXPECT_EQ(fields.at("General/0/Format"), "MXF");
     EXPECT_EQ(fields.at("Video/0/Format_Profile"), "High@L1.3");
 }
+
+TEST_F(Avc_Fixtures, PushedBytesAreFoundByTheDetector)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Bytes bytes = Read_Fixture("avc.h264");
+    for (std::size_t block : {bytes.size(), std::size_t(1000)}) {
+        SCOPED_TRACE(block);
+        Quorvinta_Internal instance;
+        instance.Input_Start(bytes.size(), OrnLib::WideText());
+        for (std::size_t position = 0; position < bytes.size(); position += block)
+            instance.Input_Bytes(bytes.data() + position, std::min(block, bytes.size() - position));
+        instance.Input_End();
+        EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_General, 0, u"Format").Encode_Utf8(), "AVC");
+        EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_Video, 0, u"Format_Profile").Encode_Utf8(), "High@L1.3");
+    }
+}
