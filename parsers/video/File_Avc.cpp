@@ -145,6 +145,8 @@ bool File_Avc::Verify_Sync_Point()
         return false;
     if (!In_Sync)
         return true;
+    if (Buffer_Length - Parse_Offset < 6)
+        return false;
 
     // Random-access points for the frame index: a sequence parameter set, or an access
     // unit delimiter whose primary_pic_type (its first 3 bits) is 0 (I) or 5 (I, SI).
@@ -245,7 +247,13 @@ void File_Avc::On_Position_Reset()
 void File_Avc::Read_Nal_Unit_Header(std::uint8_t& nal_unit_type)
 {
     Bits_Start();
-    Expect_Bit_Zero(); // forbidden_zero_bit
+    // forbidden_zero_bit. Between start codes a bad header resynchronises one byte
+    // later; behind a length field the unit's end is known, so the body distrusts the
+    // unit alone (a bad header there would cost the rest of the input).
+    if (Length_Prefixed)
+        Pass_Bit();
+    else
+        Expect_Bit_Zero();
     Take_Bits_U8(2, Nal_Ref_Idc);
     Take_Bits_U8(5, nal_unit_type);
     Bits_Stop();
@@ -338,7 +346,10 @@ void File_Avc::Read_Element_Body()
         return;
     }
 
-    if (Length_Prefixed && Length_Size_Minus_One > 3) {
+    // Behind length fields: no length size known, or a forbidden_zero_bit set in the
+    // header byte just read.
+    if (Length_Prefixed
+        && (Length_Size_Minus_One > 3 || (Header_Length > 0 && Parse_Offset > 0 && (Buffer[Parse_Offset - 1] & 0x80)))) {
         Distrust_Current_Element();
         return;
     }

@@ -127,6 +127,18 @@ TEST(Avc_Framing, UnknownLengthSizeDistrustsEveryElement)
     EXPECT_EQ(Child_Distrusted(Make_Length_Prefixed(255), {Length_Prefixed({sps}, 4), Length_Prefixed({pps}, 4)}), 2u);
 }
 
+TEST(Avc_Framing, ForbiddenBitBehindALengthFieldCostsOneUnit)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The unit's length is known: the units after a bad header are read.
+    const Bytes bad = {0x87, 0x12, 0x34};
+    const Bytes input = Length_Prefixed({Sps(), bad, Pps()}, 4);
+    EXPECT_EQ(Child_Distrusted(Make_Length_Prefixed(3), {input}), 1u);
+    const Avc_Run run = Child_Every_Split(input, Make_Length_Prefixed(3));
+    EXPECT_EQ(run["#recognised"], "1");
+    EXPECT_EQ(run["#pps"], "0");
+}
+
 TEST(Avc_Framing, ConfigurationRecordIsTheWholeFirstBlock)
 {
     QuorvintaTest::Global_Settings_Guard restore;
