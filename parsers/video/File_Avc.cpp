@@ -1,7 +1,7 @@
 // File_Avc: construction, the file-header guard, synchronisation on start codes, the
 // three NAL-unit framings (start codes, length fields, configuration record), the
-// removal of emulation prevention bytes, the dispatch by nal_unit_type, access-unit
-// cutting for demux events, the position reset and the conclusion.
+// removal of emulation prevention bytes, the dispatch by nal_unit_type, the position
+// reset and the conclusion.
 #include "parsers/video/File_Avc.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "config/Field_Index.h"
 #include "config/Options_PerFile.h"
 #include "framework/Start_Code_Search.h"
+#include "parsers/video/Avc_Nal_Unit_Types.h"
 #include "util/BitCursor.h"
 
 namespace QuorvintaLib {
@@ -19,18 +20,6 @@ constexpr std::uint8_t Parser_Code = 0x81;
 constexpr std::uint64_t First_Sync_Search_Limit = 65536;
 constexpr std::uint64_t Give_Up_Margin = 64ull * 1024 * 1024;
 
-// nal_unit_type values (ITU-T H.264 Table 7-1).
-constexpr std::uint8_t Nal_Slice = 1;
-constexpr std::uint8_t Nal_Idr_Slice = 5;
-constexpr std::uint8_t Nal_Sei = 6;
-constexpr std::uint8_t Nal_Sps = 7;
-constexpr std::uint8_t Nal_Pps = 8;
-constexpr std::uint8_t Nal_Access_Unit_Delimiter = 9;
-constexpr std::uint8_t Nal_Filler_Data = 12;
-constexpr std::uint8_t Nal_Prefix = 14;
-constexpr std::uint8_t Nal_Subset_Sps = 15;
-constexpr std::uint8_t Nal_Slice_Extension = 20;
-
 // The readers of the NAL unit types, as data. Types 14 and 20 carry an SVC or an MVC
 // header extension, which chooses the reader; a null reader reads nothing more.
 struct Nal_Reader_Row {
@@ -40,33 +29,18 @@ struct Nal_Reader_Row {
 };
 // Slices, SEI messages and the configuration record are passed over here.
 constexpr Nal_Reader_Row Nal_Readers[] = {
-    {Nal_Slice, &File_Avc::Pass_Nal_Unit, nullptr},
-    {Nal_Idr_Slice, &File_Avc::Pass_Nal_Unit, nullptr},
-    {Nal_Sei, &File_Avc::Pass_Nal_Unit, nullptr},
-    {Nal_Sps, &File_Avc::Read_Seq_Parameter_Set, nullptr},
-    {Nal_Pps, &File_Avc::Read_Pic_Parameter_Set, nullptr},
-    {Nal_Access_Unit_Delimiter, &File_Avc::Read_Access_Unit_Delimiter, nullptr},
-    {Nal_Filler_Data, &File_Avc::Read_Filler_Data, nullptr},
+    {Avc_Nal::Slice, &File_Avc::Pass_Nal_Unit, nullptr},
+    {Avc_Nal::Idr_Slice, &File_Avc::Pass_Nal_Unit, nullptr},
+    {Avc_Nal::Sei, &File_Avc::Pass_Nal_Unit, nullptr},
+    {Avc_Nal::Sps, &File_Avc::Read_Seq_Parameter_Set, nullptr},
+    {Avc_Nal::Pps, &File_Avc::Read_Pic_Parameter_Set, nullptr},
+    {Avc_Nal::Access_Unit_Delimiter, &File_Avc::Read_Access_Unit_Delimiter, nullptr},
+    {Avc_Nal::Filler_Data, &File_Avc::Read_Filler_Data, nullptr},
     // A prefix NAL unit of MVC form holds nothing after its header extension.
-    {Nal_Prefix, nullptr, &File_Avc::Pass_Nal_Unit},
-    {Nal_Subset_Sps, &File_Avc::Read_Subset_Seq_Parameter_Set, nullptr},
-    {Nal_Slice_Extension, &File_Avc::Pass_Nal_Unit, &File_Avc::Pass_Nal_Unit},
+    {Avc_Nal::Prefix, nullptr, &File_Avc::Pass_Nal_Unit},
+    {Avc_Nal::Subset_Sps, &File_Avc::Read_Subset_Seq_Parameter_Set, nullptr},
+    {Avc_Nal::Slice_Extension, &File_Avc::Pass_Nal_Unit, &File_Avc::Pass_Nal_Unit},
 };
-
-bool Is_Start_Code(const std::uint8_t* b)
-{
-    return b[0] == 0 && b[1] == 0 && (b[2] == 1 || (b[2] == 0 && b[3] == 1));
-}
-
-// Offset of the NAL unit header after the 3- or 4-byte start code at `b`.
-std::uint64_t Nal_Header_Offset(const std::uint8_t* b) { return b[2] == 0 ? 4 : 3; }
-
-// A coded slice that continues a picture: first_mb_in_slice is not 0, which its first
-// payload bit (the leading bit of the Exp-Golomb code) tells.
-bool Is_Continuing_Slice(std::uint8_t nal_unit_type, std::uint8_t first_payload_byte)
-{
-    return (nal_unit_type == Nal_Slice || nal_unit_type == Nal_Idr_Slice) && !(first_payload_byte & 0x80);
-}
 
 } // namespace
 
@@ -111,7 +85,7 @@ bool File_Avc::Find_Sync_Point()
     // buffer position are gone: not stepped into.)
     if (p > Parse_Offset && b[p - 1] == 0)
         --p;
-    const bool found = n - p >= 4 && Is_Start_Code(b + p);
+    const bool found = n - p >= 4 && Avc_Nal::Is_Start_Code(b + p);
     if (!found) {
         // Bytes that may begin a start code stay for the next block: a start code found
         // with only its first byte after it, and 00 00 00, the beginning of a four-byte
@@ -137,7 +111,7 @@ bool File_Avc::Verify_Sync_Point()
 {
     if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < 6)
         return false;
-    if (!Is_Start_Code(Buffer + Parse_Offset)) {
+    if (!Avc_Nal::Is_Start_Code(Buffer + Parse_Offset)) {
         In_Sync = false;
         return true;
     }
@@ -151,11 +125,11 @@ bool File_Avc::Verify_Sync_Point()
     // Random-access points for the frame index: a sequence parameter set, or an access
     // unit delimiter whose primary_pic_type (its first 3 bits) is 0 (I) or 5 (I, SI).
     const std::uint8_t* b = Buffer + Parse_Offset;
-    const std::uint64_t header = Nal_Header_Offset(b);
+    const std::uint64_t header = Avc_Nal::Header_Offset(b);
     const std::uint8_t nal_unit_type = b[header] & 0x1F;
     const std::uint8_t primary_pic_type = b[header + 1] >> 5;
-    if (nal_unit_type == Nal_Sps
-        || (nal_unit_type == Nal_Access_Unit_Delimiter && (primary_pic_type == 0 || primary_pic_type == 5)))
+    if (nal_unit_type == Avc_Nal::Sps
+        || (nal_unit_type == Avc_Nal::Access_Unit_Delimiter && (primary_pic_type == 0 || primary_pic_type == 5)))
         Add_Index_Entry();
     return true;
 }
@@ -164,11 +138,11 @@ bool File_Avc::Skip_Unwanted_Nal_Units()
 {
     while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 6) {
         const std::uint8_t* b = Buffer + Parse_Offset;
-        if (!Is_Start_Code(b)) {
+        if (!Avc_Nal::Is_Start_Code(b)) {
             Distrust_Current_Element();
             return Find_Sync_Point();
         }
-        const Nal_Type_Flag& flags = Nal_Type_Flags[b[Nal_Header_Offset(b)] & 0x1F];
+        const Nal_Type_Flag& flags = Nal_Type_Flags[b[Avc_Nal::Header_Offset(b)] & 0x1F];
         if (flags.Wanted || flags.Duplicated)
             return true;
         Parse_Offset += 4;
@@ -192,15 +166,15 @@ void File_Avc::On_First_Sync()
     Frame_Picture_Count = 0;
 
     // Until a sequence parameter set is known, only what can precede it is read.
-    for (std::uint8_t type : {Nal_Sei, Nal_Sps, Nal_Access_Unit_Delimiter, Nal_Subset_Sps})
+    for (std::uint8_t type : {Avc_Nal::Sei, Avc_Nal::Sps, Avc_Nal::Access_Unit_Delimiter, Avc_Nal::Subset_Sps})
         Nal_Type_Flags[type].Wanted = true;
 
     Apply_Duplicate_Requests();
 
     if (Config && Config->Read_ParseUndecodableFrames()) {
         Confirm_Format();
-        Nal_Type_Flags[Nal_Slice].Wanted = true;
-        Nal_Type_Flags[Nal_Idr_Slice].Wanted = true;
+        Nal_Type_Flags[Avc_Nal::Slice].Wanted = true;
+        Nal_Type_Flags[Avc_Nal::Idr_Slice].Wanted = true;
     }
 }
 
@@ -361,7 +335,7 @@ void File_Avc::Read_Element_Body()
 
     const auto nal_unit_type = std::uint8_t(Element_Id);
     bool svc_extension_flag = false;
-    if (nal_unit_type == Nal_Prefix || nal_unit_type == Nal_Slice_Extension)
+    if (nal_unit_type == Avc_Nal::Prefix || nal_unit_type == Avc_Nal::Slice_Extension)
         Read_Nal_Unit_Header_Extension(svc_extension_flag);
 
     // emulation_prevention_three_byte (H.264 7.4.1): each 03 after two zero bytes.
@@ -443,90 +417,6 @@ void File_Avc::Pass_Nal_Unit()
         Pass_Bytes(Element_Length - Element_Cursor);
 }
 
-// ---- Demux cutting -------------------------------------------------------------------
-
-bool File_Avc::Cut_Demux_Frame()
-{
-    // Byte streams only, standing on a start code with its header and a payload byte.
-    const std::uint8_t* b = Buffer;
-    const std::uint64_t n = Buffer_Length;
-    if (!Needs_Sync || Parse_Offset > n || n - Parse_Offset < 6 || !Is_Start_Code(b + Parse_Offset))
-        return true;
-    const std::uint64_t first_header = Parse_Offset + Nal_Header_Offset(b + Parse_Offset);
-    const std::uint8_t first_type = b[first_header] & 0x1F;
-    // No access unit starts at a continuing slice or at filler data.
-    if (Is_Continuing_Slice(first_type, b[first_header + 1]) || first_type == Nal_Filler_Data)
-        return true;
-
-    if (Cut_Point == 0) {
-        Cut_Point = Parse_Offset;
-        Sequence_Restart = false; // no picture met yet in this access unit
-    }
-    std::uint64_t p = Cut_Point;
-    std::uint64_t end = All_Ones;
-    while (p + 6 <= n) {
-        p = Find_Start_Code_Prefix(b, p, n, 6);
-        if (p + 6 > n)
-            break;
-        const std::uint8_t type = b[p + 3] & 0x1F;
-        const bool continues = Is_Continuing_Slice(type, b[p + 4]) || type == Nal_Filler_Data;
-        if (Sequence_Restart) {
-            if (!continues) {
-                end = p;
-                break;
-            }
-        } else if ((type == Nal_Slice || type == Nal_Idr_Slice) && (b[p + 4] & 0x80)) {
-            Sequence_Restart = true; // the access unit's first picture
-        }
-        ++p;
-    }
-    if (end == All_Ones) {
-        const bool buffer_ends_input = Input_Size != All_Ones && Sat_Add(Buffer_Start, n) >= Input_Size;
-        if (!Whole_Buffer_Elements && !buffer_ends_input) {
-            Cut_Point = p;
-            return false;
-        }
-        end = n;
-    } else if (end > Parse_Offset && b[end - 1] == 0) {
-        --end; // the first zero of the next unit's four-byte start code
-    }
-
-    // A random-access point: the first unit, after an access unit delimiter, is a
-    // sequence parameter set.
-    std::uint8_t leading_type = first_type;
-    if (leading_type == Nal_Access_Unit_Delimiter) {
-        const std::uint64_t next = Find_Start_Code_Prefix(b, first_header + 1, end, 4);
-        leading_type = next + 4 <= end ? b[next + 3] & 0x1F : 0;
-    }
-    const bool random_access = leading_type == Nal_Sps;
-
-    if (!Is_Recognised()) {
-        Confirm_Format();
-        if (Config && Config->Frame_Pending) {
-            Cut_Point = p; // the same search gives the same end on the way back
-            return false;
-        }
-    }
-
-    Cut_Point = end;
-    if (Intra_Picture_Count == 0 && !random_access) {
-        Reset_Demux_Span(); // nothing decodable before the first random-access point
-        return true;
-    }
-
-    const std::uint64_t show_time = Frame_Info.Show_Time;
-    const std::uint64_t frame_number = Frame_Number;
-    if (!Is_Child)
-        Frame_Info.Show_Time = All_Ones;
-    // A field pair half done belongs to the frame before.
-    if (Frame_Number != All_Ones && Top_Field_Count != Bottom_Field_Count)
-        --Frame_Number;
-    Emit_Cut_Frame(random_access ? 1 : 0);
-    Frame_Info.Show_Time = show_time;
-    Frame_Number = frame_number;
-    return true;
-}
-
 // ---- Conclusion and duplicate hooks ------------------------------------------------------
 
 void File_Avc::On_Conclude()
@@ -564,7 +454,7 @@ void File_Avc::Apply_Duplicate_Requests()
 {
     // The parameter-set readers spread the flag to the other types.
     if (Poll_Duplicate_Requests())
-        Nal_Type_Flags[Nal_Sps].Duplicated = true;
+        Nal_Type_Flags[Avc_Nal::Sps].Duplicated = true;
 }
 
 bool File_Avc::Take_Duplicate_Request(const WideText&)

@@ -6,22 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "parsers/video/Avc_Nal_Unit_Types.h"
 #include "parsers/video/File_Avc.h"
 #include "util/BitCursor.h"
 
 namespace QuorvintaLib {
 
 namespace {
-
-// nal_unit_type values (ITU-T H.264 Table 7-1).
-constexpr std::uint8_t Nal_Slice = 1;
-constexpr std::uint8_t Nal_Sei = 6;
-constexpr std::uint8_t Nal_Sps = 7;
-constexpr std::uint8_t Nal_Pps = 8;
-constexpr std::uint8_t Nal_End_Of_Sequence = 10;
-constexpr std::uint8_t Nal_End_Of_Stream = 11;
-constexpr std::uint8_t Nal_Subset_Sps = 15;
-constexpr std::uint8_t Nal_Slice_Extension = 20;
 
 // Profiles whose sequence parameter set carries chroma_format_idc, the bit depths and
 // the scaling matrices (H.264 7.3.2.1.1).
@@ -271,7 +262,7 @@ std::unique_ptr<Avc_Hrd_Parameters> File_Avc::Read_Hrd_Parameters()
 
 void File_Avc::Want_After_Seq_Parameter_Set(std::uint8_t nal_unit_type)
 {
-    for (std::uint8_t type : {Nal_Pps, Nal_End_Of_Sequence, Nal_End_Of_Stream}) {
+    for (std::uint8_t type : {Avc_Nal::Pps, Avc_Nal::End_Of_Sequence, Avc_Nal::End_Of_Stream}) {
         Nal_Type_Flags[type].Wanted = true;
         if (Nal_Type_Flags[nal_unit_type].Duplicated)
             Nal_Type_Flags[type].Duplicated = true;
@@ -311,7 +302,7 @@ void File_Avc::Read_Seq_Parameter_Set()
         }
     }
     if (Current_Element_Is_Sound())
-        Want_After_Seq_Parameter_Set(Nal_Sps);
+        Want_After_Seq_Parameter_Set(Avc_Nal::Sps);
 }
 
 void File_Avc::Read_Subset_Seq_Parameter_Set()
@@ -334,7 +325,7 @@ void File_Avc::Read_Subset_Seq_Parameter_Set()
     }
     Bits_Stop();
     if (Current_Element_Is_Sound())
-        Want_After_Seq_Parameter_Set(Nal_Subset_Sps);
+        Want_After_Seq_Parameter_Set(Avc_Nal::Subset_Sps);
 }
 
 void File_Avc::Skip_Svc_Extension()
@@ -500,17 +491,17 @@ void File_Avc::Read_Pic_Parameter_Set()
     Pic_Parameter_Sets[pic_parameter_set_id] = std::move(set);
 
     // Slices can be read from now on.
-    const bool duplicated = Nal_Type_Flags[Nal_Pps].Duplicated;
+    const bool duplicated = Nal_Type_Flags[Avc_Nal::Pps].Duplicated;
     if (!Seq_Parameter_Sets.empty())
-        for (std::uint8_t type = Nal_Slice; type <= Nal_Sei; ++type) {
+        for (std::uint8_t type = Avc_Nal::Slice; type <= Avc_Nal::Sei; ++type) {
             Nal_Type_Flags[type].Wanted = true;
             if (duplicated)
                 Nal_Type_Flags[type].Duplicated = true;
         }
     if (!Subset_Seq_Parameter_Sets.empty()) {
-        Nal_Type_Flags[Nal_Slice_Extension].Wanted = true;
+        Nal_Type_Flags[Avc_Nal::Slice_Extension].Wanted = true;
         if (duplicated)
-            Nal_Type_Flags[Nal_Slice_Extension].Duplicated = true;
+            Nal_Type_Flags[Avc_Nal::Slice_Extension].Duplicated = true;
     }
     if (!Is_Recognised())
         Confirm_Format();

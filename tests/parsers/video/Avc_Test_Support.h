@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/Feed_Helper.h"
+#include "parsers/video/Avc_Length_Prefixed.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/Nal_Writer.h"
 #include "parsers/video/Video_Test_Parent.h"
@@ -192,6 +193,31 @@ inline Avc_Run Run_Every_Split(const Bytes& input, const Avc_Setup& setup = null
     run.Events = whole.Events;
     run.Status = whole.Status;
     return run;
+}
+
+// A child as a container sets it for length-prefixed NAL units.
+inline Avc_Factory Make_Length_Prefixed(std::uint8_t length_size_minus_one)
+{
+    return [length_size_minus_one] { return std::make_unique<Avc_Length_Prefixed>(length_size_minus_one); };
+}
+
+// Elements distrusted while a child is fed `units`, one block each: the trust budget,
+// computed again for every block, is made large and counted down.
+inline std::uint32_t Child_Distrusted(const Avc_Factory& make, const std::vector<Bytes>& units)
+{
+    QuorvintaTest::Ensure_Global_Defaults();
+    auto child = make();
+    child->Trust_Multiplier = 1000;
+    VideoTest::Video_Test_Parent parent(std::move(child));
+    parent.Start();
+    std::uint32_t distrusted = 0;
+    std::uint64_t position = 0;
+    for (const Bytes& unit : units) {
+        parent.Feed_Block(unit.data(), unit.size(), position);
+        position += unit.size();
+        distrusted += 2000 - parent.Child->Trust_Budget;
+    }
+    return distrusted;
 }
 
 } // namespace AvcTest

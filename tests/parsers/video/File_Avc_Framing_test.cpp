@@ -2,7 +2,6 @@
 // buffer end, the length-field and configuration-record framings, trailing zero bytes,
 // emulation prevention, the header extension of types 14 and 20, and the cutting of
 // access units for demux events.
-#include "parsers/video/Avc_Length_Prefixed.h"
 #include "parsers/video/Avc_Test_Support.h"
 
 #include <algorithm>
@@ -14,30 +13,6 @@ namespace {
 
 // A stream that is recognised: an SPS and a PPS.
 Bytes Parameter_Sets(bool four_byte_first = true) { return Annex_B({Sps(), Pps()}, four_byte_first); }
-
-Avc_Factory Make_Length_Prefixed(std::uint8_t length_size_minus_one)
-{
-    return [length_size_minus_one] { return std::make_unique<Avc_Length_Prefixed>(length_size_minus_one); };
-}
-
-// Elements distrusted while a child is fed `units`, one block each: the trust budget,
-// computed again for every block, is made large and counted down.
-std::uint32_t Child_Distrusted(const Avc_Factory& make, const std::vector<Bytes>& units)
-{
-    QuorvintaTest::Ensure_Global_Defaults();
-    auto child = make();
-    child->Trust_Multiplier = 1000;
-    VideoTest::Video_Test_Parent parent(std::move(child));
-    parent.Start();
-    std::uint32_t distrusted = 0;
-    std::uint64_t position = 0;
-    for (const Bytes& unit : units) {
-        parent.Feed_Block(unit.data(), unit.size(), position);
-        position += unit.size();
-        distrusted += 2000 - parent.Child->Trust_Budget;
-    }
-    return distrusted;
-}
 
 // The same for a top parser fed the whole input.
 std::uint32_t Distrusted(const Bytes& input)

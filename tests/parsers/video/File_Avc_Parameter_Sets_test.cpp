@@ -3,7 +3,6 @@
 // sequence set, the optional tail of a picture parameter set, subset sequence
 // parameter sets, the NAL types read as the sets arrive, and a slice-group map that
 // claims more ids than the unit holds.
-#include "parsers/video/Avc_Length_Prefixed.h"
 #include "parsers/video/Avc_Test_Support.h"
 
 using namespace AvcTest;
@@ -12,19 +11,6 @@ using namespace NalTest;
 namespace {
 
 Avc_Run Run_Sets(std::initializer_list<Bytes> units) { return Run_Every_Split(Annex_B(units)); }
-
-// Elements distrusted while a length-prefixed child reads `units`, all in one block.
-std::uint32_t Distrusted_As_Child(std::initializer_list<Bytes> units)
-{
-    QuorvintaTest::Ensure_Global_Defaults();
-    auto child = std::make_unique<Avc_Length_Prefixed>(3);
-    child->Trust_Multiplier = 1000;
-    VideoTest::Video_Test_Parent parent(std::move(child));
-    parent.Start();
-    const Bytes input = Length_Prefixed(units, 4);
-    parent.Feed_Block(input.data(), input.size(), 0);
-    return 2000 - parent.Child->Trust_Budget;
-}
 
 } // namespace
 
@@ -141,9 +127,9 @@ TEST(Avc_Parameter_Sets, PictureSetBeforeAndAfterItsSequenceSet)
     const Avc_Run after = Run_Sets({Pps(), Sps(), Pps()});
     EXPECT_EQ(after["#recognised"], "1");
     EXPECT_EQ(after["#pps"], "0");
-    EXPECT_EQ(Distrusted_As_Child({Pps(), Sps()}), 0u);
+    EXPECT_EQ(Child_Distrusted(Make_Length_Prefixed(3), {Length_Prefixed({Pps(), Sps()}, 4)}), 0u);
     const Bytes framed = Length_Prefixed({Pps(), Sps(), Pps()}, 4);
-    const Avc_Run child = Child_Every_Split(framed, [] { return std::make_unique<Avc_Length_Prefixed>(3); });
+    const Avc_Run child = Child_Every_Split(framed, Make_Length_Prefixed(3));
     EXPECT_EQ(child["#pps"], "0");
     EXPECT_EQ(child["#recognised"], "1");
 }
