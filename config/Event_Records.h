@@ -161,11 +161,12 @@ constexpr std::uint32_t Payload_Event_Size(std::uint32_t Version)
          : Payload_Event_Size_V3;
 }
 
-// Per-picture information of the MPEG video and VC-1 parsers.
+// Per-picture information of the video parsers (one record per picture, per slice for
+// AVC). The pointers point into the sender and are valid only during the receiver call.
 struct Picture_Event {
     std::uint32_t Event_Word;              // Picture_Event_Word
     std::uint32_t Reserved_1;
-    std::uint64_t Position;
+    std::uint64_t Position;                // first byte after the picture's element header
     std::uint64_t Clock_Time;
     std::uint64_t Show_Time;
     std::uint64_t Decode_Time;             // as held, without the fall-back to the show time
@@ -175,10 +176,10 @@ struct Picture_Event {
     const std::uint64_t* Level_Ids;
     const std::uint8_t* Level_Id_Digits;
     const std::uint8_t* Level_Source_Ids;
-    std::uint64_t Frame_Count;
-    std::uint64_t Field_Count;
-    std::uint64_t Zero_1;
-    std::uint8_t Picture_Structure;        // 0 top field, 1 bottom field, 2 frame, (VC-1: 3), 255 other
+    std::uint64_t Frame_Count;             // frames the sender has counted
+    std::uint64_t Field_Count;             // field pictures the sender has counted
+    std::uint64_t First_Macroblock;        // AVC: first_mb_in_slice; 0 from the other senders
+    std::uint8_t Picture_Type;             // 0 I, 1 P, 2 B, 3 skipped (VC-1), 255 other or unknown
     std::uint8_t Reserved_2[7];
     std::uint64_t Zero_2;
 };
@@ -196,8 +197,8 @@ static_assert(offsetof(Picture_Event, Level_Id_Digits) == 64);
 static_assert(offsetof(Picture_Event, Level_Source_Ids) == 72);
 static_assert(offsetof(Picture_Event, Frame_Count) == 80);
 static_assert(offsetof(Picture_Event, Field_Count) == 88);
-static_assert(offsetof(Picture_Event, Zero_1) == 96);
-static_assert(offsetof(Picture_Event, Picture_Structure) == 104);
+static_assert(offsetof(Picture_Event, First_Macroblock) == 96);
+static_assert(offsetof(Picture_Event, Picture_Type) == 104);
 static_assert(offsetof(Picture_Event, Reserved_2) == 105);
 static_assert(offsetof(Picture_Event, Zero_2) == 112);
 static_assert(sizeof(Picture_Event) == 120);

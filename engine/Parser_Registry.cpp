@@ -11,6 +11,7 @@
 #include "parsers/mpeg4/File_Mpeg4.h"
 #include "parsers/mpeg_systems/File_MpegTs.h"
 #include "parsers/text/File_Eia608.h"
+#include "parsers/video/File_Avc.h"
 
 #include <algorithm>
 #include <iterator>
@@ -78,7 +79,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Swf              "Swf"                         27    27
 //   File_Wm               "Wm"                          28    29
 //   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
-//   File_Avc              "Avc"                         30    32
 //   File_AvsV             "AvsV"                        31    33
 //   File_Dirac            "Dirac"                       32    34
 //   File_Flic             "Flic"                        33    35
@@ -151,6 +151,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Mpeg4", {u"Mpeg4"}, Make<File_Mpeg4>, 15, 16},
     {"File_MpegTs", {u"MpegTs"}, Make<File_MpegTs>, 17, 18},
     {"File_MpegTs", {}, Make_MpegTs_188_16, 18, 28},
+    {"File_Avc", {u"Avc"}, Make<File_Avc>, 30, 32},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},

@@ -6,6 +6,7 @@
 
 #include "config/Options_PerFile.h"
 #include "framework/File__Analyze.h"
+#include "framework/Start_Code_Search.h"
 #include "util/BitCursor.h"
 
 namespace QuorvintaLib {
@@ -66,17 +67,7 @@ bool File__Analyze::Sync_On_Start_Code()
 {
     const std::uint8_t* b = Buffer;
     const std::uint64_t n = Buffer_Length;
-    std::uint64_t p = Parse_Offset;
-    while (p + 3 <= n) {
-        if (b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 1)
-            break;
-        // A start code's first zero lies on an even step from here or one byte before it.
-        p += 2;
-        while (p < n && b[p] != 0)
-            p += 2;
-        if (p >= n || b[p - 1] == 0)
-            --p;
-    }
+    std::uint64_t p = Find_Start_Code_Prefix(b, Parse_Offset, n, 3);
     if (p > n)
         p = n;
     // Trailing bytes that may begin a start code stay for the next block.
@@ -133,9 +124,15 @@ void File__Analyze::Return_To_Resume_Point()
 
 bool File__Analyze::Refuse_Foreign_Containers()
 {
-    // Too few bytes to tell: wait for more, unless the whole input is in the buffer.
-    if (Buffer_Length < 768)
+    // Too few bytes to tell. A top-level parser waits for more, unless the whole input
+    // is in the buffer, so that the answer does not depend on how the input is cut. A
+    // child's blocks are its container's units (a decoder configuration of a few bytes):
+    // it would wait for them until its parent's input ends, so they pass untested.
+    if (Buffer_Length < 768) {
+        if (Is_Child)
+            return true;
         return Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size;
+    }
     const std::uint8_t* b = Buffer;
     auto starts = [b](const char* sig, std::size_t len) { return std::memcmp(b, sig, len) == 0; };
     const bool gxf = b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[4] == 1 && b[14] == 0xE1 && b[15] == 0xE2;

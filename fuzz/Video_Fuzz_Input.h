@@ -1,0 +1,181 @@
+// One fuzz input of the video parsers (the AVC parser so far). The first two bytes
+// choose how the rest is used:
+//   byte 0  bits 0-1: 0 the bytes through an analysis instance with the AVC parser
+//                     forced, pushed in blocks; 1 NAL units behind length fields, fed to
+//                     a File_Avc child of the test parent; 2 a byte stream fed to a
+//                     File_Avc child; 3 a byte stream fed to a top-level File_Avc
+//           bits 2-3: the length field size less one (mode 1); bit 4: no length size
+//                     known (255, as before a configuration record)
+//           bit 5: whole-buffer elements (modes 1, 2); frame delivery with access-unit
+//                  cutting (modes 0, 3)
+//           bit 6: "file_parseundecodableframes"; bit 7: parse speed 1 (else 0.5)
+//   byte 1  block size of the feeds (0: the whole input at once)
+// Every run ends the input and reads every field, and the receiver reads every byte of
+// every delivered frame, so that a payload outside the buffer is seen by the sanitizer.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/Event_Records.h"
+#include "config/Options_Global.h"
+#include "config/Options_PerFile.h"
+#include "engine/Quorvinta_Internal.h"
+#include "parsers/video/File_Avc.h"
+#include "tests/parsers/video/Avc_Length_Prefixed.h"
+#include "tests/parsers/video/Video_Test_Parent.h"
+
+namespace Video_Fuzz {
+
+using namespace QuorvintaLib;
+
+inline std::uint64_t Checksum = 0;
+
+inline void Receive(const unsigned char* record, std::uint32_t size, void*)
+{
+    std::uint32_t word;
+    std::memcpy(&word, record, 4);
+    if (Event_Kind(word) == Event_Kind_Payload && size >= sizeof(Payload_Event)) {
+        Payload_Event event;
+        std::memcpy(&event, record, sizeof event);
+        for (std::uint32_t i = 0; i < event.Payload_Length; ++i)
+            Checksum += event.Payload[i];
+    } else if (word == Picture_Event_Word && size >= sizeof(Picture_Event)) {
+        Picture_Event event;
+        std::memcpy(&event, record, sizeof event);
+        for (std::uint32_t i = 0; i < event.Level_Count; ++i)
+            Checksum += event.Level_Ids[i] + event.Level_Id_Digits[i] + event.Level_Source_Ids[i];
+    }
+}
+
+inline std::string Receiver_Text()
+{
+    return "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
+}
+
+inline void Read_Every_Field(const File__Analyze& parser)
+{
+    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
+        const auto k = StreamCategory(kind);
+        for (std::uint32_t position = 0; position < parser.Count_Items(k); ++position)
+            for (std::uint32_t field = 0; field < parser.Count_Items(k, position); ++field)
+                Checksum += parser.Field_Info_At(k, position, field, 1).size();
+    }
+}
+
+// Through an analysis instance, as a caller of the push interface does.
+inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool deliver, bool undecodable)
+{
+    Quorvinta_Internal instance;
+    instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(Receiver_Text()));
+    instance.Apply_Option(u"File_ForceParser", u"AVC");
+    if (deliver)
+        instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
+    if (undecodable)
+        instance.Apply_Option(u"File_ParseUndecodableFrames", u"1");
+    instance.Input_Start(input.size(), WideText());
+    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
+    std::size_t position = 0;
+    for (std::size_t calls = 0; position < input.size() && calls < input.size() + 100; ++calls) {
+        const std::uint64_t wanted = instance.Input_Wanted_Position();
+        if (wanted != All_Ones) {
+            position = std::size_t(std::min<std::uint64_t>(wanted, input.size()));
+            instance.Input_Position_Note(position);
+            continue;
+        }
+        const std::size_t length = std::min(step, input.size() - position);
+        instance.Input_Bytes(input.data() + position, length);
+        position += length;
+    }
+    instance.Input_End();
+    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
+        const auto k = StreamCategory(kind);
+        for (std::uint32_t stream = 0, count = instance.Tally(k); stream < count; ++stream)
+            for (std::uint32_t field = 0, fields = instance.Tally(k, stream); field < fields; ++field)
+                Checksum += instance.Field_By_Index(k, stream, field, 1).size();
+    }
+}
+
+// A top-level parser fed directly.
+inline void Feed_Top(const std::vector<std::uint8_t>& input, std::size_t block, bool deliver, bool undecodable)
+{
+    Options_PerFile config;
+    config.Register_Receiver(WideText::Text_Of_Utf8(Receiver_Text()));
+    if (deliver)
+        config.Write_Demux_Unpacketize(true);
+    if (undecodable)
+        config.Apply_Option(u"file_parseundecodableframes", u"1");
+    File_Avc parser;
+    parser.Attach_Stream_Tables(nullptr, &config, nullptr);
+    parser.Feed_Start(input.size());
+    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
+    for (std::size_t position = 0; position < input.size() && !parser.Is_Done(); position += step) {
+        if (parser.Wanted_Position != All_Ones)
+            break; // the parser would read elsewhere; what it read so far is described
+        parser.Feed_Bytes(input.data() + position, std::min(step, input.size() - position));
+    }
+    parser.Feed_End();
+    Read_Every_Field(parser);
+}
+
+// A child of the test parent, framed by start codes or by length fields.
+inline void Feed_Child(std::unique_ptr<File_Avc> child, const std::vector<std::uint8_t>& input, std::size_t block,
+                       bool undecodable)
+{
+    VideoTest::Video_Test_Parent parent(std::move(child), input.size());
+    parent.Config.Register_Receiver(WideText::Text_Of_Utf8(Receiver_Text()));
+    if (undecodable)
+        parent.Config.Apply_Option(u"file_parseundecodableframes", u"1");
+    parent.Start();
+    parent.Feed_Fixed(input, block ? block : std::max<std::size_t>(input.size(), 1));
+    parent.Conclude();
+    Read_Every_Field(*parent.Child);
+}
+
+// Runs one input; always 0.
+inline int Run(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    Global_Options().Fill_Defaults();
+    const std::uint8_t mode = data[0];
+    const std::size_t block = data[1];
+    const std::vector<std::uint8_t> input(data + 2, data + size);
+    const bool flag = mode & 0x20;
+    const bool undecodable = mode & 0x40;
+    const float speed = Global_Options().Read_ParseSpeed();
+    const std::uint8_t demux = Global_Options().Read_Demux();
+    Global_Options().Write_ParseSpeed(mode & 0x80 ? 1.0f : 0.5f);
+    Global_Options().Write_Demux(flag ? 2 : 0);
+    switch (mode & 3) {
+    case 0:
+        Push(input, block, flag, undecodable);
+        break;
+    case 1: {
+        const std::uint8_t length_size_minus_one = mode & 0x10 ? 255 : std::uint8_t((mode >> 2) & 3);
+        auto child = std::make_unique<AvcTest::Avc_Length_Prefixed>(length_size_minus_one);
+        child->Whole_Buffer_Elements = flag;
+        Feed_Child(std::move(child), input, block, undecodable);
+        break;
+    }
+    case 2: {
+        auto child = std::make_unique<File_Avc>();
+        child->Whole_Buffer_Elements = flag;
+        Feed_Child(std::move(child), input, block, undecodable);
+        break;
+    }
+    default:
+        Feed_Top(input, block, flag, undecodable);
+        break;
+    }
+    Global_Options().Write_ParseSpeed(speed);
+    Global_Options().Write_Demux(demux);
+    return 0;
+}
+
+} // namespace Video_Fuzz

@@ -1,0 +1,184 @@
+// File_Avc: H.264/AVC video (ITU-T H.264 | ISO/IEC 14496-10), described as one Video
+// stream. Three input forms: an Annex B byte stream (NAL units behind 00 00 01 or
+// 00 00 00 01), NAL units behind a big-endian length field (the ISO/IEC 14496-15 sample
+// form of MP4, Matroska, FLV and AVI), and the AVCDecoderConfigurationRecord those
+// containers keep in their track headers.
+//
+// The parser synchronises on start codes, removes the emulation prevention bytes of
+// each NAL unit, reads the parameter sets with their VUI and HRD values and describes
+// the stream from them; it decodes no picture. Its parts: framing, synchronisation and
+// dispatch (File_Avc.cpp), parameter sets (File_Avc_Parameter_Sets.cpp) and the stream
+// description (File_Avc_Description.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/File__Duplicate.h"
+#include "parsers/video/Avc_Parameter_Sets.h"
+#include "parsers/video/Avc_Picture_Slot.h"
+
+namespace QuorvintaLib {
+
+class File_Avc : public File__Duplicate {
+public:
+    File_Avc();
+    ~File_Avc() override;
+
+    // ---- Creation members: set by a creator after construction, before the first feed --
+    // Each input block ends on a NAL-unit boundary: a buffer without a further start
+    // code ends the NAL unit (and the access unit the demux cutting searches).
+    bool Whole_Buffer_Elements = false;
+    // The next element is an AVCDecoderConfigurationRecord.
+    bool Configuration_Record_First = false;
+    // NAL units are behind a big-endian length of Length_Size_Minus_One + 1 bytes;
+    // creators then also clear the framework's Needs_Sync.
+    bool Length_Prefixed = false;
+    // Frames are counted up to the framework's Frame_Budget ("Frame_Target") before the
+    // streams are described; creators may lower it.
+
+    // ---- Framework operations -----------------------------------------------------------
+    std::uint64_t Take_Duplicate_Bytes_At(std::uint32_t target) override;
+    std::uint64_t Take_Duplicate_Bytes_Named(const WideText& target) override;
+    void On_Position_Reset() override;
+    void Apply_Duplicate_Requests() override;
+    void On_Populate_Streams() override;
+    void On_Conclude() override;
+    bool Find_Sync_Point() override;
+    bool Verify_Sync_Point() override;
+    void On_First_Sync() override;
+    bool Check_File_Header() override;
+    void Read_Element_Header() override;
+    void Read_Element_Body() override;
+    bool Cut_Demux_Frame() override;
+    bool Take_Duplicate_Request(const WideText& request) override;
+
+    // ---- NAL-unit framing and dispatch (File_Avc.cpp) -----------------------------------
+    // Sets the size of the NAL unit being opened from the next start code; false when
+    // its end is not in the buffer yet.
+    bool Find_Nal_End();
+    // Moves the buffer position over NAL units of types neither wanted nor duplicated;
+    // true when it stands on one to read, false when more data is needed.
+    bool Skip_Unwanted_Nal_Units();
+    // The one-byte NAL unit header: forbidden_zero_bit, nal_ref_idc, nal_unit_type.
+    void Read_Nal_Unit_Header(std::uint8_t& nal_unit_type);
+    // The three bytes after the header of types 14 and 20 (H.264 7.3.1.1, G.7.3.1.1,
+    // H.7.3.1.1); the flag tells the SVC form from the MVC form.
+    void Read_Nal_Unit_Header_Extension(bool& svc_extension_flag);
+    // The body of one NAL unit, its emulation prevention bytes already removed.
+    void Read_Nal_Unit_Payload(std::uint8_t nal_unit_type, bool svc_extension_flag);
+    // Types read by later stages, and types without a reader: the payload is passed over.
+    void Pass_Nal_Unit();
+    // Forgets the picture order, the counters of the pictures it placed and the timing
+    // (at the first synchronisation and after a jump).
+    void Reset_Picture_Order();
+
+    // ---- Parameter sets (File_Avc_Parameter_Sets.cpp) -----------------------------------
+    using Seq_Parameter_Set_List = std::vector<std::unique_ptr<Avc_Seq_Parameter_Set>>;
+    // seq_parameter_set_data into `list`; false when nothing usable was stored.
+    bool Read_Seq_Parameter_Set_Data(Seq_Parameter_Set_List& list, std::uint32_t& seq_parameter_set_id);
+    std::unique_ptr<Avc_Vui_Parameters> Read_Vui_Parameters();
+    std::unique_ptr<Avc_Hrd_Parameters> Read_Hrd_Parameters();
+    void Skip_Scaling_List(std::uint32_t entries);
+    void Read_Seq_Parameter_Set();
+    void Read_Subset_Seq_Parameter_Set();
+    void Skip_Svc_Extension();
+    void Read_Mvc_Extension(std::uint32_t seq_parameter_set_id);
+    void Read_Pic_Parameter_Set();
+    void Read_Access_Unit_Delimiter();
+    void Read_Filler_Data();
+    // After a sound sequence or subset sequence parameter set: picture parameter sets
+    // and the end-of-sequence and end-of-stream units are read from now on.
+    void Want_After_Seq_Parameter_Set(std::uint8_t nal_unit_type);
+    // Grows the picture slots to hold the order span of a new sequence parameter set.
+    void Size_Picture_Slots(std::uint32_t span);
+    // The valid set of this id, from the sequence parameter sets, else the subset ones.
+    const Avc_Seq_Parameter_Set* Active_Seq_Parameter_Set(std::uint32_t seq_parameter_set_id) const;
+
+    // ---- Stream description (File_Avc_Description.cpp) ----------------------------------
+    void Describe_Seq_Parameter_Set(const Avc_Seq_Parameter_Set& set, std::size_t index);
+    void Prefix_Subset_Profile(const Avc_Seq_Parameter_Set& set);
+    // profile_idc name, "@L", level_idc / 10 with one decimal.
+    static WideText Profile_Text(const Avc_Seq_Parameter_Set& set);
+
+    // =====================================================================================
+    // State
+    // =====================================================================================
+    struct Nal_Type_Flag {
+        bool Wanted = false;     // read while the parser searches start codes
+        bool Duplicated = false; // copied to the duplicate output
+    };
+    // By nal_unit_type; flags are only ever set.
+    std::array<Nal_Type_Flag, 256> Nal_Type_Flags{};
+
+    Seq_Parameter_Set_List Seq_Parameter_Sets;        // by seq_parameter_set_id
+    Seq_Parameter_Set_List Subset_Seq_Parameter_Sets; // by seq_parameter_set_id
+    std::vector<std::unique_ptr<Avc_Pic_Parameter_Set>> Pic_Parameter_Sets; // by pic_parameter_set_id
+
+    // Picture-order model: slots indexed by Base_Index + picture order count.
+    std::vector<std::unique_ptr<Avc_Picture_Slot>> Picture_Slots;
+    std::uint32_t Slot_Span = 0;
+    std::uint32_t Base_Index = 0;
+    std::uint32_t Current_Index = 0;
+    std::uint32_t Highest_Index = 0;
+    std::uint32_t Output_Index = 0;
+    std::int64_t Lowest_Poc = 0;
+    std::uint32_t Prev_Poc_Msb = 0;
+    std::uint32_t Prev_Poc_Lsb = 0xFFFFFFFF;
+    std::uint32_t Prev_Top_Poc = 0xFFFFFFFF;
+    std::uint32_t Prev_Frame_Num = 0xFFFFFFFF;
+    std::uint32_t Prev_Frame_Num_Offset = 0xFFFFFFFF;
+    std::string Gop_Pattern; // picture-type letters of the pictures that left the slots
+
+    // Counters.
+    std::uint32_t Intra_Picture_Count = 0;
+    std::uint32_t Top_Field_Count = 0;
+    std::uint32_t Bottom_Field_Count = 0;
+    std::uint32_t Field_Picture_Count = 0;
+    std::uint32_t Frame_Picture_Count = 0;
+
+    // Timing.
+    std::uint64_t Frame_Duration_Ns = 0;
+    std::uint8_t Frame_Repeat = 1; // 2 or 3 for frame doubling or tripling (pic_struct 7, 8)
+    std::uint8_t Nal_Ref_Idc = 0;  // of the NAL unit being read
+    bool Gop_Checked = false;
+
+    // Captions: the cc_data met since the last picture, and their parser (a
+    // DTVCC transport parser once one is made).
+    std::unique_ptr<Avc_Picture_Slot> Pending_Captions;
+    std::unique_ptr<File__Analyze> Caption_Parser;
+    bool Captions_Seen = false;
+
+    // Encoder and container texts, written as they are found.
+    WideText Encoded_Library;
+    WideText Encoded_Library_Name;
+    WideText Encoded_Library_Version;
+    WideText Encoded_Library_Date;
+    WideText Encoded_Library_Settings;
+    WideText Nominal_Bit_Rate;
+    WideText Muxing_Mode;
+
+    // lengthSizeMinusOne of the configuration record; 255 until one is read.
+    std::uint8_t Length_Size_Minus_One = 255;
+
+    // Duplicate output. The buffer is sized once, when the first output starts
+    // (Duplicate_Buffer_Size bytes), and is not allocated per frame.
+    static constexpr std::size_t Duplicate_Buffer_Size = 1048576;
+    Duplicate_Target Duplicate_Output;
+    std::vector<std::uint8_t> Duplicate_Buffer;
+    std::uint32_t Duplicate_Length = 0;
+    std::uint32_t Duplicate_Picture = 0xFFFFFFFF;
+    bool Duplicate_Started = false;
+    bool Duplicate_Flv_Form = false;
+
+private:
+    // The payload of a NAL unit without its emulation prevention bytes, when it had any;
+    // kept between units so that copies do not allocate.
+    std::vector<std::uint8_t> Unescaped_Payload;
+    std::vector<std::uint64_t> Escape_Positions;
+};
+
+} // namespace QuorvintaLib

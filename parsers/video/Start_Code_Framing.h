@@ -1,0 +1,27 @@
+// The element header of MPEG-style video elementary streams (ISO/IEC 11172-2,
+// 13818-2, 14496-2 and their relatives): every 00 00 01 start code opens one element,
+// whose id is the start-code byte after the prefix and which reaches to the next start
+// code. The parsers that frame their input this way place these bodies in their own
+// Read_Element_Header; they synchronise with File__Analyze::Sync_On_Start_Code and
+// keep other containers off with File__Analyze::Refuse_Foreign_Containers.
+#pragma once
+
+#include <cstdint>
+
+namespace QuorvintaLib {
+
+class File__Analyze;
+
+struct Start_Code_Framing {
+    // Called with the element offset on a 00 00 01 prefix: reads the start-code byte,
+    // finds the element's end and sets its id, or has the element wait for more data.
+    // `whole_buffer_elements`: the creator hands over whole frames, so a buffer without
+    // a further start code ends the element.
+    static void Read_Element_Header(File__Analyze& parser, bool whole_buffer_elements);
+    // Sets the total size of the element being opened (its 4-byte start code included)
+    // from the next start code that is followed by its start-code byte; false when the
+    // end is not in the buffer yet (the search resumes where it stopped).
+    static bool Find_Element_End(File__Analyze& parser, bool whole_buffer_elements);
+};
+
+} // namespace QuorvintaLib

@@ -1,0 +1,180 @@
+// The AVC fixtures made with ffmpeg: what the analysis instance reports for each raw
+// stream, the same fields from the parser fed in every block size, the refusal of
+// other containers forced to the AVC parser, and the AVC essence of an MXF file.
+#include "parsers/video/Avc_Test_Support.h"
+
+#include <random>
+
+#include "engine/Parser_Registry.h"
+#include "engine/Quorvinta_Internal.h"
+#include "util/Temp_Folder.h"
+
+using namespace AvcTest;
+using QuorvintaLib::Quorvinta_Internal;
+
+namespace {
+
+class Avc_Fixtures : public Temp_Folder_Test {
+protected:
+    std::map<std::string, std::string> Report(const std::string& path, const char16_t* forced = nullptr)
+    {
+        Quorvinta_Internal instance;
+        if (forced) {
+            EXPECT_EQ(instance.Apply_Option(u"File_ForceParser", forced), u"");
+        }
+        instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(path));
+        std::map<std::string, std::string> fields;
+        static const char* const kinds[] = {"General", "Video", "Audio", "Text"};
+        for (std::uint32_t kind = 0; kind < 4; ++kind) {
+            const auto k = QuorvintaLib::StreamCategory(kind);
+            fields[std::string(kinds[kind]) + "/count"] = std::to_string(instance.Tally(k));
+            for (std::uint32_t stream = 0; stream < instance.Tally(k); ++stream)
+                for (std::uint32_t field = 0; field < instance.Tally(k, stream); ++field) {
+                    const auto value = instance.Field_By_Index(k, stream, field, 1);
+                    if (!value.empty())
+                        fields[std::string(kinds[kind]) + "/" + std::to_string(stream) + "/"
+                               + instance.Field_By_Index(k, stream, field, 0).Encode_Utf8()] = value.Encode_Utf8();
+                }
+        }
+        return fields;
+    }
+    static std::string Fixture_Path(const std::string& name) { return std::string(QUORVINTA_FIXTURES) + "/video/" + name; }
+};
+
+struct Expected_Field {
+    const char* Key;
+    const char* Value; // empty: the field is absent
+};
+
+} // namespace
+
+TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Expected_Field common[] = {
+        {"General/0/Format", "AVC"},
+        {"Video/count", "1"},
+        {"Video/0/Format", "AVC"},
+        {"Video/0/PixelAspectRatio", "1.000"},
+        {"Video/0/ColorSpace", "YUV"},
+        {"Video/0/ChromaSubsampling", "4:2:0"},
+        {"Video/0/BitDepth", "8"},
+        {"Video/0/Format_Settings", "CABAC / 4 Ref Frames"},
+        {"Video/0/Format_Settings_CABAC", "Yes"},
+        {"Video/0/Format_Settings_RefFrames", "4"},
+    };
+    struct Case {
+        const char* File;
+        std::vector<Expected_Field> Fields;
+    } cases[] = {
+        {"avc.h264",
+         {{"Video/0/Format_Profile", "High@L1.3"},
+          {"Video/0/Width", "320"},
+          {"Video/0/Height", "240"},
+          {"Video/0/DisplayAspectRatio", "1.333"},
+          {"Video/0/FrameRate", "25.000"},
+          {"Video/0/FrameRate_Mode", ""},
+          {"Video/0/ScanType", "Progressive"}}},
+        {"avc-vfr.h264",
+         {{"Video/0/Format_Profile", "High@L1.3"}, {"Video/0/FrameRate_Mode", "VFR"}, {"Video/0/FrameRate", ""}}},
+        // MBAFF frames are told from progressive ones by the slices, which are not read
+        // yet: no scan type.
+        {"avc-mbaff.h264",
+         {{"Video/0/Format_Profile", "High@L3.0"},
+          {"Video/0/Width", "720"},
+          {"Video/0/Height", "576"},
+          {"Video/0/FrameRate", "25.000"},
+          {"Video/0/ScanType", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        // Found by its extension; under a name without one, by the trial order.
+        const Bytes bytes = Read_Fixture(c.File);
+        Write_File("stream.bin", std::string(bytes.begin(), bytes.end()));
+        std::vector<Expected_Field> expected(std::begin(common), std::end(common));
+        expected.insert(expected.end(), c.Fields.begin(), c.Fields.end());
+        for (const std::string& path : {Fixture_Path(c.File), Native("stream.bin")}) {
+            SCOPED_TRACE(path);
+            const auto fields = Report(path);
+            for (const Expected_Field& e : expected) {
+                const auto found = fields.find(e.Key);
+                EXPECT_EQ(found == fields.end() ? std::string() : found->second, e.Value) << e.Key;
+            }
+        }
+    }
+}
+
+TEST(Avc_Fixture_Splits, EveryBlockSizeGivesTheSameDescription)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    for (const char* name : {"avc.h264", "avc-vfr.h264", "avc-mbaff.h264"}) {
+        SCOPED_TRACE(name);
+        const Avc_Run run = Run_Every_Split(Read_Fixture(name));
+        EXPECT_EQ(run["Video/0/Format"], "AVC");
+        EXPECT_EQ(run["#sps"], "0");
+        EXPECT_EQ(run["#pps"], "0");
+        // SEI, slices 1 to 5, SPS, PPS, AUD, end of sequence and stream, subset SPS.
+        EXPECT_EQ(run["#wanted"], "1,2,3,4,5,6,7,8,9,10,11,15");
+        EXPECT_EQ(run["#first_sync"], "0");
+    }
+}
+
+TEST_F(Avc_Fixtures, OtherContainersForcedToAvcAreRefused)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    for (const char* name : {"refuse.wav", "refuse.mp4", "refuse.ts"}) {
+        SCOPED_TRACE(name);
+        const Bytes bytes = Read_Fixture(name);
+        // Refused before any element, whatever the block size.
+        for (std::size_t block : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(500)}) {
+            SCOPED_TRACE(block);
+            const auto run = QuorvintaTest::Feed_In_Blocks(
+                [] { return std::unique_ptr<File__Analyze>(new File_Avc); }, bytes, block, nullptr, State_Lines);
+            const auto lines = Line_Map(run.Streams);
+            EXPECT_TRUE(run.Status & QuorvintaLib::Status_Done);
+            EXPECT_FALSE(run.Status & QuorvintaLib::Status_Recognised);
+            EXPECT_EQ(lines.at("#first_sync"), std::to_string(QuorvintaLib::All_Ones));
+            EXPECT_EQ(lines.at("#sps"), "");
+        }
+        EXPECT_EQ(Report(Fixture_Path(name), u"AVC")["Video/count"], "0");
+    }
+}
+
+TEST_F(Avc_Fixtures, RandomBytesNamedH264AreRefusedAtTheScanLimit)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    std::mt19937 random(42);
+    Bytes bytes(65536);
+    for (auto& b : bytes)
+        b = std::uint8_t(random());
+    Write_File("x.h264", std::string(bytes.begin(), bytes.end()));
+    const auto fields = Report(Native("x.h264"));
+    EXPECT_EQ(fields.at("Video/count"), "0");
+    EXPECT_EQ(fields.count("General/0/Format"), 0u);
+}
+
+TEST_F(Avc_Fixtures, MxfEssenceIsDescribedByTheAvcParser)
+{
+    if (!std::unique_ptr<QuorvintaLib::File__Analyze>(QuorvintaLib::Parser_Registry::Make_Named(u"Mxf")))
+        GTEST_SKIP() << "no MXF parser is registered";
+    QuorvintaTest::Global_Settings_Guard restore;
+    const auto fields = Report(Fixture_Path("avc.mxf"));
+    EXPECT_EQ(fields.at("General/0/Format"), "MXF");
+    EXPECT_EQ(fields.at("Video/0/Format_Profile"), "High@L1.3");
+}
+
+TEST_F(Avc_Fixtures, PushedBytesAreFoundByTheDetector)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Bytes bytes = Read_Fixture("avc.h264");
+    for (std::size_t block : {bytes.size(), std::size_t(1000)}) {
+        SCOPED_TRACE(block);
+        Quorvinta_Internal instance;
+        instance.Input_Start(bytes.size(), OrnLib::WideText());
+        for (std::size_t position = 0; position < bytes.size(); position += block)
+            instance.Input_Bytes(bytes.data() + position, std::min(block, bytes.size() - position));
+        instance.Input_End();
+        EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_General, 0, u"Format").Encode_Utf8(), "AVC");
+        EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_Video, 0, u"Format_Profile").Encode_Utf8(), "High@L1.3");
+    }
+}

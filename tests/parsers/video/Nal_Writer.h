@@ -1,0 +1,348 @@
+// Writes the H.264-style bit syntax the video tests need where no fixture reaches: a
+// bit writer with fixed-width and Exp-Golomb codes (ITU-T H.264 9.1), the insertion of
+// emulation prevention bytes (7.4.1), NAL units behind start codes or length fields,
+// and sequence and picture parameter sets from a table of fields with plain defaults.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace NalTest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Bit_Writer {
+public:
+    Bit_Writer& Bits(std::uint64_t value, unsigned count)
+    {
+        for (unsigned i = count; i > 0; --i)
+            Bit((value >> (i - 1)) & 1);
+        return *this;
+    }
+    Bit_Writer& Bit(bool value)
+    {
+        if (Used % 8 == 0)
+            Out.push_back(0);
+        if (value)
+            Out.back() |= std::uint8_t(0x80 >> (Used % 8));
+        ++Used;
+        return *this;
+    }
+    // ue(v): the value + 1 in binary behind as many zeros as it has bits less one.
+    Bit_Writer& Ue(std::uint64_t value)
+    {
+        const std::uint64_t code = value + 1;
+        unsigned length = 0;
+        while ((code >> length) > 1)
+            ++length;
+        Bits(0, length);
+        return Bits(code, length + 1);
+    }
+    // se(v): 0, 1, -1, 2, -2 ... as ue 0, 1, 2, 3, 4.
+    Bit_Writer& Se(std::int64_t value) { return Ue(value > 0 ? std::uint64_t(2 * value - 1) : std::uint64_t(-2 * value)); }
+    Bit_Writer& Byte_Run(std::initializer_list<std::uint8_t> bytes)
+    {
+        for (std::uint8_t b : bytes)
+            Bits(b, 8);
+        return *this;
+    }
+    // rbsp_trailing_bits: a one, then zeros to the byte boundary.
+    Bit_Writer& Trailing()
+    {
+        Bit(true);
+        while (Used % 8)
+            Bit(false);
+        return *this;
+    }
+    Bytes Take() const { return Out; }
+
+private:
+    Bytes Out;
+    std::uint64_t Used = 0;
+};
+
+// The RBSP with an emulation prevention byte after every two zeros that precede a byte
+// of at most 3 (and after two zeros at the end).
+inline Bytes Escape(const Bytes& rbsp)
+{
+    Bytes out;
+    unsigned zeros = 0;
+    for (std::uint8_t b : rbsp) {
+        if (zeros >= 2 && b <= 3) {
+            out.push_back(3);
+            zeros = 0;
+        }
+        out.push_back(b);
+        zeros = b == 0 ? zeros + 1 : 0;
+    }
+    if (zeros >= 2)
+        out.push_back(3);
+    return out;
+}
+
+// A NAL unit: its header byte, then the payload (escaped unless told otherwise).
+inline Bytes Nal(std::uint8_t nal_ref_idc, std::uint8_t nal_unit_type, const Bytes& rbsp, bool escape = true)
+{
+    Bytes out{std::uint8_t(nal_ref_idc << 5 | nal_unit_type)};
+    const Bytes payload = escape ? Escape(rbsp) : rbsp;
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// An Annex B byte stream: the first unit behind 00 00 00 01, the others behind 00 00 01.
+inline Bytes Annex_B(std::initializer_list<Bytes> units, bool four_byte_first = true)
+{
+    Bytes out;
+    bool first = true;
+    for (const Bytes& unit : units) {
+        if (first && four_byte_first)
+            out.push_back(0);
+        out.insert(out.end(), {0, 0, 1});
+        out.insert(out.end(), unit.begin(), unit.end());
+        first = false;
+    }
+    return out;
+}
+
+// NAL units behind big-endian lengths of `length_size` bytes (1 to 4).
+inline Bytes Length_Prefixed(std::initializer_list<Bytes> units, unsigned length_size)
+{
+    Bytes out;
+    for (const Bytes& unit : units) {
+        for (unsigned i = length_size; i > 0; --i)
+            out.push_back(std::uint8_t(unit.size() >> (8 * (i - 1))));
+        out.insert(out.end(), unit.begin(), unit.end());
+    }
+    return out;
+}
+
+inline Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// ---- Parameter sets -------------------------------------------------------------------
+
+struct Hrd_Fields {
+    std::uint32_t Bit_Rate_Scale = 0;
+    std::uint32_t Cpb_Size_Scale = 0;
+    struct Schedule {
+        std::uint32_t Bit_Rate_Value_Minus1 = 0;
+        std::uint32_t Cpb_Size_Value_Minus1 = 0;
+        bool Cbr = false;
+    };
+    std::vector<Schedule> Schedules{Schedule{}};
+    std::uint32_t Cpb_Cnt_Minus1 = 0xFFFFFFFF; // all ones: the schedule count less one
+};
+
+struct Vui_Fields {
+    bool Aspect = false;
+    std::uint32_t Aspect_Ratio_Idc = 1;
+    std::uint32_t Sar_Width = 0;
+    std::uint32_t Sar_Height = 0;
+    bool Video_Signal = false;
+    std::uint32_t Video_Format = 5;
+    bool Colour = false;
+    std::uint32_t Colour_Primaries = 1;
+    std::uint32_t Transfer = 1;
+    std::uint32_t Matrix = 1;
+    bool Timing = true;
+    std::uint32_t Num_Units_In_Tick = 1;
+    std::uint32_t Time_Scale = 50;
+    bool Fixed_Frame_Rate = true;
+    bool Nal_Hrd = false;
+    Hrd_Fields Nal;
+    bool Vcl_Hrd = false;
+    Hrd_Fields Vcl;
+    bool Pic_Struct = false;
+    bool Restriction = true;
+};
+
+struct Sps_Fields {
+    std::uint32_t Profile_Idc = 100;
+    std::uint32_t Level_Idc = 30;
+    std::uint32_t Id = 0;
+    std::uint32_t Chroma_Format_Idc = 1;
+    bool Separate_Colour_Plane = false;
+    std::uint32_t Bit_Depth_Luma_Minus8 = 0;
+    std::uint32_t Bit_Depth_Chroma_Minus8 = 0;
+    // Scaling lists: for each list present, the deltas written (a final 0 delta ends one).
+    std::vector<std::vector<std::int32_t>> Scaling_Lists;
+    std::uint32_t Log2_Max_Frame_Num_Minus4 = 0;
+    std::uint32_t Poc_Type = 0;
+    std::uint32_t Log2_Max_Poc_Lsb_Minus4 = 2;
+    std::uint32_t Poc_Cycle = 0; // order type 1
+    std::uint32_t Max_Num_Ref_Frames = 4;
+    std::uint32_t Width_Mbs_Minus1 = 19;  // 320 pixels
+    std::uint32_t Height_Mbs_Minus1 = 14; // 240 lines
+    bool Frame_Mbs_Only = true;
+    bool Mbaff = false;
+    bool Crop = false;
+    std::uint32_t Crop_Left = 0, Crop_Right = 0, Crop_Top = 0, Crop_Bottom = 0;
+    bool Has_Vui = true;
+    Vui_Fields Vui;
+    bool Trailing = true; // rbsp_trailing_bits
+};
+
+inline void Write_Hrd(Bit_Writer& w, const Hrd_Fields& hrd)
+{
+    w.Ue(hrd.Cpb_Cnt_Minus1 != 0xFFFFFFFF ? hrd.Cpb_Cnt_Minus1 : hrd.Schedules.size() - 1);
+    w.Bits(hrd.Bit_Rate_Scale, 4).Bits(hrd.Cpb_Size_Scale, 4);
+    for (const auto& s : hrd.Schedules)
+        w.Ue(s.Bit_Rate_Value_Minus1).Ue(s.Cpb_Size_Value_Minus1).Bit(s.Cbr);
+    w.Bits(23, 5).Bits(23, 5).Bits(23, 5).Bits(24, 5);
+}
+
+inline void Write_Vui(Bit_Writer& w, const Vui_Fields& v)
+{
+    w.Bit(v.Aspect);
+    if (v.Aspect) {
+        w.Bits(v.Aspect_Ratio_Idc, 8);
+        if (v.Aspect_Ratio_Idc == 255)
+            w.Bits(v.Sar_Width, 16).Bits(v.Sar_Height, 16);
+    }
+    w.Bit(false); // overscan_info_present_flag
+    w.Bit(v.Video_Signal);
+    if (v.Video_Signal) {
+        w.Bits(v.Video_Format, 3).Bit(false).Bit(v.Colour);
+        if (v.Colour)
+            w.Bits(v.Colour_Primaries, 8).Bits(v.Transfer, 8).Bits(v.Matrix, 8);
+    }
+    w.Bit(false); // chroma_loc_info_present_flag
+    w.Bit(v.Timing);
+    if (v.Timing)
+        w.Bits(v.Num_Units_In_Tick, 32).Bits(v.Time_Scale, 32).Bit(v.Fixed_Frame_Rate);
+    w.Bit(v.Nal_Hrd);
+    if (v.Nal_Hrd)
+        Write_Hrd(w, v.Nal);
+    w.Bit(v.Vcl_Hrd);
+    if (v.Vcl_Hrd)
+        Write_Hrd(w, v.Vcl);
+    if (v.Nal_Hrd || v.Vcl_Hrd)
+        w.Bit(false); // low_delay_hrd_flag
+    w.Bit(v.Pic_Struct);
+    w.Bit(v.Restriction);
+    if (v.Restriction) // as x264 writes it: six values after the flag
+        w.Bit(true).Ue(0).Ue(0).Ue(16).Ue(16).Ue(2).Ue(4);
+}
+
+// seq_parameter_set_data as a bit writer, so that a subset set can go on after it.
+inline Bit_Writer Sps_Data(const Sps_Fields& s)
+{
+    Bit_Writer w;
+    w.Bits(s.Profile_Idc, 8).Bits(0, 8).Bits(s.Level_Idc, 8).Ue(s.Id);
+    const std::uint32_t p = s.Profile_Idc;
+    if (p == 100 || p == 110 || p == 122 || p == 244 || p == 44 || p == 83 || p == 86 || p == 118 || p == 128) {
+        w.Ue(s.Chroma_Format_Idc);
+        if (s.Chroma_Format_Idc == 3)
+            w.Bit(s.Separate_Colour_Plane);
+        w.Ue(s.Bit_Depth_Luma_Minus8).Ue(s.Bit_Depth_Chroma_Minus8).Bit(false);
+        w.Bit(!s.Scaling_Lists.empty());
+        if (!s.Scaling_Lists.empty()) {
+            const std::size_t lists = s.Chroma_Format_Idc != 3 ? 8 : 12;
+            for (std::size_t i = 0; i < lists; ++i) {
+                const bool present = i < s.Scaling_Lists.size() && !s.Scaling_Lists[i].empty();
+                w.Bit(present);
+                if (present)
+                    for (std::int32_t delta : s.Scaling_Lists[i])
+                        w.Se(delta);
+            }
+        }
+    }
+    w.Ue(s.Log2_Max_Frame_Num_Minus4).Ue(s.Poc_Type);
+    if (s.Poc_Type == 0)
+        w.Ue(s.Log2_Max_Poc_Lsb_Minus4);
+    else if (s.Poc_Type == 1) {
+        w.Bit(false).Se(0).Se(0).Ue(s.Poc_Cycle);
+        for (std::uint32_t i = 0; i < s.Poc_Cycle && i < 300; ++i)
+            w.Se(1);
+    }
+    w.Ue(s.Max_Num_Ref_Frames).Bit(false).Ue(s.Width_Mbs_Minus1).Ue(s.Height_Mbs_Minus1).Bit(s.Frame_Mbs_Only);
+    if (!s.Frame_Mbs_Only)
+        w.Bit(s.Mbaff);
+    w.Bit(true); // direct_8x8_inference_flag
+    w.Bit(s.Crop);
+    if (s.Crop)
+        w.Ue(s.Crop_Left).Ue(s.Crop_Right).Ue(s.Crop_Top).Ue(s.Crop_Bottom);
+    w.Bit(s.Has_Vui);
+    if (s.Has_Vui)
+        Write_Vui(w, s.Vui);
+    return w;
+}
+
+inline Bytes Sps_Rbsp(const Sps_Fields& s)
+{
+    Bit_Writer w = Sps_Data(s);
+    if (s.Trailing)
+        w.Trailing();
+    return w.Take();
+}
+
+inline Bytes Sps(const Sps_Fields& s = {}) { return Nal(3, 7, Sps_Rbsp(s)); }
+
+// A subset sequence parameter set: for the multiview profiles (118, 128) the MVC
+// extension begins with bit_equal_to_one and num_views_minus1 (the rest is not read by
+// the parser and not written here); other profiles get some extension bits.
+inline Bytes Subset_Sps(const Sps_Fields& s, std::uint32_t num_views_minus1 = 1)
+{
+    Bit_Writer w = Sps_Data(s);
+    if (s.Profile_Idc == 118 || s.Profile_Idc == 128)
+        w.Bit(true).Ue(num_views_minus1);
+    else
+        w.Bits(0x2D, 6);
+    w.Trailing();
+    return Nal(3, 15, w.Take());
+}
+
+struct Pps_Fields {
+    std::uint32_t Id = 0;
+    std::uint32_t Sps_Id = 0;
+    bool Cabac = true;
+    std::uint32_t Num_Slice_Groups_Minus1 = 0;
+    std::uint32_t Slice_Group_Map_Type = 0;
+    std::uint32_t Pic_Size_In_Map_Units_Minus1 = 0; // map type 6
+    std::uint32_t Slice_Group_Ids = 0;               // map type 6: ids actually written
+    bool Tail = true; // transform_8x8_mode_flag and after
+    bool Transform_8x8 = true;
+    bool Scaling_Matrix = false;
+};
+
+inline Bytes Pps_Rbsp(const Pps_Fields& p)
+{
+    Bit_Writer w;
+    w.Ue(p.Id).Ue(p.Sps_Id).Bit(p.Cabac).Bit(false).Ue(p.Num_Slice_Groups_Minus1);
+    if (p.Num_Slice_Groups_Minus1 > 0) {
+        w.Ue(p.Slice_Group_Map_Type);
+        if (p.Slice_Group_Map_Type == 6) {
+            w.Ue(p.Pic_Size_In_Map_Units_Minus1);
+            const unsigned id_bits = p.Num_Slice_Groups_Minus1 < 2 ? 1 : p.Num_Slice_Groups_Minus1 < 4 ? 2 : 3;
+            for (std::uint32_t i = 0; i < p.Slice_Group_Ids; ++i)
+                w.Bits(1, id_bits);
+        }
+    }
+    w.Ue(0).Ue(0).Bit(false).Bits(0, 2).Se(0).Se(0).Se(0).Bit(true).Bit(false).Bit(false);
+    if (p.Tail) {
+        w.Bit(p.Transform_8x8).Bit(p.Scaling_Matrix);
+        if (p.Scaling_Matrix)
+            for (int i = 0; i < (p.Transform_8x8 ? 8 : 6); ++i) {
+                w.Bit(i == 0); // one list, whose first delta ends it
+                if (i == 0)
+                    w.Se(-8);
+            }
+        w.Se(0);
+    }
+    w.Trailing();
+    return w.Take();
+}
+
+inline Bytes Pps(const Pps_Fields& p = {}) { return Nal(3, 8, Pps_Rbsp(p)); }
+
+// An access unit delimiter of primary_pic_type 0, and a slice header start.
+inline Bytes Aud() { return Nal(0, 9, {0x10}); }
+inline Bytes Idr_Slice() { return Nal(3, 5, {0x88, 0x84, 0x00, 0x33, 0xFF}); }
+
+} // namespace NalTest

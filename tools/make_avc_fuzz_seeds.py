@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of fuzz/video_fuzz into a folder (default
+tests/fixtures/video/fuzz) from the AVC fixtures. The first two bytes of an input are
+the mode and the block size; see fuzz/Video_Fuzz_Input.h."""
+import os
+import sys
+
+out = sys.argv[1] if len(sys.argv) > 1 else "tests/fixtures/video/fuzz"
+os.makedirs(out, exist_ok=True)
+avc = open("tests/fixtures/video/avc.h264", "rb").read()
+mbaff = open("tests/fixtures/video/avc-mbaff.h264", "rb").read()
+
+
+def write(name, data):
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(bytes(data))
+
+
+def units(stream):
+    """The NAL units of an Annex B byte stream, without their start codes."""
+    starts = []
+    i = 0
+    while True:
+        i = stream.find(b"\x00\x00\x01", i)
+        if i < 0:
+            break
+        starts.append(i + 3)
+        i += 3
+    result = []
+    for n, start in enumerate(starts):
+        end = starts[n + 1] - 3 if n + 1 < len(starts) else len(stream)
+        while end > start and stream[end - 1] == 0:
+            end -= 1
+        result.append(stream[start:end])
+    return result
+
+
+def length_prefixed(stream, size, limit):
+    data = b""
+    for unit in units(stream)[:limit]:
+        if len(unit) < 1 << (8 * size):  # units too long for the field are left out
+            data += len(unit).to_bytes(size, "big") + unit
+    return data
+
+
+head = avc[:2000]  # parameter sets, SEI and the start of the first picture
+write("seed_engine_whole", [0x00, 0] + list(avc))
+write("seed_engine_blocks_demux", [0xA0, 97] + list(avc))
+write("seed_engine_undecodable", [0x40, 0] + list(head))
+write("seed_top_blocks", [0x03, 13] + list(head))
+write("seed_top_mbaff", [0x83, 0] + list(mbaff[:3000]))
+write("seed_child_stream", [0x02, 0] + list(head))
+write("seed_child_whole_buffers", [0x22, 64] + list(head))
+for size in range(1, 5):
+    write("seed_child_length_%d" % size, [0x01 | (size - 1) << 2, 0] + list(length_prefixed(avc, size, 4))[:1500])
+write("seed_child_no_length_size", [0x11, 0] + list(length_prefixed(avc, 4, 3)))
