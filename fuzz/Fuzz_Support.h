@@ -22,16 +22,22 @@ using namespace QuorvintaLib;
 
 inline std::uint64_t Payload_Sum = 0;
 
+// Reads every byte of every delivered payload and the level ids of every picture event.
 inline void Receive(const unsigned char* record, std::uint32_t size, void*)
 {
     std::uint32_t word;
     std::memcpy(&word, record, 4);
-    if (Event_Kind(word) != Event_Kind_Payload || size < sizeof(Payload_Event))
-        return;
-    Payload_Event event;
-    std::memcpy(&event, record, sizeof event);
-    for (std::uint32_t i = 0; i < event.Payload_Length; ++i)
-        Payload_Sum += event.Payload[i];
+    if (Event_Kind(word) == Event_Kind_Payload && size >= sizeof(Payload_Event)) {
+        Payload_Event event;
+        std::memcpy(&event, record, sizeof event);
+        for (std::uint32_t i = 0; i < event.Payload_Length; ++i)
+            Payload_Sum += event.Payload[i];
+    } else if (word == Picture_Event_Word && size >= sizeof(Picture_Event)) {
+        Picture_Event event;
+        std::memcpy(&event, record, sizeof event);
+        for (std::uint32_t i = 0; i < event.Level_Count; ++i)
+            Payload_Sum += event.Level_Ids[i] + event.Level_Id_Digits[i] + event.Level_Source_Ids[i];
+    }
 }
 
 // The registration text of Receive ("File_Event_CallBackFunction").

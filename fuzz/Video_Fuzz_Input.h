@@ -26,6 +26,7 @@
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "engine/Quorvinta_Internal.h"
+#include "fuzz/Fuzz_Support.h"
 #include "parsers/video/File_Avc.h"
 #include "tests/parsers/video/Avc_Length_Prefixed.h"
 #include "tests/parsers/video/Video_Test_Parent.h"
@@ -34,78 +35,28 @@ namespace Video_Fuzz {
 
 using namespace QuorvintaLib;
 
-inline std::uint64_t Checksum = 0;
-
-inline void Receive(const unsigned char* record, std::uint32_t size, void*)
-{
-    std::uint32_t word;
-    std::memcpy(&word, record, 4);
-    if (Event_Kind(word) == Event_Kind_Payload && size >= sizeof(Payload_Event)) {
-        Payload_Event event;
-        std::memcpy(&event, record, sizeof event);
-        for (std::uint32_t i = 0; i < event.Payload_Length; ++i)
-            Checksum += event.Payload[i];
-    } else if (word == Picture_Event_Word && size >= sizeof(Picture_Event)) {
-        Picture_Event event;
-        std::memcpy(&event, record, sizeof event);
-        for (std::uint32_t i = 0; i < event.Level_Count; ++i)
-            Checksum += event.Level_Ids[i] + event.Level_Id_Digits[i] + event.Level_Source_Ids[i];
-    }
-}
-
-inline std::string Receiver_Text()
-{
-    return "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
-}
-
-inline void Read_Every_Field(const File__Analyze& parser)
-{
-    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
-        const auto k = StreamCategory(kind);
-        for (std::uint32_t position = 0; position < parser.Count_Items(k); ++position)
-            for (std::uint32_t field = 0; field < parser.Count_Items(k, position); ++field)
-                Checksum += parser.Field_Info_At(k, position, field, 1).size();
-    }
-}
+using Fuzz_Support::Read_Every_Field;
+using Fuzz_Support::Receiver_Text;
 
 // Through an analysis instance, as a caller of the push interface does.
 inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool deliver, bool undecodable)
 {
     Quorvinta_Internal instance;
-    instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(Receiver_Text()));
+    instance.Apply_Option(u"File_Event_CallBackFunction", Receiver_Text());
     instance.Apply_Option(u"File_ForceParser", u"AVC");
     if (deliver)
         instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
     if (undecodable)
         instance.Apply_Option(u"File_ParseUndecodableFrames", u"1");
-    instance.Input_Start(input.size(), WideText());
-    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
-    std::size_t position = 0;
-    for (std::size_t calls = 0; position < input.size() && calls < input.size() + 100; ++calls) {
-        const std::uint64_t wanted = instance.Input_Wanted_Position();
-        if (wanted != All_Ones) {
-            position = std::size_t(std::min<std::uint64_t>(wanted, input.size()));
-            instance.Input_Position_Note(position);
-            continue;
-        }
-        const std::size_t length = std::min(step, input.size() - position);
-        instance.Input_Bytes(input.data() + position, length);
-        position += length;
-    }
-    instance.Input_End();
-    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
-        const auto k = StreamCategory(kind);
-        for (std::uint32_t stream = 0, count = instance.Tally(k); stream < count; ++stream)
-            for (std::uint32_t field = 0, fields = instance.Tally(k, stream); field < fields; ++field)
-                Checksum += instance.Field_By_Index(k, stream, field, 1).size();
-    }
+    Fuzz_Support::Push_Into(instance, input, block);
+    Read_Every_Field(instance);
 }
 
 // A top-level parser fed directly.
 inline void Feed_Top(const std::vector<std::uint8_t>& input, std::size_t block, bool deliver, bool undecodable)
 {
     Options_PerFile config;
-    config.Register_Receiver(WideText::Text_Of_Utf8(Receiver_Text()));
+    config.Register_Receiver(Receiver_Text());
     if (deliver)
         config.Write_Demux_Unpacketize(true);
     if (undecodable)
@@ -128,7 +79,7 @@ inline void Feed_Child(std::unique_ptr<File_Avc> child, const std::vector<std::u
                        bool undecodable)
 {
     VideoTest::Video_Test_Parent parent(std::move(child), input.size());
-    parent.Config.Register_Receiver(WideText::Text_Of_Utf8(Receiver_Text()));
+    parent.Config.Register_Receiver(Receiver_Text());
     if (undecodable)
         parent.Config.Apply_Option(u"file_parseundecodableframes", u"1");
     parent.Start();
