@@ -246,13 +246,16 @@ void File__Linked_Files::Update_Progress()
     Min_Time = No_Time;
     std::uint64_t sum = 0;
     for (Linked_File_Entry& entry : Entry_List) {
+        // A finished entry counts whole, also once released: the progress never goes back.
+        if (entry.Progress >= 10000) {
+            const std::uint64_t size = entry.Instance ? entry.Instance->Total_Size() : entry.Known_Size;
+            if (size != Linked_File_Entry::No_Size)
+                sum = File__Analyze::Sat_Add(sum, size);
+        }
         if (!entry.Instance)
             continue;
         const std::uint64_t size = entry.Instance->Total_Size();
-        if (entry.Progress >= 10000) {
-            if (size != Linked_File_Entry::No_Size)
-                sum = File__Analyze::Sat_Add(sum, size);
-        } else {
+        if (entry.Progress < 10000) {
             entry.Progress = std::uint32_t(std::max(0, entry.Instance->Progress_Permyriad()));
             if (entry.Progress != 0 && size != Linked_File_Entry::No_Size)
                 sum = File__Analyze::Sat_Add(sum, std::uint64_t(double(entry.Progress) / 10000 * double(size)));

@@ -233,15 +233,48 @@ private:
     std::uint64_t Frame_Ms = 0;
 };
 
-inline std::string Timed_Frames(std::uint64_t frame_ms, std::uint64_t frames)
+// Frames of `frame_ms` milliseconds, each filled with `fill`.
+inline std::string Timed_Frames(std::uint64_t frame_ms, std::uint64_t frames, char fill)
 {
     char header[17];
     std::snprintf(header, sizeof header, "QFRM%012llu", static_cast<unsigned long long>(frame_ms));
     std::string bytes(header, Timed_Header);
-    for (std::uint64_t i = 0; i < frames; ++i)
-        bytes += std::string(Timed_Frame, char('a' + i % 26));
+    bytes += std::string(frames * Timed_Frame, fill);
     return bytes;
 }
+
+// The frames an owner's receiver got: the first payload byte (or the length, as text,
+// for other media), and the decoding time in milliseconds.
+struct Frame_Record {
+    static void Receive(const unsigned char* record, std::uint32_t size, void* user)
+    {
+        std::uint32_t word;
+        std::memcpy(&word, record, 4);
+        if (Event_Kind(word) != Event_Kind_Payload || Event_Layout_Version(word) != 3 || size < Payload_Event_Size_V3)
+            return;
+        Payload_Event event;
+        std::memcpy(&event, record, sizeof event);
+        auto* frames = static_cast<Frame_Record*>(user);
+        std::string what = event.Payload_Length == Timed_Frame ? std::string(1, char(event.Payload[0]))
+                                                               : std::to_string(event.Payload_Length);
+        if (event.Payload_Length == Timed_Frame && event.Decode_Time != All_Ones)
+            what += std::to_string(event.Decode_Time / 1000000);
+        frames->Frames.push_back(what);
+    }
+    WideText Registration()
+    {
+        return W("CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive)) +
+                 ";UserHandler=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    }
+    std::string Joined() const
+    {
+        std::string text;
+        for (const std::string& frame : Frames)
+            text += (text.empty() ? "" : " ") + frame;
+        return text;
+    }
+    std::vector<std::string> Frames;
+};
 
 // ---- The nested analyses, recorded --------------------------------------------------------
 
