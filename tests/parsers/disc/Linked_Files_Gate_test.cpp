@@ -99,6 +99,10 @@ TEST_F(Linked_Gate, AListNeverOpensItself)
         auto instance = Analyse("own.qlst");
         EXPECT_EQ(Field(*instance, Stream_Video, 0, u"Source_Info"), "Circular") << name;
         EXPECT_TRUE(record.All_Runs().empty()) << name;
+        // Opened through the link, the list names itself under another name.
+        instance = Analyse("link.qlst");
+        EXPECT_EQ(Field(*instance, Stream_Video, 0, u"Source_Info"), "Circular") << name;
+        EXPECT_TRUE(record.All_Runs().empty()) << name;
     }
 }
 
@@ -163,6 +167,24 @@ TEST_F(Linked_Gate, HostileNamesOpenNothing)
     auto instance = Analyse("in/list.qlst");
     EXPECT_EQ(Field(*instance, Stream_Video, 0, u"Format"), "DV");
     EXPECT_EQ(record.All_Runs(), std::vector<std::string>{Native("in/media.dv")});
+}
+
+TEST_F(Linked_Gate, NumberedRunsStopAtTheFirstFileNotAdmitted)
+{
+    const std::string dv = Dv();
+    for (const char* name : {"s1.dv", "s2.dv", "outside/s4.dv"}) {
+        std::filesystem::create_directories(Native("in/outside"));
+        Write_File(std::string("in/") + name, dv);
+    }
+    Write_File("s3.dv", dv);
+    ASSERT_EQ(::symlink(Native("s3.dv").c_str(), Native("in/s3.dv").c_str()), 0);
+    Nested_Record record;
+    Recording_Scope recording(record);
+    Write_File("in/list.qlst", "QLST\n#sequence\ns1.dv\tkind=Video\n");
+    auto instance = Analyse("in/list.qlst");
+    // s3.dv leads out of the folder: the run ends before it.
+    EXPECT_EQ(record.All_Runs(), std::vector<std::string>{Native("in/s1.dv") + "," + Native("in/s2.dv")});
+    EXPECT_EQ(Field(*instance, Stream_Video, 0, u"Format"), "DV");
 }
 
 TEST_F(Linked_Gate, UrlsAreFollowedOnlyWhenTheOwnerAllowsThem)

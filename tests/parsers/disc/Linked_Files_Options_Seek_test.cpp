@@ -209,9 +209,16 @@ TEST_F(Linked_Seek, EntriesAlreadyReleasedAreDroppedAndTheOthersSought)
 
     EXPECT_EQ(Seek(instance, 3, 1), "1 Frame=1");
     EXPECT_EQ(linked->Entry_List.size(), 1u);
-    EXPECT_EQ(Seek(instance, 3, 0), "1 Frame=0");
+    EXPECT_EQ(instance.Config.Total_Size, total);
+
+    // Told for real, B goes back to its start and is stepped again from there.
+    record.Answer_Seeks = false;
+    EXPECT_EQ(linked->Seek(0, 0, All_Ones), 1);
+    frames.Frames.clear();
+    for (int pulls = 0; pulls < 10 && (instance.Input_Pull_Packet() & 0x100); ++pulls) {
+    }
+    EXPECT_EQ(frames.Joined(), "B0 B40 B80");
     // What the dropped entry measured stays in the owner's size.
-    instance.Input_Pull_Packet();
     EXPECT_EQ(instance.Config.Total_Size, total);
     Global_Options().Write_Demux(saved_demux);
 }

@@ -9,6 +9,7 @@
 //   #duration=MS      General "Duration" of the list
 //   #digits=N         digit width of the list's own stream level (its stream-id chain)
 //   #streams=Kind:N   N streams of that kind made before the entries
+//   #sequence         each resolved name extended to its numbered run of files
 //   names<TAB>key=value<TAB>...   one entry; several names separated by "|"; keys
 //                     kind (Video, Audio, Text, Menu), id, rate, pos (the stream
 //                     reserved for it, made by "#streams" or not), codec (CodecID of
@@ -121,6 +122,8 @@ private:
                 Put_Field_Named(Stream_General, 0, "Duration", W(value), true);
             else if (key == "digits")
                 Level_Id_Digits[0] = std::uint8_t(std::stoi(value));
+            else if (key == "sequence" && Linked)
+                Linked->Collect_Sequences = true;
             else if (key == "streams")
                 for (int i = 0, n = std::stoi(value.substr(value.find(':') + 1)); i < n; ++i)
                     Create_Stream(Kind_Named(value.substr(0, value.find(':'))));
