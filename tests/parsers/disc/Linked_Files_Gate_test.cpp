@@ -6,10 +6,6 @@
 #include "engine/Http_Test_Server.h"
 #include "parsers/broadcast/Dv_Test_Support.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace Linked_Test {
@@ -45,36 +41,6 @@ private:
     std::condition_variable Changed;
     bool Done = false;
     std::thread Guard;
-};
-
-// A listening socket that nobody should connect to.
-class Listener {
-public:
-    Listener()
-    {
-        Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (Fd < 0 || ::bind(Fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(Fd, 8) != 0
-            || ::getsockname(Fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        Port = ntohs(address.sin_port);
-    }
-    ~Listener()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    // A connection waits to be accepted.
-    bool Was_Reached() const
-    {
-        pollfd wait{Fd, POLLIN, 0};
-        return ::poll(&wait, 1, 0) > 0;
-    }
-    int Fd = -1;
-    int Port = 0;
 };
 
 class Linked_Gate : public Linked_Files_Test {
@@ -142,7 +108,7 @@ TEST_F(Linked_Gate, HostileNamesOpenNothing)
     Write_File("in/media.dv", Dv());
     ASSERT_EQ(::symlink(Native("outside.mxf").c_str(), Native("in/link.mxf").c_str()), 0);
     ASSERT_EQ(::mkfifo(Native("in/fifo.mxf").c_str(), 0600), 0);
-    Listener listener;
+    Silent_Listener listener;
     ASSERT_GT(listener.Port, 0);
     const std::string url = "http://127.0.0.1:" + std::to_string(listener.Port) + "/a.mxf";
 
@@ -159,7 +125,7 @@ TEST_F(Linked_Gate, HostileNamesOpenNothing)
         EXPECT_EQ(Field(*instance, Stream_Video, 0, u"Source_Info"), "Missing") << name;
         EXPECT_TRUE(record.All_Runs().empty()) << name;
     }
-    EXPECT_FALSE(listener.Was_Reached());
+    EXPECT_FALSE(listener.Connected());
 
     // The same folder serves a name that stays in it.
     record.Instances.clear();

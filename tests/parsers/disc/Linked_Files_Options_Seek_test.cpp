@@ -192,12 +192,11 @@ TEST_F(Linked_Seek, EntriesAlreadyReleasedAreDroppedAndTheOthersSought)
     Write_File("b.qfrm", Timed_Frames(40, 3, 'B'));
     const std::string list = "QLST\na.qfrm\nb.qfrm\n";
     Write_File("list.qlst", list);
-    const std::uint8_t saved_demux = Global_Options().Read_Demux();
+    QuorvintaTest::Global_Settings_Guard restore;
     Global_Options().Apply_Option(u"Demux", u"all");
     Quorvinta_Internal instance;
     Frame_Record frames;
-    instance.Apply_Option(u"File_Event_CallBackFunction", frames.Registration());
-    instance.Apply_Option(u"File_NextPacket", u"1");
+    Pull_Mode(instance, frames);
     ASSERT_EQ(instance.Run_On_Name(Wide("list.qlst")), 1u);
     for (int i = 0; i < 3; ++i)
         instance.Input_Pull_Packet(); // A's two frames, then B's first: A is released
@@ -220,7 +219,6 @@ TEST_F(Linked_Seek, EntriesAlreadyReleasedAreDroppedAndTheOthersSought)
     EXPECT_EQ(frames.Joined(), "B0 B40 B80");
     // What the dropped entry measured stays in the owner's size.
     EXPECT_EQ(instance.Config.Total_Size, total);
-    Global_Options().Write_Demux(saved_demux);
 }
 
 TEST_F(Linked_Options, TheOwnersSizeHoldsTheEntries)

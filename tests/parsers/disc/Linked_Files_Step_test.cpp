@@ -12,13 +12,7 @@ protected:
     void SetUp() override
     {
         Linked_Files_Test::SetUp();
-        saved_demux = Global_Options().Read_Demux();
         Global_Options().Apply_Option(u"Demux", u"all");
-    }
-    void TearDown() override
-    {
-        Global_Options().Write_Demux(saved_demux);
-        Linked_Files_Test::TearDown();
     }
 
     // Runs the list in next-packet mode and pulls until no frame comes; each pull
@@ -29,8 +23,7 @@ protected:
         Write_File("list.qlst", "QLST\n" + lines);
         auto instance = std::make_unique<Quorvinta_Internal>();
         Frame_Record frames;
-        EXPECT_EQ(U8(instance->Apply_Option(u"File_Event_CallBackFunction", frames.Registration())), "");
-        instance->Apply_Option(u"File_NextPacket", u"1");
+        Pull_Mode(*instance, frames);
         // Handed on to the nested analyses: DV is cut into frames.
         instance->Apply_Option(u"File_Demux_Unpacketize", u"1");
         instance->Apply_Option(u"File_Demux_Interleave", interleave ? u"1" : u"0");
@@ -49,7 +42,7 @@ protected:
             *kept = std::move(instance);
         return frames.Joined();
     }
-    std::uint8_t saved_demux = 0;
+    QuorvintaTest::Global_Settings_Guard restore;
 };
 
 TEST_F(Linked_Step, DvEntriesDeliverTheirFramesEntryAfterEntry)
@@ -96,8 +89,7 @@ TEST_F(Linked_Step, AListWithoutEntriesReturnsAtOnce)
     Write_File("list.qlst", "QLST\n");
     Quorvinta_Internal instance;
     Frame_Record frames;
-    instance.Apply_Option(u"File_Event_CallBackFunction", frames.Registration());
-    instance.Apply_Option(u"File_NextPacket", u"1");
+    Pull_Mode(instance, frames);
     EXPECT_EQ(instance.Run_On_Name(Wide("list.qlst")), 1u);
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(instance.Input_Pull_Packet() & 0x100);

@@ -26,6 +26,7 @@
 #include "config/Options_Global.h"
 #include "engine/Nested_Instance.h"
 #include "engine/Parser_Registry.h"
+#include "framework/Feed_Helper.h"
 #include "framework/Nested_Analysis.h"
 #include "framework/Stream_Fields.h"
 #include "parsers/disc/File__Linked_Files.h"
@@ -251,12 +252,9 @@ inline std::string Timed_Frames(std::uint64_t frame_ms, std::uint64_t frames, ch
 struct Frame_Record {
     static void Receive(const unsigned char* record, std::uint32_t size, void* user)
     {
-        std::uint32_t word;
-        std::memcpy(&word, record, 4);
-        if (Event_Kind(word) != Event_Kind_Payload || Event_Layout_Version(word) != 3 || size < Payload_Event_Size_V3)
-            return;
         Payload_Event event;
-        std::memcpy(&event, record, sizeof event);
+        if (!Payload_V3_Of(record, size, event))
+            return;
         auto* frames = static_cast<Frame_Record*>(user);
         std::string what = event.Payload_Length == Timed_Frame ? std::string(1, char(event.Payload[0]))
                                                                : std::to_string(event.Payload_Length);
@@ -424,6 +422,12 @@ protected:
             EXPECT_EQ(U8(instance->Apply_Option(W(key), W(value))), "") << key;
         EXPECT_EQ(instance->Run_On_Name(Wide(list_name)), 1u);
         return instance;
+    }
+    // Frame delivery to `frames` in next-packet mode.
+    static void Pull_Mode(Quorvinta_Internal& instance, Frame_Record& frames)
+    {
+        EXPECT_EQ(U8(instance.Apply_Option(u"File_Event_CallBackFunction", frames.Registration())), "");
+        instance.Apply_Option(u"File_NextPacket", u"1");
     }
     static std::string Field(Quorvinta_Internal& instance, StreamCategory kind, std::uint32_t position,
                              const char16_t* name)
