@@ -40,10 +40,11 @@ WideText Decode_File_Uri(WideText name)
 }
 
 // A name beginning with a URL scheme and "://"; `scheme` gets the scheme, lower-cased.
+// One letter is a drive ("C://x"), not a scheme.
 bool Has_Scheme(const WideText& name, WideText& scheme)
 {
     const std::size_t end = name.find(u"://");
-    if (end == WideText::npos || end == 0)
+    if (end == WideText::npos || end < 2)
         return false;
     auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
     if (!letter(name[0]))
