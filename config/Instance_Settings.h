@@ -13,10 +13,12 @@
 // own, and the enclosing one is in force again when it ends.
 #pragma once
 
+#include "util/DiskFile.h"
 #include "util/WideText.h"
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace QuorvintaLib {
 
@@ -26,6 +28,11 @@ struct Instance_Settings {
     std::optional<std::uint64_t> Detection_Limit; // "FormatDetection_MaximumOffset"
     // How many analyses enclose this one: 0 for an analysis the host program runs.
     std::uint32_t Nesting_Depth = 0;
+    // The files whose references led to this analysis, outermost first, and how many
+    // referencing analyses they belong to. Set by the analysis control as it nests
+    // analyses, never from an option, so that no input can name itself out of the chain.
+    std::vector<OrnLib::File_Identity> Referencing_Files;
+    std::uint32_t Referencing_Depth = 0;
 
     // The keys kept here ("parsespeed", "demux", "formatdetection_maximumoffset" and
     // their "_get" forms, `key` lower-cased), with the value forms of the process-wide

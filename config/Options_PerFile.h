@@ -71,6 +71,10 @@ public:
     bool Read_Audio_MergeMonoStreams() const;
     bool Read_Demux_Interleave() const;
     bool Read_ID_OnlyRoot() const;
+    // "file_linkedfiles_allowurl": the media files that this input references may be
+    // URLs (and the references of an input read from a URL are followed); off by
+    // default, so that no name in a file makes the analysis reach out to the network.
+    bool Read_LinkedFiles_AllowUrl() const;
     OrnLib::WideText Read_FileName() const;
     void Write_FileName(const OrnLib::WideText& Value);
     OrnLib::WideText Read_FileNameFormat() const;
@@ -177,6 +181,7 @@ private:
     bool Audio_MergeMonoStreams = false;
     bool Demux_Interleave = false;
     bool ID_OnlyRoot = false;
+    bool LinkedFiles_AllowUrl = false;
     OrnLib::WideText FileName;
     OrnLib::WideText FileNameFormat;
     double TimeToLive = 0;

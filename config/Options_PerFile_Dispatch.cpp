@@ -46,6 +46,7 @@ WideText Options_PerFile::Apply_Option(const WideText& Key_Given, const WideText
         {u"file_audio_mergemonostreams", &Options_PerFile::Audio_MergeMonoStreams},
         {u"file_demux_interleave", &Options_PerFile::Demux_Interleave},
         {u"file_id_onlyroot", &Options_PerFile::ID_OnlyRoot},
+        {u"file_linkedfiles_allowurl", &Options_PerFile::LinkedFiles_AllowUrl},
         {u"file_mpegts_forcemenu", &Options_PerFile::MpegTs_ForceMenu},
         {u"file_mpegts_stream_type_trust", &Options_PerFile::MpegTs_Stream_Type_Trust},
         {u"file_mpegts_atsc_transport_stream_id_trust", &Options_PerFile::MpegTs_Atsc_Transport_Stream_Id_Trust},

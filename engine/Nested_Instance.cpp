@@ -18,11 +18,15 @@ std::unique_ptr<Nested_Analysis> Make() { return std::make_unique<Nested_Instanc
 
 } // namespace
 
-void Install_Nested_Analysis_Maker() { Register_Nested_Analysis_Maker(&Make); }
+void Install_Nested_Analysis_Maker() { Register_Nested_Analysis_Maker_Once(&Make); }
 
 Nested_Instance::Nested_Instance()
 {
     Settings.Nesting_Depth = Current_Nesting_Depth() + 1;
+    if (const Instance_Settings* outer = Current_Instance_Settings()) {
+        Settings.Referencing_Files = outer->Referencing_Files;
+        Settings.Referencing_Depth = outer->Referencing_Depth;
+    }
     if (Settings.Nesting_Depth <= Max_Depth)
         Instance = std::make_unique<Quorvinta_Internal>();
 }
@@ -60,6 +64,12 @@ WideText Nested_Instance::Apply_Option(const WideText& key, const WideText& valu
         return {};
     Instance_Settings_Scope scope(Settings);
     return Instance->Apply_Option(key, value);
+}
+
+void Nested_Instance::Add_Referencing_Files(const std::vector<OrnLib::File_Identity>& files)
+{
+    Settings.Referencing_Files.insert(Settings.Referencing_Files.end(), files.begin(), files.end());
+    ++Settings.Referencing_Depth;
 }
 
 std::uint32_t Nested_Instance::Run_On_Name(const WideText& name)

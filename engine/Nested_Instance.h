@@ -20,6 +20,7 @@ public:
     ~Nested_Instance() override;
 
     WideText Apply_Option(const WideText& key, const WideText& value) override;
+    void Add_Referencing_Files(const std::vector<OrnLib::File_Identity>& files) override;
     std::uint32_t Run_On_Name(const WideText& name) override;
     int Input_Start(std::uint64_t size, const WideText& name) override;
     int Input_Start_At(std::uint64_t size, std::uint64_t offset) override;
@@ -50,8 +51,8 @@ private:
     bool Refusal_Said = false;
 };
 
-// Registers the maker of Nested_Instance with the framework; done at start-up and by
-// every instance's constructor.
+// Registers the maker of Nested_Instance with the framework, unless another maker
+// stands in for it; done at start-up and by every instance's constructor.
 void Install_Nested_Analysis_Maker();
 
 } // namespace QuorvintaLib

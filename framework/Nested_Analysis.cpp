@@ -14,9 +14,12 @@ std::atomic<Nested_Analysis_Maker> Maker{nullptr};
 
 } // namespace
 
-Nested_Analysis_Maker Register_Nested_Analysis_Maker(Nested_Analysis_Maker maker)
+Nested_Analysis_Maker Register_Nested_Analysis_Maker(Nested_Analysis_Maker maker) { return Maker.exchange(maker); }
+
+void Register_Nested_Analysis_Maker_Once(Nested_Analysis_Maker maker)
 {
-    return Maker.exchange(maker);
+    Nested_Analysis_Maker none = nullptr;
+    Maker.compare_exchange_strong(none, maker);
 }
 
 std::unique_ptr<Nested_Analysis> Make_Nested_Analysis()

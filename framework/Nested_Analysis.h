@@ -15,6 +15,7 @@
 #pragma once
 
 #include "framework/Stream_Tables.h"
+#include "util/DiskFile.h"
 #include "util/TextList.h"
 #include "util/WideText.h"
 
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace QuorvintaLib {
 
@@ -45,6 +47,13 @@ public:
     // An option by text key, as an analysis instance takes it (the answer is empty on
     // success); the settings named above stay on this analysis.
     virtual WideText Apply_Option(const WideText& key, const WideText& value) = 0;
+
+    // The analysis is opened on a file that the owner's file references: it joins the
+    // chain of referencing files (every analysis it nests inherits the chain), which a
+    // referencing parser compares with the files it is about to open, so that a chain of
+    // references that leads back to one of its files is seen before it is followed.
+    // `files` are the owner's own files, added as one more referencing analysis.
+    virtual void Add_Referencing_Files(const std::vector<OrnLib::File_Identity>& files) = 0;
 
     // ---- Runs: the whole analysis in the calling thread ---------------------------------
     // A file, a folder or a URL (credentials and all); the number of General streams
@@ -100,10 +109,12 @@ public:
     void Deliver_Events_To_Owner(const File__Analyze& owner, std::uint64_t own_level_id);
 };
 
-// The analysis control's maker; registered when the program starts. Answers the maker
-// registered before (a test puts it back after standing in for it).
+// The analysis control's maker; registered when the program starts. Registering
+// answers the maker registered before (so that a test can stand in for it and put it
+// back); Register_Nested_Analysis_Maker_Once registers only while none is.
 using Nested_Analysis_Maker = std::unique_ptr<Nested_Analysis> (*)();
 Nested_Analysis_Maker Register_Nested_Analysis_Maker(Nested_Analysis_Maker maker);
+void Register_Nested_Analysis_Maker_Once(Nested_Analysis_Maker maker);
 
 // A new nested analysis, nested in the analysis that runs in this thread; null while no
 // maker is registered (the framework without the analysis control).

@@ -338,4 +338,15 @@ bool DiskFile::Path_Exists(const WideText& path)
     return ::stat(native.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
+bool DiskFile::Identity_Of_Path(const WideText& path, File_Identity& identity)
+{
+    std::string native;
+    struct stat status;
+    if (!FilePath::To_Native(path, native) || ::stat(native.c_str(), &status) != 0)
+        return false;
+    identity.Device = uint64_t(status.st_dev);
+    identity.Inode = uint64_t(status.st_ino);
+    return true;
+}
+
 } // namespace OrnLib

@@ -8,6 +8,14 @@
 
 namespace OrnLib {
 
+// Which file a name leads to: the device and the file's number on it. Two names of one
+// file (a link, "./" and other spellings, a second hard link) give the same identity.
+struct File_Identity {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    friend bool operator==(const File_Identity&, const File_Identity&) = default;
+};
+
 class DiskFile {
 public:
     // Open modes. Writing never shortens an existing file.
@@ -68,6 +76,9 @@ public:
     // True for an existing entry that is not a folder; a name holding "*" or
     // "?" never exists, so that a pattern never counts as a file.
     static bool Path_Exists(const WideText& name);
+    // The identity of the file the name leads to, links followed; false when there is
+    // none.
+    static bool Identity_Of_Path(const WideText& name, File_Identity& identity);
 
     bool Is_Open() const { return handle >= 0; }
     const WideText& Name() const { return name; }

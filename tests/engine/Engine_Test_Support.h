@@ -52,6 +52,20 @@ inline std::string Position_Bytes(std::uint64_t size, std::uint64_t base = 0)
     return bytes;
 }
 
+// The version-3 copy of a payload record (every payload is delivered as versions 3 to
+// 0): true and the event filled; false for any other record.
+inline bool Payload_V3_Of(const unsigned char* record, std::uint32_t size, Payload_Event& event)
+{
+    std::uint32_t word;
+    if (size < Payload_Event_Size_V3)
+        return false;
+    std::memcpy(&word, record, 4);
+    if (Event_Kind(word) != Event_Kind_Payload || Event_Layout_Version(word) != 3)
+        return false;
+    std::memcpy(&event, record, sizeof event);
+    return true;
+}
+
 class Folder_Test : public ::testing::Test {
 protected:
     void SetUp() override

@@ -34,13 +34,9 @@ protected:
 struct Frame_Log {
     static void Receive(const unsigned char* record, std::uint32_t size, void* user)
     {
-        std::uint32_t word;
-        std::memcpy(&word, record, 4);
-        if (Event_Kind(word) != Event_Kind_Payload || Event_Layout_Version(word) != 3 || size < Payload_Event_Size_V3)
-            return;
         Payload_Event event;
-        std::memcpy(&event, record, sizeof event);
-        static_cast<Frame_Log*>(user)->Positions.push_back(event.Position);
+        if (Payload_V3_Of(record, size, event))
+            static_cast<Frame_Log*>(user)->Positions.push_back(event.Position);
     }
     std::vector<std::uint64_t> Positions;
 };

@@ -439,33 +439,6 @@ TEST_F(Curl_Library_Test, MissingLibraryIsSaidOncePerUrl)
     EXPECT_EQ(Curl_Library::Load(), Curl_Library::Loaded);
 }
 
-// A local listener that never answers: a connection to it is a transfer that ran.
-struct Silent_Listener {
-    int Socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int Port = 0;
-    Silent_Listener()
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (Socket >= 0 && ::bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-            && ::listen(Socket, 4) == 0
-            && ::getsockname(Socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            Port = ntohs(address.sin_port);
-    }
-    ~Silent_Listener()
-    {
-        if (Socket >= 0)
-            ::close(Socket);
-    }
-    bool Connected() const
-    {
-        pollfd waiting{Socket, POLLIN, 0};
-        return ::poll(&waiting, 1, 0) > 0;
-    }
-};
-
 // A transfer whose security settings could not be given to the library never runs,
 // not even when the caller pulls packets after the failed open.
 TEST_F(Curl_Library_Test, FailedConfigurationLeavesNothingToPull)

@@ -165,6 +165,7 @@ public:
         return WideText::Text_Of_Utf8(Nested_Log::Video_Id);
     }
     // Nothing else is asked of it.
+    void Add_Referencing_Files(const std::vector<OrnLib::File_Identity>&) override {}
     int Input_Start(std::uint64_t, const WideText&) override { return 0; }
     int Input_Start_At(std::uint64_t, std::uint64_t) override { return 0; }
     std::uint32_t Input_Bytes(const std::uint8_t*, std::size_t) override { return 0; }
