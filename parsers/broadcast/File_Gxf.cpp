@@ -94,6 +94,10 @@ bool File_Gxf::Find_Sync_Point()
     const std::uint64_t n = Buffer_Length;
     std::uint64_t p = Parse_Offset;
     while (n >= Packet_Header_Size && p <= n - Packet_Header_Size) {
+        // The first packet must start within the scan limit, however the input is cut
+        // into blocks: the search stops there and the framework refuses the format.
+        if (!Is_Recognised() && !Is_Child && Sat_Add(Bytes_Parsed, p) >= Scan_Limit)
+            break;
         if (!Is_Packet_Start(b + p)) {
             // The leader's four zero bytes hold a zero on every 4-byte step: step over
             // non-zero bytes four at a time, then back to the first zero of the run.
