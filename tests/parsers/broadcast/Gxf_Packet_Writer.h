@@ -146,13 +146,15 @@ inline Bytes Field_Locator(std::uint32_t fields_per_entry, const std::vector<std
     return Packet(0xFC, body);
 }
 
-// One UMF media description: its type and, for the types with a GOP, the two counts;
-// `length` 0 gives the 160 bytes the walk reads.
+// One UMF media description: its type and, for the types with a GOP, the two counts
+// (at offsets 144 and 148); its length field (0: 160) and the bytes written of it (0:
+// 160, cut or padded with zeros).
 struct Umf_Description {
     std::uint32_t Type;
     std::uint32_t First = 0;
     std::uint32_t Second = 0;
     std::uint16_t Length = 0;
+    std::uint16_t Written = 0;
 };
 
 // UMF data: the 48-byte preamble (its length first, the counts at 8 and 20), the
@@ -171,7 +173,7 @@ inline Bytes Umf_Data(const std::vector<Umf_Description>& descriptions, std::uin
         description.resize(144, 0);
         Put_Le(description, d.First, 4);
         Put_Le(description, d.Second, 4);
-        description.resize(160, 0);
+        description.resize(d.Written ? d.Written : 160, 0);
         Append(data, description);
     }
     data[0] = std::uint8_t(data.size());
