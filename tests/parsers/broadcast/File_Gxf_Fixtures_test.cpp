@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "engine/Quorvinta_Internal.h"
+#include "fuzz/Fuzz_Support.h"
+#include "util/Temp_Folder.h"
 
 using namespace GxfTest;
 
@@ -87,6 +89,21 @@ TEST(Gxf_Fixtures, Dv25FramesAtTheContainerLevel)
         EXPECT_EQ(dv.Duration, 40000000u);
         EXPECT_EQ(dv.Marks, 1u); // a GOP of one frame
     }
+    // The same frames in next-packet mode with "file_demux_unpacketize" (the parser of
+    // the last media packet is flushed before each packet).
+    const Gxf_Run pulled = Run_Gxf(Read_Fixture("dv25.gxf"),
+                                   [](QuorvintaLib::Options_PerFile& config) {
+                                       config.Write_Demux_Unpacketize(true);
+                                       config.Write_NextPacket(true);
+                                   },
+                                   {4097});
+    ASSERT_EQ(pulled.Frames.size(), run.Frames.size());
+    for (std::size_t i = 0; i < run.Frames.size(); ++i) {
+        EXPECT_EQ(pulled.Frames[i].Position, run.Frames[i].Position);
+        EXPECT_EQ(pulled.Frames[i].Decode, run.Frames[i].Decode);
+    }
+    EXPECT_EQ(pulled.Fields, run.Fields);
+
     // What the map packet gave.
     const Gxf_State& s = run.State;
     EXPECT_EQ(s.Gop, 1u);
@@ -220,4 +237,25 @@ TEST(Gxf_Fixtures, SeekRequestsOnTheParser)
         EXPECT_EQ(gxf.Serve_Seek_Request(c.Method, c.Value, 0), c.Answer);
         EXPECT_EQ(gxf.Wanted_Position, c.Wanted);
     }
+}
+
+class Gxf_Engine : public Temp_Folder_Test {};
+
+TEST_F(Gxf_Engine, ByExtensionByTrialAndByName)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Bytes dv25 = Read_Fixture("dv25.gxf");
+    Write_File("a.gxf", std::string(dv25.begin(), dv25.end()));
+    Write_File("a.bin", std::string(dv25.begin(), dv25.end()));
+    for (const char* name : {"a.gxf", "a.bin"}) {
+        SCOPED_TRACE(name);
+        QuorvintaLib::Quorvinta_Internal instance;
+        EXPECT_EQ(instance.Run_On_Name(Wide(name)), 1u);
+        EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_General, 0, u"Format").Encode_Utf8(), "GXF");
+        EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_Video, 0, u"Format").Encode_Utf8(), "DV");
+    }
+    QuorvintaLib::Quorvinta_Internal pushed;
+    EXPECT_EQ(pushed.Apply_Option(u"File_ForceParser", u"Gxf"), u"");
+    Fuzz_Support::Push_Into(pushed, dv25, 65536);
+    EXPECT_EQ(pushed.Field_By_Name(QuorvintaLib::Stream_Audio, 0, u"BitRate").Encode_Utf8(), "768000");
 }
