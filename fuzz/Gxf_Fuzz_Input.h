@@ -56,7 +56,8 @@ inline Bytes One_Dv_Frame()
     DvGen::Options options;
     DvGen::Parse_Args({"--system", "pal", "--frames", "1", "out.dv"}, options);
     Bytes frame;
-    DvGen::Write_Stream(options, [&](const std::uint8_t* data, std::size_t size) { frame.insert(frame.end(), data, data + size); });
+    DvGen::Write_Stream(options,
+                        [&](const std::uint8_t* data, std::size_t size) { frame.insert(frame.end(), data, data + size); });
     return frame;
 }
 

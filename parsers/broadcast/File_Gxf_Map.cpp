@@ -2,6 +2,8 @@
 // 7), the sub-parser of each track, and the field locator table packet.
 #include "parsers/broadcast/File_Gxf.h"
 
+#include <algorithm>
+
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/broadcast/File_Gxf_TimeCode.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
@@ -92,7 +94,7 @@ std::uint64_t File_Gxf::Take_Section_End()
 {
     std::uint16_t length = 0;
     Take_U16_BE(length);
-    return Element_Cursor + length < Element_Length ? Element_Cursor + length : Element_Length;
+    return std::min<std::uint64_t>(Element_Cursor + length, Element_Length);
 }
 
 void File_Gxf::Read_Map_Packet()
@@ -140,7 +142,7 @@ void File_Gxf::Read_Map_Packet()
         Take_U16_BE(info_length);
         if (!Current_Element_Is_Sound())
             break;
-        const std::uint64_t info_end = Element_Cursor + info_length < tracks_end ? Element_Cursor + info_length : tracks_end;
+        const std::uint64_t info_end = std::min<std::uint64_t>(Element_Cursor + info_length, tracks_end);
         const std::uint8_t media_type = type_byte & 0x7F;
         const std::uint8_t track_id = id_byte & 0x3F;
         const StreamCategory kind = Gxf_Media_Stream_Kind(media_type);

@@ -93,7 +93,8 @@ void File_Gxf::Read_Media_Packet()
             Frame_Mark = field_number == first || (gop != 0 && on_time_line && (since_first / fields) % gop == 0);
         } else if (Gxf_Is_Audio_Type(track.Media_Type)) {
             if (track_rate != 0 && on_time_line) {
-                std::uint64_t n = std::uint64_t(double(since_first) / track_rate * 48000 / Audio_Packet_Samples / double(fields));
+                const double packets = double(since_first) / track_rate * 48000 / Audio_Packet_Samples / double(fields);
+                std::uint64_t n = std::uint64_t(packets);
                 const unsigned __int128 offset = static_cast<unsigned __int128>(n) * 32768000000000ull / 48000;
                 std::uint64_t show = Sat_Add(base, offset > All_Ones ? All_Ones : std::uint64_t(offset));
                 if (First_Field_Known && field_number != first && track.Audio_Delay != 0) {
@@ -109,7 +110,8 @@ void File_Gxf::Read_Media_Packet()
         } else {
             const double rate = Gxf_Frame_Rate(Tracks[0].Frame_Rate_Code);
             if (rate != 0 && on_time_line) {
-                const std::uint64_t time = Sat_Add(base, Round_Half_Up(double(since_first) * 1e9 / rate / double(fields)));
+                const std::uint64_t time =
+                    Sat_Add(base, Round_Half_Up(double(since_first) * 1e9 / rate / double(fields)));
                 Frame_Info.Show_Time = time;
                 Frame_Info.Decode_Time = time;
             }

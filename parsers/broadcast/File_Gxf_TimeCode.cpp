@@ -44,8 +44,9 @@ void File_Gxf_TimeCode::On_Raw_Buffer()
         // minutes, hours, units before tens).
         const std::uint8_t* e = payload + i * 8;
         const std::uint32_t frames = (e[1] & 0x03) * 10u + (e[0] & 0x0F);
-        const std::int32_t seconds = ((e[7] & 0x03) * 10 + (e[6] & 0x0F)) * 3600 + ((e[5] & 0x07) * 10 + (e[4] & 0x0F)) * 60
-                                     + (e[3] & 0x07) * 10 + (e[2] & 0x0F);
+        const std::int32_t hours = (e[7] & 0x03) * 10 + (e[6] & 0x0F);
+        const std::int32_t minutes = (e[5] & 0x07) * 10 + (e[4] & 0x0F);
+        const std::int32_t seconds = hours * 3600 + minutes * 60 + (e[3] & 0x07) * 10 + (e[2] & 0x0F);
         const std::int32_t frames_ms = fps != 0 ? std::int32_t(frames * 1000 / fps) : 0;
         if (Current_Element_Is_Sound() && First_Time_Code < 0)
             First_Time_Code = std::int64_t(seconds) * 1000 + frames_ms;

@@ -132,7 +132,13 @@ TEST(Gxf_Umf, WaitsForItsLengthAndStopsAtTheBufferEnd)
     } cases[] = {
         {"tracks", [] { Bytes d = Umf_Data({{4, 2, 4}}); d[8] = d[9] = d[10] = d[11] = 0xFF; return d; }()},
         {"descriptions", [] { Bytes d = Umf_Data({{4, 2, 4}}); d[20] = d[21] = d[22] = d[23] = 0xFF; return d; }()},
-        {"cut description", [] { Bytes d = Umf_Data({{4, 2, 4}}); d.resize(d.size() - 20); d[0] = std::uint8_t(d.size()); d[1] = std::uint8_t(d.size() >> 8); return d; }()},
+        {"cut description", [] {
+             Bytes d = Umf_Data({{4, 2, 4}});
+             d.resize(d.size() - 20);
+             d[0] = std::uint8_t(d.size());
+             d[1] = std::uint8_t(d.size() >> 8);
+             return d;
+         }()},
         {"user data", [] {
              Bytes d = Umf_Data({{4, 2, 4}});
              for (std::uint32_t n : {18u, 30u, 0xFFFFFFF0u}) {
