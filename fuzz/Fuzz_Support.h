@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,7 +92,10 @@ inline void Read_Every_Field(const File__Analyze& parser)
     }
 }
 
-inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, std::size_t block, bool jump)
+// With `jump`, once half is read: `half_way` when given (a seek request, say), else a
+// jump a third of the way back.
+inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, std::size_t block, bool jump,
+                 const std::function<void(File__Analyze&)>& half_way = nullptr)
 {
     const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
     std::size_t position = 0;
@@ -101,8 +105,12 @@ inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, 
     while (position < input.size() && !parser.Is_Done() && guard++ < 4 * input.size() + 100) {
         if (jump && !jumped && position >= input.size() / 2 && parser.Is_Recognised()) {
             jumped = true;
-            parser.Jump_To_Offset(input.size() / 3);
-            parser.Reset_Position();
+            if (half_way) {
+                half_way(parser);
+            } else {
+                parser.Jump_To_Offset(input.size() / 3);
+                parser.Reset_Position();
+            }
         }
         if (parser.Wanted_Position != All_Ones) {
             position = std::size_t(std::min<std::uint64_t>(parser.Wanted_Position, input.size()));
