@@ -26,6 +26,8 @@ constexpr std::uint64_t Ds64_Look_Ahead = 28;
 constexpr std::uint32_t Size_Unknown = 0xFFFFFFFF;
 // Payload cut at parse speeds below 1 before the rest is jumped over.
 constexpr std::uint64_t Payload_Sample_Bytes = 0x10000;
+// The unit of a payload whose byte rate is unknown.
+constexpr std::uint64_t Unrated_Unit_Size = 0x10000;
 constexpr std::uint64_t Four_GiB = 0x100000000ull;
 constexpr std::uint64_t Oversized_Chunk_Floor = 0x100000;
 
@@ -352,12 +354,10 @@ bool File_Riff::Next_Unit(std::uint64_t position, std::uint64_t& size)
         if (size == 0)
             size = Block_Align;
         size = std::min(size, Sat_Sub(Data_End, position));
-    } else if (Data_End <= Sat_Add(Buffer_Start, Buffer_Length)) {
-        size = Data_End - position;
     } else {
-        // Without a rate the unit is the whole buffer: it fits when the payload is
-        // first in the buffer, and the next block brings it there.
-        size = Buffer_Length;
+        // Without a rate, units of a fixed size: they do not depend on how the input
+        // came in blocks.
+        size = std::min(Unrated_Unit_Size, Data_End - position);
     }
     return Sat_Add(Parse_Offset, size) <= Buffer_Length && Sat_Add(Parse_Offset, size) <= 0xFFFFFFFFu;
 }

@@ -9,8 +9,6 @@
 #include "config/Field_Index.h"
 #include "config/Options_Global.h"
 #include "parsers/audio/Channel_Mask_Texts.h"
-#include "parsers/containers/File_Ogg.h"
-#include "parsers/containers/File_Ogg_SubElement.h"
 #include "parsers/containers/Riff_Codec_Makers.h"
 #include "util/Unsigned128.h"
 
@@ -167,9 +165,7 @@ void File_Riff::Avi_Strf_Auds()
         settings.Codec_Id = format.Codec;
         Run_Temporary_Parser(Make_Riff_Codec_Parser(Riff_Codec::Adpcm, settings), audio);
     } else if (format.Format == u"Vorbis" && format.Tag != Tag_Vorbis_Packets) {
-        auto* ogg = new File_Ogg;
-        ogg->Keep_Parsing = true;
-        record.Parsers.emplace_back(ogg);
+        candidate(Riff_Codec::Ogg, settings, 0);
     }
 
     // 7. The candidates start now.
@@ -237,8 +233,12 @@ void File_Riff::Avi_Strf_Auds_Vorbis_Packets()
     // the last (one byte each), then the packets back to back, the last one running to
     // the end of the chunk.
     Push_Element();
-    File_Ogg_SubElement headers;
-    Feed_Start_Child(&headers, this, Input_Size);
+    std::unique_ptr<File__Analyze> headers(Make_Riff_Codec_Parser(Riff_Codec::Ogg_Packets, {}));
+    if (!headers) {
+        Pop_Element();
+        return;
+    }
+    Feed_Start_Child(headers.get(), this, Input_Size);
 
     Push_Element();
     std::uint8_t count;
@@ -259,13 +259,13 @@ void File_Riff::Avi_Strf_Auds_Vorbis_Packets()
     const std::uint64_t last = Element_Length - Element_Cursor - sum;
     for (std::uint32_t i = 0; i <= count; ++i) {
         const std::uint64_t size = i < count ? sizes[i] : last;
-        Feed_Bytes_Child(&headers, this, Buffer + Parse_Offset + Element_Cursor, std::size_t(size));
+        Feed_Bytes_Child(headers.get(), this, Buffer + Parse_Offset + Element_Cursor, std::size_t(size));
         Element_Cursor += size;
-        Feed_Bytes_Child(&headers, this, Buffer + Parse_Offset + Element_Cursor, 0);
+        Feed_Bytes_Child(headers.get(), this, Buffer + Parse_Offset + Element_Cursor, 0);
     }
-    Conclude_Child(this, &headers);
+    Conclude_Child(this, headers.get());
     if (Last_Position >= 0) {
-        Absorb_Parser_Stream(0, &headers, Stream_Audio, std::uint32_t(Last_Position));
+        Absorb_Parser_Stream(0, headers.get(), Stream_Audio, std::uint32_t(Last_Position));
         Erase_Field(Stream_Audio, std::uint32_t(Last_Position), I(Field_Audio::BitDepth));
     }
     Pop_Element();

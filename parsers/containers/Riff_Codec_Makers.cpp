@@ -3,6 +3,8 @@
 #include <array>
 
 #include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/containers/File_Ogg.h"
+#include "parsers/containers/File_Ogg_SubElement.h"
 
 namespace QuorvintaLib {
 
@@ -12,6 +14,8 @@ template <StreamCategory Kind> File__Analyze* Stand_In(const Riff_Codec_Settings
 {
     return new File_Codec_Stand_In(Kind);
 }
+
+template <class Parser> File__Analyze* Make(const Riff_Codec_Settings&) { return new Parser; }
 
 // In Riff_Codec order. Every parser here is still a stand-in: File_Mpega
 // (Delay_From_Leading_Bytes), File_Ac3 (Delay_From_Leading_Bytes), File_Dts, File_Aes3
@@ -27,6 +31,8 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Pcm
     Stand_In<Stream_Audio>, // Adpcm
     Stand_In<Stream_None>,  // Id3v2
+    Make<File_Ogg>,
+    Make<File_Ogg_SubElement>,
 };
 
 } // namespace

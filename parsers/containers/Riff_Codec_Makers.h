@@ -21,6 +21,8 @@ enum class Riff_Codec : std::uint8_t {
     Pcm,
     Adpcm,
     Id3v2,
+    Ogg,          // Ogg pages (format tag 6750)
+    Ogg_Packets,  // Vorbis header packets (format tag 566F)
     Count,
 };
 
