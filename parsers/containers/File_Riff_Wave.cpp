@@ -170,11 +170,9 @@ void File_Riff::Wave_Data()
         }
     }
 
-    if (Is_Wave64) {
-        // Its samples are neither cut nor fed: the chunk is passed over.
+    // Wave64 samples are neither cut nor fed: the chunk is passed over.
+    if (Is_Wave64)
         Stay_In_Element = false;
-        return;
-    }
     Frame_Delivered_If_Pulled();
 }
 
