@@ -55,13 +55,16 @@ void File_Riff::Avi_Strf()
         {Riff_Code("mids"), &File_Riff::Avi_Strf_Mids}, {Riff_Code("txts"), &File_Riff::Avi_Strf_Txts},
         {Riff_Code("vids"), &File_Riff::Avi_Strf_Vids},
     };
+    const StreamCategory kind_before = Last_Kind;
+    const std::int32_t position_before = Last_Position;
     for (const auto& reader : readers)
         if (reader.Type == record.Stream_Type)
             (this->*reader.Read)();
     // The row the format made, or none.
+    const bool made = Last_Position >= 0 && (Last_Kind != kind_before || Last_Position != position_before);
     Riff_StreamRecord& described = Stream_At(Current_Stream_Id);
-    described.Stream_Kind = Last_Kind;
-    described.Stream_Position = Last_Position < 0 ? 0 : std::uint32_t(Last_Position);
+    described.Stream_Kind = made ? Last_Kind : Stream_None;
+    described.Stream_Position = made ? std::uint32_t(Last_Position) : 0;
 }
 
 void File_Riff::Run_Temporary_Parser(File__Analyze* parser, std::uint32_t audio)

@@ -277,3 +277,27 @@ TEST(File_Riff_Audio, FactAndDataChecks)
         EXPECT_TRUE(Has(described, std::string("Audio 0: BitRate = ") + c.Bit_Rate)) << described;
     }
 }
+
+TEST(File_Riff_Audio, TheStreamRecordKeepsItsRowAndParsers)
+{
+    const auto record = [](const File__Analyze& parser) {
+        const auto& riff = static_cast<const File_Riff&>(parser);
+        const auto found = riff.Streams.find(File_Riff::Wave_Stream_Id);
+        if (found == riff.Streams.end())
+            return std::string("no record\n");
+        const QuorvintaLib::Riff_StreamRecord& r = found->second;
+        return "kind " + std::to_string(r.Stream_Kind) + " position " + std::to_string(r.Stream_Position) + " parsers "
+               + std::to_string(r.Parsers.size()) + " type " + std::to_string(r.Stream_Type == QuorvintaLib::Riff_Code("auds"))
+               + " compression " + std::to_string(r.Compression) + " bytes " + std::to_string(r.Avg_Bytes_Per_Sec) + "\n";
+    };
+    Wave_Format pcm;
+    Wave_Format none = pcm;
+    none.Channels = 0;
+    // Before any payload: PCM in WAVE has two candidates; no channel makes no row.
+    for (const auto& [format, expected] : {std::pair{pcm, "kind 2 position 0 parsers 2 type 1 compression 1 bytes 192000"},
+                                           std::pair{none, "kind 7 position 0 parsers 0 type 1 compression 0 bytes 0"}}) {
+        const QuorvintaTest::Feed_Result run =
+            QuorvintaTest::Expect_Same_For_Every_Split(Make_Riff, Wave(Fmt(format)), nullptr, record);
+        EXPECT_NE(run.Streams.find(expected), std::string::npos) << run.Streams;
+    }
+}
