@@ -29,6 +29,22 @@ Bytes Vorbis_Packet(std::uint8_t type, std::size_t size)
     return packet;
 }
 
+// What the recording makers saw of a run, the same for the whole input and for blocks
+// of 13 and 4097 bytes.
+std::string Made_For_Every_Split(const Bytes& input)
+{
+    std::string whole;
+    for (std::size_t block : {std::size_t(0), std::size_t(13), std::size_t(4097)}) {
+        Made().clear();
+        QuorvintaTest::Feed_In_Blocks(Make_Riff, input, block);
+        if (block == 0)
+            whole = Made_Text();
+        else
+            EXPECT_EQ(Made_Text(), whole) << "blocks of " << block;
+    }
+    return whole;
+}
+
 } // namespace
 
 TEST(File_Riff_Audio, FormatCases)
@@ -145,8 +161,7 @@ TEST(File_Riff_Audio, ParsersMadeForThePayload)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Recording_Riff_Makers makers;
-        QuorvintaTest::Feed_In_Blocks(Make_Riff, Wave_Of(c.Format), 0);
-        EXPECT_EQ(Made_Text(), c.Made);
+        EXPECT_EQ(Made_For_Every_Split(Wave_Of(c.Format)), c.Made);
     }
 
     // Of two candidates, the one that recognises the payload stays; one that refuses it
@@ -154,8 +169,7 @@ TEST(File_Riff_Audio, ParsersMadeForThePayload)
     QuorvintaTest::Global_Settings_Guard settings;
     settings.With_Parse_Speed(1.0f);
     Recording_Riff_Makers makers({Riff_Codec::Aes3});
-    QuorvintaTest::Feed_In_Blocks(Make_Riff, Wave(Concat({Fmt(pcm), Data(Samples(20000))})), 0);
-    EXPECT_EQ(Made_Text(), "Dts made\nAes3 made rate 48000 frame 4 bits 16\nDts fed 7680\nAes3 fed 7680\n"
+    EXPECT_EQ(Made_For_Every_Split(Wave(Concat({Fmt(pcm), Data(Samples(20000))}))), "Dts made\nAes3 made rate 48000 frame 4 bits 16\nDts fed 7680\nAes3 fed 7680\n"
                            "Aes3 fed 7680\nAes3 fed 4640\n");
 }
 
@@ -173,18 +187,15 @@ TEST(File_Riff_Audio, VorbisHeaderPackets)
     const Bytes input = Wave_Of(With_Extension(vorbis, extension));
     {
         Recording_Riff_Makers makers;
-        QuorvintaTest::Feed_In_Blocks(Make_Riff, input, 0);
-        EXPECT_EQ(Made_Text(), "Ogg_Packets made\nOgg_Packets fed 30\nOgg_Packets fed 100\nOgg_Packets fed 3000\n");
+        EXPECT_EQ(Made_For_Every_Split(input),
+                  "Ogg_Packets made\nOgg_Packets fed 30\nOgg_Packets fed 100\nOgg_Packets fed 3000\n");
         // The ffmpeg file: packets of 30, 93 and the rest of the extension.
-        Made().clear();
-        QuorvintaTest::Feed_In_Blocks(Make_Riff, ContainerTest::Read_Fixture("vorb.wav"), 0);
-        EXPECT_EQ(Made_Text(), "Ogg_Packets made\nOgg_Packets fed 30\nOgg_Packets fed 93\nOgg_Packets fed 3832\n");
+        EXPECT_EQ(Made_For_Every_Split(ContainerTest::Read_Fixture("vorb.wav")),
+                  "Ogg_Packets made\nOgg_Packets fed 30\nOgg_Packets fed 93\nOgg_Packets fed 3832\n");
         // A table larger than the chunk, and one that claims 255 packets in a 20-byte
         // extension, feed nothing.
         for (const Bytes& table : {Bytes{2, 200, 200, 1, 'v', 'o', 'r', 'b', 'i', 's'}, Bytes(20, 255)}) {
-            Made().clear();
-            QuorvintaTest::Feed_In_Blocks(Make_Riff, Wave_Of(With_Extension(vorbis, table)), 0);
-            EXPECT_EQ(Made_Text(), "Ogg_Packets made\n");
+            EXPECT_EQ(Made_For_Every_Split(Wave_Of(With_Extension(vorbis, table))), "Ogg_Packets made\n");
             EXPECT_TRUE(Has(Describe(Wave_Of(With_Extension(vorbis, table))), "Audio 0: Codec = 566F"));
         }
     }
