@@ -7,6 +7,7 @@
 #include "parsers/broadcast/File_Gxf.h"
 #include "parsers/broadcast/File_Mxf.h"
 #include "parsers/containers/File_Ogg.h"
+#include "parsers/containers/File_Riff.h"
 #include "parsers/containers/File_Rm.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/mpeg4/File_Mpeg4.h"
@@ -73,7 +74,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Mxf              "Mxf"                         19    19
 //   File_Nut              "Nut"                         20    20
 //   File_P2_Clip          "P2_Clip"                     22    22
-//   File_Riff             "Riff"                        23    23
 //   File_SequenceInfo     "SequenceInfo"                25    25
 //   File_Skm              "Skm"                         26    26
 //   File_Swf              "Swf"                         27    27
@@ -148,6 +148,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Mxf", {u"Mxf"}, Make<File_Mxf>, 19, 19},
     {"File_Ibi", {}, Make<File_Ibi>, 0, 11},
     {"File_Ogg", {u"Ogg"}, Make<File_Ogg>, 21, 21},
+    {"File_Riff", {u"Riff"}, Make<File_Riff>, 23, 23},
     {"File_Rm", {u"Rm"}, Make<File_Rm>, 24, 24},
     {"File_Mpeg4", {u"Mpeg4"}, Make<File_Mpeg4>, 15, 16},
     {"File_MpegTs", {u"MpegTs"}, Make<File_MpegTs>, 17, 18},

@@ -1,0 +1,335 @@
+// File_Riff: the audio stream format (WAVEFORMATEX and its extensions) of an AVI strf
+// chunk or a WAVE fmt chunk: one Audio stream with its fields, and the parsers that may
+// read the stream's payload, chosen from the format name the codec table gives.
+#include "parsers/containers/File_Riff.h"
+
+#include <array>
+#include <memory>
+
+#include "config/Field_Index.h"
+#include "config/Options_Global.h"
+#include "parsers/audio/Channel_Mask_Texts.h"
+#include "parsers/containers/Riff_Codec_Makers.h"
+#include "util/Unsigned128.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+constexpr std::int32_t I(std::size_t field) { return std::int32_t(field); }
+
+constexpr std::uint16_t Tag_Pcm = 0x0001;
+constexpr std::uint16_t Tag_Vorbis_Packets = 0x566F;
+constexpr std::uint16_t Tag_Vorbis_Pages = 0x6750;
+constexpr std::uint16_t Tag_Extensible = 0xFFFE;
+
+constexpr std::uint64_t Mp3_Extension_Size = 12;
+constexpr std::uint64_t Vorbis_Pages_Header = 8;
+
+// The fixed part of a format: tag, channels, rate, byte rate, block align.
+struct Audio_Format {
+    std::uint16_t Tag = 0;
+    std::uint16_t Channels = 0;
+    std::uint32_t Samples_Per_Second = 0;
+    std::uint32_t Bytes_Per_Second = 0;
+    WideText Codec;  // the tag in upper-case hexadecimal
+    WideText Format; // column 1 of the RIFF audio codec table
+};
+
+// The last 64 bits of the sub-format GUIDs that carry a format tag in their first field
+// (XXXXXXXX-0000-0010-8000-00AA00389B71), as Take_Guid reads them.
+constexpr std::uint64_t Standard_Guid_Low = 0x800000AA00389B71ull;
+constexpr std::uint64_t Standard_Guid_Middle = 0x0010000000000000ull; // -0000-0010 in the high half
+
+} // namespace
+
+void File_Riff::Avi_Strf()
+{
+    Riff_StreamRecord& record = Stream_At(Current_Stream_Id);
+    using Reader = void (File_Riff::*)();
+    static constexpr struct {
+        std::uint32_t Type;
+        Reader Read;
+    } readers[] = {
+        {Riff_Code("auds"), &File_Riff::Avi_Strf_Auds}, {Riff_Code("iavs"), &File_Riff::Avi_Strf_Iavs},
+        {Riff_Code("mids"), &File_Riff::Avi_Strf_Mids}, {Riff_Code("txts"), &File_Riff::Avi_Strf_Txts},
+        {Riff_Code("vids"), &File_Riff::Avi_Strf_Vids},
+    };
+    const StreamCategory kind_before = Last_Kind;
+    const std::int32_t position_before = Last_Position;
+    for (const auto& reader : readers)
+        if (reader.Type == record.Stream_Type)
+            (this->*reader.Read)();
+    // The row the format made, or none.
+    const bool made = Last_Position >= 0 && (Last_Kind != kind_before || Last_Position != position_before);
+    Riff_StreamRecord& described = Stream_At(Current_Stream_Id);
+    described.Stream_Kind = made ? Last_Kind : Stream_None;
+    described.Stream_Position = made ? std::uint32_t(Last_Position) : 0;
+}
+
+void File_Riff::Run_Temporary_Parser(File__Analyze* parser, std::uint32_t audio)
+{
+    if (!parser)
+        return;
+    std::unique_ptr<File__Analyze> owned(parser);
+    Feed_Start_Child(parser, this, Input_Size);
+    Feed_Child_Bytes(parser, 0);
+    // The child's conclusion may end this element when it reaches the file end: the
+    // format is still being read.
+    const std::uint64_t length = Element_Length;
+    Conclude_Child(this, parser);
+    Element_Length = length;
+    Absorb_Parser_Stream(0, parser, Stream_Audio, audio);
+}
+
+void File_Riff::Avi_Strf_Auds()
+{
+    // 1. The fixed part.
+    Bits_Per_Sample = 0;
+    Audio_Format format;
+    Take_U16_LE(format.Tag);
+    Take_U16_LE(format.Channels);
+    Take_U32_LE(Sampling_Rate);
+    Take_U32_LE(Byte_Rate);
+    Take_U16_LE(Block_Align);
+    format.Samples_Per_Second = Sampling_Rate;
+    format.Bytes_Per_Second = Byte_Rate;
+    if (Element_Cursor + 2 <= Element_Length)
+        Take_U16_LE(Bits_Per_Sample);
+
+    // 2. A short format, no channel or no rate describes nothing. A byte rate of 0 (as
+    //    some writers give for compressed audio) leaves the stream without a bit rate.
+    if (!Current_Element_Is_Sound() || format.Channels == 0 || format.Samples_Per_Second == 0)
+        return;
+
+    // 3. The stream and its codec.
+    Riff_StreamRecord& record = Stream_At(Current_Stream_Id);
+    const std::uint32_t audio = std::uint32_t(Create_Stream(Stream_Audio));
+    record.Compression = format.Tag;
+    format.Codec.Format_U16(format.Tag, 16);
+    Expand_Codec_Id(Stream_Audio, audio, CodecId_Riff, format.Codec);
+    Put_Field(Stream_Audio, audio, I(Field_Audio::Codec), format.Codec);
+    Put_Field(Stream_Audio, audio, I(Field_Audio::Codec_CC), format.Codec);
+
+    // 4. The numbers. Five channels under a tag other than the extensible one are
+    //    written as six (5.1 without its LFE counted).
+    const std::uint16_t channels = format.Channels == 5 && format.Tag != Tag_Extensible ? 6 : format.Channels;
+    Put_Field_U16(Stream_Audio, audio, I(Field_Audio::Channel_s_), channels);
+    Put_Field_U32(Stream_Audio, audio, I(Field_Audio::SamplingRate), format.Samples_Per_Second);
+    if (format.Bytes_Per_Second != 0)
+        Put_Field_U64(Stream_Audio, audio, I(Field_Audio::BitRate), std::uint64_t(format.Bytes_Per_Second) * 8);
+    if (Bits_Per_Sample != 0)
+        Put_Field_U16(Stream_Audio, audio, I(Field_Audio::BitDepth), Bits_Per_Sample);
+    record.Avg_Bytes_Per_Sec = format.Bytes_Per_Second;
+
+    // 5. A broadcast extension read before the format.
+    if (Bext_Time_Reference != All_Ones) {
+        const std::uint64_t delay =
+            Round_Half_Up(double(Bext_Time_Reference) * 1000 / double(format.Samples_Per_Second));
+        Put_Field_U64(Stream_Audio, 0, I(Field_Audio::Delay), delay);
+        Put_Field(Stream_Audio, 0, I(Field_Audio::Delay_Source), u"Container (bext)");
+    }
+
+    // 6. The stream's parsers, by format name: the first row that matches.
+    format.Format = Global_Options().Lookup_CodecId(CodecId_Riff, Stream_Audio, format.Codec, 1);
+    const bool wave_pcm = format.Tag == Tag_Pcm && Read_Field(Stream_General, 0, I(Field_General::Format)) == u"Wave";
+    const auto candidate = [&](Riff_Codec codec, const Riff_Codec_Settings& settings, std::uint64_t budget) {
+        File__Analyze* parser = Make_Riff_Codec_Parser(codec, settings);
+        if (!parser)
+            return;
+        parser->Keep_Parsing = true;
+        if (budget != 0)
+            parser->Frame_Budget = budget;
+        record.Parsers.emplace_back(parser);
+    };
+    Riff_Codec_Settings settings;
+    if (format.Format == u"MPEG Audio") {
+        settings.Delay_From_Leading_Bytes = true;
+        candidate(Riff_Codec::Mpega, settings, 0);
+    } else if (format.Format == u"AC-3") {
+        settings.Delay_From_Leading_Bytes = true;
+        candidate(Riff_Codec::Ac3, settings, 2);
+    } else if (format.Format == u"DTS" || wave_pcm) {
+        // PCM samples of a WAVE file may carry DTS or SMPTE 337M data.
+        candidate(Riff_Codec::Dts, settings, 2);
+        settings.Container_Sampling_Rate = format.Samples_Per_Second;
+        settings.Container_Frame_Size = format.Bytes_Per_Second / format.Samples_Per_Second;
+        settings.Container_Bits_Per_Sample = std::uint32_t(std::uint64_t(format.Bytes_Per_Second) * 8
+                                                           / format.Samples_Per_Second / format.Channels);
+        candidate(Riff_Codec::Aes3, settings, 0);
+    } else if (format.Format == u"AAC") {
+        settings.Aac_Mode = 4;
+        candidate(Riff_Codec::Aac, settings, 1);
+    } else if (format.Format == u"PCM") {
+        settings.Codec_Id = format.Codec;
+        settings.Bit_Depth = Bits_Per_Sample;
+        Run_Temporary_Parser(Make_Riff_Codec_Parser(Riff_Codec::Pcm, settings), audio);
+    } else if (format.Format == u"ADPCM") {
+        settings.Codec_Id = format.Codec;
+        Run_Temporary_Parser(Make_Riff_Codec_Parser(Riff_Codec::Adpcm, settings), audio);
+    } else if (format.Format == u"Vorbis" && format.Tag != Tag_Vorbis_Packets) {
+        candidate(Riff_Codec::Ogg, settings, 0);
+    }
+
+    // 7. The candidates start now.
+    for (const auto& parser : record.Parsers)
+        if (parser && !parser->Input_Started)
+            Feed_Start_Child(parser.get(), this, Input_Size);
+
+    // 8. The extension.
+    if (Element_Cursor + 2 > Element_Length)
+        return;
+    std::uint16_t extension_size;
+    Take_U16_LE(extension_size);
+    if (extension_size == 0)
+        return;
+    if (format.Format == u"MPEG Audio") {
+        if (extension_size == Mp3_Extension_Size)
+            Avi_Strf_Auds_Mp3();
+        else
+            Pass_Bytes(extension_size);
+    } else if (format.Codec == u"AAC" || format.Codec == u"FF" || format.Codec == u"8180") {
+        Avi_Strf_Auds_Aac();
+    } else if (format.Tag == Tag_Vorbis_Packets) {
+        Avi_Strf_Auds_Vorbis_Packets();
+    } else if (format.Tag == Tag_Vorbis_Pages) {
+        Avi_Strf_Auds_Vorbis_Pages();
+    } else if (format.Tag == Tag_Extensible) {
+        Avi_Strf_Auds_Extensible();
+    } else if (Element_Cursor < Element_Length) {
+        Pass_Bytes(std::min<std::uint64_t>(extension_size, Element_Length - Element_Cursor));
+    }
+}
+
+void File_Riff::Avi_Strf_Auds_Mp3()
+{
+    // MPEGLAYER3WAVEFORMAT: id, flags, block size, frames per block, codec delay.
+    Push_Element();
+    Pass_Bytes(2);
+    Pass_Bytes(4);
+    Pass_Bytes(2);
+    Pass_Bytes(2);
+    Pass_Bytes(2);
+    Pop_Element();
+}
+
+void File_Riff::Avi_Strf_Auds_Aac()
+{
+    // The extension is an AudioSpecificConfig (ISO/IEC 14496-3 1.6.2.1).
+    Push_Element();
+    Riff_Codec_Settings settings;
+    settings.Aac_Mode = 1;
+    std::unique_ptr<File__Analyze> config(Make_Riff_Codec_Parser(Riff_Codec::Aac, settings));
+    if (config) {
+        Feed_Start_Child(config.get(), this, Input_Size);
+        Feed_Child_Rest_Of_Element(config.get());
+        Conclude_Child(this, config.get());
+        if (Last_Position >= 0)
+            Absorb_Parser_Stream(0, config.get(), Stream_Audio, std::uint32_t(Last_Position));
+    }
+    Pop_Element();
+}
+
+void File_Riff::Avi_Strf_Auds_Vorbis_Packets()
+{
+    // The three Vorbis header packets: a count minus one, the sizes of all packets but
+    // the last (one byte each), then the packets back to back, the last one running to
+    // the end of the chunk.
+    Push_Element();
+    std::unique_ptr<File__Analyze> headers(Make_Riff_Codec_Parser(Riff_Codec::Ogg_Packets, {}));
+    if (!headers) {
+        Pop_Element();
+        return;
+    }
+    Feed_Start_Child(headers.get(), this, Input_Size);
+
+    Push_Element();
+    std::uint8_t count;
+    Take_U8(count);
+    std::array<std::uint8_t, 255> sizes{};
+    std::uint64_t sum = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Take_U8(sizes[i]);
+        sum += sizes[i];
+    }
+    Pop_Element();
+
+    // A table larger than the chunk (or cut by it) feeds nothing.
+    if (!Current_Element_Is_Sound() || Element_Cursor > Element_Length || sum > Element_Length - Element_Cursor) {
+        Pop_Element();
+        return;
+    }
+    const std::uint64_t last = Element_Length - Element_Cursor - sum;
+    for (std::uint32_t i = 0; i <= count; ++i) {
+        const std::uint64_t size = i < count ? sizes[i] : last;
+        Feed_Bytes_Child(headers.get(), this, Buffer + Parse_Offset + Element_Cursor, std::size_t(size));
+        Element_Cursor += size;
+        Feed_Bytes_Child(headers.get(), this, Buffer + Parse_Offset + Element_Cursor, 0);
+    }
+    Conclude_Child(this, headers.get());
+    if (Last_Position >= 0) {
+        Absorb_Parser_Stream(0, headers.get(), Stream_Audio, std::uint32_t(Last_Position));
+        Erase_Field(Stream_Audio, std::uint32_t(Last_Position), I(Field_Audio::BitDepth));
+    }
+    Pop_Element();
+}
+
+void File_Riff::Avi_Strf_Auds_Vorbis_Pages()
+{
+    Pass_Bytes(Vorbis_Pages_Header);
+    Push_Element();
+    Riff_StreamRecord& record = Stream_At(Current_Stream_Id);
+    File__Analyze* ogg = record.Parsers.empty() ? nullptr : record.Parsers.front().get();
+    if (ogg) {
+        Feed_Child_Rest_Of_Element(ogg);
+        Feed_Bytes_Child(ogg, this, Buffer + Parse_Offset + Element_Cursor, 0);
+        Conclude_Child(this, ogg);
+        if (Last_Position >= 0)
+            Absorb_Parser_Stream(0, ogg, Stream_Audio, std::uint32_t(Last_Position));
+    }
+    Pop_Element();
+}
+
+void File_Riff::Avi_Strf_Auds_Extensible()
+{
+    // WAVEFORMATEXTENSIBLE: valid bits, channel mask, sub-format GUID.
+    Pass_Bytes(2);
+    std::uint32_t mask;
+    Take_U32_LE(mask);
+    OrnLib::Unsigned128 guid;
+    Take_Guid(guid);
+    if (!Current_Element_Is_Sound() || Last_Position < 0)
+        return;
+    const std::uint32_t audio = std::uint32_t(Last_Position);
+
+    // Take_Guid reads the first 8 bytes little-endian: the first field is the low 32
+    // bits; the text needs the bytes in file order.
+    const std::uint32_t first = std::uint32_t(guid.High);
+    const bool standard = guid.Low == Standard_Guid_Low && (guid.High >> 32) == (Standard_Guid_Middle >> 32)
+                          && first < 0x10000;
+    if (standard) {
+        WideText codec;
+        codec.Format_U16(std::uint16_t(first), 16);
+        WideText text;
+        text.Format_Guid(__builtin_bswap64(guid.High), guid.Low);
+        Expand_Codec_Id(Stream_Audio, audio, CodecId_Riff, codec);
+        Put_Field(Stream_Audio, audio, I(Field_Audio::CodecID), text, true);
+        Put_Field(Stream_Audio, audio, I(Field_Audio::Codec), Global_Options().Lookup_Codec(codec, 1), true);
+        if (Global_Options().Lookup_CodecId(CodecId_Riff, Stream_Audio, codec, 1) == u"PCM") {
+            Riff_Codec_Settings settings;
+            settings.Codec_Id = codec;
+            settings.Bit_Depth = Bits_Per_Sample;
+            Run_Temporary_Parser(Make_Riff_Codec_Parser(Riff_Codec::Pcm, settings), audio);
+        }
+    } else {
+        WideText text;
+        text.Format_Guid(__builtin_bswap64(guid.High), guid.Low);
+        Expand_Codec_Id(Stream_Audio, audio, CodecId_Riff, text);
+    }
+    Put_Field(Stream_Audio, audio, I(Field_Audio::ChannelPositions),
+              WideText::Text_Of_Utf8(ChannelMask_PositionText(mask)));
+    Put_Field(Stream_Audio, audio, I(Field_Audio::ChannelPositions_String2),
+              WideText::Text_Of_Utf8(ChannelMask_CountText(mask)));
+}
+
+} // namespace QuorvintaLib
