@@ -1,6 +1,9 @@
 // File_Mxf: index table segments (SMPTE 377M), read into Index_Segments.
 #include "parsers/broadcast/File_Mxf.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace QuorvintaLib {
 
 void File_Mxf::Read_Index_Table_Segment()
@@ -134,6 +137,145 @@ void File_Mxf::Read_Index_Start_Position()
         }
         return;
     }
+}
+
+} // namespace QuorvintaLib
+
+// ---- Positions from the index ------------------------------------------------------------
+
+namespace QuorvintaLib {
+
+std::uint64_t File_Mxf::Metadata_Before(std::uint64_t position) const
+{
+    std::uint64_t bytes = 0;
+    for (const Partition& partition : Partitions) {
+        if (partition.Position > position)
+            break;
+        bytes = Sat_Add(bytes, Sat_Add(Sat_Add(partition.Pack_Size, partition.Header_Byte_Count),
+                                       partition.Index_Byte_Count));
+    }
+    return bytes;
+}
+
+void File_Mxf::Note_System_Item_Start(std::uint64_t position)
+{
+    if (System_Item_Starts[0] == All_Ones) {
+        System_Item_Starts[0] = position;
+        System_Item_Partition = Partitions_Pos;
+    } else if (System_Item_Starts[1] == All_Ones && position > System_Item_Starts[0]
+               && Partitions_Pos == System_Item_Partition) {
+        System_Item_Starts[1] = position;
+    }
+}
+
+std::uint64_t File_Mxf::System_Item_Step()
+{
+    if (System_Item_Size == 0)
+        return 0;
+    // An index may give the positions of whole content packages, system item included
+    // (as most writers do), or of the essence alone with the system item left out
+    // (SMPTE 377M's reading): the distance between the first two system items, which is
+    // the first content package, tells which one this file's index does.
+    if (Index_Counts_System_Item == 0 && System_Item_Starts[1] != All_Ones && !Index_Segments.empty()) {
+        const Index_Segment& first = Index_Segments.front();
+        std::uint64_t step = All_Ones;
+        if (first.EditUnitByteCount != 0)
+            step = first.EditUnitByteCount;
+        else if (first.Entries.size() >= 2 && first.Entries[1].StreamOffset >= first.Entries[0].StreamOffset)
+            step = first.Entries[1].StreamOffset - first.Entries[0].StreamOffset;
+        if (step != All_Ones)
+            Index_Counts_System_Item = step == System_Item_Starts[1] - System_Item_Starts[0] ? 1 : 2;
+    }
+    return Index_Counts_System_Item == 1 ? 0 : System_Item_Size;
+}
+
+void File_Mxf::Refresh_Entry_Order()
+{
+    std::uint64_t entries = 0;
+    for (const Index_Segment& segment : Index_Segments)
+        entries += segment.Entries.size();
+    const std::uint64_t step = System_Item_Step();
+    const std::uint64_t key[4] = {Index_Segments.size(), entries, step, Input_Size};
+    if (std::equal(std::begin(key), std::end(key), std::begin(Entry_Order_Key)))
+        return;
+    std::copy(std::begin(key), std::end(key), std::begin(Entry_Order_Key));
+
+    // Position of entry k of segment j: the system items of the edit units before it,
+    // then its offset.
+    auto at = [this, step](std::size_t j, std::size_t k) {
+        const Index_Segment& segment = Index_Segments[j];
+        return Sat_Add(Sat_Mul(step, Sat_Add(segment.IndexStartPosition, k)), segment.Entries[k].StreamOffset);
+    };
+    Entry_Order_Limit.assign(Index_Segments.size(), 0);
+    for (std::size_t j = 0; j < Index_Segments.size(); ++j) {
+        const std::size_t count = Index_Segments[j].Entries.size();
+        std::size_t limit = count;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint64_t current = at(j, k);
+            std::uint64_t previous = 0;
+            if (k > 0)
+                previous = at(j, k - 1);
+            else if (j > 0 && !Index_Segments[j - 1].Entries.empty())
+                previous = at(j - 1, Index_Segments[j - 1].Entries.size() - 1);
+            std::uint64_t next = Input_Size;
+            if (k + 1 < count)
+                next = at(j, k + 1);
+            else if (j + 1 < Index_Segments.size() && !Index_Segments[j + 1].Entries.empty())
+                next = at(j + 1, 0);
+            if (previous > current || current > next) {
+                limit = k;
+                break;
+            }
+        }
+        Entry_Order_Limit[j] = limit;
+    }
+}
+
+bool File_Mxf::Find_Index_Entry(std::uint64_t offset, Entry_Hit& hit)
+{
+    Refresh_Entry_Order();
+    const std::uint64_t step = Entry_Order_Key[2];
+    auto at = [this, step](std::size_t j, std::size_t k) {
+        const Index_Segment& segment = Index_Segments[j];
+        return Sat_Add(Sat_Mul(step, Sat_Add(segment.IndexStartPosition, k)), segment.Entries[k].StreamOffset);
+    };
+    const std::size_t segments = Index_Segments.size();
+    for (std::size_t j = 0; j < segments; ++j) {
+        const Index_Segment& segment = Index_Segments[j];
+        if (segment.Entries.empty() || offset < at(j, 0))
+            continue;
+        const bool next_has_entries = j + 1 < segments && !Index_Segments[j + 1].Entries.empty();
+        if (next_has_entries && offset >= at(j + 1, 0))
+            continue;
+        // The entries before the first one out of order rise: the last of them that
+        // starts at or before the offset is the one that may cover it. Past that point
+        // the segment is abandoned, as a walk from its start would abandon it there.
+        const std::size_t limit = Entry_Order_Limit[j];
+        if (limit == 0)
+            continue;
+        std::size_t low = 0;
+        std::size_t high = limit; // the answer lies in [low, high)
+        while (high - low > 1) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (at(j, middle) <= offset)
+                low = middle;
+            else
+                high = middle;
+        }
+        const std::size_t k = low;
+        const std::size_t count = segment.Entries.size();
+        const std::uint64_t next = k + 1 < count ? at(j, k + 1) : next_has_entries ? at(j + 1, 0) : Input_Size;
+        if (offset >= next)
+            continue;
+        hit.Segment = j;
+        hit.Entry = k;
+        hit.Unit = Sat_Add(segment.IndexStartPosition, k);
+        hit.Next = next;
+        hit.Prediction_Flags = segment.Entries[k].Prediction_Flags;
+        hit.Last_Of_Last = j + 1 == segments && k + 1 == count;
+        return true;
+    }
+    return false;
 }
 
 } // namespace QuorvintaLib
