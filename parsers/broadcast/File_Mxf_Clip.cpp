@@ -81,10 +81,10 @@ bool File_Mxf::Choose_Piece_Size(std::uint64_t position, std::uint64_t left, std
             before = Sat_Add(before, span);
         }
         if (at && at->EditUnitByteCount != 0) {
-            size = at->EditUnitByteCount;
-            if (Sat_Add(p, size) > Partial_End)
-                size = to_end; // the last piece of the value
-            else if (size > left) {
+            // The last piece of the value is cut at its end; like every other, it waits
+            // for its bytes, so that the pieces do not depend on how the input comes.
+            size = std::min<std::uint64_t>(at->EditUnitByteCount, to_end);
+            if (size > left) {
                 Raise_Size_Hint(size, left);
                 return false;
             }
@@ -108,10 +108,8 @@ bool File_Mxf::Choose_Piece_Size(std::uint64_t position, std::uint64_t left, std
             size = Buffered_Piece(p, left); // an entry behind the position: no piece from it
             return true;
         }
-        size = next - p;
-        if (Sat_Add(p, size) > Partial_End)
-            size = to_end;
-        else if (size > left) {
+        size = std::min(next - p, to_end);
+        if (size > left) {
             Raise_Size_Hint(size, left);
             return false;
         }
