@@ -28,12 +28,12 @@ Bytes File_With(std::uint8_t set_kind, const Bytes& coding, const Bytes& contain
     return Minimal_File(Set(set_kind, properties), body);
 }
 
-const Essence_Copy& Essence_Of(const Mxf_Records& r, std::uint32_t track)
+// A copy: the records are often those of a run that ends with the statement.
+Essence_Copy Essence_Of(const Mxf_Records& r, std::uint32_t track)
 {
-    static const Essence_Copy none;
     const auto it = r.Essences.find(track);
     EXPECT_NE(it, r.Essences.end()) << track;
-    return it == r.Essences.end() ? none : it->second;
+    return it == r.Essences.end() ? Essence_Copy{} : it->second;
 }
 
 } // namespace
