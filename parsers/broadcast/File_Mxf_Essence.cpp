@@ -343,13 +343,13 @@ void File_Mxf::Feed_Essence(Essence& essence, std::uint64_t value_position, std:
         Pass_Whole_Element();
         return;
     }
+    if (size == 0)
+        return; // the header of a clip: its pieces come next
     const std::uint32_t family = Current_Key[3] & 0xFF00FF00;
     if (family == 0x17000100 || family == 0x17000200) { // SMPTE 436M VBI and ANC
         Feed_Ancillary_Packets(essence, parser, family == 0x17000100);
         return;
     }
-    if (size == 0)
-        return;
 
     Give_Container_Times(parser);
     Feed_Child_Rest_Of_Element(parser);

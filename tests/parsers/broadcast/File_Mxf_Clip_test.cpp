@@ -209,3 +209,50 @@ TEST(Mxf_Positions, EntryIndexCountsTheSystemItemOnce)
         EXPECT_EQ(Ordinals_Of(run.Log.Of_Stream(0x0D01030115010501ull)), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 4}));
     }
 }
+
+TEST(Mxf_Clip, PullModeGivesTheSamePieces)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(2);
+    // In next-packet mode the parse pauses after each piece and resumes where it stood.
+    const Bytes file = Read_Fixture("pcm-atom.mxf");
+    const Mxf_Demux_Run push = Run_Mxf_Demux(file, Unpacketize, Same_For_Every_Split::Events, {4097});
+    const Mxf_Demux_Run pull = Run_Mxf_Demux(
+        file,
+        [](QuorvintaLib::Options_PerFile& config) {
+            config.Write_Demux_Unpacketize(true);
+            config.Write_NextPacket(true);
+        },
+        Same_For_Every_Split::Events, {4097});
+    EXPECT_EQ(pull.Log.Events.size(), 5u);
+    EXPECT_EQ(QuorvintaTest::First_Difference(push.Log.Text(), pull.Log.Text()), "");
+}
+
+TEST(Mxf_Positions, MetadataCountsPastTheElementGiveNoFrameNumber)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(2);
+    // The header partition claims more header metadata than the file holds: the element
+    // lies "before" its essence container, and its frame number is unknown, not a
+    // difference that wrapped around.
+    struct Case {
+        const char* What;
+        Bytes Metadata;
+        std::uint32_t Track;
+    } cases[] = {
+        {"constant-size index", Index_Segment(Local_Set().U64(0x3F0D, 4).U32(0x3F05, 100)), 0x15010201},
+        {"PCM byte rate", Wave_Descriptor(96000), 0x16010101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Mxf_File file;
+        Partition_Fields header;
+        header.Header_Byte_Count = 1u << 20;
+        file.Add(Partition_Pack(Partition_Kind::Header, 4, header));
+        file.Add(c.Metadata);
+        file.Add(Klv(Essence_Key(c.Track), Bytes(100, 7)));
+        const Mxf_Demux_Run run = Run_Mxf_Demux(file.Content());
+        ASSERT_EQ(run.Log.Events.size(), 1u);
+        EXPECT_EQ(run.Log.Events[0].Ordinal, QuorvintaLib::All_Ones);
+    }
+}
