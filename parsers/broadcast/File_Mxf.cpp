@@ -278,6 +278,7 @@ void File_Mxf::Read_Element_Header()
         Partition_Size_Pending = false;
         if (Partitions_Pos < Partitions.size())
             Partitions[Partitions_Pos].Pack_Size = Sat_Sub(start, Partitions[Partitions_Pos].Position);
+        ++Partition_Generation;
     }
 
     // The system item of an edit unit ends at the first key that is neither a system

@@ -237,6 +237,7 @@ public:
         bool Track_Number_Assigned = false;
         bool Countdown_Done = false;
         bool ChannelGrouping_Started = false;
+        bool Parser_Chosen = false;           // a choice was made, which may have given none
         std::uint64_t Frame_Number = All_Ones;
         QuorvintaLib::Frame_Info Frame_Times; // offset end 0, the four times unknown
     };
@@ -331,7 +332,14 @@ public:
 
     // ---- Index positions (File_Mxf_Index.cpp) ------------------------------------------------
     // The header metadata and index bytes of the partitions before `position`.
-    std::uint64_t Metadata_Before(std::uint64_t position) const;
+    std::uint64_t Metadata_Before(std::uint64_t position);
+    // The constant-size segment that holds `position`, its edit units counted from
+    // `origin` (the first of zero duration, or the first that ends after the position):
+    // its index, or the segments' count when none does. `before` gets the bytes of the
+    // segments before it (with the system item of each when `with_system_items`),
+    // `units` their edit units.
+    std::size_t Find_Constant_Segment(std::uint64_t position, std::uint64_t origin, bool with_system_items,
+                                      std::uint64_t& before, std::uint64_t& units);
     // The system item bytes that index positions add per edit unit: 0 when the index
     // counts whole content packages already.
     std::uint64_t System_Item_Step();
@@ -347,7 +355,10 @@ public:
     // The index entry whose edit unit covers `offset` in the essence container; false when
     // none does, or the entries that lead to it are out of order.
     bool Find_Index_Entry(std::uint64_t offset, Entry_Hit& hit);
+    bool Search_Index_Segment(std::size_t segment, std::uint64_t offset, Entry_Hit& hit) const;
     void Refresh_Entry_Order();
+    // Index segments in no rising order are searched this far at most, per element.
+    static constexpr std::size_t Maximum_Unordered_Segments = 4096;
     static std::uint64_t Sat_Mul(std::uint64_t a, std::uint64_t b)
     {
         std::uint64_t product;
@@ -597,10 +608,26 @@ public:
     std::uint8_t Index_Counts_System_Item = 0;
     std::uint64_t System_Item_Starts[2] = {All_Ones, All_Ones};
     std::uint32_t System_Item_Partition = 0;
+    // Sums over the partitions and index segments for the positions of every element,
+    // rebuilt when those records change: each reader that changes them moves its
+    // generation on.
+    std::uint64_t Partition_Generation = 0;
+    std::uint64_t Index_Generation = 0;
+    std::vector<std::uint64_t> Metadata_Prefix;        // bytes of the partitions before each
+    std::uint64_t Metadata_Prefix_Generation = All_Ones;
     // Per index segment, the first entry whose order is broken (the entries' size when
-    // none is); rebuilt when the segments change.
+    // none is).
     std::vector<std::size_t> Entry_Order_Limit;
-    std::uint64_t Entry_Order_Key[4] = {All_Ones, All_Ones, All_Ones, All_Ones};
+    std::vector<std::uint64_t> Entry_Segment_First;    // while every segment starts after the one before
+    bool Entry_Segments_Rise = false;
+    std::uint64_t Entry_Order_Key[3] = {All_Ones, All_Ones, All_Ones};
+    // Constant-size segments: per segment, the bytes of the segments before it and the
+    // end of its own, and its first edit unit.
+    std::vector<std::uint64_t> Segment_Before[2];      // [1]: with the system items
+    std::vector<std::uint64_t> Segment_End[2];
+    std::vector<std::uint64_t> Segment_Units_Before;
+    std::size_t Segment_First_Empty = 0;               // the first of zero duration
+    std::uint64_t Segment_Sums_Key[2] = {All_Ones, All_Ones};
 };
 
 // ---- Label names (File_Mxf_Labels.cpp) ---------------------------------------------------

@@ -47,8 +47,12 @@ bool File_Mxf::Choose_Piece_Size(std::uint64_t position, std::uint64_t left, std
         std::uint64_t end = Round_Half_Up(double(Sat_Add(n, 1)) * unit);
         end -= end % align;
         size = end > read ? end - read : 0;
-        while (size != 0 && Sat_Add(p, size) > Partial_End)
-            size = size >= align ? size - align : 0;
+        if (size > to_end) {
+            // Whole sample frames are taken off until the piece ends in the value; an
+            // edit unit far larger than the value takes that many steps: one division.
+            const std::uint64_t steps = (size - to_end) / align + ((size - to_end) % align != 0);
+            size = steps < size / align + 1 && steps * align < size ? size - steps * align : 0;
+        }
         if (size == 0) {
             // Fewer bytes than a sample frame are left: they make the last piece. (The
             // edit units reckoned on can also round to nothing: the buffer then serves.)
@@ -71,15 +75,9 @@ bool File_Mxf::Choose_Piece_Size(std::uint64_t position, std::uint64_t left, std
     // Constant-size index.
     if (Index_Segments.front().EditUnitByteCount != 0) {
         std::uint64_t before = 0;
-        const Index_Segment* at = nullptr;
-        for (const Index_Segment& segment : Index_Segments) {
-            const std::uint64_t span = Sat_Mul(segment.IndexDuration, segment.EditUnitByteCount);
-            if (segment.IndexDuration == 0 || p < Sat_Add(Sat_Add(Sat_Add(Partial_Header_Size, span), before), origin)) {
-                at = &segment;
-                break;
-            }
-            before = Sat_Add(before, span);
-        }
+        std::uint64_t units = 0;
+        const std::size_t i = Find_Constant_Segment(p, Sat_Add(Partial_Header_Size, origin), false, before, units);
+        const Index_Segment* at = i < Index_Segments.size() ? &Index_Segments[i] : nullptr;
         if (at && at->EditUnitByteCount != 0) {
             // The last piece of the value is cut at its end; like every other, it waits
             // for its bytes, so that the pieces do not depend on how the input comes.

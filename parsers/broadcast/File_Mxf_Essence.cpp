@@ -104,8 +104,10 @@ void File_Mxf::Set_Up_Essence(Essence& essence, std::uint64_t value_size)
         }
     }
 
-    Descriptor* descriptor = only;
-    if (!descriptor && essence.TrackID != 0xFFFFFFFF)
+    // The choice is made once: an essence that gets no parser (data of types 08 to 0A,
+    // system items nested too deep) is not looked for again at each of its elements.
+    Descriptor* descriptor = essence.Parser_Chosen ? nullptr : only;
+    if (!descriptor && !essence.Parser_Chosen && essence.TrackID != 0xFFFFFFFF)
         for (auto& [uid, d] : Descriptors)
             if (d.LinkedTrackID == essence.TrackID) {
                 descriptor = &d;
@@ -133,8 +135,9 @@ void File_Mxf::Set_Up_Essence(Essence& essence, std::uint64_t value_size)
                 essence.Choice.Frame_Rate = float(rate->second.Parse_F64());
         }
     }
-    if (!essence.Parser)
+    if (!essence.Parser && !essence.Parser_Chosen)
         Choose_Parser_By_Key(essence, nullptr);
+    essence.Parser_Chosen = true;
 
     // The record starts from this parser's frame state.
     essence.Frame_Number = Frame_Number;
@@ -252,20 +255,12 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
     // Constant-size index: the segments follow each other.
     if (!Index_Segments.empty() && Index_Segments.front().EditUnitByteCount != 0) {
         std::uint64_t number = 0;
-        std::uint64_t before = 0; // essence bytes of the segments before
-        const Index_Segment* at = nullptr;
-        for (const Index_Segment& segment : Index_Segments) {
-            const std::uint64_t span = Sat_Mul(segment.IndexDuration, segment.EditUnitByteCount);
-            if (segment.IndexDuration == 0 || v < Sat_Add(Sat_Add(span, base), before)) {
-                at = &segment;
-                break;
-            }
-            before = Sat_Add(Sat_Add(before, span), System_Item_Step());
-            number = Sat_Add(number, segment.IndexDuration);
-        }
+        std::uint64_t before = 0; // bytes of the segments before
+        const std::size_t i = Find_Constant_Segment(v, base, true, before, number);
         essence.Frame_Number = number;
-        if (!at)
+        if (i == Index_Segments.size())
             return; // past the indexed edit units: the times stay
+        const Index_Segment* at = &Index_Segments[i];
         const std::uint64_t start = Sat_Add(base, before);
         if (v < start || at->EditUnitByteCount == 0) {
             essence.Frame_Number = All_Ones;

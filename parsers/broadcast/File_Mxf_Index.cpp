@@ -8,6 +8,7 @@ namespace QuorvintaLib {
 
 void File_Mxf::Read_Index_Table_Segment()
 {
+    ++Index_Generation; // the positions from the index are reckoned again
     // The first property of the segment: a segment is known by its position, and one
     // read before (a jump back over it) is not read again.
     if (Element_Cursor == 4) {
@@ -145,16 +146,63 @@ void File_Mxf::Read_Index_Start_Position()
 
 namespace QuorvintaLib {
 
-std::uint64_t File_Mxf::Metadata_Before(std::uint64_t position) const
+std::uint64_t File_Mxf::Metadata_Before(std::uint64_t position)
 {
-    std::uint64_t bytes = 0;
-    for (const Partition& partition : Partitions) {
-        if (partition.Position > position)
-            break;
-        bytes = Sat_Add(bytes, Sat_Add(Sat_Add(partition.Pack_Size, partition.Header_Byte_Count),
-                                       partition.Index_Byte_Count));
+    if (Metadata_Prefix_Generation != Partition_Generation) {
+        Metadata_Prefix_Generation = Partition_Generation;
+        Metadata_Prefix.assign(1, 0);
+        for (const Partition& partition : Partitions)
+            Metadata_Prefix.push_back(Sat_Add(Metadata_Prefix.back(),
+                                              Sat_Add(Sat_Add(partition.Pack_Size, partition.Header_Byte_Count),
+                                                      partition.Index_Byte_Count)));
     }
-    return bytes;
+    // The partitions are kept sorted by position.
+    const auto after = std::upper_bound(Partitions.begin(), Partitions.end(), position,
+                                        [](std::uint64_t value, const Partition& p) { return value < p.Position; });
+    return Metadata_Prefix[std::size_t(after - Partitions.begin())];
+}
+
+std::size_t File_Mxf::Find_Constant_Segment(std::uint64_t position, std::uint64_t origin, bool with_system_items,
+                                            std::uint64_t& before, std::uint64_t& units)
+{
+    const std::uint64_t step = System_Item_Step();
+    const std::uint64_t key[2] = {Index_Generation, step};
+    if (!std::equal(std::begin(key), std::end(key), std::begin(Segment_Sums_Key))) {
+        std::copy(std::begin(key), std::end(key), std::begin(Segment_Sums_Key));
+        const std::size_t count = Index_Segments.size();
+        Segment_Units_Before.assign(count + 1, 0);
+        Segment_First_Empty = count;
+        for (int with = 0; with < 2; ++with) {
+            Segment_Before[with].assign(count + 1, 0);
+            Segment_End[with].assign(count, 0);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const Index_Segment& segment = Index_Segments[i];
+            if (segment.IndexDuration == 0 && Segment_First_Empty == count)
+                Segment_First_Empty = i;
+            const std::uint64_t span = Sat_Mul(segment.IndexDuration, segment.EditUnitByteCount);
+            for (int with = 0; with < 2; ++with) {
+                Segment_End[with][i] = Sat_Add(Segment_Before[with][i], span);
+                Segment_Before[with][i + 1] = Sat_Add(Segment_End[with][i], with ? step : 0);
+            }
+            Segment_Units_Before[i + 1] = Sat_Add(Segment_Units_Before[i], segment.IndexDuration);
+        }
+    }
+    // Before the first segment of zero duration the ends rise: the first one past the
+    // position is found by halving.
+    const std::vector<std::uint64_t>& ends = Segment_End[with_system_items ? 1 : 0];
+    std::size_t low = 0;
+    std::size_t high = Segment_First_Empty;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (position < Sat_Add(origin, ends[middle]))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    before = Segment_Before[with_system_items ? 1 : 0][low];
+    units = Segment_Units_Before[low];
+    return low;
 }
 
 void File_Mxf::Note_System_Item_Start(std::uint64_t position)
@@ -191,11 +239,8 @@ std::uint64_t File_Mxf::System_Item_Step()
 
 void File_Mxf::Refresh_Entry_Order()
 {
-    std::uint64_t entries = 0;
-    for (const Index_Segment& segment : Index_Segments)
-        entries += segment.Entries.size();
     const std::uint64_t step = System_Item_Step();
-    const std::uint64_t key[4] = {Index_Segments.size(), entries, step, Input_Size};
+    const std::uint64_t key[3] = {Index_Generation, step, Input_Size};
     if (std::equal(std::begin(key), std::end(key), std::begin(Entry_Order_Key)))
         return;
     std::copy(std::begin(key), std::end(key), std::begin(Entry_Order_Key));
@@ -229,52 +274,74 @@ void File_Mxf::Refresh_Entry_Order()
         }
         Entry_Order_Limit[j] = limit;
     }
+    Entry_Segment_First.clear();
+    Entry_Segments_Rise = true;
+    for (std::size_t j = 0; j < Index_Segments.size() && Entry_Segments_Rise; ++j) {
+        Entry_Segments_Rise = !Index_Segments[j].Entries.empty() && (j == 0 || at(j, 0) > Entry_Segment_First.back());
+        if (Entry_Segments_Rise)
+            Entry_Segment_First.push_back(at(j, 0));
+    }
+}
+
+bool File_Mxf::Search_Index_Segment(std::size_t j, std::uint64_t offset, Entry_Hit& hit) const
+{
+    const std::uint64_t step = Entry_Order_Key[1];
+    auto at = [this, step](std::size_t segment, std::size_t k) {
+        const Index_Segment& s = Index_Segments[segment];
+        return Sat_Add(Sat_Mul(step, Sat_Add(s.IndexStartPosition, k)), s.Entries[k].StreamOffset);
+    };
+    const std::size_t segments = Index_Segments.size();
+    const Index_Segment& segment = Index_Segments[j];
+    if (segment.Entries.empty() || offset < at(j, 0))
+        return false;
+    const bool next_has_entries = j + 1 < segments && !Index_Segments[j + 1].Entries.empty();
+    if (next_has_entries && offset >= at(j + 1, 0))
+        return false;
+    // The entries before the first one out of order rise: the last of them that starts
+    // at or before the offset is the one that may cover it. Past that point the segment
+    // is abandoned, as a walk from its start would abandon it there.
+    const std::size_t limit = Entry_Order_Limit[j];
+    if (limit == 0)
+        return false;
+    std::size_t low = 0;
+    std::size_t high = limit; // the answer lies in [low, high)
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (at(j, middle) <= offset)
+            low = middle;
+        else
+            high = middle;
+    }
+    const std::size_t k = low;
+    const std::size_t count = segment.Entries.size();
+    const std::uint64_t next = k + 1 < count ? at(j, k + 1) : next_has_entries ? at(j + 1, 0) : Input_Size;
+    if (offset >= next)
+        return false;
+    hit.Segment = j;
+    hit.Entry = k;
+    hit.Unit = Sat_Add(segment.IndexStartPosition, k);
+    hit.Next = next;
+    hit.Prediction_Flags = segment.Entries[k].Prediction_Flags;
+    hit.Last_Of_Last = j + 1 == segments && k + 1 == count;
+    return true;
 }
 
 bool File_Mxf::Find_Index_Entry(std::uint64_t offset, Entry_Hit& hit)
 {
     Refresh_Entry_Order();
-    const std::uint64_t step = Entry_Order_Key[2];
-    auto at = [this, step](std::size_t j, std::size_t k) {
-        const Index_Segment& segment = Index_Segments[j];
-        return Sat_Add(Sat_Mul(step, Sat_Add(segment.IndexStartPosition, k)), segment.Entries[k].StreamOffset);
-    };
-    const std::size_t segments = Index_Segments.size();
-    for (std::size_t j = 0; j < segments; ++j) {
-        const Index_Segment& segment = Index_Segments[j];
-        if (segment.Entries.empty() || offset < at(j, 0))
-            continue;
-        const bool next_has_entries = j + 1 < segments && !Index_Segments[j + 1].Entries.empty();
-        if (next_has_entries && offset >= at(j + 1, 0))
-            continue;
-        // The entries before the first one out of order rise: the last of them that
-        // starts at or before the offset is the one that may cover it. Past that point
-        // the segment is abandoned, as a walk from its start would abandon it there.
-        const std::size_t limit = Entry_Order_Limit[j];
-        if (limit == 0)
-            continue;
-        std::size_t low = 0;
-        std::size_t high = limit; // the answer lies in [low, high)
-        while (high - low > 1) {
-            const std::size_t middle = low + (high - low) / 2;
-            if (at(j, middle) <= offset)
-                low = middle;
-            else
-                high = middle;
-        }
-        const std::size_t k = low;
-        const std::size_t count = segment.Entries.size();
-        const std::uint64_t next = k + 1 < count ? at(j, k + 1) : next_has_entries ? at(j + 1, 0) : Input_Size;
-        if (offset >= next)
-            continue;
-        hit.Segment = j;
-        hit.Entry = k;
-        hit.Unit = Sat_Add(segment.IndexStartPosition, k);
-        hit.Next = next;
-        hit.Prediction_Flags = segment.Entries[k].Prediction_Flags;
-        hit.Last_Of_Last = j + 1 == segments && k + 1 == count;
-        return true;
+    if (Entry_Segments_Rise) {
+        // Each segment starts after the one before: only the last that starts at or
+        // before the offset can hold it.
+        const auto after = std::upper_bound(Entry_Segment_First.begin(), Entry_Segment_First.end(), offset);
+        return after != Entry_Segment_First.begin()
+               && Search_Index_Segment(std::size_t(after - Entry_Segment_First.begin()) - 1, offset, hit);
     }
+    // Segments in another order are tried one after the other, as far as a bound that
+    // keeps a file of many such segments from costing their count at every element.
+    const std::size_t segments = std::min<std::size_t>(Index_Segments.size(), Maximum_Unordered_Segments);
+    for (std::size_t j = 0; j < segments; ++j)
+        if (Search_Index_Segment(j, offset, hit))
+            return true;
     return false;
 }
 

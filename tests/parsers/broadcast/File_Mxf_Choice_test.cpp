@@ -96,8 +96,9 @@ TEST(Mxf_Choice, ByCodingLabelThenContainerThenKey)
         const Essence_Copy& e = Essence_Of(r, c.Track);
         EXPECT_EQ(e.Choice.Kind, c.Expected);
         EXPECT_TRUE(e.Has_Parser);
-        if (c.Expected != Kind::Bare)
+        if (c.Expected != Kind::Bare) {
             EXPECT_EQ(e.StreamKind, c.Stream);
+        }
     }
 }
 
