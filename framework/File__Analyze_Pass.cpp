@@ -178,16 +178,27 @@ inline bool File__Analyze::Element_Header_Step()
     if (Parse_Offset >= Buffer_Length)
         return false;
 
-    const std::uint64_t position = Input_Position();
-    const std::uint64_t in_buffer = Buffer_Length - Parse_Offset;
-    const std::uint64_t level_left = Sat_Sub(Element_Stack[Level].End, position);
+    std::uint64_t position = Input_Position();
+    std::uint64_t in_buffer = Buffer_Length - Parse_Offset;
+    std::uint64_t level_left = Sat_Sub(Element_Stack[Level].End, position);
     // The readers never see past the buffer, not even before the element is sized.
     Element_Length = std::min(level_left, in_buffer);
     Element_Cursor = 0;
+    const std::uint64_t checked_at = Parse_Offset;
     if (!Check_Element_Header()) {
         if (!Budget_Check_Done && Parse_Speed < 1.0f && !Jump_Pending())
-            Budget_Check_After(position);
+            Budget_Check_After(Input_Position());
         return false;
+    }
+    if (Parse_Offset != checked_at) {
+        // The check consumed bytes itself (the pieces of an element whose header was
+        // read before): the element starts where it stopped.
+        if (Parse_Offset >= Buffer_Length)
+            return false;
+        position = Input_Position();
+        in_buffer = Buffer_Length - Parse_Offset;
+        level_left = Sat_Sub(Element_Stack[Level].End, position);
+        Element_Cursor = 0;
     }
 
     Element_Length = Sat_Sub(level_left, Element_Cursor);

@@ -9,7 +9,11 @@
 //           mode with a receiver (modes 0, 2 and 3)
 //   byte 1  block size of the feeds (0: the whole input at once); 97 times that for a
 //           generated stream
-//   byte 2  the generated stream (mode 2)
+//   byte 2  the generated stream (mode 2): 0 frame-wrapped content packages, 1 a hidden
+//           partition, 2 a clip, 3 the other sets, 4 every descriptor set with measured
+//           system items and ancillary, channel-pair, data and nested system items, 5 a
+//           PCM clip, 6 a clip over a constant-size index, 7 a clip over index entries,
+//           8 a clip of DV frames without index
 // Every run ends the input and reads every field; delivered frames are read whole.
 #pragma once
 
@@ -22,6 +26,7 @@
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/broadcast/File_Mxf.h"
 #include "tests/parsers/broadcast/Mxf_Klv_Writer.h"
+#include "tools/make_dv_lib.h"
 
 namespace Mxf_Fuzz {
 
@@ -137,14 +142,130 @@ inline Bytes Entry_Index()
                                 .Value());
 }
 
+inline Bytes Mpeg2_Property(std::uint8_t property)
+{
+    return Concat({Hex("060E2B34 01010105 04010602 01"), U8(property), U16(0)});
+}
+
+inline Bytes Descriptor_Metadata()
+{
+    return Concat({
+        Primer_Pack({{0x8004, Mpeg2_Property(0x04)}, {0x8007, Mpeg2_Property(0x0A)}, {0x8008, Mpeg2_Property(0x09)},
+                     {0x800B, Mpeg2_Property(0x0B)}}),
+        Set(0x51, Local_Set()
+                      .Uid(0x3C0A, 30)
+                      .Item(0x3201, Hex("060E2B34 04010103 04010202 01041000"))
+                      .Item(0x3004, Hex("060E2B34 04010102 0D010301 02046001"))
+                      .Rational(0x3001, 25, 1)
+                      .U64(0x3002, 4)
+                      .U32(0x3202, 288)
+                      .U32(0x3203, 720)
+                      .U8(0x320C, 1)
+                      .Rational(0x320E, 4, 3)
+                      .Item(0x320D, Concat({U32(2), U32(4), U32(23), U32(336)}))
+                      .U32(0x3301, 8)
+                      .U32(0x3302, 2)
+                      .U32(0x3308, 2)
+                      .U8(0x8004, 2)
+                      .U8(0x8007, 0x48)
+                      .U16(0x8008, 2)
+                      .U32(0x800B, 1000000)
+                      .U32(0x3006, 2)),
+        Set(0x29, Local_Set().Uid(0x3C0A, 31).U32(0x3401, 0).U32(0x3203, 10).U32(0x3204, 10).U8(0x3218, 9)),
+        Set(0x48, Local_Set()
+                      .Uid(0x3C0A, 32)
+                      .Item(0x3004, Hex("060E2B34 04010101 0D010301 02060100"))
+                      .Rational(0x3001, 48000, 1)
+                      .U32(0x3D01, 16)
+                      .Rational(0x3D03, 48000, 1)
+                      .U32(0x3D07, 1)
+                      .U16(0x3D0A, 2)
+                      .U32(0x3D09, 96000)
+                      .U32(0x3006, 3)),
+        Set(0x47, Local_Set().Uid(0x3C0A, 33).Item(0x3D06, Hex("060E2B34 04010101 04020201 7E000000")).Item(0x3D10, Bytes(4)).U8(0x3D0D, 0)),
+        Set(0x44, Local_Set().Uid(0x3C0A, 34).Uid_Batch(0x3F01, {30, 32})),
+        Set(0x5C, Local_Set().Uid(0x3C0A, 35).U32(0x3006, 4)),
+        Set(0x5B, Local_Set().Uid(0x3C0A, 36).U32(0x3006, 5)),
+        Set(0x5A, Local_Set().Uid(0x3C0A, 37).U16(0x8001, 0).U32(0x8002, 720).Item(0x800B, Concat({U32(3), U32(3), Bytes(9, 0)}))),
+        Set(0x42, Local_Set().Item(0x3D06, Hex("060E2B34 04010101 04020202 03021C00")).Uid(0x3C0A, 38).U32(0x3006, 6)),
+    });
+}
+
+// Content packages of every essence kind, with an index whose entries step over them.
+inline Bytes Mixed_Packages(std::size_t& package_size)
+{
+    Bytes body;
+    for (std::uint8_t k = 0; k < 4; ++k) {
+        const Bytes anc = Concat({U16(2), U16(9), U8(1), U8(4), U16(6), U32(6), U32(1), Bytes(8, k), U16(10), U8(1), U8(4),
+                                  U16(3), U32(3), U32(1), Bytes(4, k)});
+        const Bytes vbi = Concat({U16(1), U16(21), U8(1), U8(4), U16(2), U32(2), U32(1), Bytes(4, 0x14)});
+        const Bytes package = Concat({System_Metadata_Pack(0x04, 10, 0, 0, k), Klv(Essence_Key(0x15010501), Bytes(300, k)),
+                                      Klv(Essence_Key(0x16010101), Bytes(192, k)), Klv(Essence_Key(0x16010102), Bytes(192, k)),
+                                      Klv(Essence_Key(0x17010201), anc), Klv(Essence_Key(0x17010101), vbi),
+                                      Klv(Essence_Key(0x17010801), Bytes(8, k)),
+                                      Klv(Essence_Key(0x14010101), Klv(Essence_Key(0x14010101), Bytes(8, k)))});
+        package_size = package.size();
+        Append(body, package);
+    }
+    return body;
+}
+
+inline Bytes Index_Of(std::uint64_t duration, std::uint32_t edit_unit_bytes, const std::vector<std::uint64_t>& offsets)
+{
+    std::vector<Index_Entry_Bytes> entries;
+    for (std::size_t i = 0; i < offsets.size(); ++i)
+        entries.push_back({std::uint8_t(i ? 0x22 : 0x00), offsets[i]});
+    Local_Set set = Local_Set().Uid(0x3C0A, 82).Rational(0x3F0B, 25, 1).U64(0x3F0C, 0).U64(0x3F0D, duration).U32(0x3F05, edit_unit_bytes);
+    if (!offsets.empty())
+        set.Item(0x3F0A, Index_Entry_Array(entries));
+    return Klv(Index_Key(), set.Value());
+}
+
+inline Bytes Dv_Frames()
+{
+    std::vector<std::string> arguments = {"--system", "ntsc", "--frames", "2", "out.dv"};
+    DvGen::Options options;
+    DvGen::Parse_Args(arguments, options);
+    Bytes frames;
+    DvGen::Write_Stream(options, [&](const std::uint8_t* bytes, std::size_t count) { frames.insert(frames.end(), bytes, bytes + count); });
+    return frames;
+}
+
 // Generated streams, made once.
 inline const Bytes& Base_Stream(std::uint8_t choice)
 {
-    static Bytes streams[4];
-    Bytes& stream = streams[choice % 4];
+    constexpr std::uint8_t Streams = 9;
+    static Bytes streams[Streams];
+    Bytes& stream = streams[choice % Streams];
     if (!stream.empty())
         return stream;
-    switch (choice % 4) {
+    switch (choice % Streams) {
+    case 4: {
+        std::size_t package = 0;
+        const Bytes body = Mixed_Packages(package);
+        stream = Stream_Of(Concat({Descriptor_Metadata(), Index_Of(4, 0, {0, package, 2 * package, 3 * package})}), body, {},
+                           1ull << 30);
+        break;
+    }
+    case 5:
+        stream = Stream_Of(Set(0x48, Local_Set()
+                                         .Uid(0x3C0A, 32)
+                                         .Rational(0x3001, 48000, 1)
+                                         .Rational(0x3D03, 48000, 1)
+                                         .U16(0x3D0A, 2)
+                                         .U32(0x3D09, 96000)),
+                           Klv(Essence_Key(0x16010101), Bytes(5 * 3840 - 1, 0x33), 8), {});
+        break;
+    case 6:
+        stream = Stream_Of(Index_Of(6, 1000, {}), Klv(Essence_Key(0x15010201), Bytes(5500, 0x44), 8), {});
+        break;
+    case 7:
+        stream = Stream_Of(Index_Of(4, 0, {0, 700, 1900, 2500}), Klv(Essence_Key(0x15010201), Bytes(3000, 0x55), 8), {});
+        break;
+    case 8:
+        stream = Stream_Of(Set(Set_Cdci_Descriptor, Local_Set().Uid(0x3C0A, 30).Item(0x3201, Hex("060E2B34 0401010A 04010202 02010200"))),
+                           Klv(Essence_Key(0x18010201), Dv_Frames(), 8), {});
+        break;
     case 0: // frame-wrapped content packages, a constant index, an entry index in the footer
         stream = Stream_Of(Concat({Structural_Metadata(), Constant_Index()}),
                            Concat({Content_Package(0), Content_Package(1), Content_Package(2)}), Entry_Index(), 100000);

@@ -18,7 +18,7 @@ def write(name, data):
         f.write(bytes(data))
 
 
-for base in range(4):
+for base in range(9):
     write("seed_generated_%d" % base, [0x02, 0, base])            # whole, parse speed 0.5
     write("seed_generated_full_%d" % base, [0x0E, 0, base])       # parse speed 1, frames
     write("seed_generated_blocks_%d" % base, [0x06, 3, base])     # blocks of 291 bytes
@@ -33,6 +33,7 @@ for name in ("dv25-pcm.mxf", "dv25-atom.mxf", "pcm-atom.mxf", "mpeg2-lgop.mxf", 
     write("seed_head_%s" % stem, [0x00, 0, 0] + list(data[:7200]))
     write("seed_head_blocks_%s" % stem, [0x04, 61, 0] + list(data[:7200]))
     write("seed_tail_%s" % stem, [0x00, 0, 0] + list(data[-1600:]))
+    write("seed_head_frames_%s" % stem, [0x0C, 0, 0] + list(data[:16000]))  # frames, speed 1
 lgop = fixture("mpeg2-lgop.mxf")
 write("seed_engine_head", [0x01, 0, 0] + list(lgop[:7200]))
 write("seed_engine_pull", [0x21, 97, 0] + list(lgop[:7200]))

@@ -261,16 +261,6 @@ void File_Mxf::Start_Piecewise_Reading(std::uint64_t value_start, std::uint64_t 
     Clip_Key = Current_Key;
 }
 
-void File_Mxf::End_Piecewise_Reading_If_Passed()
-{
-    if (Partial_End == 0 || Element_Stack[Level].End < Partial_End)
-        return;
-    Partial_Begin = All_Ones;
-    Partial_End = 0;
-    Partial_Header_Size = 0;
-    Needs_Sync = true;
-}
-
 void File_Mxf::Read_Element_Header()
 {
     const std::uint64_t start = Input_Position();
@@ -288,6 +278,7 @@ void File_Mxf::Read_Element_Header()
         Partition_Size_Pending = false;
         if (Partitions_Pos < Partitions.size())
             Partitions[Partitions_Pos].Pack_Size = Sat_Sub(start, Partitions[Partitions_Pos].Position);
+        ++Partition_Generation;
     }
 
     // The system item of an edit unit ends at the first key that is neither a system
@@ -321,10 +312,10 @@ void File_Mxf::Read_Element_Header()
     if (length > half && !pack_or_index && !In_Footer_Partition && start >= Body_Origin_At(start)) {
         // A value of more than half the file (a clip-wrapped track) is read in pieces,
         // whether or not the buffer happens to hold it: what is delivered must not depend
-        // on how the input was cut into blocks.
+        // on how the input was cut into blocks. Only the key and length are consumed now;
+        // Check_Element_Header cuts the value.
         Start_Piecewise_Reading(value_start, header_size, length);
-        // The clip is cut into pieces by Check_Element_Header once the essence delivery
-        // exists; until then the value is passed over whole.
+        length = 0;
     } else if (element_end > Sat_Add(Buffer_Start, Buffer_Length)) {
         if (length <= half && Clip_Begin == All_Ones) {
             if (Buffer_Size_Hint) {
@@ -370,13 +361,6 @@ void File_Mxf::Read_Element_Body()
 }
 
 void File_Mxf::Pass_Element_Over() { Pass_Whole_Element(); }
-
-void File_Mxf::Read_Essence_Element()
-{
-    // Essence elements are delivered and fed to their sub-parsers once the essence
-    // readers exist; until then they are passed over.
-    Pass_Whole_Element();
-}
 
 void File_Mxf::Read_Local_Set(Property_Reader reader)
 {

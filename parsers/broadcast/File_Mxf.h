@@ -12,6 +12,11 @@
 //   File_Mxf_Index.cpp    index table segments
 //   File_Mxf_Sets.cpp     the structural metadata sets
 //   File_Mxf_System.cpp   system items, system scheme, DMS-1 and registered sets
+//   File_Mxf_Descriptors.cpp  the essence descriptor sets
+//   File_Mxf_Labels.cpp   names of operational patterns, containers and codings
+//   File_Mxf_Choice.cpp   the sub-parser of each essence, from its labels or its key
+//   File_Mxf_Essence.cpp  essence elements: frame numbers, times, delivery, feeding
+//   File_Mxf_Clip.cpp     clip-wrapped essence read in pieces
 #pragma once
 
 #include <array>
@@ -167,12 +172,63 @@ public:
         WideText Language;
     };
 
+    // The sub-parser classes an essence can get (see File_Mxf_Choice.cpp).
+    enum class Essence_Parser : std::uint8_t {
+        None,    // no parser: the elements are passed over
+        Bare,    // a plain File__Analyze, which consumes what it is fed
+        Avc,
+        DvDif,
+        Mpeg4v,
+        Mpegv,
+        Yuv,
+        Rgb,
+        Vc3,
+        Jpeg,
+        Aac,
+        Ac3,
+        Mpega,
+        D10_Audio,
+        Alaw,
+        Pcm,
+        ChannelGrouping,
+        Ancillary,
+        Mxf,
+    };
+
+    // What the maker of an essence's sub-parser decided: the class and the settings it
+    // makes on it. They are kept also for a class that is not built yet, whose stand-in
+    // takes none of them.
+    struct Parser_Choice {
+        Essence_Parser Kind = Essence_Parser::None;
+        bool Stand_In = false;                      // the class is not built yet
+        std::uint64_t Sampling_Rate = 0;            // AES3 and channel pairs; 0 unknown
+        std::uint32_t Block_Align = 0;              // bytes per sample frame; 0 unknown
+        std::uint32_t Quantization_Bits = 0;
+        std::uint32_t Channel_Count = 0;
+        char Byte_Order = 0;                        // 'B' or 'L' where the class takes one
+        bool Element_Mode = false;                  // AES3 of D-10 audio
+        bool Unpacketize = false;                   // demux level 2 and frame cutting
+        std::uint8_t Channel_Position = 0;          // channel pairs: 0 first, 1 second
+        std::uint8_t Group_Channels = 0;
+        std::uint32_t Bytes_Per_Channel_Sample = 0;
+        std::uint32_t Group_First_Track = 0xFFFFFFFF; // track number whose buffer a second channel shares
+        std::uint64_t Group_Stream_Number = All_Ones;
+        std::uint64_t Group_Second_Stream_Number = All_Ones;
+        bool Video_Kind = false;                    // JPEG: a video track, not an image
+        bool Interlaced = false;                    // JPEG
+        bool Start_Synchronised = false;            // MPEG-4 Visual, with its B3 and B6 parsing on
+        bool Gets_Shared_Ancillary = false;         // MPEG video: the holder of the shared ancillary parser
+        float Frame_Rate = 0;                       // VC-3
+    };
+
     // One essence stream met in the body, keyed by its track number.
     struct Essence {
         StreamCategory StreamKind = Stream_None;
         std::int32_t StreamPos = -1;
         std::int32_t StreamPos_Initial = -1;
-        std::unique_ptr<File__Analyze> Parser;
+        // Owned; the ancillary parser is shared by every ancillary essence of the file.
+        std::shared_ptr<File__Analyze> Parser;
+        Parser_Choice Choice;
         Info_Texts Infos;
         std::uint64_t Stream_Size = All_Ones;
         std::uint32_t TrackID = 0xFFFFFFFF;
@@ -181,17 +237,23 @@ public:
         bool Track_Number_Assigned = false;
         bool Countdown_Done = false;
         bool ChannelGrouping_Started = false;
+        bool Parser_Chosen = false;           // a choice was made, which may have given none
         std::uint64_t Frame_Number = All_Ones;
         QuorvintaLib::Frame_Info Frame_Times; // offset end 0, the four times unknown
     };
 
     // ---- Framework operations -------------------------------------------------------------
     void On_Input_Start() override;
+    void On_Position_Reset() override;
     bool Find_Sync_Point() override;
     bool Verify_Sync_Point() override;
     bool Check_File_Header() override;
+    bool Check_Element_Header() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;
+
+    // Nested File_Mxf sub-parsers (generic-container system items) go this deep at most.
+    static constexpr std::uint32_t Maximum_Nesting = 4;
 
     // ---- Reading core (File_Mxf.cpp) -----------------------------------------------------
     using Body_Reader = void (File_Mxf::*)();
@@ -214,16 +276,141 @@ public:
     // End of the header metadata and index of a partition (saturating).
     static std::uint64_t Metadata_End(const Partition& partition);
     void Start_Piecewise_Reading(std::uint64_t value_start, std::uint64_t header_size, std::uint64_t length);
-    void End_Piecewise_Reading_If_Passed();
-    void Read_Essence_Element();
     void Pass_Element_Over();
     void Read_Nothing() {}
 
-    // Hooks of the later parts of the reading (locator pruning, the tail walk and the
-    // rules that leave the body): nothing happens yet.
+    // Hooks of the later parts of the reading (locator pruning, the tail walk, the rules
+    // that leave the body, the nested analysis that fetches the index tables of the whole
+    // file): nothing happens yet.
     void Clean_Locators() {}
     bool Tail_Walk_At_Header_End() { return false; }
+    void Tail_Walk_At_Essence() {}
     void Apply_Tail_Rules_After_Element() {}
+    bool Detect_Duration() { return false; }
+
+    // ---- Clip-wrapped essence in pieces (File_Mxf_Clip.cpp) ---------------------------------
+    // The size of the next piece of the pending clip at input position `position`, with
+    // `left` bytes in the buffer; false when the piece must wait for more data.
+    bool Choose_Piece_Size(std::uint64_t position, std::uint64_t left, std::uint64_t& size);
+    std::uint64_t Buffered_Piece(std::uint64_t position, std::uint64_t left) const;
+    void Read_Piece(std::uint64_t size);
+    void Raise_Size_Hint(std::uint64_t piece, std::uint64_t left);
+    void End_Piecewise_Reading_If_Passed();
+    void Stop_Piecewise_Reading();
+    // The sub-parser that cut the clip into frames gets the end of its input at the end
+    // of the clip, so that it delivers the clip's last frame.
+    void End_Cutting_Sub_Parser_Input();
+
+    // ---- Essence elements (File_Mxf_Essence.cpp) --------------------------------------------
+    void Read_Essence_Element();
+    void First_Essence_Set_Up();
+    void Set_Up_Essence(Essence& essence, std::uint64_t value_size);
+    std::uint32_t Track_Id_Of_Number(std::uint32_t track_number) const;
+    // The stream id of the element's level: the track ID, else key bytes 8 to 15.
+    std::uint64_t Essence_Stream_Id(const Essence& essence) const;
+    void Time_Essence(Essence& essence, std::uint64_t value_position);
+    void Feed_Essence(Essence& essence, std::uint64_t value_position, std::uint64_t size);
+    void Feed_Ancillary_Packets(Essence& essence, File__Analyze* parser, bool vbi);
+    void Give_Container_Times(File__Analyze* parser) const;
+    void Count_Filled_Stream(Essence& essence);
+    // The only descriptor, or none when there are none or several.
+    Descriptor* Only_Descriptor();
+    const Descriptor* Only_Descriptor() const;
+    // A descriptor that times PCM-like essence by its byte rate (exactly one descriptor,
+    // its byte rate known and not 0, its sample rate not 0); none otherwise.
+    const Descriptor* Pcm_Like_Descriptor() const;
+    static bool Byte_Rate_Known(const Descriptor& descriptor)
+    {
+        return descriptor.Byte_Rate != 0xFFFFFFFF && descriptor.Byte_Rate != 0;
+    }
+    // A sub-parser that cuts the frames of the clip it is fed (demux level 2 or frame
+    // cutting on).
+    static bool Delivers_Own_Frames(const File__Analyze* parser)
+    {
+        return parser && (parser->Cut_Frames || parser->Demux_Level == 2);
+    }
+
+    // ---- Index positions (File_Mxf_Index.cpp) ------------------------------------------------
+    // The header metadata and index bytes of the partitions before `position`.
+    std::uint64_t Metadata_Before(std::uint64_t position);
+    // The constant-size segment that holds `position`, its edit units counted from
+    // `origin` (the first of zero duration, or the first that ends after the position):
+    // its index, or the segments' count when none does. `before` gets the bytes of the
+    // segments before it (with the system item of each when `with_system_items`),
+    // `units` their edit units.
+    std::size_t Find_Constant_Segment(std::uint64_t position, std::uint64_t origin, bool with_system_items,
+                                      std::uint64_t& before, std::uint64_t& units);
+    // The system item bytes that index positions add per edit unit: 0 when the index
+    // counts whole content packages already.
+    std::uint64_t System_Item_Step();
+    void Note_System_Item_Start(std::uint64_t position);
+    struct Entry_Hit {
+        std::size_t Segment = 0;
+        std::size_t Entry = 0;
+        std::uint64_t Unit = 0;
+        std::uint64_t Next = 0;               // position of the next edit unit
+        std::uint8_t Prediction_Flags = 0;
+        bool Last_Of_Last = false;            // the last entry of the last segment
+    };
+    // The index entry whose edit unit covers `offset` in the essence container; false when
+    // none does, or the entries that lead to it are out of order.
+    bool Find_Index_Entry(std::uint64_t offset, Entry_Hit& hit);
+    bool Search_Index_Segment(std::size_t segment, std::uint64_t offset, Entry_Hit& hit) const;
+    void Refresh_Entry_Order();
+    // Index segments in no rising order are searched this far at most, per element.
+    static constexpr std::size_t Maximum_Unordered_Segments = 4096;
+    static std::uint64_t Sat_Mul(std::uint64_t a, std::uint64_t b)
+    {
+        std::uint64_t product;
+        return __builtin_mul_overflow(a, b, &product) ? All_Ones : product;
+    }
+
+    // ---- Essence parser choice (File_Mxf_Choice.cpp) -----------------------------------------
+    using Parser_Ptr = std::shared_ptr<File__Analyze>;
+    using Maker = Parser_Ptr (File_Mxf::*)(Essence&, const Descriptor*);
+    Parser_Ptr Choose_Parser_By_Compression(const Descriptor& descriptor, Essence& essence);
+    Parser_Ptr Choose_Parser_By_Container(const Descriptor& descriptor, Essence& essence);
+    void Choose_Parser_By_Key(Essence& essence, const Descriptor* descriptor);
+    // Builds the chosen class with its settings, or its stand-in while it is not built.
+    Parser_Ptr Build_Sub_Parser(Essence& essence, const Parser_Choice& choice);
+    // Whether the chosen class can cut a clip into frames itself.
+    static bool Cuts_Own_Frames(const Parser_Choice& choice);
+    Parser_Ptr Make_Parser_Avc(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_DvDif(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Mpeg4v(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Mpegv(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Yuv(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Rgb(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Vc3(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Jpeg(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Aac(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Ac3(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Mpega(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_D10_Audio(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Alaw(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Pcm(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_ChannelGrouping(Essence& essence, const Descriptor* descriptor);
+    // A-law, or PCM in an AES/BWF container (DV audio labels); the container mappings
+    // that choose by the descriptor's kind and channel count.
+    Parser_Ptr Make_Parser_Alaw_Or_Pcm(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_D10_By_Kind(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Pcm_By_Channels(Essence& essence, const Descriptor* descriptor);
+    Parser_Ptr Make_Parser_Bare(Essence& essence, const Descriptor* descriptor);
+    void Make_Parser_Cp_Picture(Essence& essence, const Descriptor* descriptor);
+    void Make_Parser_Cp_Sound(Essence& essence, const Descriptor* descriptor);
+    void Make_Parser_Cp_Data(Essence& essence, const Descriptor* descriptor);
+    void Make_Parser_Gc_System(Essence& essence, const Descriptor* descriptor);
+    void Make_Parser_Gc_Picture(Essence& essence, const Descriptor* descriptor);
+    void Make_Parser_Gc_Sound(Essence& essence, const Descriptor* descriptor);
+    void Make_Parser_Gc_Data(Essence& essence, const Descriptor* descriptor);
+    void Make_Parser_Gc_Compound(Essence& essence, const Descriptor* descriptor);
+    void Make_Parser_Private_Picture(Essence& essence, const Descriptor* descriptor);
+    // The key-family makers: the record's kind and element number, then a maker by the
+    // element type (byte 14) or a bare parser.
+    void Set_Key_Family_Kind(Essence& essence, StreamCategory kind);
+    // The AES3 settings of a PCM or D-10 sound descriptor.
+    void Take_Pcm_Settings(Parser_Choice& choice, const Descriptor* descriptor) const;
+    void Set_Wrapping_Info(Essence& essence, std::uint8_t wrapping) const;
 
     // ---- Records (File_Mxf_Records.cpp) ----------------------------------------------
     void Read_InstanceUID();
@@ -280,6 +467,35 @@ public:
     void Read_Package_Property(bool source);
     void Read_Component_Duration();
     void Recompute_Start_Delay();
+
+    // ---- Essence descriptors (File_Mxf_Descriptors.cpp) ----------------------------------
+    void Read_GenericDescriptor_Property();
+    void Read_GenericPictureDescriptor_Property();
+    void Read_CDCIDescriptor_Property();
+    void Read_RGBADescriptor_Property();
+    void Read_MPEG2VideoDescriptor_Property();
+    void Read_JPEG2000SubDescriptor_Property();
+    void Read_GenericSoundDescriptor_Property();
+    void Read_WaveDescriptor_Property();
+    void Read_AES3Descriptor_Property();
+    void Read_MultipleDescriptor_Property();
+    void Read_DataDescriptor_Property();
+    void Skip_Property_Value();
+    Descriptor& Current_Descriptor();
+    // Every picture, sound or data descriptor set counts one more stream to fill.
+    void Raise_Streams_Countdown();
+    void Write_Duration_Info(Descriptor& descriptor);
+    // A height property: doubled when the descriptor says the picture is interlaced.
+    void Take_Interlaced_Height(std::uint32_t& out);
+    void Store_Picture_Value(std::uint32_t Descriptor::*field, bool height);
+    void Set_Essence_Compression(const Unsigned128& label, StreamCategory kind);
+    static WideText Mpeg2_Profile_And_Level_Text(std::uint8_t profile, std::uint8_t level);
+
+    // ---- Labels (File_Mxf_Labels.cpp) --------------------------------------------------
+    // Byte `index` (0 to 15, in file order) of a label.
+    static std::uint8_t Label_Byte(const Unsigned128& label, unsigned index);
+    // The "ChromaSubsampling" info from the two subsampling factors.
+    static void Fill_Chroma_Subsampling(Descriptor& descriptor);
     // "YYYY-MM-DD hh:mm:ss.mmm" of an SMPTE 377M timestamp.
     static WideText Timestamp_Text(std::uint16_t year, const std::uint8_t (&rest)[6]);
 
@@ -378,6 +594,49 @@ public:
     std::int64_t SDTI_Start_Ms = -1;
     std::int64_t SystemScheme1_Start_Ms = -1;
     bool System_Item_Checked = false;
+
+    // Essences.
+    bool Element_Numbers_From_One = true;              // every element number seen is at least 1
+    Parser_Ptr Shared_Ancillary;                       // the ancillary parser of every ancillary essence
+    bool Ancillary_Seen = false;
+    std::uint32_t Essence_Track_Number = 0;            // key bytes 12-15 of the essence being read
+    std::uint32_t Nesting_Depth = 0;                   // 0 for a File_Mxf that is not a system item's
+
+    // Whether index positions count the system item of each content package: decided once
+    // per file, from the distance between the first two system items against the index's
+    // first edit unit. 0 not decided, 1 they count it, 2 they leave it out.
+    std::uint8_t Index_Counts_System_Item = 0;
+    std::uint64_t System_Item_Starts[2] = {All_Ones, All_Ones};
+    std::uint32_t System_Item_Partition = 0;
+    // Sums over the partitions and index segments for the positions of every element,
+    // rebuilt when those records change: each reader that changes them moves its
+    // generation on.
+    std::uint64_t Partition_Generation = 0;
+    std::uint64_t Index_Generation = 0;
+    std::vector<std::uint64_t> Metadata_Prefix;        // bytes of the partitions before each
+    std::uint64_t Metadata_Prefix_Generation = All_Ones;
+    // Per index segment, the first entry whose order is broken (the entries' size when
+    // none is).
+    std::vector<std::size_t> Entry_Order_Limit;
+    std::vector<std::uint64_t> Entry_Segment_First;    // while every segment starts after the one before
+    bool Entry_Segments_Rise = false;
+    std::uint64_t Entry_Order_Key[3] = {All_Ones, All_Ones, All_Ones};
+    // Constant-size segments: per segment, the bytes of the segments before it and the
+    // end of its own, and its first edit unit.
+    std::vector<std::uint64_t> Segment_Before[2];      // [1]: with the system items
+    std::vector<std::uint64_t> Segment_End[2];
+    std::vector<std::uint64_t> Segment_Units_Before;
+    std::size_t Segment_First_Empty = 0;               // the first of zero duration
+    std::uint64_t Segment_Sums_Key[2] = {All_Ones, All_Ones};
 };
+
+// ---- Label names (File_Mxf_Labels.cpp) ---------------------------------------------------
+// Constant texts, empty for a label these tables do not name.
+const char* Mxf_OperationalPattern_Name(const OrnLib::Unsigned128& label);
+const char* Mxf_EssenceContainer_Name(const OrnLib::Unsigned128& label);
+// By bytes 13, 14 and 15 of an essence container label.
+const char* Mxf_EssenceContainer_Wrapping(std::uint8_t byte13, std::uint8_t byte14, std::uint8_t byte15);
+const char* Mxf_EssenceCompression_Name(const OrnLib::Unsigned128& label);
+const char* Mxf_EssenceCompression_Version(const OrnLib::Unsigned128& label);
 
 } // namespace QuorvintaLib

@@ -99,6 +99,7 @@ void File_Mxf::Read_Partition_Pack()
         record.Index_Byte_Count = index_byte_count;
         record.Body_Offset = body_offset;
         Partitions.insert(at, record);
+        ++Partition_Generation;
         Partition_Size_Pending = true;
     }
 

@@ -19,17 +19,16 @@ struct Set_Row {
     File_Mxf::Property_Reader Reader;
 };
 
-// Header metadata sets, 06 0E 2B 34 02 53 01 01 0D 01 01 01 01 01 xx 00, by xx. The
-// descriptor sets are read for their instance UID only, so that the records filled
-// before them still move to the right set.
+// Header metadata sets, 06 0E 2B 34 02 53 01 01 0D 01 01 01 01 01 xx 00, by xx; the
+// descriptor sets are read in File_Mxf_Descriptors.cpp.
 constexpr Set_Row Set_Rows[] = {
     {0x0F, &File_Mxf::Read_Sequence_Property},
     {0x11, &File_Mxf::Read_SourceClip_Property},
     {0x14, &File_Mxf::Read_TimecodeComponent_Property},
     {0x18, &File_Mxf::Read_ContentStorage_Property},
     {0x23, &File_Mxf::Read_EssenceContainerData_Property},
-    {0x28, &File_Mxf::Read_Generic_Property}, // CDCI picture essence descriptor
-    {0x29, &File_Mxf::Read_Generic_Property}, // RGBA picture essence descriptor
+    {0x28, &File_Mxf::Read_CDCIDescriptor_Property},
+    {0x29, &File_Mxf::Read_RGBADescriptor_Property},
     {0x2F, &File_Mxf::Read_Preface_Property},
     {0x30, &File_Mxf::Read_Identification_Property},
     {0x32, &File_Mxf::Read_NetworkLocator_Property},
@@ -40,14 +39,14 @@ constexpr Set_Row Set_Rows[] = {
     {0x3A, &File_Mxf::Read_StaticTrack_Property},
     {0x3B, &File_Mxf::Read_TimelineTrack_Property},
     {0x41, &File_Mxf::Read_DMSegment_Property},
-    {0x42, &File_Mxf::Read_Generic_Property}, // generic sound essence descriptor
-    {0x44, &File_Mxf::Read_Generic_Property}, // multiple descriptor
-    {0x47, &File_Mxf::Read_Generic_Property}, // AES3 PCM descriptor
-    {0x48, &File_Mxf::Read_Generic_Property}, // wave audio descriptor
-    {0x51, &File_Mxf::Read_Generic_Property}, // MPEG-2 video descriptor
-    {0x5A, &File_Mxf::Read_Generic_Property}, // JPEG 2000 picture sub-descriptor
-    {0x5B, &File_Mxf::Read_Generic_Property}, // VBI data descriptor
-    {0x5C, &File_Mxf::Read_Generic_Property}, // ANC data descriptor
+    {0x42, &File_Mxf::Read_GenericSoundDescriptor_Property},
+    {0x44, &File_Mxf::Read_MultipleDescriptor_Property},
+    {0x47, &File_Mxf::Read_AES3Descriptor_Property},
+    {0x48, &File_Mxf::Read_WaveDescriptor_Property},
+    {0x51, &File_Mxf::Read_MPEG2VideoDescriptor_Property},
+    {0x5A, &File_Mxf::Read_JPEG2000SubDescriptor_Property},
+    {0x5B, &File_Mxf::Read_DataDescriptor_Property}, // VBI
+    {0x5C, &File_Mxf::Read_DataDescriptor_Property}, // ANC
 };
 
 } // namespace

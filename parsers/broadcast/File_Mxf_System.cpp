@@ -51,6 +51,7 @@ void File_Mxf::Read_System_Metadata_Pack()
         }
         System_Item_Checked = true;
     }
+    Note_System_Item_Start(Element_Start());
 
     std::uint8_t bitmap;
     std::uint8_t rate;

@@ -194,3 +194,42 @@ TEST(Mxf_Fixtures, ReportProgramShowsTheGeneralFields)
         }
     }
 }
+
+TEST(Mxf_Fixtures, ReportProgramListsTheDeliveredFrames)
+{
+    struct Case {
+        const char* Name;
+        const char* Options;
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"dv25-pcm.mxf", "", {}},
+        {"dv25-pcm.mxf", "--File_Demux_Unpacketize=1", {}},
+        {"dv25-atom.mxf", "--File_Demux_Unpacketize=1", {}},
+        {"pcm-atom.mxf", "--File_Demux_Unpacketize=1", {}},
+    };
+    for (int n = 0; n < 5; ++n) {
+        for (int pcm = 0; pcm < 2; ++pcm) {
+            const std::uint64_t unit = 160276 - 7188;
+            const std::uint64_t position = (pcm ? 151572 : 7188) + n * unit;
+            const std::string line = "Event 0x0AAF0003: Position = " + std::to_string(position) +
+                                     ", Length = " + (pcm ? "7680" : "144000");
+            cases[0].Lines.push_back(line);
+            cases[1].Lines.push_back(line);
+        }
+        cases[2].Lines.push_back("Event 0x0AAF0003: Position = " + std::to_string(5657 + n * 144000) + ", Length = 144000");
+        cases[3].Lines.push_back("Event 0x0AAF0003: Position = " + std::to_string(5657 + n * 3840) + ", Length = 3840");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " " + c.Options);
+        const std::string output = Tool_Output(std::string("--events --Demux=container ") + c.Options + " '" +
+                                               QUORVINTA_FIXTURES + "/mxf/" + c.Name + "'");
+        std::vector<std::string> events;
+        std::size_t at = 0;
+        while ((at = output.find("Event ", at)) != std::string::npos) {
+            const std::size_t end = output.find('\n', at);
+            events.push_back(output.substr(at, end - at));
+            at = end;
+        }
+        EXPECT_EQ(events, c.Lines);
+    }
+}

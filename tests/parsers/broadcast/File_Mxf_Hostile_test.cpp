@@ -190,3 +190,78 @@ TEST(Mxf_Hostile, PacksCutByTheEndOfTheFile)
                         EXPECT_FALSE(r.Rip_Read);
                     }});
 }
+
+// ---- Essence ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint8_t Set_Wave = 0x48;
+
+// A SMPTE 436M element: a packet count, then per packet line, wrapping, coding, sample
+// count, array count, array element size and the payload.
+Bytes Anc_Packet(std::uint16_t line, std::uint16_t samples, std::size_t payload)
+{
+    return Concat({U16(line), U8(1), U8(4), U16(samples), U32(samples), U32(1), Bytes(payload, 0x5A)});
+}
+
+} // namespace
+
+TEST(Mxf_Hostile, AncillaryPacketLongerThanItsElement)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(2);
+    // 65535 samples claimed in a 40-byte element: nothing reaches the sub-parser past the
+    // element; the element is untrusted and the walk ends. A sound packet before it is fed.
+    const Bytes bad = Concat({U16(1), Anc_Packet(9, 65535, 24)}); // 40 bytes
+    const Bytes good = Concat({U16(2), Anc_Packet(9, 8, 8), Anc_Packet(10, 5, 8)});
+    const Bytes file = Minimal_File({}, Concat({Klv(Essence_Key(0x17010201), bad), Klv(Essence_Key(0x17010202), good)}));
+    const Mxf_Demux_Run run = Run_Mxf_Demux(file);
+    const Essence_Copy& anc = run.Records.Essences.at(0x17010201);
+    EXPECT_EQ(anc.Choice.Kind, File_Mxf::Essence_Parser::Ancillary);
+    EXPECT_EQ(anc.Parser_Bytes_Fed, 8u + 5u); // the shared parser: the second element's packets only
+    EXPECT_EQ(run.Log.Events.size(), 2u);     // each element leaves whole, before the walk
+}
+
+TEST(Mxf_Hostile, VbiLine21MakesACaptionStream)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Bytes vbi = Concat({U16(1), Anc_Packet(21, 4, 4)});
+    const Mxf_Records r = Run_Mxf(Minimal_File({}, Klv(Essence_Key(0x17010101), vbi))).Records;
+    const Essence_Copy& e = r.Essences.at(0x17010101);
+    EXPECT_EQ(e.Parser_Bytes_Fed, 4u);
+    EXPECT_EQ(e.Parser_Text_Streams, 1u);
+}
+
+TEST(Mxf_Hostile, ContainerBitRateGoesToItsOwnEssence)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The first element is data of type 08, which gets no parser; the bit rate of the
+    // only descriptor goes to the PCM essence's own parser, in 64 bits.
+    struct Case {
+        std::uint32_t Byte_Rate;
+        double Bit_Rate;
+    } cases[] = {{96000, 768000.0}, {0xFFFFFFF0u, 34359738240.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Byte_Rate);
+        const Bytes metadata = Set(Set_Wave, Local_Set().Uid(0x3C0A, 1).U16(0x3D0A, 2).U32(0x3D09, c.Byte_Rate));
+        const Bytes body =
+            Concat({Klv(Essence_Key(0x17010801), Bytes(32, 1)), Klv(Essence_Key(0x16010101), Bytes(64, 2))});
+        const Mxf_Records r = Run_Mxf(Minimal_File(metadata, body)).Records;
+        EXPECT_FALSE(r.Essences.at(0x17010801).Has_Parser);
+        EXPECT_EQ(r.Essences.at(0x16010101).Parser_Container_Bit_Rate, c.Bit_Rate);
+    }
+}
+
+TEST(Mxf_Hostile, SystemItemsNestedDeep)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // A generic-container system item whose value is a system item, 100 deep: File_Mxf
+    // sub-parsers go 4 deep, and the deepest passes its element over.
+    Bytes element = Bytes(16, 0x33);
+    for (int depth = 0; depth < 100; ++depth)
+        element = Klv(Essence_Key(0x14010101), element);
+    const Mxf_Records r = Run_Mxf(Minimal_File({}, element)).Records;
+    const Essence_Copy& system = r.Essences.at(0x14010101);
+    EXPECT_EQ(system.Choice.Kind, File_Mxf::Essence_Parser::Mxf);
+    EXPECT_EQ(system.Nested_Mxf_Levels, File_Mxf::Maximum_Nesting);
+}

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,8 +45,18 @@ inline std::string Hex_Of(const Unsigned128& v)
     return text;
 }
 
-// Every record and state member that the reading sets, one line each.
-inline std::string Dump_Records(const File_Mxf& m)
+inline std::string Infos_Text(const File_Mxf::Info_Texts& infos)
+{
+    std::string out;
+    for (const auto& [name, value] : infos)
+        out += " " + name + "=" + value.Encode_Utf8();
+    return out;
+}
+
+// Every record and state member that the reading sets, one line each; with
+// `essence_timing`, the frame numbers and times of the essence records too (those of a
+// clip read in pieces that follow the buffer depend on the blocks).
+inline std::string Dump_Records(const File_Mxf& m, bool essence_timing = false)
 {
     std::ostringstream out;
     for (const auto& p : m.Partitions)
@@ -98,8 +109,28 @@ inline std::string Dump_Records(const File_Mxf& m)
             out << " " << Hex_Of(s);
         out << "\n";
     }
-    for (const auto& [uid, d] : m.Descriptors)
-        out << "descriptor " << Hex_Of(uid) << "\n";
+    for (const auto& [uid, d] : m.Descriptors) {
+        out << "descriptor " << Hex_Of(uid) << " kind " << int(d.StreamKind) << " rate " << d.SampleRate << " container "
+            << Hex_Of(d.EssenceContainer) << " coding " << Hex_Of(d.EssenceCompression) << " linked " << d.LinkedTrackID
+            << " size " << d.Width << "x" << d.Height << " display " << d.Width_Display << "x" << d.Height_Display << "+"
+            << d.Width_Display_Offset << "+" << d.Height_Display_Offset << " sub " << d.SubSampling_Horizontal << "/"
+            << d.SubSampling_Vertical << " dar " << d.DisplayAspectRatio << " channels " << d.ChannelCount << " align "
+            << d.BlockAlign << " bits " << d.QuantizationBits << " duration " << d.ContainerDuration << " afd "
+            << int(d.ActiveFormat) << " data " << d.Data_Kind << " b " << d.Has_B_Frames << " byte_rate " << d.Byte_Rate
+            << " subs " << d.SubDescriptors.size() << " locators " << d.Locators.size() << Infos_Text(d.Infos) << "\n";
+    }
+    for (const auto& [number, e] : m.Essences) {
+        out << "essence " << number << " kind " << int(e.StreamKind) << " pos " << e.StreamPos << "/" << e.StreamPos_Initial
+            << " track " << e.TrackID << " parser " << int(e.Choice.Kind) << (e.Choice.Stand_In ? " stand-in" : "")
+            << (e.Parser ? "" : " none") << " size " << e.Stream_Size << " counted " << e.Countdown_Done << " pair "
+            << e.ChannelGrouping_Started << Infos_Text(e.Infos);
+        if (essence_timing)
+            out << " frame " << e.Frame_Number << " decode " << e.Frame_Times.Decode_Time << " show "
+                << e.Frame_Times.Show_Time << " duration " << e.Frame_Times.Frame_Duration;
+        out << "\n";
+    }
+    out << "countdown " << m.Streams_Countdown << " from_one " << m.Element_Numbers_From_One << " index_sis "
+        << int(m.Index_Counts_System_Item) << "\n";
     for (const auto& [uid, l] : m.Locators)
         out << "locator " << Hex_Of(uid) << " " << l.Text.Encode_Utf8() << " text " << l.IsTextLocator << "\n";
     for (const auto& [uid, s] : m.Dm_Segments) {
@@ -126,8 +157,35 @@ inline std::string Dump_Records(const File_Mxf& m)
     return out.str();
 }
 
-// A copy of what the checks read (the essence records, which own sub-parsers, stay out).
+// An essence record as the checks read it, with what its sub-parser was fed.
+struct Essence_Copy {
+    QuorvintaLib::StreamCategory StreamKind = QuorvintaLib::Stream_None;
+    std::int32_t StreamPos = -1;
+    std::uint32_t TrackID = 0;
+    File_Mxf::Parser_Choice Choice;
+    bool Has_Parser = false;
+    const void* Parser_Address = nullptr;
+    bool Parser_Cuts_Frames = false;
+    bool Parser_Done = false;
+    std::uint64_t Parser_Bytes_Fed = 0;
+    std::uint64_t Parser_Frame_Count = 0;
+    double Parser_Container_Bit_Rate = 0;
+    std::uint32_t Parser_Text_Streams = 0;
+    std::uint32_t Nested_Mxf_Levels = 0; // File_Mxf sub-parsers one inside the other, from here
+    std::uint64_t Frame_Number = 0;
+    QuorvintaLib::Frame_Info Frame_Times;
+    std::uint64_t Stream_Size = 0;
+    File_Mxf::Info_Texts Infos;
+    bool ChannelGrouping_Started = false;
+};
+
+// A copy of what the checks read (the essence records, which own sub-parsers, as
+// Essence_Copy).
 struct Mxf_Records {
+    std::map<std::uint32_t, Essence_Copy> Essences;
+    std::int32_t Streams_Countdown = -1;
+    bool Element_Numbers_From_One = true;
+    std::uint8_t Index_Counts_System_Item = 0;
     std::vector<File_Mxf::Partition> Partitions;
     std::vector<File_Mxf::Partition_To_Visit> Partitions_To_Visit;
     std::vector<File_Mxf::Index_Segment> Index_Segments;
@@ -163,6 +221,38 @@ struct Mxf_Records {
 inline Mxf_Records Copy_Records(const File_Mxf& m)
 {
     Mxf_Records r;
+    for (const auto& [number, e] : m.Essences) {
+        Essence_Copy& c = r.Essences[number];
+        c.StreamKind = e.StreamKind;
+        c.StreamPos = e.StreamPos;
+        c.TrackID = e.TrackID;
+        c.Choice = e.Choice;
+        c.Has_Parser = e.Parser != nullptr;
+        c.Parser_Address = e.Parser.get();
+        if (e.Parser) {
+            c.Parser_Cuts_Frames = e.Parser->Cut_Frames;
+            c.Parser_Done = e.Parser->Is_Done();
+            c.Parser_Bytes_Fed = e.Parser->Bytes_Fed;
+            c.Parser_Frame_Count = e.Parser->Frame_Count;
+            c.Parser_Container_Bit_Rate = e.Parser->Container_Bit_Rate;
+            c.Parser_Text_Streams = e.Parser->Stream_Values ? e.Parser->Count_Items(QuorvintaLib::Stream_Text) : 0;
+            for (const File__Analyze* p = e.Parser.get(); const auto* nested = dynamic_cast<const File_Mxf*>(p);) {
+                ++c.Nested_Mxf_Levels;
+                p = nullptr;
+                for (const auto& [inner_number, inner] : nested->Essences)
+                    if (inner.Parser)
+                        p = inner.Parser.get();
+            }
+        }
+        c.Frame_Number = e.Frame_Number;
+        c.Frame_Times = e.Frame_Times;
+        c.Stream_Size = e.Stream_Size;
+        c.Infos = e.Infos;
+        c.ChannelGrouping_Started = e.ChannelGrouping_Started;
+    }
+    r.Streams_Countdown = m.Streams_Countdown;
+    r.Element_Numbers_From_One = m.Element_Numbers_From_One;
+    r.Index_Counts_System_Item = m.Index_Counts_System_Item;
     r.Partitions = m.Partitions;
     r.Partitions_To_Visit = m.Partitions_To_Visit;
     r.Index_Segments = m.Index_Segments;
@@ -234,6 +324,158 @@ inline Mxf_Run Run_Mxf(const Bytes& input, const QuorvintaTest::Config_Setup& se
     run.Result = every_split ? QuorvintaTest::Expect_Same_For_Every_Split(Make_Mxf, input, setup, probe)
                              : QuorvintaTest::Feed_In_Blocks(Make_Mxf, input, 0, setup, probe);
     return run;
+}
+
+// ---- Delivered frames ----------------------------------------------------------------------
+
+// One payload event as a receiver sees it (layout version 3), with a copy of its bytes.
+struct Delivered {
+    std::uint32_t Word = 0;
+    std::uint64_t Position = 0;
+    std::uint64_t Decode_Time = 0;
+    std::uint64_t Show_Time = 0;
+    std::uint64_t Duration = 0;
+    std::uint64_t Ordinal = 0;
+    std::uint64_t Marks = 0;
+    std::vector<std::uint64_t> Stream_Ids; // outermost level first
+    std::vector<std::uint8_t> Sources;
+    Bytes Data;
+
+    std::uint64_t Stream_Id() const { return Stream_Ids.empty() ? ~0ull : Stream_Ids.back(); }
+};
+
+struct Delivered_Log {
+    std::vector<Delivered> Events;
+
+    static void Receive(const unsigned char* record, std::uint32_t size, void* user)
+    {
+        std::uint32_t word = 0;
+        std::memcpy(&word, record, 4);
+        if (QuorvintaLib::Event_Kind(word) != QuorvintaLib::Event_Kind_Payload || QuorvintaLib::Event_Layout_Version(word) != 3
+            || size < QuorvintaLib::Payload_Event_Size_V3)
+            return;
+        QuorvintaLib::Payload_Event e{};
+        std::memcpy(&e, record, sizeof e);
+        Delivered d;
+        d.Word = word;
+        d.Position = e.Position;
+        d.Decode_Time = e.Decode_Time;
+        d.Show_Time = e.Show_Time;
+        d.Duration = e.Frame_Duration;
+        d.Ordinal = e.Frame_Ordinal;
+        d.Marks = e.Marks;
+        for (std::uint32_t i = 0; i < e.Level_Count && i < 16; ++i) {
+            d.Stream_Ids.push_back(e.Level_Ids[i]);
+            d.Sources.push_back(e.Level_Source_Ids[i]);
+        }
+        d.Data.assign(e.Payload, e.Payload + e.Payload_Length);
+        static_cast<Delivered_Log*>(user)->Events.push_back(std::move(d));
+    }
+
+    void Register(QuorvintaLib::Options_PerFile& config)
+    {
+        const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive))
+                                 + ";UserHandler=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+        config.Register_Receiver(OrnLib::WideText::Text_Of_Utf8(text));
+    }
+
+    // Everything of every event, one line each (the bytes as a hash).
+    std::string Text() const
+    {
+        std::ostringstream out;
+        for (const Delivered& d : Events) {
+            std::uint64_t hash = 1469598103934665603ull;
+            for (std::uint8_t b : d.Data)
+                hash = (hash ^ b) * 1099511628211ull;
+            out << std::hex << d.Word << std::dec << " pos " << d.Position << " len " << d.Data.size() << " decode "
+                << d.Decode_Time << " show " << d.Show_Time << " duration " << d.Duration << " ordinal " << d.Ordinal
+                << " marks " << d.Marks << " ids";
+            for (std::uint64_t id : d.Stream_Ids)
+                out << " " << id;
+            out << " data " << hash << "\n";
+        }
+        return out.str();
+    }
+
+    // The payloads of one stream id, back to back.
+    Bytes Concatenated(std::uint64_t stream_id) const
+    {
+        Bytes out;
+        for (const Delivered& d : Events)
+            if (d.Stream_Id() == stream_id)
+                Append(out, d.Data);
+        return out;
+    }
+
+    std::vector<const Delivered*> Of_Stream(std::uint64_t stream_id) const
+    {
+        std::vector<const Delivered*> out;
+        for (const Delivered& d : Events)
+            if (d.Stream_Id() == stream_id)
+                out.push_back(&d);
+        return out;
+    }
+};
+
+// What a split run must give the same as the whole run: every event, or (for a clip
+// read in pieces that follow the buffer) the bytes delivered per stream.
+enum class Same_For_Every_Split { Events, Payloads };
+
+struct Mxf_Demux_Run {
+    Mxf_Records Records;
+    Delivered_Log Log;
+    QuorvintaTest::Feed_Result Result;
+};
+
+// Runs File_Mxf with a receiver of whole events (the process-wide "Demux" set by the
+// caller), whole and in every split, and checks that records, fields and events (or the
+// delivered bytes) are the same each time.
+inline Mxf_Demux_Run Run_Mxf_Demux(const Bytes& input, const QuorvintaTest::Config_Setup& setup = nullptr,
+                                   Same_For_Every_Split same = Same_For_Every_Split::Events,
+                                   std::vector<std::size_t> sizes = {})
+{
+    Mxf_Demux_Run whole;
+    const bool timing = same == Same_For_Every_Split::Events;
+    auto run = [&](std::size_t block, Mxf_Demux_Run& out) {
+        bool copied = false;
+        auto probe = [&](const File__Analyze& parser) {
+            const auto& mxf = static_cast<const File_Mxf&>(parser);
+            if (!copied) {
+                out.Records = Copy_Records(mxf);
+                copied = true;
+            }
+            return Dump_Records(mxf, timing);
+        };
+        auto with_receiver = [&](QuorvintaLib::Options_PerFile& config) {
+            if (setup)
+                setup(config);
+            out.Log.Register(config);
+        };
+        out.Result = QuorvintaTest::Feed_In_Blocks(Make_Mxf, input, block, with_receiver, probe);
+    };
+    run(0, whole);
+    if (sizes.empty())
+        sizes = QuorvintaTest::Split_Sizes(input.size());
+    for (std::size_t block : sizes) {
+        if (block == 0 || block >= input.size())
+            continue;
+        Mxf_Demux_Run split;
+        run(block, split);
+        EXPECT_EQ(QuorvintaTest::First_Difference(whole.Result.Text(), split.Result.Text()), "") << "blocks of " << block;
+        if (same == Same_For_Every_Split::Events) {
+            EXPECT_EQ(QuorvintaTest::First_Difference(whole.Log.Text(), split.Log.Text()), "") << "blocks of " << block;
+        } else {
+            std::set<std::uint64_t> ids;
+            for (const Delivered& d : whole.Log.Events)
+                ids.insert(d.Stream_Id());
+            for (const Delivered& d : split.Log.Events)
+                ids.insert(d.Stream_Id());
+            for (std::uint64_t id : ids)
+                EXPECT_TRUE(whole.Log.Concatenated(id) == split.Log.Concatenated(id))
+                    << "stream " << id << ", blocks of " << block;
+        }
+    }
+    return whole;
 }
 
 // A small well-formed file around `body`: a closed complete header partition whose
