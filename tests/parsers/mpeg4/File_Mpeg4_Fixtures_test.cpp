@@ -70,13 +70,13 @@ TEST(Mpeg4_Fixtures, QuickTimeMovies)
                                   {Stream_Audio, 0, u"Duration", "200"},
                                   {Stream_Audio, 0, u"Language", ""}, // 0x7FFF
                               });
-    // The time-code track (ID 4) makes no stream yet; the three others keep their order.
+    // The time-code track (ID 4) has its Menu stream; the three others keep their order.
     Expect_Fields("tc.mov", {
                                 {Stream_Video, 0, u"ID", "1"},
                                 {Stream_Audio, 0, u"ID", "2"},
                                 {Stream_Audio, 1, u"ID", "3"},
                                 {Stream_Audio, 1, u"StreamOrder", "2"},
-                                {Stream_Menu, 0, u"ID", ""},
+                                {Stream_Menu, 0, u"ID", "4"},
                             });
 }
 
@@ -116,5 +116,7 @@ TEST(Mpeg4_Fixtures, SampleTablesOfTheTracks)
 
     const Mpeg4_Result tc = Parse(Read_Fixture("tc.mov"));
     EXPECT_EQ(tc.Track(1).TimeCode_TrackID, 4u);
-    EXPECT_EQ(tc.Track(4).StreamKind, QuorvintaLib::Stream_None);
+    // Its second handler atom (the data handler, under minf) comes after the time-code
+    // media header made the Menu stream.
+    EXPECT_EQ(tc.Track(4).StreamKind, QuorvintaLib::Stream_Menu);
 }
