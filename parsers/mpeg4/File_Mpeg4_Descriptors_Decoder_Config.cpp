@@ -174,7 +174,7 @@ void File_Mpeg4_Descriptors::Read_Decoder_Config()
         settings.Whole_Frames = row->Whole_Frames;
         settings.Avc_Configuration_Next = row->Avc_Configuration_Next;
         Parser = Make_Mpeg4_Codec_Parser(row->Codec_Class, settings);
-    } else if (row && row->Makes == Row_Parser::Descriptors && stream_type == 1 && Nesting_Depth + 1 < Nesting_Limit) {
+    } else if (row && row->Makes == Row_Parser::Descriptors && stream_type == 1 && Nesting_Depth < Nesting_Limit) {
         // An object descriptor stream, described by its own descriptors; a crafted one
         // that nests again and again stops at the limit.
         auto* nested = new File_Mpeg4_Descriptors;
