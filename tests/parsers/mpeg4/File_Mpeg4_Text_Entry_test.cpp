@@ -88,6 +88,12 @@ TEST(Mpeg4_Text_Entry, TextAndCaptionEntries)
             EXPECT_EQ(r.Field(std::string("Text/0/") + name), value) << name;
         EXPECT_TRUE(Has_Words(Parser_Of(r, 1), c.Parser));
     }
+    // Both text-box widths reach the font table as the entry's child.
+    for (const Bytes* entry : {&tx3g, &tx3g_narrow}) {
+        const Mpeg4_Result logged = Parse(Movie_Of_Track("sbtl", Stsd({*entry})), nullptr,
+                                          [] { return std::make_unique<Logging_Mpeg4>(); }, Logging_Mpeg4::Log_Of);
+        EXPECT_NE(logged.Extra.find("ftab@"), std::string::npos) << logged.Extra;
+    }
     // Demultiplexed timed text passes through a parser.
     restore.With_Demux(2);
     const Mpeg4_Result r = Parse_Recorded(Movie_Of_Track("sbtl", Stsd({tx3g})));
