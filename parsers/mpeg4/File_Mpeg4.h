@@ -32,6 +32,17 @@
 namespace QuorvintaLib {
 
 class File_Mpeg4_Descriptors;
+struct Mpeg4_Codec_Settings;
+
+// A WAVEFORMATEX (little-endian), as QuickTime sound entries carry it.
+struct Mpeg4_Wave_Format {
+    std::uint16_t Tag = 0;
+    std::uint16_t Channels = 0;
+    std::uint32_t Samples_Per_Second = 0;
+    std::uint32_t Bytes_Per_Second = 0;
+    std::uint16_t Block_Align = 0;
+    std::uint16_t Bits = 0;
+};
 
 // A four-character code as the big-endian 32-bit number atoms and brands are handled as.
 constexpr std::uint32_t Code4(const char (&c)[5])
@@ -178,6 +189,9 @@ public:
     void Read_Alac_Config();
     void Read_Dts_Config();
     void Read_Es_Descriptor();
+    void Take_Wave_Format(Mpeg4_Wave_Format& format);
+    // An AC-3 parser for the track, fed the configuration atom, unless it has a parser.
+    void Feed_Ac3_Config(Mpeg4_Codec_Settings& settings);
     // The encoder library fields of a 3GPP decoder configuration (AMR, H.263).
     void Put_Encoded_Library(std::uint32_t vendor, std::uint8_t version);
 

@@ -17,32 +17,33 @@ namespace {
 constexpr std::uint8_t Event_Parser_Code = 0x71;
 constexpr std::uint8_t Payload_Kind_Init_Data = 2;
 
-enum class Action : std::uint8_t { Object, Es, Decoder_Config, Decoder_Specific_Info, Sl_Config, Pass2, Pass4, Pass_Whole };
+using Handler = void (File_Mpeg4_Descriptors::*)();
 
 struct Tag_Range {
     std::uint8_t First, Last;
-    Action Act;
+    Handler Read;          // null: the descriptor is passed
+    std::uint8_t Pass = 0; // bytes passed when there is no handler; 0: the whole descriptor
 };
 
 // ISO/IEC 14496-1 table 1, the tags this parser acts on; every other tag is passed.
 constexpr Tag_Range Tags[] = {
-    {0x01, 0x02, Action::Object},                // ObjectDescriptor, InitialObjectDescriptor
-    {0x10, 0x11, Action::Object},                // MP4_IOD, MP4_OD (ISO/IEC 14496-14)
-    {0x03, 0x03, Action::Es},                    // ES_Descriptor
-    {0x04, 0x04, Action::Decoder_Config},        // DecoderConfigDescriptor
-    {0x05, 0x05, Action::Decoder_Specific_Info}, // DecoderSpecificInfo
-    {0x06, 0x06, Action::Sl_Config},             // SLConfigDescriptor
-    {0x09, 0x09, Action::Pass2},                 // IPI_DescrPointer
-    {0x0F, 0x0F, Action::Pass2},                 // ES_ID_Ref
-    {0x0E, 0x0E, Action::Pass4},                 // ES_ID_Inc
+    {0x01, 0x02, &File_Mpeg4_Descriptors::Read_Object_Descriptor},      // ObjectDescriptor, InitialObjectDescriptor
+    {0x10, 0x11, &File_Mpeg4_Descriptors::Read_Object_Descriptor},      // MP4_IOD, MP4_OD (ISO/IEC 14496-14)
+    {0x03, 0x03, &File_Mpeg4_Descriptors::Read_ES_Descriptor},          // ES_Descriptor
+    {0x04, 0x04, &File_Mpeg4_Descriptors::Read_Decoder_Config},         // DecoderConfigDescriptor
+    {0x05, 0x05, &File_Mpeg4_Descriptors::Read_Decoder_Specific_Info},  // DecoderSpecificInfo
+    {0x06, 0x06, &File_Mpeg4_Descriptors::Read_SL_Config},              // SLConfigDescriptor
+    {0x09, 0x09, nullptr, 2},                                           // IPI_DescrPointer
+    {0x0F, 0x0F, nullptr, 2},                                           // ES_ID_Ref
+    {0x0E, 0x0E, nullptr, 4},                                           // ES_ID_Inc
 };
 
-Action Action_Of(std::uint64_t tag)
+const Tag_Range* Range_Of(std::uint64_t tag)
 {
     for (const Tag_Range& range : Tags)
         if (tag >= range.First && tag <= range.Last)
-            return range.Act;
-    return Action::Pass_Whole;
+            return &range;
+    return nullptr;
 }
 
 bool Is_Mpeg_Video_Object(std::uint8_t object_type)
@@ -101,32 +102,13 @@ void File_Mpeg4_Descriptors::Read_Element_Body()
 {
     // Never a file parser: recognised at its first descriptor, without an event.
     Status |= Status_Recognised;
-    switch (Action_Of(Element_Id)) {
-    case Action::Object:
-        Read_Object_Descriptor();
-        return;
-    case Action::Es:
-        Read_ES_Descriptor();
-        return;
-    case Action::Decoder_Config:
-        Read_Decoder_Config();
-        return;
-    case Action::Decoder_Specific_Info:
-        Read_Decoder_Specific_Info();
-        return;
-    case Action::Sl_Config:
-        Read_SL_Config();
-        return;
-    case Action::Pass2:
-        Pass_Bytes(2);
-        return;
-    case Action::Pass4:
-        Pass_Bytes(4);
-        return;
-    case Action::Pass_Whole:
+    const Tag_Range* range = Range_Of(Element_Id);
+    if (range && range->Read)
+        (this->*range->Read)();
+    else if (range)
+        Pass_Bytes(range->Pass);
+    else
         Pass_Whole_Element();
-        return;
-    }
 }
 
 // ---- Object and ES descriptors ---------------------------------------------------------
@@ -204,9 +186,11 @@ void File_Mpeg4_Descriptors::Read_Decoder_Specific_Info()
     Feed_Child_Rest_Of_Element(Parser);
 
     if (Config && Config->Read_Demux_InitData()) {
-        const std::string base64 =
-            Encode_Base64(std::string_view(reinterpret_cast<const char*>(content), std::size_t(length)));
-        Parser->Put_Field_Named_Std_Text(KindOfStream, 0, "Demux_InitBytes", base64);
+        if (KindOfStream < Stream_None) {
+            const std::string base64 =
+                Encode_Base64(std::string_view(reinterpret_cast<const char*>(content), std::size_t(length)));
+            Parser->Put_Field_Named_Std_Text(KindOfStream, 0, "Demux_InitBytes", base64);
+        }
     } else {
         Demux_Level = 2;
         Emit_Demux_Event(length, content, Payload_Kind_Init_Data);

@@ -96,11 +96,13 @@ constexpr Atom_Row Protection_Rows[] = {
 };
 constexpr Atom_Node Protection = Node(Protection_Rows);
 
-constexpr Atom_Row Entry_Jpeg2000_Header_Rows[] = {
+// The JPEG 2000 header box (ISO/IEC 15444-1 I.5.3), at the top level of a JPEG 2000
+// file and inside a Motion JPEG 2000 sample entry.
+constexpr Atom_Row Jpeg2000_Header_Rows[] = {
     W("colr", &File_Mpeg4::Read_Jpeg2000_Colour),
     W("ihdr", &File_Mpeg4::Read_Jpeg2000_Image_Header),
 };
-constexpr Atom_Node Entry_Jpeg2000_Header = Node(Entry_Jpeg2000_Header_Rows);
+constexpr Atom_Node Jpeg2000_Header = Node(Jpeg2000_Header_Rows);
 
 constexpr Atom_Row Sample_Entry_Rows[] = {
     W("alac", &File_Mpeg4::Read_Alac_Config),
@@ -120,7 +122,7 @@ constexpr Atom_Row Sample_Entry_Rows[] = {
     W("glbl", &File_Mpeg4::Read_Global_Header),
     W("pasp", &File_Mpeg4::Read_Pixel_Aspect),
     Wn("idfm", 4),
-    C("jp2h", &File_Mpeg4::Read_Jpeg2000_Header, &Entry_Jpeg2000_Header),
+    C("jp2h", &File_Mpeg4::Read_Jpeg2000_Header, &Jpeg2000_Header),
     C("sinf", nullptr, &Protection),
     C("wave", nullptr, &Wave),
 };
@@ -257,11 +259,6 @@ constexpr Atom_Node Movie = Node(Movie_Rows);
 constexpr Atom_Row Movie_Fragment_Rows[] = {C("traf", &File_Mpeg4::Enter_Track_Fragment, nullptr)};
 constexpr Atom_Node Movie_Fragment = Node(Movie_Fragment_Rows);
 
-constexpr Atom_Row Jpeg2000_Header_Rows[] = {
-    W("colr", &File_Mpeg4::Read_Jpeg2000_Colour),
-    W("ihdr", &File_Mpeg4::Read_Jpeg2000_Image_Header),
-};
-constexpr Atom_Node Jpeg2000_Header = Node(Jpeg2000_Header_Rows);
 
 constexpr Atom_Row Top_Level_Rows[] = {
     P("PICT"), P("RDAO"), P("RDAS"), P("RDVO"), P("RDVS"), P("REOB"),

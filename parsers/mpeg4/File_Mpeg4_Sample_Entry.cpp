@@ -248,39 +248,29 @@ void File_Mpeg4::Read_Sound_Sample_Entry()
             track.Demux_Level = Config && Config->Read_Demux_Unpacketize() ? 0 : 4;
         }
     } else if (format == u"MPEG Audio") {
-        Mpeg4_Codec_Settings settings;
-        settings.Kind = Stream_Audio;
-        track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Mpega, settings));
+        track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Mpega, Stream_Audio));
     }
 
     if (code == Code4("owma")) {
         // A WAVEFORMATEX follows, little-endian.
-        std::uint16_t tag, wave_channels, bits, extra_size;
-        std::uint32_t samples_per_second, bytes_per_second;
-        Take_U16_LE(tag);
-        Take_U16_LE(wave_channels);
-        Take_U32_LE(samples_per_second);
-        Take_U32_LE(bytes_per_second);
-        Pass_Bytes(2); // block alignment
-        Take_U16_LE(bits);
+        Mpeg4_Wave_Format format;
+        std::uint16_t extra_size;
+        Take_Wave_Format(format);
         Take_U16_LE(extra_size);
-        const WideText tag_text = WideText::Text_Of_U16(tag, 16);
+        const WideText tag_text = WideText::Text_Of_U16(format.Tag, 16);
         if (Current_Element_Is_Sound()) {
             Expand_Codec_Id(Stream_Audio, position, CodecId_Riff, tag_text);
             Put_Field_Named(Stream_Audio, position, "Codec", tag_text);
             Put_Field_Named(Stream_Audio, position, "Codec/CC", tag_text);
-            Put_Field_Named_U32(Stream_Audio, position, "Channel(s)", wave_channels, true);
-            Put_Field_Named_U32(Stream_Audio, position, "SamplingRate", samples_per_second, true);
-            Put_Field_Named_U64(Stream_Audio, position, "BitRate", std::uint64_t(bytes_per_second) * 8, true);
-            Put_Field_Named_U32(Stream_Audio, position, "BitDepth", bits, true);
-            if (Audio_Format_Of(CodecId_Riff, tag_text) == u"MPEG Audio") {
-                Mpeg4_Codec_Settings settings;
-                settings.Kind = Stream_Audio;
-                track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Mpega, settings));
-            }
+            Put_Field_Named_U32(Stream_Audio, position, "Channel(s)", format.Channels, true);
+            Put_Field_Named_U32(Stream_Audio, position, "SamplingRate", format.Samples_Per_Second, true);
+            Put_Field_Named_U64(Stream_Audio, position, "BitRate", std::uint64_t(format.Bytes_Per_Second) * 8, true);
+            Put_Field_Named_U32(Stream_Audio, position, "BitDepth", format.Bits, true);
+            if (Audio_Format_Of(CodecId_Riff, tag_text) == u"MPEG Audio")
+                track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Mpega, Stream_Audio));
         }
         if (extra_size != 0)
-            Pass_Bytes(tag == 0x161 ? 10 : extra_size); // WMA: the first 10 bytes of the extra data
+            Pass_Bytes(format.Tag == 0x161 ? 10 : extra_size); // WMA: the first 10 bytes of the extra data
     }
 
     if (!track.Parser && Demux_Mask != 0)
@@ -317,14 +307,14 @@ void File_Mpeg4::Read_Elementary_Stream_Descriptor()
     descriptors.KindOfStream = Last_Kind;
     mdat_MustParse = true;
     std::unique_ptr<File__Analyze> parser = Parse_Descriptors(descriptors);
-    if (Last_Position < 0)
-        return; // no stream to describe, no track to give a parser
-    const std::uint32_t position = Last_Stream_Position();
-    Absorb_Parser_Stream(0, &descriptors, Last_Kind, position);
-    if (Last_Kind == Stream_Audio) {
-        const WideText format = Read_Field_Named(Stream_Audio, position, "Format");
-        if (format == u"AAC" || format == u"MPEG Audio" || format == u"Vorbis")
-            Erase_Field_Named(Stream_Audio, position, "BitDepth");
+    if (Last_Position >= 0) {
+        const std::uint32_t position = Last_Stream_Position();
+        Absorb_Parser_Stream(0, &descriptors, Last_Kind, position);
+        if (Last_Kind == Stream_Audio) {
+            const WideText format = Read_Field_Named(Stream_Audio, position, "Format");
+            if (format == u"AAC" || format == u"MPEG Audio" || format == u"Vorbis")
+                Erase_Field_Named(Stream_Audio, position, "BitDepth");
+        }
     }
     if (parser) {
         Track_Of_Header().Parser = std::move(parser);

@@ -60,25 +60,29 @@ void File_Mpeg4::Read_Wave_Frma()
     Put_Field_Named(Last_Kind, position, "Codec/CC", code_text, true);
 }
 
+void File_Mpeg4::Take_Wave_Format(Mpeg4_Wave_Format& format)
+{
+    Take_U16_LE(format.Tag);
+    Take_U16_LE(format.Channels);
+    Take_U32_LE(format.Samples_Per_Second);
+    Take_U32_LE(format.Bytes_Per_Second);
+    Take_U16_LE(format.Block_Align);
+    Take_U16_LE(format.Bits);
+}
+
 void File_Mpeg4::Read_Wave_Format_Ex()
 {
     // A WAVEFORMATEX named after its format tag ("ms" and two bytes).
     if ((Element_Id >> 16) != Code2_ms)
         return;
-    std::uint16_t tag, channels, block_align, bits;
-    std::uint32_t samples_per_second, bytes_per_second;
-    Take_U16_LE(tag);
-    Take_U16_LE(channels);
-    Take_U32_LE(samples_per_second);
-    Take_U32_LE(bytes_per_second);
-    Take_U16_LE(block_align);
-    Take_U16_LE(bits);
+    Mpeg4_Wave_Format format;
+    Take_Wave_Format(format);
     if (Current_Element_Is_Sound() && Last_Position >= 0) {
         const std::uint32_t position = Last_Stream_Position();
         // Some writers count 5.1 as 5 channels.
-        Put_Field_Named_U32(Last_Kind, position, "Channel(s)", channels == 5 ? 6 : channels, true);
-        Put_Field_Named_U32(Last_Kind, position, "SamplingRate", samples_per_second, true);
-        Put_Field_Named_U64(Last_Kind, position, "BitRate_Nominal", std::uint64_t(bytes_per_second) * 8, true);
+        Put_Field_Named_U32(Last_Kind, position, "Channel(s)", format.Channels == 5 ? 6 : format.Channels, true);
+        Put_Field_Named_U32(Last_Kind, position, "SamplingRate", format.Samples_Per_Second, true);
+        Put_Field_Named_U64(Last_Kind, position, "BitRate_Nominal", std::uint64_t(format.Bytes_Per_Second) * 8, true);
     }
     if (Element_Cursor + 2 <= Element_Length) {
         std::uint16_t extra_size;
@@ -198,15 +202,13 @@ void File_Mpeg4::Read_Ac3_Config()
     if (Last_Position >= 0)
         Put_Field_Named(Last_Kind, Last_Stream_Position(), "Channel(s)", WideText(), true);
     Mpeg4_Track& track = Track_Of_Header();
-    Mpeg4_Codec_Settings settings;
-    settings.Kind = Stream_Audio;
     if (Last_Position >= 0 && Read_Field_Named(Last_Kind, Last_Stream_Position(), "CodecID") == u"sac3") {
         std::uint8_t version;
         Take_U8(version);
         if (version == 1) {
             Pass_Bytes(1);
             if (Current_Element_Is_Sound() && !track.Parser) {
-                track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Ac3, settings));
+                track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Ac3, Stream_Audio));
                 if (track.Parser)
                     Start_Track_Parser(*track.Parser, false);
             }
@@ -214,27 +216,28 @@ void File_Mpeg4::Read_Ac3_Config()
         Pass_Rest_Of_Element();
         return;
     }
-    if (!First_Entry_Child() || track.Parser)
-        return;
+    Mpeg4_Codec_Settings settings;
     settings.Ac3_Dac3_Next = true;
-    track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Ac3, settings));
-    if (!track.Parser)
-        return;
-    Start_Track_Parser(*track.Parser, false);
-    Feed_Child_Rest_Of_Element(track.Parser.get());
+    Feed_Ac3_Config(settings);
 }
 
 void File_Mpeg4::Read_Eac3_Config()
 {
     if (Last_Position >= 0)
         Put_Field_Named(Last_Kind, Last_Stream_Position(), "Channel(s)", WideText(), true);
+    Mpeg4_Codec_Settings settings;
+    settings.Ac3_Dec3_Next = true;
+    settings.Frame_Budget = 2;
+    Feed_Ac3_Config(settings);
+}
+
+void File_Mpeg4::Feed_Ac3_Config(Mpeg4_Codec_Settings& settings)
+{
+    // A configuration atom never replaces the parser of an entry or an esds.
     Mpeg4_Track& track = Track_Of_Header();
     if (!First_Entry_Child() || track.Parser)
         return;
-    Mpeg4_Codec_Settings settings;
     settings.Kind = Stream_Audio;
-    settings.Ac3_Dec3_Next = true;
-    settings.Frame_Budget = 2;
     track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Ac3, settings));
     if (!track.Parser)
         return;

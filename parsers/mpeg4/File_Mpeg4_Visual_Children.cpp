@@ -70,7 +70,7 @@ void File_Mpeg4::Read_Avc_Config()
 
     // The decoder needs the whole record, its version byte included.
     if (Config && Config->Read_Demux_InitData()) {
-        if (Last_Position >= 0) {
+        if (Last_Stream_Is(Stream_Video)) {
             const std::string base64 = Encode_Base64(
                 std::string_view(reinterpret_cast<const char*>(Buffer + Parse_Offset), std::size_t(Element_Length)));
             Put_Field_Named_Std_Text(Stream_Video, Last_Stream_Position(), "Demux_InitBytes", base64);
@@ -188,9 +188,7 @@ void File_Mpeg4::Read_Global_Header()
     if (Last_Stream_Is(Stream_Video) && Read_Field_Named(Stream_Video, Last_Stream_Position(), "MuxingMode") == u"MXF") {
         // A global header of MPEG video: the samples are the video itself, not MXF.
         Erase_Field_Named(Stream_Video, Last_Stream_Position(), "MuxingMode");
-        Mpeg4_Codec_Settings settings;
-        settings.Kind = Stream_Video;
-        track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Mpegv, settings));
+        track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Mpegv, Stream_Video));
         if (track.Parser)
             Start_Track_Parser(*track.Parser);
     }

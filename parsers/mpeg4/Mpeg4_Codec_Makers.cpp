@@ -77,6 +77,13 @@ File__Analyze* Make_Mpeg4_Codec_Parser(Mpeg4_Codec codec, const Mpeg4_Codec_Sett
     return make ? make(settings) : nullptr;
 }
 
+File__Analyze* Make_Mpeg4_Codec_Parser(Mpeg4_Codec codec, StreamCategory kind)
+{
+    Mpeg4_Codec_Settings settings;
+    settings.Kind = kind;
+    return Make_Mpeg4_Codec_Parser(codec, settings);
+}
+
 void Set_Mpeg4_Codec_Flag(Mpeg4_Codec codec, File__Analyze& parser, Mpeg4_Codec_Flag flag, bool value)
 {
     const std::size_t index = std::size_t(codec);

@@ -71,6 +71,8 @@ using Mpeg4_Codec_Flag_Setter = void (*)(File__Analyze& parser, Mpeg4_Codec_Flag
 
 // A new parser of the class; null for Mpeg4_Codec::Count.
 File__Analyze* Make_Mpeg4_Codec_Parser(Mpeg4_Codec codec, const Mpeg4_Codec_Settings& settings = {});
+// The same with no setting but the track's kind.
+File__Analyze* Make_Mpeg4_Codec_Parser(Mpeg4_Codec codec, StreamCategory kind);
 // Sets a flag on a parser the row of `codec` made; a class without that flag ignores it.
 void Set_Mpeg4_Codec_Flag(Mpeg4_Codec codec, File__Analyze& parser, Mpeg4_Codec_Flag flag, bool value);
 

@@ -69,6 +69,13 @@ TEST(Mpeg4_Visual_Entry, CodecsSizesAndParsers)
             EXPECT_EQ(r.Field(std::string("Video/0/") + name), value) << name;
         EXPECT_TRUE(Has_Words(Parser_Of(r, 1), c.Parser));
     }
+    // A JPEG 2000 entry of a movie nested as deep as movies go gets no movie parser.
+    const Mpeg4_Result deep = Parse_Recorded(Movie_Of_Track("vide", Stsd({Visual_Entry("mjp2", 640, 480)})), nullptr, [] {
+        auto parser = std::make_unique<QuorvintaLib::File_Mpeg4>();
+        parser->Nesting_Depth = QuorvintaLib::File_Mpeg4::Nesting_Limit;
+        return parser;
+    });
+    EXPECT_TRUE(Has_Words(Parser_Of(deep, 1), "none"));
     // VC-1: every byte after the fixed part, the would-be child included.
     const Mpeg4_Result vc1 = Parse_Video(Stsd({Visual_Entry("ovc1", 640, 480, Cat({Bytes{0, 0, 1, 0x0F}, pasp}))}));
     EXPECT_TRUE(Has_Words(Parser_Of(vc1, 1), "fed=0000010F" + Hex(pasp)));
