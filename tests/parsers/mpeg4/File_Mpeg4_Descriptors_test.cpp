@@ -91,10 +91,12 @@ Descriptors_Result Parse_Descriptors(const Bytes& input, QuorvintaLib::StreamCat
 {
     Recording_Makers makers;
     const Descriptors_Result whole = Feed(input, kind, 0, init_data_field);
-    for (std::size_t block : {1, 2, 3, 7, 13})
-        if (block < input.size())
+    for (std::size_t block : {1, 2, 3, 7, 13}) {
+        if (block < input.size()) {
             EXPECT_EQ(QuorvintaTest::First_Difference(whole.Text, Feed(input, kind, block, init_data_field).Text), "")
                 << "blocks of " << block;
+        }
+    }
     return whole;
 }
 
