@@ -4,7 +4,9 @@
 //           bit 3: the input size is not given; bit 4: the rest is the decompressed form
 //           of a compressed movie atom (it is deflated and wrapped in ftyp,
 //           moov/cmov/dcom/cmvd); bit 5: fed straight to a File_Mpeg4 that is the child of
-//           a plain parent, not through an analysis instance; bit 6: "File_ID_OnlyRoot"
+//           a plain parent, not through an analysis instance; bit 6: "File_ID_OnlyRoot";
+//           bit 7: the rest is a handler choice (its first byte) and the sample entries of
+//           a track with that handler, wrapped in a movie (applied before bit 4)
 //   byte 1  block size of the feeds (0: the whole input at once)
 // Through an analysis instance the parser is forced by its creation name ("Mpeg4"), as
 // the push interface takes it. Every run ends the input and reads every field.
@@ -67,6 +69,48 @@ inline std::vector<std::uint8_t> Compressed_Movie(const std::uint8_t* data, std:
 }
 
 
+// ftyp "qt  ", then a movie of one track whose handler is chosen by the first byte and
+// whose sample description holds the rest.
+inline std::vector<std::uint8_t> Track_With_Entries(const std::uint8_t* data, std::size_t size)
+{
+    static const char* const handlers[] = {"vide", "soun", "text", "clcp", "sbtl", "tmcd", "subp", "hint"};
+    const char* handler = handlers[size ? data[0] % 8 : 0];
+    if (size) {
+        ++data;
+        --size;
+    }
+    auto full = [](std::vector<std::uint8_t> body) {
+        body.insert(body.begin(), 4, 0); // version, flags
+        return body;
+    };
+    std::vector<std::uint8_t> stsd = full({});
+    Put_BE32(stsd, 1);
+    stsd.insert(stsd.end(), data, data + size);
+    std::vector<std::uint8_t> tkhd = full(std::vector<std::uint8_t>(80, 0));
+    tkhd[15] = 1;                      // track ID 1
+    tkhd[41] = tkhd[57] = 1;           // the identity matrix: a and d 1.0 (16.16),
+    tkhd[72] = 0x40;                   // w 1.0 (2.30)
+    tkhd[76] = 0x01, tkhd[77] = 0x40;  // width 320 (16.16)
+    tkhd[81] = 0xF0;                   // height 240
+    std::vector<std::uint8_t> mdhd = full(std::vector<std::uint8_t>(20, 0));
+    mdhd[14] = 0x03, mdhd[15] = 0xE8;  // time scale 1000
+    std::vector<std::uint8_t> hdlr = full({0, 0, 0, 0});
+    hdlr.insert(hdlr.end(), handler, handler + 4);
+    hdlr.insert(hdlr.end(), 13, 0);
+    std::vector<std::uint8_t> stbl, minf, mdia, trak, moov, file;
+    Put_Atom(stbl, "stsd", stsd);
+    Put_Atom(minf, "stbl", stbl);
+    Put_Atom(mdia, "mdhd", mdhd);
+    Put_Atom(mdia, "hdlr", hdlr);
+    Put_Atom(mdia, "minf", minf);
+    Put_Atom(trak, "tkhd", tkhd);
+    Put_Atom(trak, "mdia", mdia);
+    Put_Atom(moov, "trak", trak);
+    Put_Atom(file, "ftyp", {'q', 't', ' ', ' ', 0, 0, 2, 0});
+    Put_Atom(file, "moov", moov);
+    return file;
+}
+
 // Straight to a File_Mpeg4 under a plain parent, as a container feeds a nested movie.
 inline void Feed_As_Child(const std::vector<std::uint8_t>& input, std::size_t block, bool size_known,
                           bool id_only_root)
@@ -118,8 +162,10 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     global.Write_ParseSpeed(mode & 0x01 ? 1.0f : 0.5f);
     global.Write_Demux(mode & 0x02 ? 7 : 0);
 
-    const std::vector<std::uint8_t> input =
-        mode & 0x10 ? Compressed_Movie(data, size) : std::vector<std::uint8_t>(data, data + size);
+    std::vector<std::uint8_t> input =
+        mode & 0x80 ? Track_With_Entries(data, size) : std::vector<std::uint8_t>(data, data + size);
+    if (mode & 0x10)
+        input = Compressed_Movie(input.data(), input.size());
     const bool size_known = !(mode & 0x08);
     const bool id_only_root = (mode & 0x40) != 0;
     if (mode & 0x20)

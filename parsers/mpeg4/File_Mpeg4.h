@@ -11,12 +11,18 @@
 // File_Mpeg4_File.cpp (file-level atoms), File_Mpeg4_Movie.cpp (movie atoms and the
 // compressed movie), File_Mpeg4_Track.cpp (track, edit list, handler, media header),
 // File_Mpeg4_Track_Header.cpp (track header, apertures, references),
-// File_Mpeg4_Sample_Table.cpp, and File_Mpeg4_Names.* (vendor, language and
-// metadata-field tables).
+// File_Mpeg4_Sample_Table.cpp, File_Mpeg4_Media_Info.cpp (media headers and data
+// references), File_Mpeg4_Sample_Entry.cpp (the sample description, sound entries and the
+// hand-off of elementary stream descriptors), File_Mpeg4_Visual_Entry.cpp,
+// File_Mpeg4_Text_Entry.cpp (text, caption and time-code entries),
+// File_Mpeg4_Sound_Children.cpp and File_Mpeg4_Visual_Children.cpp (the atoms inside
+// sample entries), and File_Mpeg4_Names.* (vendor, language and metadata-field tables).
+// The codec parsers a track gets are made through Mpeg4_Codec_Makers.h.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +30,19 @@
 #include "parsers/mpeg4/Mpeg4_Track.h"
 
 namespace QuorvintaLib {
+
+class File_Mpeg4_Descriptors;
+struct Mpeg4_Codec_Settings;
+
+// A WAVEFORMATEX (little-endian), as QuickTime sound entries carry it.
+struct Mpeg4_Wave_Format {
+    std::uint16_t Tag = 0;
+    std::uint16_t Channels = 0;
+    std::uint32_t Samples_Per_Second = 0;
+    std::uint32_t Bytes_Per_Second = 0;
+    std::uint16_t Block_Align = 0;
+    std::uint16_t Bits = 0;
+};
 
 // A four-character code as the big-endian 32-bit number atoms and brands are handled as.
 constexpr std::uint32_t Code4(const char (&c)[5])
@@ -39,6 +58,7 @@ public:
 
     // ---- Framework operations ------------------------------------------------------------
     void On_Position_Reset() override;
+    void On_Format_Confirmed() override;
     bool Check_Element_Header() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;
@@ -122,6 +142,86 @@ public:
     void Read_Degradation_Priorities();
     void Read_Shadow_Sync();
 
+    // ---- Media information (File_Mpeg4_Media_Info.cpp) ---------------------------------
+    void Read_Video_Media_Header();
+    void Read_Sound_Media_Header();
+    void Read_Hint_Media_Header();
+    void Read_Null_Media_Header();
+    void Read_Base_Media_Info();
+    void Read_TimeCode_Media_Header();
+    void Read_TimeCode_Media_Info();
+    void Read_Data_Reference_Url();
+    void Read_Data_Reference_Alias();
+    void Read_Version_Flags_Value();
+
+    // ---- Sample description and sound entries (File_Mpeg4_Sample_Entry.cpp) ------------
+    void Read_Sample_Description();
+    void Read_Sample_Entry();
+    void Read_Sound_Sample_Entry();
+    void Read_Other_Sample_Entry();
+    // Hands the rest of the element to a descriptor parser; its stream is merged into
+    // the current one and its codec parser becomes the track's.
+    void Read_Elementary_Stream_Descriptor();
+    // Feeds the rest of the element to a descriptor parser and concludes it; its codec
+    // parser is handed over.
+    std::unique_ptr<File__Analyze> Parse_Descriptors(File_Mpeg4_Descriptors& descriptors);
+
+    // ---- Video entries (File_Mpeg4_Visual_Entry.cpp) -------------------------------------
+    void Read_Visual_Sample_Entry();
+
+    // ---- Text, caption and time-code entries (File_Mpeg4_Text_Entry.cpp) ---------------
+    void Read_Text_Sample_Entry();
+    void Read_Timed_Text_Sample_Entry();
+    void Read_Font_Table();
+    void Read_TimeCode_Sample_Entry();
+    void Read_TimeCode_Name();
+    void Read_Caption_Sample_Entry();
+
+    // ---- Children of sound entries (File_Mpeg4_Sound_Children.cpp) ---------------------
+    void Read_Wave_Endianness();
+    void Read_Wave_Frma();
+    void Read_Wave_Amr_Config();
+    void Read_Wave_Format_Ex();
+    void Read_Channel_Layout();
+    void Read_Ac3_Config();
+    void Read_Eac3_Config();
+    void Read_Amr_Config();
+    void Read_Alac_Config();
+    void Read_Dts_Config();
+    void Read_Es_Descriptor();
+    void Take_Wave_Format(Mpeg4_Wave_Format& format);
+    // An AC-3 parser for the track, fed the configuration atom, unless it has a parser.
+    void Feed_Ac3_Config(Mpeg4_Codec_Settings& settings);
+    // The encoder library fields of a 3GPP decoder configuration (AMR, H.263).
+    void Put_Encoded_Library(std::uint32_t vendor, std::uint8_t version);
+
+    // ---- Children of video entries (File_Mpeg4_Visual_Children.cpp) --------------------
+    void Read_Avc_Config();
+    void Read_Bit_Rate();
+    void Read_Bit_Rate_Box();
+    void Read_Clean_Aperture();
+    void Read_Colour_Info();
+    void Read_H263_Config();
+    void Read_Field_Info();
+    void Read_Global_Header();
+    void Read_Pixel_Aspect();
+    void Read_Sinf_Frma();
+    void Read_Ipmp_Info();
+    void Read_Scheme_Type();
+
+    // ---- Track parsers (File_Mpeg4_Sample_Entry.cpp) -----------------------------------
+    // Starts a parser of the current track as a child; with `track_id`, the current
+    // track's id stands for the element's code, so that the child's stream id is the
+    // track id. Samples are then to be read.
+    void Start_Track_Parser(File__Analyze& parser, bool track_id = true);
+    // A nested File_Mpeg4 one level deeper; null at the nesting limit.
+    std::unique_ptr<File__Analyze> Make_Nested_Mpeg4() const;
+    // Sends the whole element content as a demux event of the current track.
+    void Emit_Track_Event(std::uint8_t payload_kind);
+    // Children of a sample entry act for the first entry of the sample description: the
+    // count has already passed it.
+    bool First_Entry_Child() const { return Sample_Description_Index < 2; }
+
     // The record of the current track (moov_trak_tkhd_TrackID), made when absent.
     Mpeg4_Track& Track_Of_Header() { return Tracks[moov_trak_tkhd_TrackID]; }
     // Removes a record; Current_Track no longer names it.
@@ -182,6 +282,12 @@ public:
     // A compressed movie atom is being parsed from its decompressed bytes: another one
     // met inside is passed over (one level only).
     bool In_Compressed_Movie = false;
+
+    // How many File_Mpeg4 parsers enclose this one (caption tracks and JPEG 2000 entries
+    // get a nested one, whose samples may hold a movie again): at the limit no other is
+    // made.
+    static constexpr std::uint8_t Nesting_Limit = 4;
+    std::uint8_t Nesting_Depth = 0;
 };
 
 } // namespace QuorvintaLib

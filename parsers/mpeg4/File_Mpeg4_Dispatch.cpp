@@ -4,11 +4,11 @@
 // listed is skipped.
 //
 // Rules: W runs the handler once the whole atom is in the buffer; P passes a whole atom
-// unread; C marks a container (its children follow) and runs its handler at once; S
-// skips; Wn and Cn first pass n bytes of fixed header. Rows join as their handlers are
-// built: the sample entries under "stsd", the metadata under "meta" and "udta", the
-// media information under "minf", the fragment atoms under "moof" and "mvex", and the
-// samples under "mdat".
+// unread; C marks a container (its children follow) and runs its handler at once; Cw is
+// a container whose handler reads a fixed part first (a sample entry), run once the whole
+// atom is in the buffer when it fits the held-back limit; S skips; Wn and Cn first pass n
+// bytes of fixed header. Rows join as their handlers are built: the metadata under "meta"
+// and "udta", the fragment atoms under "moof" and "mvex", and the samples under "mdat".
 #include "parsers/mpeg4/File_Mpeg4.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ namespace QuorvintaLib {
 
 namespace {
 
-enum class Rule : std::uint8_t { W, P, C, S, Wn, Cn };
+enum class Rule : std::uint8_t { W, P, C, Cw, S, Wn, Cn };
 
 using Handler = void (File_Mpeg4::*)();
 
@@ -36,11 +36,13 @@ struct Atom_Node {
     const Atom_Row* Rows;
     std::size_t Count;
     const Atom_Row* Any; // the row of every other code; null: such codes are skipped
+    bool Any_Wide;       // Any serves ids with a high half too
 };
 
-template <std::size_t N> constexpr Atom_Node Node(const Atom_Row (&rows)[N], const Atom_Row* any = nullptr)
+template <std::size_t N>
+constexpr Atom_Node Node(const Atom_Row (&rows)[N], const Atom_Row* any = nullptr, bool any_wide = false)
 {
-    return {rows, N, any};
+    return {rows, N, any, any_wide};
 }
 
 constexpr Atom_Row W(const char (&code)[5], Handler read) { return {Code4(code), Rule::W, 0, read, nullptr}; }
@@ -49,6 +51,11 @@ constexpr Atom_Row C(const char (&code)[5], Handler read, const Atom_Node* child
 {
     return {Code4(code), Rule::C, 0, read, children};
 }
+constexpr Atom_Row Cw(const char (&code)[5], Handler read, const Atom_Node* children)
+{
+    return {Code4(code), Rule::Cw, 0, read, children};
+}
+constexpr Atom_Row Wn(const char (&code)[5], std::uint8_t advance) { return {Code4(code), Rule::Wn, advance, nullptr, nullptr}; }
 
 // The input map of a QuickTime track ("imap"), whose entries carry two codes with two
 // zero bytes in front.
@@ -68,8 +75,76 @@ constexpr Atom_Node Input_Map_Sean = Node(Input_Map_Sean_Rows);
 constexpr Atom_Row Input_Map_Rows[] = {{Code4("sean"), Rule::Cn, 12, nullptr, &Input_Map_Sean}};
 constexpr Atom_Node Input_Map = Node(Input_Map_Rows);
 
+// The atoms inside a sample entry: "wave", "sinf", "jp2h" and the decoder
+// configurations of each codec.
+constexpr Atom_Row Wave_Any_Row = W("    ", &File_Mpeg4::Read_Wave_Format_Ex);
+constexpr Atom_Row Wave_Rows[] = {
+    Wn("acbf", 4),
+    Wn("srcq", 4),
+    W("enda", &File_Mpeg4::Read_Wave_Endianness),
+    W("esds", &File_Mpeg4::Read_Es_Descriptor),
+    W("frma", &File_Mpeg4::Read_Wave_Frma),
+    W("samr", &File_Mpeg4::Read_Wave_Amr_Config),
+};
+constexpr Atom_Node Wave = Node(Wave_Rows, &Wave_Any_Row, true);
+
+constexpr Atom_Row Protection_Rows[] = {
+    W("frma", &File_Mpeg4::Read_Sinf_Frma),
+    W("imif", &File_Mpeg4::Read_Ipmp_Info),
+    W("schm", &File_Mpeg4::Read_Scheme_Type),
+    P("schi"),
+};
+constexpr Atom_Node Protection = Node(Protection_Rows);
+
+// The JPEG 2000 header box (ISO/IEC 15444-1 I.5.3), at the top level of a JPEG 2000
+// file and inside a Motion JPEG 2000 sample entry.
+constexpr Atom_Row Jpeg2000_Header_Rows[] = {
+    W("colr", &File_Mpeg4::Read_Jpeg2000_Colour),
+    W("ihdr", &File_Mpeg4::Read_Jpeg2000_Image_Header),
+};
+constexpr Atom_Node Jpeg2000_Header = Node(Jpeg2000_Header_Rows);
+
+constexpr Atom_Row Sample_Entry_Rows[] = {
+    W("alac", &File_Mpeg4::Read_Alac_Config),
+    W("avcC", &File_Mpeg4::Read_Avc_Config),
+    W("bitr", &File_Mpeg4::Read_Bit_Rate),
+    W("btrt", &File_Mpeg4::Read_Bit_Rate_Box),
+    W("chan", &File_Mpeg4::Read_Channel_Layout),
+    W("clap", &File_Mpeg4::Read_Clean_Aperture),
+    W("colr", &File_Mpeg4::Read_Colour_Info),
+    W("d263", &File_Mpeg4::Read_H263_Config),
+    W("dac3", &File_Mpeg4::Read_Ac3_Config),
+    W("damr", &File_Mpeg4::Read_Amr_Config),
+    W("ddts", &File_Mpeg4::Read_Dts_Config),
+    W("dec3", &File_Mpeg4::Read_Eac3_Config),
+    W("esds", &File_Mpeg4::Read_Es_Descriptor),
+    W("fiel", &File_Mpeg4::Read_Field_Info),
+    W("glbl", &File_Mpeg4::Read_Global_Header),
+    W("pasp", &File_Mpeg4::Read_Pixel_Aspect),
+    Wn("idfm", 4),
+    C("jp2h", &File_Mpeg4::Read_Jpeg2000_Header, &Jpeg2000_Header),
+    C("sinf", nullptr, &Protection),
+    C("wave", nullptr, &Wave),
+};
+constexpr Atom_Node Sample_Entry = Node(Sample_Entry_Rows);
+
+// stbl/stsd: the sample entries; text, time code and timed text have readers of their
+// own, every other code is read by the track's kind.
+constexpr Atom_Row TimeCode_Entry_Rows[] = {W("name", &File_Mpeg4::Read_TimeCode_Name)};
+constexpr Atom_Node TimeCode_Entry = Node(TimeCode_Entry_Rows);
+constexpr Atom_Row Timed_Text_Entry_Rows[] = {W("ftab", &File_Mpeg4::Read_Font_Table)};
+constexpr Atom_Node Timed_Text_Entry = Node(Timed_Text_Entry_Rows);
+constexpr Atom_Row Sample_Entry_Any_Row = Cw("    ", &File_Mpeg4::Read_Sample_Entry, &Sample_Entry);
+constexpr Atom_Row Sample_Description_Rows[] = {
+    W("text", &File_Mpeg4::Read_Text_Sample_Entry),
+    Cw("tmcd", &File_Mpeg4::Read_TimeCode_Sample_Entry, &TimeCode_Entry),
+    Cw("tx3g", &File_Mpeg4::Read_Timed_Text_Sample_Entry, &Timed_Text_Entry),
+};
+constexpr Atom_Node Sample_Description = Node(Sample_Description_Rows, &Sample_Entry_Any_Row);
+
 // moov/trak/mdia/minf/stbl (ISO/IEC 14496-12 8.5 to 8.7).
 constexpr Atom_Row Sample_Table_Rows[] = {
+    C("stsd", &File_Mpeg4::Read_Sample_Description, &Sample_Description),
     W("co64", &File_Mpeg4::Read_Chunk_Offsets_64),
     W("stco", &File_Mpeg4::Read_Chunk_Offsets),
     W("ctts", &File_Mpeg4::Read_Composition_Offsets),
@@ -92,10 +167,41 @@ constexpr Atom_Node Code_Sean = Node(Code_Sean_Rows);
 constexpr Atom_Row Code_Rows[] = {{Code4("sean"), Rule::Cn, 12, nullptr, &Code_Sean}};
 constexpr Atom_Node Code = Node(Code_Rows);
 
+// minf/dinf: the data references (ISO/IEC 14496-12 8.7.1 and 8.7.2).
+constexpr Atom_Row Data_Reference_Rows[] = {
+    W("alis", &File_Mpeg4::Read_Data_Reference_Alias),
+    Wn("rsrc", 4),
+    W("url ", &File_Mpeg4::Read_Data_Reference_Url),
+    W("urn ", &File_Mpeg4::Read_Data_Reference_Url),
+};
+constexpr Atom_Node Data_Reference = Node(Data_Reference_Rows);
+constexpr Atom_Row Data_Information_Rows[] = {
+    C("dref", &File_Mpeg4::Read_Version_Flags_Value, &Data_Reference),
+    W("url ", &File_Mpeg4::Read_Data_Reference_Url),
+    W("urn ", &File_Mpeg4::Read_Data_Reference_Url),
+};
+constexpr Atom_Node Data_Information = Node(Data_Information_Rows);
+
+// minf/gmhd: the QuickTime base media header, with the time-code information.
+constexpr Atom_Row TimeCode_Media_Rows[] = {W("tcmi", &File_Mpeg4::Read_TimeCode_Media_Info)};
+constexpr Atom_Node TimeCode_Media = Node(TimeCode_Media_Rows);
+constexpr Atom_Row Base_Media_Rows[] = {
+    W("gmin", &File_Mpeg4::Read_Base_Media_Info),
+    C("tmcd", &File_Mpeg4::Read_TimeCode_Media_Header, &TimeCode_Media),
+};
+constexpr Atom_Node Base_Media = Node(Base_Media_Rows);
+
 constexpr Atom_Row Media_Info_Rows[] = {
     {Code4("code"), Rule::Cn, 12, nullptr, &Code},
+    C("dinf", nullptr, &Data_Information),
+    C("gmhd", nullptr, &Base_Media),
     W("hdlr", &File_Mpeg4::Read_Handler),
+    W("hint", &File_Mpeg4::Read_Hint_Media_Header),
+    W("hmhd", &File_Mpeg4::Read_Hint_Media_Header),
+    W("nmhd", &File_Mpeg4::Read_Null_Media_Header),
+    W("smhd", &File_Mpeg4::Read_Sound_Media_Header),
     C("stbl", &File_Mpeg4::Enter_Sample_Table, &Sample_Table),
+    W("vmhd", &File_Mpeg4::Read_Video_Media_Header),
 };
 constexpr Atom_Node Media_Info = Node(Media_Info_Rows);
 
@@ -153,11 +259,6 @@ constexpr Atom_Node Movie = Node(Movie_Rows);
 constexpr Atom_Row Movie_Fragment_Rows[] = {C("traf", &File_Mpeg4::Enter_Track_Fragment, nullptr)};
 constexpr Atom_Node Movie_Fragment = Node(Movie_Fragment_Rows);
 
-constexpr Atom_Row Jpeg2000_Header_Rows[] = {
-    W("colr", &File_Mpeg4::Read_Jpeg2000_Colour),
-    W("ihdr", &File_Mpeg4::Read_Jpeg2000_Image_Header),
-};
-constexpr Atom_Node Jpeg2000_Header = Node(Jpeg2000_Header_Rows);
 
 constexpr Atom_Row Top_Level_Rows[] = {
     P("PICT"), P("RDAO"), P("RDAS"), P("RDVO"), P("RDVS"), P("REOB"),
@@ -181,7 +282,7 @@ const Atom_Row* Find_Row(const Atom_Node& node, std::uint64_t id)
 {
     // Atom codes are 32-bit; an id with a high half names no atom.
     if (id > 0xFFFFFFFFu)
-        return nullptr;
+        return node.Any_Wide ? node.Any : nullptr;
     const auto code = std::uint32_t(id);
     for (std::size_t i = 0; i < node.Count; ++i)
         if (node.Rows[i].Code == code)
@@ -230,6 +331,13 @@ void File_Mpeg4::Read_Element_Body()
         else
             Pass_Whole_Element();
         return;
+    case Rule::Cw:
+        if (!Current_Element_Is_Whole()
+            && Sat_Sub(Element_Stack[Level].End, Input_Position()) <= Maximum_Held_Bytes) {
+            Ask_More_Data();
+            return;
+        }
+        [[fallthrough]];
     case Rule::C:
     case Rule::Cn:
         Pass_Bytes(row->Advance);

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "config/Options_PerFile.h"
+#include "parsers/mpeg4/File_Mpeg4_Descriptors.h"
 
 namespace QuorvintaLib {
 
@@ -255,9 +256,15 @@ void File_Mpeg4::Read_Initial_Object_Descriptor()
     std::uint32_t flags;
     Take_U8(version);
     Take_U24_BE(flags);
-    // The descriptors are handed to the MPEG-4 Systems descriptor parser once it exists;
-    // until then they are passed, as they are for other versions.
-    Pass_Rest_Of_Element();
+    if (version != 0 || !Current_Element_Is_Sound()) {
+        Pass_Rest_Of_Element();
+        return;
+    }
+    // The initial object descriptor lists the movie's elementary streams by their ES_IDs
+    // and profile levels (ISO/IEC 14496-14 5.1): it describes no track, and the stream
+    // current at the movie level (General, or the previous track's) takes nothing of it.
+    File_Mpeg4_Descriptors descriptors;
+    Parse_Descriptors(descriptors);
 }
 
 } // namespace QuorvintaLib

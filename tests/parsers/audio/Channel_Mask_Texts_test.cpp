@@ -25,6 +25,7 @@ TEST(Channel_Mask_Texts, PositionText)
         {0, ""},
         {0xC0, ""},
         {0xFFFFF800u, ""},
+        {0x13F, "Front: L C R, Back: L C R, LFE"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChannelMask_PositionText(c.Mask), c.Text) << std::hex << c.Mask;

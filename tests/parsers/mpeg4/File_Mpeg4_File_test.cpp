@@ -3,6 +3,8 @@
 #include "parsers/mpeg4/Mpeg4_Test_Support.h"
 
 #include "config/Options_PerFile.h"
+#include "engine/Quorvinta_Internal.h"
+#include "util/Temp_Folder.h"
 
 using namespace Mpeg4Test;
 
@@ -145,4 +147,45 @@ TEST(Mpeg4_File, FreeSpaceAfterAFragmentRun)
     r = Parse(Cat({Ftyp("iso5"), fragment, Atom("free", Bytes(40, 0))}), nullptr, make);
     EXPECT_TRUE(r.Tracks.empty());
     EXPECT_EQ(r.Field("General/0/Format"), "MPEG-4");
+}
+
+namespace {
+
+class Mpeg4_Jpeg2000_Sequence : public Temp_Folder_Test {};
+
+} // namespace
+
+// A Motion JPEG 2000 picture is one stream from the moment the format is known: an Image
+// alone, a Video of the whole sequence among numbered files; a nested one makes none.
+TEST_F(Mpeg4_Jpeg2000_Sequence, StreamOfTheFileOrOfTheSequence)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Bytes picture = Cat({Ftyp("jp2 ", {"jp2 "}), Atom("jp2h", Atom("colr", Be({{1, 1}, {0, 1}, {0, 1}, {16, 4}}))),
+                               Atom("jp2c", Bytes(200, 0x5A))});
+    const Mpeg4_Result alone = Parse(picture);
+    EXPECT_EQ(alone.Field("Image/0/ColorSpace"), "RGB"); // the Image stream exists before the colour atom
+    EXPECT_FALSE(alone.Has_Stream("Image/1"));
+
+    for (int i = 1; i <= 30; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pic%04d.jp2", i);
+        Write_File(name, std::string(picture.begin(), picture.end()));
+    }
+    QuorvintaLib::Quorvinta_Internal instance;
+    ASSERT_EQ(instance.Run_On_Name(Wide("pic0001.jp2")), 1u);
+    EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_Video, 0, u"FrameCount").Encode_Utf8(), "30");
+    EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_Image, 0, u"Format").Encode_Utf8(), "");
+
+    // As a child: no stream of its own here.
+    QuorvintaLib::Options_PerFile config;
+    File__Analyze parent;
+    parent.Attach_Stream_Tables(nullptr, &config, nullptr);
+    parent.Feed_Start(picture.size());
+    File_Mpeg4 nested;
+    File__Analyze::Feed_Start_Child(&nested, &parent, picture.size());
+    const Bytes header = Ftyp("jp2 ");
+    File__Analyze::Feed_Bytes_Child(&nested, &parent, header.data(), header.size());
+    EXPECT_TRUE(nested.Is_Recognised());
+    EXPECT_EQ(nested.Count_Items(QuorvintaLib::Stream_Image), 0u);
+    EXPECT_EQ(nested.Count_Items(QuorvintaLib::Stream_Video), 0u);
 }

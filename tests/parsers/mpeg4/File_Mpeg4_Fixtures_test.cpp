@@ -1,8 +1,10 @@
-// The ffmpeg fixtures (tests/fixtures/mpeg4): the fields of their movie and track atoms,
-// through the analysis instance as the report program uses it, and fed in blocks of
+// The ffmpeg fixtures (tests/fixtures/mpeg4): the fields of their movie, track and
+// sample-description atoms, through the analysis instance as the report program uses it,
+// the parsers their tracks get, and their decoder initialisation data, fed in blocks of
 // every size.
-#include "parsers/mpeg4/Mpeg4_Test_Support.h"
+#include "parsers/mpeg4/Mpeg4_Entry_Test_Support.h"
 
+#include "config/Base64.h"
 #include "engine/Quorvinta_Internal.h"
 
 using namespace Mpeg4Test;
@@ -70,13 +72,13 @@ TEST(Mpeg4_Fixtures, QuickTimeMovies)
                                   {Stream_Audio, 0, u"Duration", "200"},
                                   {Stream_Audio, 0, u"Language", ""}, // 0x7FFF
                               });
-    // The time-code track (ID 4) makes no stream yet; the three others keep their order.
+    // The time-code track (ID 4) has its Menu stream; the three others keep their order.
     Expect_Fields("tc.mov", {
                                 {Stream_Video, 0, u"ID", "1"},
                                 {Stream_Audio, 0, u"ID", "2"},
                                 {Stream_Audio, 1, u"ID", "3"},
                                 {Stream_Audio, 1, u"StreamOrder", "2"},
-                                {Stream_Menu, 0, u"ID", ""},
+                                {Stream_Menu, 0, u"ID", "4"},
                             });
 }
 
@@ -116,5 +118,89 @@ TEST(Mpeg4_Fixtures, SampleTablesOfTheTracks)
 
     const Mpeg4_Result tc = Parse(Read_Fixture("tc.mov"));
     EXPECT_EQ(tc.Track(1).TimeCode_TrackID, 4u);
-    EXPECT_EQ(tc.Track(4).StreamKind, QuorvintaLib::Stream_None);
+    // Its second handler atom (the data handler, under minf) comes after the time-code
+    // media header made the Menu stream.
+    EXPECT_EQ(tc.Track(4).StreamKind, QuorvintaLib::Stream_Menu);
+}
+
+TEST(Mpeg4_Fixtures, SampleDescriptionsOfTheTracks)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Expect_Fields("a.mp4", {
+                               {Stream_Video, 0, u"Format", "AVC"},
+                               {Stream_Video, 0, u"CodecID", "avc1"},
+                               {Stream_Video, 0, u"Width", "320"},
+                               {Stream_Video, 0, u"Height", "240"},
+                               {Stream_Audio, 0, u"Format", "AAC"},
+                               {Stream_Audio, 0, u"CodecID", "40"}, // the object type of the esds
+                               {Stream_Audio, 0, u"Channel(s)", "2"},
+                               {Stream_Audio, 0, u"SamplingRate", "48000"},
+                               {Stream_Audio, 0, u"BitRate_Nominal", "128058"},
+                               {Stream_Audio, 0, u"BitDepth", ""},
+                           });
+    Expect_Fields("dv25.mov", {
+                                  {Stream_Video, 0, u"Format", "DV"},
+                                  {Stream_Video, 0, u"Codec", "dvcp"},
+                                  {Stream_Video, 0, u"Width", "720"},
+                                  {Stream_Video, 0, u"Height", "576"},
+                                  {Stream_Audio, 0, u"Codec/CC", "sowt"},
+                                  {Stream_Audio, 0, u"Channel(s)", "2"},
+                                  {Stream_Audio, 0, u"SamplingRate", "48000"},
+                                  {Stream_Audio, 0, u"BitDepth", "16"},
+                              });
+    Expect_Fields("tc.mov", {
+                                {Stream_Menu, 0, u"Format", "TimeCode"},
+                                {Stream_Audio, 0, u"Channel(s)", "1"},
+                                {Stream_Audio, 0, u"BitDepth", "24"}, // "in24"
+                                {Stream_Audio, 0, u"SamplingRate", "48000"},
+                                {Stream_Audio, 1, u"Channel(s)", "1"},
+                                {Stream_Audio, 1, u"BitDepth", "24"},
+                                {Stream_Audio, 1, u"SamplingRate", "48000"},
+                            });
+}
+
+TEST(Mpeg4_Fixtures, TrackParsers)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Mpeg4_Result a = Parse_Recorded(Read_Fixture("a.mp4"));
+    EXPECT_TRUE(Has_Words(Parser_Of(a, 1), "Avc kind=1 whole avcC"));
+    EXPECT_TRUE(Has_Words(Parser_Of(a, 2), "Aac fed=119056E500 kind=2"));
+    const Mpeg4_Result dv = Parse_Recorded(Read_Fixture("dv25.mov"));
+    EXPECT_TRUE(Has_Words(Parser_Of(dv, 1), "DvDif kind=1"));
+    // The two mono tracks make a pair; the time code gets its parser at 25 frames a second.
+    const Mpeg4_Result tc = Parse_Recorded(Read_Fixture("tc.mov"));
+    EXPECT_TRUE(Has_Words(Parser_Of(tc, 2), "ChannelGrouping group=0/2/3/48000/- demux=4"));
+    EXPECT_TRUE(Has_Words(Parser_Of(tc, 3), "ChannelGrouping group=1/2/3/0/2/shared demux=4"));
+    EXPECT_TRUE(Has_Words(Parser_Of(tc, 4), "TimeCode rate=25 tc=1"));
+    EXPECT_NE(tc.Extra.find("must_parse=1 priority=4 "), std::string::npos) << tc.Extra;
+}
+
+TEST(Mpeg4_Fixtures, DecoderInitialisationData)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(2);
+    const Bytes file = Read_Fixture("a.mp4");
+    const Mpeg4_Result r = Parse(file);
+    // Two events before any sample: the avcC content (its atom's size less 8) from the
+    // container, for track 1, and the AudioSpecificConfig from the descriptor parser.
+    // ffmpeg's AudioSpecificConfig is 5 bytes here: 11 90 and the SBR extension 56 E5 00.
+    std::vector<std::string> v3;
+    std::istringstream lines(r.Run.Events);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("payload v3", 0) == 0)
+            v3.push_back(line);
+    ASSERT_EQ(v3.size(), 2u) << r.Run.Events;
+    const std::size_t avcc = std::string(file.begin(), file.end()).find("avcC") - 4;
+    const std::uint32_t avcc_size = std::uint32_t(file[avcc]) << 24 | file[avcc + 1] << 16 | file[avcc + 2] << 8 | file[avcc + 3];
+    EXPECT_NE(v3[0].find("word=09AF0003"), std::string::npos) << v3[0];
+    EXPECT_NE(v3[0].find("levels=[1/8/9] kind=2 length=" + std::to_string(avcc_size - 8)), std::string::npos) << v3[0];
+    EXPECT_NE(v3[1].find("word=71AF0003"), std::string::npos) << v3[1];
+    EXPECT_NE(v3[1].find("kind=2 length=5"), std::string::npos) << v3[1];
+
+    // As a field instead: the Base64 of the avcC content.
+    const Mpeg4_Result field =
+        Parse(file, [](QuorvintaLib::Options_PerFile& config) { config.Write_Demux_InitData(true); });
+    const std::string content(file.begin() + avcc + 8, file.begin() + avcc + avcc_size);
+    EXPECT_EQ(field.Field("Video/0/Demux_InitBytes"), QuorvintaLib::Encode_Base64(content));
+    EXPECT_EQ(field.Run.Events.find("payload"), std::string::npos);
 }

@@ -24,8 +24,9 @@ std::vector<std::uint64_t> Numbers(std::uint64_t first, std::size_t count, std::
     return v;
 }
 
-// A parser that, at the sample description it does not read yet, writes the fields an
-// uncompressed sound entry would give its stream.
+// A parser that, at an empty sample description, writes the fields an uncompressed sound
+// entry would give its stream (written again when the description is offered again with
+// more bytes), so that the multiplier comes from the sample sizes alone.
 class Pcm_Entry_Mpeg4 : public File_Mpeg4 {
 public:
     explicit Pcm_Entry_Mpeg4(const char* codec) : Codec(codec) {}
@@ -33,10 +34,10 @@ public:
     {
         if (Element_Id == QuorvintaLib::Code4("stsd") && Last_Stream_Is(QuorvintaLib::Stream_Audio)) {
             const std::uint32_t p = Last_Stream_Position();
-            Put_Field_Named(QuorvintaLib::Stream_Audio, p, "CodecID", OrnLib::WideText::Text_Of_Utf8(Codec));
-            Put_Field_Named(QuorvintaLib::Stream_Audio, p, "Channel(s)", u"2");
-            Put_Field_Named(QuorvintaLib::Stream_Audio, p, "SamplingRate", u"44100");
-            Put_Field_Named(QuorvintaLib::Stream_Audio, p, "BitDepth", u"16");
+            Put_Field_Named(QuorvintaLib::Stream_Audio, p, "CodecID", OrnLib::WideText::Text_Of_Utf8(Codec), true);
+            Put_Field_Named(QuorvintaLib::Stream_Audio, p, "Channel(s)", u"2", true);
+            Put_Field_Named(QuorvintaLib::Stream_Audio, p, "SamplingRate", u"44100", true);
+            Put_Field_Named(QuorvintaLib::Stream_Audio, p, "BitDepth", u"16", true);
         }
         File_Mpeg4::Read_Element_Body();
     }

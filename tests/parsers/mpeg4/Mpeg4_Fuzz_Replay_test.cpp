@@ -4,7 +4,7 @@
 //
 // The seeds are written by the disabled test below, from the top of the repository:
 //   build/tests/parsers_tests --gtest_also_run_disabled_tests --gtest_filter='Mpeg4_Fuzz.DISABLED_WriteSeeds'
-#include "parsers/mpeg4/Mpeg4_Test_Support.h"
+#include "parsers/mpeg4/Mpeg4_Entry_Test_Support.h"
 
 #include <filesystem>
 #include <fstream>
@@ -94,4 +94,57 @@ TEST(Mpeg4_Fuzz, DISABLED_WriteSeeds)
                                                                 Table("stts", {}, 8, 0xFFFFFFFF),
                                                                 Table("stco", {}, 4, 0x7FFFFFFF)})))}));
     write("image", 0x00, 0, Cat({Atom("idsc", Bytes(20, 0)), Atom("idat", Bytes(20, 1)), Atom_To_End("mdat", Bytes(9, 2))}));
+
+    // Sample entries (mode bit 7: a handler byte, 0 video, 1 sound, 2 text, 3 captions,
+    // 5 time code, then the entries) and the media information atoms.
+    auto entries = [&write](const std::string& name, std::uint8_t handler, std::uint8_t mode, std::uint8_t block,
+                            const Bytes& body) { write(name, std::uint8_t(0x80 | mode), block, Cat({U8(handler), body})); };
+    const Bytes dsi = {0x05, 0x02, 0x11, 0x90};
+    const Bytes aac_config = Cat({U8(0x04), U8(15), U8(0x40), U8(0x15), Be({{0, 3}}), U32(160000), U32(128000), dsi});
+    const Bytes aac_es = Cat({U8(0x03), U8(3 + aac_config.size() + 3), U16(1), U8(0), aac_config, Bytes{0x06, 0x01, 0x02}});
+    const Bytes esds = Full_Atom("esds", 0, 0, aac_es);
+    const Bytes chan = Full_Atom("chan", 0, 0, Cat({U32(0), U32(0), U32(2), U32(1), U32(0), Bytes(12, 0), U32(2), U32(0), Bytes(12, 0)}));
+    entries("sound", 1, 0x00, 0,
+            Cat({Sound_Entry("twos", 2, 16, 44100,
+                             Cat({Atom("wave", Cat({Atom("frma", Text("twos")), Atom("enda", U16(1)), Atom("srcq", U32(0))})), chan})),
+                 Sound_Entry_V2("mp4a", 48000, 2, 16, esds)}));
+    entries("sound_configs", 1, 0x03, 11,
+            Cat({Sound_Entry("ac-3", 2, 16, 48000, Cat({Atom("dac3", {0x10, 0x3D, 0xC0}), Full_Atom("chan", 0, 0, Cat({U32(0x650002), U32(0), U32(0)}))})),
+                 Sound_Entry("samr", 1, 16, 8000, Atom("damr", Cat({Text("FFMP"), U8(1), U16(0x81FF), U8(0), U8(1)}))),
+                 Sound_Entry("alac", 2, 16, 44100, Atom("alac", Cat({U32(0), U32(4096), U8(0), U8(16), U8(40), U8(10), U8(14), U8(2), U16(255), U32(0), U32(0), U32(44100)})))}));
+    entries("sound_protected", 1, 0x01, 0,
+            Cat({Sound_Entry("enca", 2, 16, 48000, Cat({esds, Atom("sinf", Cat({Atom("frma", Text("mp4a")), Full_Atom("schm", 0, 0, Cat({Text("cenc"), U32(0x10000)})), Atom("schi", {})}))})),
+                 Sound_Entry("ec-3", 6, 16, 48000, Atom("dec3", {0x03, 0x00, 0x20, 0x0F, 0x00}))}));
+    const Bytes avcc = Atom("avcC", {1, 0x64, 0, 0x0D, 0xFF, 0xE1, 0, 4, 0x67, 0x64, 0, 0x0D, 1, 0, 4, 0x68, 0xEB, 0xE3, 0xCB});
+    entries("video", 0, 0x02, 0,
+            Cat({Visual_Entry("avc1", 320, 240, Cat({avcc, Atom("pasp", Cat({U32(4), U32(3)})), Atom("colr", Cat({Text("nclx"), U16(1), U16(1), U16(1), U8(0)})),
+                                                 Atom("fiel", {2, 9}), Atom("clap", Cat({U32(300), U32(1), U32(200), U32(1), Bytes(16, 0)})),
+                                                 Atom("btrt", Cat({U32(0), U32(90000), U32(80000)}))})),
+                 Visual_Entry("mp4v", 352, 288, aac_es)}));
+    entries("video_wrapped", 0, 0x00, 5,
+            Cat({Visual_Entry("mx5p", 720, 608, Atom("glbl", {0, 0, 1, 0xB3})),
+                 Visual_Entry("h263", 176, 144, Atom("d263", Cat({Text("appl"), U8(0), U8(10), U8(0)})))}));
+    entries("video_others", 0, 0x20, 0,
+            Cat({Visual_Entry("ovc1", 640, 480, {0, 0, 1, 0x0F, 0xCA}),
+                 Visual_Entry("mjp2", 640, 480, Atom("jp2h", Atom("ihdr", Bytes(14, 0)))), Visual_Entry("dvc ", 720, 480, {}, 40, 0)}));
+    entries("text", 2, 0x00, 0,
+            Cat({Atom("text", Cat({Bytes(6, 0), U16(1), Bytes(50, 0), U8(4), Text("Font")})),
+                 Atom("tx3g", Cat({Bytes(6, 0), U16(1), U32(0), U16(0), U32(0), U32(0), Bytes(12, 0),
+                                   Atom("ftab", Cat({U16(1), U16(1), U8(5), Text("Serif")}))}))}));
+    entries("caption_entries", 3, 0x02, 3, Cat({Atom("c608", Cat({Bytes(6, 0), U16(1)})), Atom("c708", Cat({Bytes(6, 0), U16(1)}))}));
+    entries("timecode", 5, 0x00, 0,
+            Atom("tmcd", Cat({Bytes(6, 0), U16(1), U32(0), U32(7), U32(30000), U32(1001), U8(30), Bytes(3, 0),
+                              Atom("name", Cat({U16(5), U16(0), Text("Tape1")}))})));
+    // System streams nested seven deep (one-byte sizes), without an atom header after an
+    // image description.
+    Bytes nested;
+    for (int i = 0; i < 7; ++i)
+        nested = Cat({U8(0x04), U8(13 + 2 + nested.size()), U8(0x01), U8(0x05), Be({{0, 3}}), U32(0), U32(0), U8(0x05), U8(nested.size()), nested});
+    entries("descriptors", 0, 0x00, 0, Visual_Entry("mp4v", 64, 64, Cat({U8(0x03), U8(3 + nested.size()), U16(2), U8(0), nested})));
+    const Bytes media_info = Cat({Full_Atom("vmhd", 0, 1, Bytes(8, 0)),
+                                  Atom("gmhd", Cat({Full_Atom("gmin", 0, 0, Bytes(12, 0)),
+                                                    Atom("tmcd", Full_Atom("tcmi", 0, 1, Cat({Bytes(10, 0), Bytes(12, 0), U8(4), Text("Helv")})))})),
+                                  Atom("dinf", Full_Atom("dref", 0, 0, Cat({U32(2), Full_Atom("url ", 0, 1, {}),
+                                                                           Full_Atom("alis", 0, 0, Cat({Text("appl"), U16(0), U16(2), Bytes(200, 0x20)}))})))});
+    write("media_info", 0x00, 0, Movie_Of_Track("vide", Stsd({Visual_Entry("avc1", 64, 64)}), media_info));
 }

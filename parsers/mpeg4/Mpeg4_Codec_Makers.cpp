@@ -1,0 +1,94 @@
+#include "parsers/mpeg4/Mpeg4_Codec_Makers.h"
+
+#include <array>
+
+#include "parsers/broadcast/File_DvDif.h"
+#include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/containers/File_Ogg.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+File__Analyze* Stand_In(const Mpeg4_Codec_Settings& settings) { return new File_Codec_Stand_In(settings.Kind); }
+
+File__Analyze* Make_DvDif(const Mpeg4_Codec_Settings&) { return new File_DvDif; }
+
+File__Analyze* Make_Ogg(const Mpeg4_Codec_Settings&)
+{
+    // An MPEG-4 decoder configuration of Vorbis or Theora: packets each preceded by a
+    // 16-bit big-endian size, not Ogg pages.
+    auto* ogg = new File_Ogg;
+    ogg->Sized_Packets = true;
+    ogg->Needs_Sync = false;
+    return ogg;
+}
+
+struct Maker_Row {
+    Mpeg4_Codec_Maker Make;
+    Mpeg4_Codec_Flag_Setter Set_Flag; // null: the class has none of the flags
+};
+
+// In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
+// yet), File_Avc, File_H263, File_Mpegv, File_Mpeg4v, File_ProRes, File_Vc1, File_Vc3,
+// File_Dirac, File_Jpeg, File_Png, File_Aac, File_Mpega, File_Ac3, File_Dts, File_Amr,
+// File_Adpcm, File_Pcm, File_ChannelGrouping and File_Cdp.
+std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
+    {Make_DvDif, nullptr}, // DvDif
+    {Stand_In, nullptr},   // Mxf
+    {Stand_In, nullptr},   // Avc
+    {Stand_In, nullptr},   // H263
+    {Stand_In, nullptr},   // Mpegv
+    {Stand_In, nullptr},   // Mpeg4v
+    {Stand_In, nullptr},   // ProRes
+    {Stand_In, nullptr},   // Vc1
+    {Stand_In, nullptr},   // Vc3
+    {Stand_In, nullptr},   // Dirac
+    {Stand_In, nullptr},   // Jpeg
+    {Stand_In, nullptr},   // Png
+    {Stand_In, nullptr},   // Aac
+    {Stand_In, nullptr},   // Mpega
+    {Stand_In, nullptr},   // Ac3
+    {Stand_In, nullptr},   // Dts
+    {Stand_In, nullptr},   // Amr
+    {Stand_In, nullptr},   // Adpcm
+    {Stand_In, nullptr},   // Pcm
+    {Stand_In, nullptr},   // ChannelGrouping
+    {Stand_In, nullptr},   // Cdp
+    {Make_Ogg, nullptr},   // Ogg
+}};
+
+} // namespace
+
+Mpeg4_Codec_Maker& Mpeg4_Codec_Maker_Slot(Mpeg4_Codec codec)
+{
+    static Mpeg4_Codec_Maker none = nullptr;
+    const std::size_t index = std::size_t(codec);
+    if (index >= Rows.size()) {
+        none = nullptr;
+        return none;
+    }
+    return Rows[index].Make;
+}
+
+File__Analyze* Make_Mpeg4_Codec_Parser(Mpeg4_Codec codec, const Mpeg4_Codec_Settings& settings)
+{
+    const Mpeg4_Codec_Maker make = Mpeg4_Codec_Maker_Slot(codec);
+    return make ? make(settings) : nullptr;
+}
+
+File__Analyze* Make_Mpeg4_Codec_Parser(Mpeg4_Codec codec, StreamCategory kind)
+{
+    Mpeg4_Codec_Settings settings;
+    settings.Kind = kind;
+    return Make_Mpeg4_Codec_Parser(codec, settings);
+}
+
+void Set_Mpeg4_Codec_Flag(Mpeg4_Codec codec, File__Analyze& parser, Mpeg4_Codec_Flag flag, bool value)
+{
+    const std::size_t index = std::size_t(codec);
+    if (index < Rows.size() && Rows[index].Set_Flag)
+        Rows[index].Set_Flag(parser, flag, value);
+}
+
+} // namespace QuorvintaLib
