@@ -102,7 +102,7 @@ inline Bytes Object(const Guid& guid, const Bytes& body, std::uint64_t declared_
     return out;
 }
 
-inline Bytes Header(std::initializer_list<Bytes> children)
+inline Bytes Header_Of(const std::vector<Bytes>& children, const Guid& guid = Header_Guid)
 {
     Bytes body;
     Le(body, children.size(), 4);
@@ -110,18 +110,7 @@ inline Bytes Header(std::initializer_list<Bytes> children)
     body.push_back(2); // reserved 2
     for (const Bytes& child : children)
         Append(body, child);
-    return Object(Header_Guid, body);
-}
-
-inline Bytes Header_Of(const std::vector<Bytes>& children)
-{
-    Bytes body;
-    Le(body, children.size(), 4);
-    body.push_back(1);
-    body.push_back(2);
-    for (const Bytes& child : children)
-        Append(body, child);
-    return Object(Header_Guid, body);
+    return Object(guid, body);
 }
 
 struct File_Properties_Fields {

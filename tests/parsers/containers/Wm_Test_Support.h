@@ -46,6 +46,8 @@ inline std::string Described(const File__Analyze& parser)
                    + std::to_string(record.Wanted) + " intervals " + std::to_string(record.Interval_Count)
                    + (record.Parser ? " parser" : "") + "\n";
         out += "packets " + std::to_string(wm->Packet_Count) + "\n";
+        out += "codec entries " + std::to_string(wm->Codec_Entries.size()) + ", languages "
+               + std::to_string(wm->Languages.size()) + "\n";
     }
     return out;
 }
