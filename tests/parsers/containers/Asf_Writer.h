@@ -13,10 +13,11 @@ namespace AsfTest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// `size` bytes of `value`, least significant first; zeros past its eighth byte.
 inline void Le(Bytes& out, std::uint64_t value, unsigned size)
 {
     for (unsigned i = 0; i < size; ++i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
+        out.push_back(i < 8 ? std::uint8_t(value >> (8 * i)) : 0);
 }
 
 inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
