@@ -16,6 +16,42 @@ constexpr std::uint32_t Frequent_Interval = 5;
 // ...and this often, a reliable one.
 constexpr std::uint32_t Reliable_Interval = 30;
 
+enum class Rate_Rule : std::uint8_t {
+    Header,       // FrameRate from the Average Time Per Frame
+    One_Interval, // FrameRate from the one reliable interval, then the nominal rate
+    Mean,         // FrameRate from the count-weighted mean of the two, then the nominal rate
+    Variable,     // FrameRate_Mode VFR, then the nominal rate
+};
+
+// The rule by the number of reliable intervals (3 for three or more) and the range of
+// the number of frequent ones.
+struct Rate_Row {
+    std::size_t Reliable;
+    std::size_t Frequent_Min;
+    std::size_t Frequent_Max;
+    Rate_Rule Rule;
+};
+
+constexpr std::size_t Any = ~std::size_t(0);
+const Rate_Row Rate_Rows[] = {
+    {0, 0, Any, Rate_Rule::Header},
+    {1, 1, 1, Rate_Rule::One_Interval},
+    {1, 2, Any, Rate_Rule::Header},
+    {2, 0, 2, Rate_Rule::Mean},
+    {2, 3, Any, Rate_Rule::Header},
+    {3, 0, Any, Rate_Rule::Variable},
+};
+
+Rate_Rule Rate_Rule_Of(std::size_t reliable, std::size_t frequent)
+{
+    if (reliable > 3)
+        reliable = 3;
+    for (const Rate_Row& row : Rate_Rows)
+        if (row.Reliable == reliable && frequent >= row.Frequent_Min && frequent <= row.Frequent_Max)
+            return row.Rule;
+    return Rate_Rule::Header;
+}
+
 } // namespace
 
 void File_Wm::Fill_Frame_Rate(const Wm_StreamRecord& record)
@@ -36,23 +72,27 @@ void File_Wm::Fill_Frame_Rate(const Wm_StreamRecord& record)
             Put_Field_F32(Stream_Video, position, std::int32_t(field), float(10000000.0 / double(nominal)), 3, true);
     };
 
-    if (reliable.empty() || (reliable.size() == 1 && frequent.size() >= 2)
-        || (reliable.size() == 2 && frequent.size() > 2)) {
+    switch (Rate_Rule_Of(reliable.size(), frequent.size())) {
+    case Rate_Rule::Header:
         rate_from_header(Field_Video::FrameRate);
         return;
-    }
-    if (reliable.size() == 1) {
+    case Rate_Rule::One_Interval: {
         const std::uint32_t interval = reliable[0].first;
         if (interval > 1)
             Put_Field_F64(Stream_Video, position, std::int32_t(Field_Video::FrameRate), 1000.0 / interval, 3, true);
-    } else if (reliable.size() == 2) {
+        break;
+    }
+    case Rate_Rule::Mean: {
         const auto [i1, c1] = reliable[0];
         const auto [i2, c2] = reliable[1];
         const double mean = (double(i1) * c1 + double(i2) * c2) / (double(c1) + double(c2));
         if (mean > 0)
             Put_Field_F64(Stream_Video, position, std::int32_t(Field_Video::FrameRate), 1000.0 / mean, 3, true);
-    } else {
+        break;
+    }
+    case Rate_Rule::Variable:
         Put_Field(Stream_Video, position, std::int32_t(Field_Video::FrameRate_Mode), u"VFR");
+        break;
     }
     rate_from_header(Field_Video::FrameRate_Nominal);
 }

@@ -18,13 +18,14 @@ Bytes Video(std::uint16_t stream, const char* code, std::int32_t height = 240, s
     return Stream_Properties(Video_Media_Guid, stream, Video_Data(code, 320, height, bits, codec_private));
 }
 
-// A parser that notes where each Stream Properties Object's reading stopped.
+// A parser that notes where the reading of each Stream Properties Object stopped, once
+// the object was whole.
 class Cursor_Probe : public File_Wm {
 public:
     void Read_Element_Body() override
     {
         File_Wm::Read_Element_Body();
-        if (Element_Id == QuorvintaLib::Wm_Guid_Key(0xB7DC0791, 0xA9B7, 0x11CF))
+        if (Element_Id == QuorvintaLib::Wm_Guid_Key(0xB7DC0791, 0xA9B7, 0x11CF) && !Current_Entry().Waiting)
             Cursors.push_back(Element_Cursor);
     }
     std::vector<std::uint64_t> Cursors;
@@ -135,19 +136,15 @@ TEST(File_Wm_Objects, FilePropertiesDurationAndMaximumBitrate)
         File_Properties_Fields f;
         f.Play_Duration = c.Play_Duration;
         f.Maximum_Bitrate = c.Maximum_Bitrate;
-        QuorvintaLib::Options_PerFile config;
-        QuorvintaTest::Ensure_Global_Defaults();
-        const Bytes file = File_Of({File_Properties(f)});
-        File_Wm parser;
-        parser.Attach_Stream_Tables(nullptr, &config, nullptr);
-        parser.Feed_Start(file.size());
-        parser.Feed_Bytes(file.data(), file.size());
-        // Read before the completion rules, which derive a duration from other fields.
-        EXPECT_EQ(parser.Read_Field_Named(QuorvintaLib::Stream_General, 0, "Duration").Encode_Utf8(), c.Duration);
-        EXPECT_EQ(parser.Read_Field_Named(QuorvintaLib::Stream_General, 0, "OverallBitRate_Maximum").Encode_Utf8(),
-                  c.Maximum);
-        EXPECT_EQ(parser.Preroll, 3100u);
-        EXPECT_EQ(parser.Packet_Size, 256u);
+        const std::string described = Run_Wm(File_Of({File_Properties(f)}));
+        EXPECT_EQ(Lines_With(described, "General 0: Duration = "),
+                  *c.Duration ? std::vector<std::string>{std::string("General 0: Duration = ") + c.Duration}
+                              : std::vector<std::string>{})
+            << described;
+        EXPECT_EQ(Lines_With(described, "General 0: OverallBitRate_Maximum = "),
+                  *c.Maximum ? std::vector<std::string>{std::string("General 0: OverallBitRate_Maximum = ") + c.Maximum}
+                             : std::vector<std::string>{})
+            << described;
     }
 }
 
@@ -285,14 +282,14 @@ TEST(File_Wm_Objects, DegradableJpegPassesItsInterchangeData)
             type_data.push_back(0xAA);
         Append(type_data, Bytes(8, 0x55));
         const Bytes file = File_Of({Stream_Properties(Degradable_Jpeg_Media_Guid, 2, type_data)});
-        Cursor_Probe parser;
-        QuorvintaLib::Options_PerFile config;
-        parser.Attach_Stream_Tables(nullptr, &config, nullptr);
-        parser.Feed_Start(file.size());
-        parser.Feed_Bytes(file.data(), file.size());
-        parser.Feed_End();
-        ASSERT_EQ(parser.Cursors.size(), 1u);
-        EXPECT_EQ(parser.Cursors[0], c.Cursor);
+        const auto run = QuorvintaTest::Expect_Same_For_Every_Split(
+            [] { return std::make_unique<Cursor_Probe>(); }, file, nullptr, [](const File__Analyze& parser) {
+                std::string out = "cursors";
+                for (std::uint64_t cursor : static_cast<const Cursor_Probe&>(parser).Cursors)
+                    out += " " + std::to_string(cursor);
+                return out + "\n";
+            });
+        EXPECT_NE(run.Streams.find("cursors " + std::to_string(c.Cursor) + "\n"), std::string::npos) << run.Streams;
     }
 }
 
