@@ -9,6 +9,7 @@
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Riff.h"
 #include "parsers/containers/File_Rm.h"
+#include "parsers/containers/File_Wm.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/mpeg4/File_Mpeg4.h"
 #include "parsers/mpeg_systems/File_MpegTs.h"
@@ -77,7 +78,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_SequenceInfo     "SequenceInfo"                25    25
 //   File_Skm              "Skm"                         26    26
 //   File_Swf              "Swf"                         27    27
-//   File_Wm               "Wm"                          28    29
 //   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
 //   File_AvsV             "AvsV"                        31    33
 //   File_Dirac            "Dirac"                       32    34
@@ -150,6 +150,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Ogg", {u"Ogg"}, Make<File_Ogg>, 21, 21},
     {"File_Riff", {u"Riff"}, Make<File_Riff>, 23, 23},
     {"File_Rm", {u"Rm"}, Make<File_Rm>, 24, 24},
+    {"File_Wm", {u"Wm"}, Make<File_Wm>, 28, 29},
     {"File_Mpeg4", {u"Mpeg4"}, Make<File_Mpeg4>, 15, 16},
     {"File_MpegTs", {u"MpegTs"}, Make<File_MpegTs>, 17, 18},
     {"File_MpegTs", {}, Make_MpegTs_188_16, 18, 28},
