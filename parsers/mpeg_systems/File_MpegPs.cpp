@@ -271,6 +271,8 @@ void File_MpegPs::Read_Element_Header()
     Pass_Bytes(3);
     Take_U8(Stream_Id);
     const bool done = Stream_Id == 0xB9 || Stream_Id == 0xBA ? Measure_To_Next_Start_Code() : Read_Pes_Packet_Header();
+    // A distrusted header leaves an empty element one byte long, which is no packet.
+    Header_Read = done && Current_Element_Is_Sound();
     if (done)
         Set_Element_Id(Stream_Id);
     else if (!Current_Entry().Untrusted)
@@ -360,6 +362,7 @@ void File_MpegPs::Read_Continuation(std::uint64_t length)
     Current_Entry().Whole = true;
     Element_Id = Stream_Id;
     In_Continuation = true;
+    Header_Read = true;
     Read_Element_Body();
     In_Continuation = false;
     Pop_Element();

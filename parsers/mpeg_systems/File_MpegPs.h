@@ -190,6 +190,7 @@ private:
     // end: the next buffer continues that search.
     bool Skip_Scan_Pending = false;
     bool In_Continuation = false;          // a packet's rest: no new packet is counted
+    bool Header_Read = false;              // the element header sized a packet
     std::uint64_t Packet_Size = 0;         // PES packet with its length, cut to the file end; 0 none
     std::uint64_t Packet_Pts = None;       // time stamps the current header carried
     std::uint64_t Packet_Dts = None;

@@ -62,6 +62,9 @@ void File_MpegPs::Confirm_Program_Stream()
 
 void File_MpegPs::Read_Element_Body()
 {
+    if (!Header_Read)
+        return;
+    Header_Read = false;
     if (!In_Continuation)
         ++Frame_Count;
     if (!Tables || !Tables->Streams.Want_Payload[Stream_Id]) {

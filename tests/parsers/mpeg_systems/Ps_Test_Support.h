@@ -363,3 +363,74 @@ inline std::string Codecs_Of(const MpegPs_StreamRecord* record)
 }
 
 } // namespace PsTest
+
+namespace PsTest {
+
+// One run with the input cut into blocks at the given positions, the parser made by
+// `make`; the parser is handed to `inspect` before it is deleted.
+inline Ps_Result Run_Cut_At(const Bytes& input, const std::vector<std::size_t>& cuts,
+                            const QuorvintaTest::Config_Setup& setup = nullptr,
+                            const QuorvintaTest::Parser_Factory& make = Ps_Factory(),
+                            const std::function<void(File__Analyze&)>& inspect = nullptr)
+{
+    QuorvintaLib::Options_PerFile config;
+    Payload_Collector collector;
+    collector.Register(config);
+    if (setup)
+        setup(config);
+    config.Total_Size = input.size();
+    QuorvintaTest::Ensure_Global_Defaults();
+    std::unique_ptr<File__Analyze> parser = make();
+    parser->Attach_Stream_Tables(nullptr, &config, nullptr);
+    parser->Feed_Start(input.size());
+    std::size_t from = 0;
+    std::vector<std::size_t> ends = cuts;
+    ends.push_back(input.size());
+    for (std::size_t end : ends) {
+        if (end <= from || parser->Is_Done())
+            continue;
+        parser->Feed_Bytes(input.data() + from, end - from);
+        from = end;
+    }
+    parser->Feed_End();
+    QuorvintaTest::Feed_Result run;
+    run.Streams = QuorvintaTest::Dump_Streams(*parser) + Dump_Parser(*parser);
+    run.Status = parser->Status;
+    run.Bytes_Parsed = parser->Bytes_Parsed;
+    Ps_Result result = Parse_Run(run);
+    result.Text = run.Text();
+    result.Payloads = collector;
+    if (inspect)
+        inspect(*parser);
+    return result;
+}
+
+// The trust the parser spent on the input given whole (its budget is set per block).
+inline std::uint32_t Trust_Spent(const Bytes& input, const QuorvintaTest::Parser_Factory& make = Ps_Factory())
+{
+    std::uint32_t spent = 0;
+    Run_Cut_At(input, {}, nullptr, make, [&spent, &input](File__Analyze& parser) {
+        const std::uint64_t budget = (input.size() > 16384 ? input.size() / 8192 : 2) * parser.Trust_Multiplier;
+        spent = std::uint32_t(budget - parser.Trust_Budget);
+    });
+    return spent;
+}
+
+// Payload bytes that hold no start code of the systems layer.
+inline Bytes Filler(std::size_t size, std::uint8_t seed = 0x11)
+{
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = std::uint8_t(seed + i % 200 + 1);
+    return bytes;
+}
+
+inline Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+} // namespace PsTest
