@@ -258,7 +258,16 @@ inline void Unpacketize(QuorvintaLib::Options_PerFile& config)
 class Recording_Parser : public File__Analyze {
 public:
     enum class Behaviour { Never, Recognise, Refuse, Recognise_With_Caption };
-    Recording_Parser(MpegPs_Codec codec, Behaviour behaviour) : Codec(codec), Act(behaviour) {}
+    using Field_List = std::vector<std::pair<const char*, const char16_t*>>;
+    Recording_Parser(MpegPs_Codec codec, Behaviour behaviour, Field_List fields = {})
+        : Codec(codec), Act(behaviour), Fields(std::move(fields))
+    {
+    }
+    void On_Raw_Buffer() override
+    {
+        if (Element_Length == 0)
+            ++Empty_Feeds;
+    }
     void Read_File_Header() override
     {
         if (Act == Behaviour::Refuse) {
@@ -276,6 +285,9 @@ public:
             Put_Field_Named(QuorvintaLib::Stream_Text, 0, "ID", u"1");
             Put_Field_Named(QuorvintaLib::Stream_Text, 0, "Format", u"EIA-608");
         }
+        for (const auto& [name, value] : Fields)
+            Put_Field_Named(Last_Kind == QuorvintaLib::Stream_Text ? QuorvintaLib::Stream_Video : Last_Kind, 0, name,
+                            value);
         Populate_Streams();
     }
     void Read_Element_Header() override { Set_Element_Total_Size(Element_Length); }
@@ -287,7 +299,9 @@ public:
 
     MpegPs_Codec Codec;
     Behaviour Act;
+    Field_List Fields;
     std::uint64_t Bytes_Seen = 0;
+    std::uint32_t Empty_Feeds = 0;
 };
 
 // Replaces the makers of every row by recording ones for the length of a scope; the
@@ -313,6 +327,7 @@ public:
     Recording_Makers& operator=(const Recording_Makers&) = delete;
 
     std::map<MpegPs_Codec, Recording_Parser::Behaviour> Behaviours;
+    std::map<MpegPs_Codec, Recording_Parser::Field_List> Fields; // written into the stream at recognition
     std::vector<MpegPs_Codec> Made;
     std::vector<QuorvintaLib::MpegPs_Codec_Context> Contexts;
 
@@ -330,8 +345,10 @@ private:
         self->Made.push_back(codec);
         self->Contexts.push_back(context);
         const auto found = self->Behaviours.find(codec);
-        return new Recording_Parser(codec, found == self->Behaviours.end() ? Recording_Parser::Behaviour::Never
-                                                                           : found->second);
+        const auto fields = self->Fields.find(codec);
+        return new Recording_Parser(codec,
+                                    found == self->Behaviours.end() ? Recording_Parser::Behaviour::Never : found->second,
+                                    fields == self->Fields.end() ? Recording_Parser::Field_List{} : fields->second);
     }
     template <std::size_t... I> static QuorvintaLib::MpegPs_Codec_Maker Maker_At(std::size_t i, std::index_sequence<I...>)
     {
