@@ -181,6 +181,9 @@ void File_MpegPs::Feed_Stream_Parsers(MpegPs_StreamRecord& record, std::uint8_t*
     const std::uint8_t* bytes = Buffer + Parse_Offset + Element_Cursor;
     const std::size_t size = Element_Cursor < Element_Length ? std::size_t(Element_Length - Element_Cursor) : 0;
     const std::uint64_t decode_time = Frame_Info.Decode_Time;
+    // Candidates that refuse leave the list, the last one too: a record whose
+    // candidates all refused keeps no parser.
+    const bool candidates = parsers.size() >= 2;
     for (std::size_t i = 0; i < parsers.size(); ++i) {
         File__Analyze* parser = parsers[i].get();
         if (!parser || parser->Is_Done())
@@ -201,7 +204,7 @@ void File_MpegPs::Feed_Stream_Parsers(MpegPs_StreamRecord& record, std::uint8_t*
             Read_Hint = Read_Hint > All_Ones / 4 ? All_Ones : Read_Hint * 4;
             Wants_Large_Reads = 1; // so that the container hears of it
         }
-        if (parsers.size() >= 2) {
+        if (candidates) {
             if (!parser->Is_Recognised() && parser->Is_Done()) {
                 // A candidate that refused.
                 parsers.erase(parsers.begin() + std::ptrdiff_t(i));
