@@ -7,7 +7,8 @@
 //                     2-byte big-endian length and that many bytes) fed one by one to a
 //                     PS2 audio parser
 //           bit 2: parse speed 1 (else 0.5); bit 3: next-packet mode; bit 4:
-//                  "file_demux_unpacketize"; bit 5: demux "container"
+//                  "file_demux_unpacketize" (use 0: with the demux); bit 5: demux
+//                  "container"
 //   byte 1  block size of the feeds (0: the whole input at once)
 //   uses 1 and 2, then: byte 2 the PID's stream_type; byte 3 the descriptor tag naming
 //           its format; byte 4 bits 0-2 a registration pair from Registrations, bit 3 an
@@ -136,19 +137,9 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     Global_Options().Write_ParseSpeed(mode & 0x04 ? 1.0f : 0.5f);
     Global_Options().Write_Demux(mode & 0x20 ? 2 : 0);
     switch (mode & 0x03) {
-    case 0: {
-        const std::vector<std::uint8_t> input(data + 2, data + size);
-        Quorvinta_Internal instance;
-        instance.Apply_Option(u"File_Event_CallBackFunction", Fuzz_Support::Receiver_Text());
-        instance.Apply_Option(u"File_ForceParser", u"MpegPs");
-        if (mode & 0x08)
-            instance.Apply_Option(u"File_NextPacket", u"1");
-        if (mode & 0x10)
-            instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
-        Fuzz_Support::Push_Into(instance, input, block);
-        Fuzz_Support::Read_Every_Field(instance);
+    case 0:
+        Fuzz_Support::Push(std::vector<std::uint8_t>(data + 2, data + size), block, mode & 0x08, u"MpegPs");
         break;
-    }
     case 1:
     case 2: {
         if (size < 8)

@@ -119,17 +119,10 @@ void File_MpegPs::On_First_Sync()
         streams.Want_Payload.set(Buffer[3]);
     }
     if (From_Ts) {
-        auto want = [&streams](std::uint8_t stream_id) {
-            streams.Want_Payload.set(stream_id);
-            streams.Want_First_Time.set(stream_id);
-            streams.Want_Last_Time.set(stream_id);
-        };
-        want(0xBD);
-        want(0xBF);
+        for (std::uint8_t stream_id : {0xBD, 0xBF, 0xFA, 0xFD})
+            streams.Want_All(stream_id);
         for (unsigned stream_id = 0xC0; stream_id <= 0xEF; ++stream_id)
-            want(std::uint8_t(stream_id));
-        want(0xFA);
-        want(0xFD);
+            streams.Want_All(std::uint8_t(stream_id));
     }
 }
 

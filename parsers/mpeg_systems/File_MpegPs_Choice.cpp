@@ -110,9 +110,7 @@ bool File_MpegPs::Count_Packet(MpegPs_StreamRecord& record, MpegPs_StreamRecord*
         if (Stream_Id == 0xBD || Stream_Id == 0xFD) {
             MpegPs_StreamTable& table = Stream_Id == 0xBD ? Tables->Streams_Private1 : Tables->Streams_Extension;
             const std::uint8_t index = Stream_Id == 0xBD ? Private1_Sub_Id : Stream_Id_Extension;
-            table.Want_Payload.set(index);
-            table.Want_First_Time.set(index);
-            table.Want_Last_Time.set(index);
+            table.Want_All(index);
         } else if (Stream_Id == 0xFA) {
             Tables->Streams.Want_First_Time.set(0xFA);
         }

@@ -143,15 +143,10 @@ void File_MpegPs::Read_Pack_Header()
         MpegPs_StreamTable& streams = Tables->Streams;
         for (std::uint8_t stream_id : {0xB9, 0xBB, 0xBF})
             streams.Want_Payload.set(stream_id);
-        auto want = [&streams](unsigned stream_id) {
-            streams.Want_Payload.set(stream_id);
-            streams.Want_First_Time.set(stream_id);
-            streams.Want_Last_Time.set(stream_id);
-        };
-        want(0xBD);
-        want(0xFD);
+        streams.Want_All(0xBD);
+        streams.Want_All(0xFD);
         for (unsigned stream_id = 0xC0; stream_id <= 0xEF; ++stream_id)
-            want(stream_id);
+            streams.Want_All(std::uint8_t(stream_id));
         Mpeg_Version = mpeg2 ? 2 : 1;
         // program_mux_rate counts 50 bytes per second: about four seconds of the stream.
         std::uint64_t hint = std::uint64_t(Mux_Rate) * 200;

@@ -63,6 +63,14 @@ public:
         return found == Records.end() ? nullptr : &found->second;
     }
 
+    // Payload, first and last time stamps wanted, all three.
+    void Want_All(std::uint8_t index)
+    {
+        Want_Payload.set(index);
+        Want_First_Time.set(index);
+        Want_Last_Time.set(index);
+    }
+
     // Packets of the index are parsed and their payload fed; otherwise skipped whole.
     std::bitset<Size> Want_Payload;
     // The first PTS and DTS are still to be recorded.
