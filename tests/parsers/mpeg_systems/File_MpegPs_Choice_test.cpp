@@ -387,7 +387,9 @@ TEST(MpegPs_Choice, SlPacketHeader)
 TEST(MpegPs_Choice, CandidatesCompete)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    const Bytes input = Cat({Packed(System_Header(1, 0, {0xC0})), Packed(Pes2(0xC0, Filler(40), {.Pts = 900})),
+    // Two audio streams announced, one present: its parser counts once however many of
+    // its packets follow.
+    const Bytes input = Cat({Packed(System_Header(2, 0, {0xC0})), Packed(Pes2(0xC0, Filler(40), {.Pts = 900})),
                              Packed(Pes2(0xC0, Filler(40), {.Pts = 4500})), Packed(Pes2(0xC0, Filler(40)))});
     struct Case {
         const char* Name;
@@ -397,14 +399,14 @@ TEST(MpegPs_Choice, CandidatesCompete)
     } cases[] = {
         {"refusing ones are deleted",
          {{MpegPs_Codec::Mpega, Behaviour::Refuse}, {MpegPs_Codec::Dts, Behaviour::Refuse}},
-         "Ac3,Aac_Adts,Aac_Latm", "0,1,0,0,0,0"},
+         "Ac3,Aac_Adts,Aac_Latm", "0,2,0,0,0,0"},
         {"a recognising one stays alone, counted once",
          {{MpegPs_Codec::Dts, Behaviour::Recognise}, {MpegPs_Codec::Aac_Latm, Behaviour::Recognise}}, "Dts",
-         "0,0,0,0,0,0"},
+         "0,1,0,0,0,0"},
         {"all refuse", {{MpegPs_Codec::Mpega, Behaviour::Refuse}, {MpegPs_Codec::Ac3, Behaviour::Refuse},
                         {MpegPs_Codec::Dts, Behaviour::Refuse}, {MpegPs_Codec::Aac_Adts, Behaviour::Refuse},
                         {MpegPs_Codec::Aac_Latm, Behaviour::Refuse}},
-         "", "0,1,0,0,0,0"},
+         "", "0,2,0,0,0,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
