@@ -25,5 +25,5 @@ TEST(MpegPs_Fuzz, KeptInputsRunCleanly)
         EXPECT_EQ(Mpegps_Fuzz::Run(bytes.data(), bytes.size()), 0);
         ++count;
     }
-    EXPECT_GE(count, 12u);
+    EXPECT_GE(count, 20u);
 }
