@@ -20,10 +20,16 @@ Bytes Packed(const Bytes& packet) { return Cat({Pack_Mpeg2(), packet}); }
 
 // What File_MpegTs hands a PES parser.
 struct Pes_Setup {
-    std::uint8_t Stream_Type = 0;
-    std::uint32_t Es_Registration = 0;
-    std::uint32_t Program_Registration = 0;
-    std::uint8_t Format_Descriptor = 0;
+    Pes_Setup(std::uint8_t stream_type = 0, std::uint32_t es_registration = 0, std::uint32_t program_registration = 0,
+              std::uint8_t format_descriptor = 0)
+        : Stream_Type(stream_type), Es_Registration(es_registration), Program_Registration(program_registration),
+          Format_Descriptor(format_descriptor)
+    {
+    }
+    std::uint8_t Stream_Type;
+    std::uint32_t Es_Registration;
+    std::uint32_t Program_Registration;
+    std::uint8_t Format_Descriptor;
 };
 
 QuorvintaTest::Parser_Factory Pes_Factory(Pes_Setup s)
@@ -104,7 +110,7 @@ TEST(MpegPs_Choice, PrivateStream1SubStreams)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const Ps_Result r = Run_Every_Split(Packed(Pes2(0xBD, c.Payload, {.Pts = 9000})), nullptr, true);
+        const Ps_Result r = Run_Every_Split(Packed(Pes2(0xBD, c.Payload, At(9000))), nullptr, true);
         if (*c.Key) {
             EXPECT_EQ(r.Payload(c.Key).Data, Bytes(c.Payload.begin() + std::ptrdiff_t(c.Header), c.Payload.end()));
             EXPECT_EQ(r[std::string(c.Record) + ".Packets"], "1");
@@ -124,7 +130,7 @@ TEST(MpegPs_Choice, PacketContinuingADvdFrameKeepsItsHeader)
     // starts in it (80 00 00 1C), yet its 4 header bytes are no payload.
     const Bytes first = Dvd_Audio(0x80, 2, 0, Cat({{0x0B, 0x77}, Filler(300)}));
     const Bytes last = Dvd_Audio(0x80, 0, 0x1C, Filler(120));
-    const Ps_Result r = Run_Every_Split(Cat({Packed(Pes2(0xBD, first, {.Pts = 9000})), Packed(Pes2(0xBD, last))}),
+    const Ps_Result r = Run_Every_Split(Cat({Packed(Pes2(0xBD, first, At(9000))), Packed(Pes2(0xBD, last))}),
                                         nullptr, true);
     EXPECT_EQ(r.Payload("BD/80").Data, Cat({Bytes(first.begin() + 4, first.end()), Filler(120)}));
     EXPECT_EQ(r["p1.80.Packets"], "2");
@@ -139,7 +145,10 @@ TEST(MpegPs_Choice, ClassOfEachInput)
     const Bytes ac3 = Cat({{0x0B, 0x77}, Filler(40)});
     const Bytes dts = Cat({{0x7F, 0xFE, 0x80, 0x01}, Filler(40)});
     auto pes = [](std::uint8_t stream_id, const Bytes& payload, std::uint8_t extension = 0x55) {
-        return Pes2(stream_id, payload, {.Pts = 900, .Extension_Id = stream_id == 0xFD ? std::optional<std::uint8_t>(extension) : std::nullopt});
+        Pes_Form form = At(900);
+        if (stream_id == 0xFD)
+            form.Extension(extension);
+        return Pes2(stream_id, payload, form);
     };
     struct Case {
         const char* Name;
@@ -150,30 +159,30 @@ TEST(MpegPs_Choice, ClassOfEachInput)
         const char* Codecs;
     } cases[] = {
         // PES mode: the registration, then the stream type, the descriptor, the bytes.
-        {"BSSD", Pes_Factory({.Stream_Type = 0x06, .Es_Registration = Code4("BSSD")}), pes(0xBD, other), 1, 0, "Aes3"},
-        {"type 0x03", Pes_Factory({.Stream_Type = 0x03}), pes(0xC0, other), 0, 0xC0, "Mpega"},
-        {"type 0x04", Pes_Factory({.Stream_Type = 0x04}), pes(0xC0, other), 0, 0xC0, "Mpega"},
-        {"type 0x0F", Pes_Factory({.Stream_Type = 0x0F}), pes(0xC0, other), 0, 0xC0, "Aac_Adts"},
-        {"type 0x11", Pes_Factory({.Stream_Type = 0x11}), pes(0xC0, other), 0, 0xC0, "Aac_Latm"},
-        {"type 0x80", Pes_Factory({.Stream_Type = 0x80}), pes(0xBD, other), 1, 0, "Pcm"},
-        {"type 0x81", Pes_Factory({.Stream_Type = 0x81}), pes(0xBD, other), 1, 0, "Ac3"},
-        {"type 0x87", Pes_Factory({.Stream_Type = 0x87}), pes(0xBD, other), 1, 0, "Ac3"},
-        {"type 0xA1", Pes_Factory({.Stream_Type = 0xA1}), pes(0xBD, other), 1, 0, "Ac3"},
-        {"type 0x82", Pes_Factory({.Stream_Type = 0x82}), pes(0xBD, other), 1, 0, "Dts"},
-        {"type 0xA2", Pes_Factory({.Stream_Type = 0xA2}), pes(0xBD, other), 1, 0, "Dts"},
-        {"type 0x90", Pes_Factory({.Stream_Type = 0x90}), pes(0xBD, other), 1, 0, "Pgs"},
-        {"type 0xEA", Pes_Factory({.Stream_Type = 0xEA}), pes(0xBD, other), 1, 0, "Unknown"},
-        {"tag 0x56", Pes_Factory({.Stream_Type = 0x06, .Format_Descriptor = 0x56}), pes(0xBD, other), 1, 0, "Teletext"},
-        {"tag 0x59", Pes_Factory({.Stream_Type = 0x06, .Format_Descriptor = 0x59}), pes(0xBD, other), 1, 0,
+        {"BSSD", Pes_Factory({0x06, Code4("BSSD")}), pes(0xBD, other), 1, 0, "Aes3"},
+        {"type 0x03", Pes_Factory({0x03}), pes(0xC0, other), 0, 0xC0, "Mpega"},
+        {"type 0x04", Pes_Factory({0x04}), pes(0xC0, other), 0, 0xC0, "Mpega"},
+        {"type 0x0F", Pes_Factory({0x0F}), pes(0xC0, other), 0, 0xC0, "Aac_Adts"},
+        {"type 0x11", Pes_Factory({0x11}), pes(0xC0, other), 0, 0xC0, "Aac_Latm"},
+        {"type 0x80", Pes_Factory({0x80}), pes(0xBD, other), 1, 0, "Pcm"},
+        {"type 0x81", Pes_Factory({0x81}), pes(0xBD, other), 1, 0, "Ac3"},
+        {"type 0x87", Pes_Factory({0x87}), pes(0xBD, other), 1, 0, "Ac3"},
+        {"type 0xA1", Pes_Factory({0xA1}), pes(0xBD, other), 1, 0, "Ac3"},
+        {"type 0x82", Pes_Factory({0x82}), pes(0xBD, other), 1, 0, "Dts"},
+        {"type 0xA2", Pes_Factory({0xA2}), pes(0xBD, other), 1, 0, "Dts"},
+        {"type 0x90", Pes_Factory({0x90}), pes(0xBD, other), 1, 0, "Pgs"},
+        {"type 0xEA", Pes_Factory({0xEA}), pes(0xBD, other), 1, 0, "Unknown"},
+        {"tag 0x56", Pes_Factory({0x06, 0, 0, 0x56}), pes(0xBD, other), 1, 0, "Teletext"},
+        {"tag 0x59", Pes_Factory({0x06, 0, 0, 0x59}), pes(0xBD, other), 1, 0,
          "DvbSubtitle"},
-        {"tag 0x6A", Pes_Factory({.Stream_Type = 0x06, .Format_Descriptor = 0x6A}), pes(0xBD, other), 1, 0, "Ac3"},
-        {"tag 0x7A", Pes_Factory({.Stream_Type = 0x06, .Format_Descriptor = 0x7A}), pes(0xBD, other), 1, 0, "Ac3"},
-        {"tag 0x81", Pes_Factory({.Stream_Type = 0x06, .Format_Descriptor = 0x81}), pes(0xBD, other), 1, 0, "Ac3"},
-        {"tag 0x7B", Pes_Factory({.Stream_Type = 0x06, .Format_Descriptor = 0x7B}), pes(0xBD, other), 1, 0, "Dts"},
-        {"tag 0x7C", Pes_Factory({.Stream_Type = 0x06, .Format_Descriptor = 0x7C}), pes(0xBD, other), 1, 0, "Aac"},
-        {"AC-3 bytes", Pes_Factory({.Stream_Type = 0x06}), pes(0xBD, ac3), 1, 0, "Ac3"},
-        {"DTS bytes", Pes_Factory({.Stream_Type = 0x06}), pes(0xBD, dts), 1, 0, "Dts"},
-        {"other private bytes", Pes_Factory({.Stream_Type = 0x06}), pes(0xBD, other), 1, 0, "Ac3,Dts"},
+        {"tag 0x6A", Pes_Factory({0x06, 0, 0, 0x6A}), pes(0xBD, other), 1, 0, "Ac3"},
+        {"tag 0x7A", Pes_Factory({0x06, 0, 0, 0x7A}), pes(0xBD, other), 1, 0, "Ac3"},
+        {"tag 0x81", Pes_Factory({0x06, 0, 0, 0x81}), pes(0xBD, other), 1, 0, "Ac3"},
+        {"tag 0x7B", Pes_Factory({0x06, 0, 0, 0x7B}), pes(0xBD, other), 1, 0, "Dts"},
+        {"tag 0x7C", Pes_Factory({0x06, 0, 0, 0x7C}), pes(0xBD, other), 1, 0, "Aac"},
+        {"AC-3 bytes", Pes_Factory({0x06}), pes(0xBD, ac3), 1, 0, "Ac3"},
+        {"DTS bytes", Pes_Factory({0x06}), pes(0xBD, dts), 1, 0, "Dts"},
+        {"other private bytes", Pes_Factory({0x06}), pes(0xBD, other), 1, 0, "Ac3,Dts"},
         {"other audio bytes", Pes_Factory({}), pes(0xC0, other), 0, 0xC0, "Mpega,Ac3,Dts,Aac_Adts,Aac_Latm"},
         // Program streams: the DVD sub-stream ids and the first payload bytes.
         {"PS2 audio", Ps_Factory(), Packed(pes(0xBD, Cat({{0xFF, 0xA0, 0x00, 0x00}, other}))), 1, 0, "Ps2Audio"},
@@ -189,29 +198,29 @@ TEST(MpegPs_Choice, ClassOfEachInput)
         {"DVD 0xB0", Ps_Factory(), Packed(pes(0xBD, Dvd_Audio(0xB0, 1, 0, ac3))), 1, 0xB0, "Ac3,Dts"},
         {"PS audio", Ps_Factory(), Packed(pes(0xC0, other)), 0, 0xC0, "Mpega,Ac3,Dts,Aac_Adts,Aac_Latm"},
         // Video by stream type.
-        {"video 0x01", Pes_Factory({.Stream_Type = 0x01}), pes(0xE0, other), 0, 0xE0, "Mpegv"},
-        {"video 0x02", Pes_Factory({.Stream_Type = 0x02}), pes(0xE0, other), 0, 0xE0, "Mpegv"},
-        {"video 0x80", Pes_Factory({.Stream_Type = 0x80}), pes(0xE0, other), 0, 0xE0, "Mpegv"},
-        {"video 0x10", Pes_Factory({.Stream_Type = 0x10}), pes(0xE0, other), 0, 0xE0, "Mpeg4v"},
-        {"video 0x1B", Pes_Factory({.Stream_Type = 0x1B}), pes(0xE0, other), 0, 0xE0, "Avc"},
+        {"video 0x01", Pes_Factory({0x01}), pes(0xE0, other), 0, 0xE0, "Mpegv"},
+        {"video 0x02", Pes_Factory({0x02}), pes(0xE0, other), 0, 0xE0, "Mpegv"},
+        {"video 0x80", Pes_Factory({0x80}), pes(0xE0, other), 0, 0xE0, "Mpegv"},
+        {"video 0x10", Pes_Factory({0x10}), pes(0xE0, other), 0, 0xE0, "Mpeg4v"},
+        {"video 0x1B", Pes_Factory({0x1B}), pes(0xE0, other), 0, 0xE0, "Avc"},
         {"video untyped", Pes_Factory({}), pes(0xE0, other), 0, 0xE0, "Mpegv,Avc,Mpeg4v,AvsV"},
         // SL-packetised streams.
         {"SL untyped", Pes_Factory({}), pes(0xFA, other), 0, 0xFA, "Aac_Adts,Aac_Latm"},
-        {"SL 0x0F", Pes_Factory({.Stream_Type = 0x0F}), pes(0xFA, other), 0, 0xFA, "Aac_Adts"},
-        {"SL 0x11", Pes_Factory({.Stream_Type = 0x11}), pes(0xFA, other), 0, 0xFA, "Aac_Latm"},
-        {"SL 0x1B", Pes_Factory({.Stream_Type = 0x1B}), pes(0xFA, other), 0, 0xFA, ""},
+        {"SL 0x0F", Pes_Factory({0x0F}), pes(0xFA, other), 0, 0xFA, "Aac_Adts"},
+        {"SL 0x11", Pes_Factory({0x11}), pes(0xFA, other), 0, 0xFA, "Aac_Latm"},
+        {"SL 0x1B", Pes_Factory({0x1B}), pes(0xFA, other), 0, 0xFA, ""},
         // Extended streams.
-        {"ext DTS1", Pes_Factory({.Es_Registration = Code4("DTS1")}), pes(0xFD, other, 0x71), 2, 0x71, "Dts"},
-        {"ext VC-1", Pes_Factory({.Es_Registration = Code4("VC-1")}), pes(0xFD, other, 0x55), 2, 0x55, "Vc1"},
-        {"ext drac", Pes_Factory({.Es_Registration = Code4("drac")}), pes(0xFD, other, 0x60), 2, 0x60, "Dirac"},
-        {"ext AC-3", Pes_Factory({.Es_Registration = Code4("AC-3")}), pes(0xFD, other, 0x71), 2, 0x71, "Ac3"},
-        {"ext HDMV 0x84", Pes_Factory({.Stream_Type = 0x84, .Program_Registration = Code4("HDMV")}),
+        {"ext DTS1", Pes_Factory({0, Code4("DTS1")}), pes(0xFD, other, 0x71), 2, 0x71, "Dts"},
+        {"ext VC-1", Pes_Factory({0, Code4("VC-1")}), pes(0xFD, other, 0x55), 2, 0x55, "Vc1"},
+        {"ext drac", Pes_Factory({0, Code4("drac")}), pes(0xFD, other, 0x60), 2, 0x60, "Dirac"},
+        {"ext AC-3", Pes_Factory({0, Code4("AC-3")}), pes(0xFD, other, 0x71), 2, 0x71, "Ac3"},
+        {"ext HDMV 0x84", Pes_Factory({0x84, 0, Code4("HDMV")}),
          pes(0xFD, other, 0x71), 2, 0x71, "Ac3"},
-        {"ext HDMV 0x86", Pes_Factory({.Stream_Type = 0x86, .Program_Registration = Code4("HDMV")}),
+        {"ext HDMV 0x86", Pes_Factory({0x86, 0, Code4("HDMV")}),
          pes(0xFD, other, 0x71), 2, 0x71, "Dts"},
-        {"ext HDMV 0xEA", Pes_Factory({.Stream_Type = 0xEA, .Program_Registration = Code4("HDMV")}),
+        {"ext HDMV 0xEA", Pes_Factory({0xEA, 0, Code4("HDMV")}),
          pes(0xFD, other, 0x55), 2, 0x55, "Vc1"},
-        {"ext HDMV other", Pes_Factory({.Stream_Type = 0x90, .Program_Registration = Code4("HDMV")}),
+        {"ext HDMV other", Pes_Factory({0x90, 0, Code4("HDMV")}),
          pes(0xFD, other, 0x71), 2, 0x71, "Dirac,Vc1,Ac3,Dts"},
         {"ext 0x5F", Pes_Factory({}), pes(0xFD, other, 0x5F), 2, 0x5F, "Vc1"},
         {"ext 0x6F", Pes_Factory({}), pes(0xFD, other, 0x6F), 2, 0x6F, "Dirac"},
@@ -219,8 +228,8 @@ TEST(MpegPs_Choice, ClassOfEachInput)
         {"ext 0x76", Pes_Factory({}), pes(0xFD, other, 0x76), 2, 0x76, "Dts,Ac3"},
         {"ext 0x75", Pes_Factory({}), pes(0xFD, other, 0x75), 2, 0x75, "Vc1"},
         {"ext 0x40", Pes_Factory({}), pes(0xFD, other, 0x40), 2, 0x40, "Dirac,Vc1,Ac3,Dts"},
-        {"ext type 0x0F", Pes_Factory({.Stream_Type = 0x0F}), pes(0xFD, other, 0x40), 2, 0x40, "Aac_Adts"},
-        {"ext type 0x02", Pes_Factory({.Stream_Type = 0x02}), pes(0xFD, other, 0x40), 2, 0x40, "Dirac,Vc1,Ac3,Dts"},
+        {"ext type 0x0F", Pes_Factory({0x0F}), pes(0xFD, other, 0x40), 2, 0x40, "Aac_Adts"},
+        {"ext type 0x02", Pes_Factory({0x02}), pes(0xFD, other, 0x40), 2, 0x40, "Dirac,Vc1,Ac3,Dts"},
         // The core of a stream with an extension part: the part's parsers go.
         {"0x72 then 0x71", Pes_Factory({}), Cat({pes(0xFD, other, 0x72), pes(0xFD, other, 0x71)}), 2, 0x72, ""},
     };
@@ -241,7 +250,7 @@ TEST(MpegPs_Choice, PreparedParserOfAnSlStream)
         parser->Es_Config_Parser = std::make_unique<Recording_Parser>(MpegPs_Codec::Aac, Behaviour::Recognise);
         return std::unique_ptr<File__Analyze>(std::move(parser));
     };
-    EXPECT_EQ(Chosen(Pes2(0xFA, Filler(40), {.Pts = 900}), 0, 0xFA, make), "Aac");
+    EXPECT_EQ(Chosen(Pes2(0xFA, Filler(40), At(900)), 0, 0xFA, make), "Aac");
     EXPECT_TRUE(makers.Made.empty());
 }
 
@@ -249,7 +258,7 @@ TEST(MpegPs_Choice, DemuxRuleOnlyForRealClasses)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2);
-    const Bytes input = Packed(Pes2(0xBD, Dvd_Audio(0x80, 1, 0, Cat({{0x0B, 0x77}, Filler(100)})), {.Pts = 900}));
+    const Bytes input = Packed(Pes2(0xBD, Dvd_Audio(0x80, 1, 0, Cat({{0x0B, 0x77}, Filler(100)})), At(900)));
     struct Levels {
         std::uint8_t Own = 0;
         bool Own_Cuts = false;
@@ -376,7 +385,7 @@ TEST(MpegPs_Choice, SlPacketHeader)
             return std::unique_ptr<File__Analyze>(std::move(parser));
         };
         std::uint64_t fed = 0;
-        Run_Cut_At(Pes2(0xFA, Cat({header.Out, payload}), {.Pts = 900}), {}, nullptr, make, [&fed](File__Analyze& a) {
+        Run_Cut_At(Pes2(0xFA, Cat({header.Out, payload}), At(900)), {}, nullptr, make, [&fed](File__Analyze& a) {
             auto& parser = dynamic_cast<File_MpegPs&>(a);
             fed = dynamic_cast<Recording_Parser*>(parser.Tables->Streams.Find(0xFA)->First_Parser())->Bytes_Seen;
         });
@@ -389,8 +398,8 @@ TEST(MpegPs_Choice, CandidatesCompete)
     QuorvintaTest::Global_Settings_Guard restore;
     // Two audio streams announced, one present: its parser counts once however many of
     // its packets follow.
-    const Bytes input = Cat({Packed(System_Header(2, 0, {0xC0})), Packed(Pes2(0xC0, Filler(40), {.Pts = 900})),
-                             Packed(Pes2(0xC0, Filler(40), {.Pts = 4500})), Packed(Pes2(0xC0, Filler(40)))});
+    const Bytes input = Cat({Packed(System_Header(2, 0, {0xC0})), Packed(Pes2(0xC0, Filler(40), At(900))),
+                             Packed(Pes2(0xC0, Filler(40), At(4500))), Packed(Pes2(0xC0, Filler(40)))});
     struct Case {
         const char* Name;
         std::map<MpegPs_Codec, Behaviour> Behaviours;
@@ -420,7 +429,7 @@ TEST(MpegPs_Choice, CandidatesCompete)
     // A stream populated while none was awaited does not make the count wrap.
     Recording_Makers makers;
     makers.Behaviours = {{MpegPs_Codec::Dts, Behaviour::Recognise}};
-    const Bytes unannounced = Cat({Packed(System_Header(0, 0, {})), Packed(Pes2(0xC0, Filler(40), {.Pts = 900}))});
+    const Bytes unannounced = Cat({Packed(System_Header(0, 0, {})), Packed(Pes2(0xC0, Filler(40), At(900)))});
     EXPECT_EQ(Run_Every_Split(unannounced)["Expected"], "0,0,0,0,0,0");
 }
 
@@ -433,13 +442,13 @@ TEST(MpegPs_Choice, PullModeFeedsTheParserAgain)
     makers.Behaviours = {{MpegPs_Codec::Pgs, Behaviour::Recognise}};
     Bytes input;
     for (int i = 0; i < 4; ++i)
-        Append(input, Pes2(0xBD, Filler(300), {.Pts = 900u + 3600u * unsigned(i)}));
+        Append(input, Pes2(0xBD, Filler(300), At(900u + 3600u * unsigned(i))));
     // Whole packets, as a caller of next-packet mode asks for them.
     auto next_packet = [](QuorvintaLib::Options_PerFile& config) {
         config.Apply_Option(u"File_NextPacket", u"1");
         Unpacketize(config);
     };
-    const auto make = Pes_Factory({.Stream_Type = 0x90});
+    const auto make = Pes_Factory({0x90});
     const Ps_Result r = Run_Every_Split(input, next_packet, true, make);
     EXPECT_EQ(r.Payload("BD").Events, 4u);
     std::uint32_t empty_feeds = 0;
@@ -480,8 +489,8 @@ TEST(MpegPs_Choice, MvcDependentViewGoesBehindItsBaseView)
     const Bytes dependent_payload = Filler(1300, 4);
     // The dependent view's access unit of DTS 3600 waits; the base view's packet sends
     // its own payload, then the dependent one's as payload kind 1.
-    const Bytes d = Pes2(0xE0, dependent_payload, {.Pts = 7200, .Dts = 3600});
-    const Bytes b = Pes2(0xE0, base_payload, {.Pts = 7200, .Dts = 3600});
+    const Bytes d = Pes2(0xE0, dependent_payload, At(7200, 3600));
+    const Bytes b = Pes2(0xE0, base_payload, At(7200, 3600));
     dependent->Feed_Bytes(d.data(), d.size());
     EXPECT_TRUE(collector.Lines.empty());
     ASSERT_EQ(pending->size(), 1u);

@@ -19,11 +19,11 @@ Bytes Packed(const Bytes& packet) { return Cat({Pack_Mpeg2(), packet}); }
 Bytes Big_Stream(const Bytes& head, unsigned audio_streams)
 {
     Bytes out = Cat({Pack_Mpeg2(), head});
-    Append(out, Packed(Pes2(0xE0, Filler(200), {.Pts = 90000})));
+    Append(out, Packed(Pes2(0xE0, Filler(200), At(90000))));
     for (unsigned i = 0; i < audio_streams; ++i)
-        Append(out, Packed(Pes2(std::uint8_t(0xC0 + i), Filler(200), {.Pts = 90000})));
-    const Bytes tail = Cat({Packed(Pes2(0xE0, Filler(200), {.Pts = 990000})),
-                            Packed(Pes2(0xC0, Filler(200), {.Pts = 990000}))});
+        Append(out, Packed(Pes2(std::uint8_t(0xC0 + i), Filler(200), At(90000))));
+    const Bytes tail = Cat({Packed(Pes2(0xE0, Filler(200), At(990000))),
+                            Packed(Pes2(0xC0, Filler(200), At(990000)))});
     while (out.size() + 4096 + tail.size() <= Four_MiB)
         Append(out, Packed(Plain_Packet(0xBE, Bytes(2048 - 14 - 6, 0xFF))));
     Append(out, Packed(Plain_Packet(0xBE, Bytes(Four_MiB - out.size() - tail.size() - 14 - 6, 0xFF))));
@@ -163,8 +163,8 @@ TEST(MpegPs_Control, UnusualStreamIds)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     auto make = [] { return std::unique_ptr<File__Analyze>(std::make_unique<Wanting_Ps>()); };
-    const Bytes pass = Cat({Packed(Pes2(0xF3, Filler(100))), Packed(Pes2(0xE0, Filler(60), {.Pts = 900}))});
-    const Bytes distrust = Cat({Packed(Plain_Packet(0xFE, Filler(100))), Packed(Pes2(0xE0, Filler(60), {.Pts = 900}))});
+    const Bytes pass = Cat({Packed(Pes2(0xF3, Filler(100))), Packed(Pes2(0xE0, Filler(60), At(900)))});
+    const Bytes distrust = Cat({Packed(Plain_Packet(0xFE, Filler(100))), Packed(Pes2(0xE0, Filler(60), At(900)))});
     // 0xF3 (ISO/IEC 13522 stream) is passed over; 0xFE is no stream_id.
     EXPECT_EQ(Run_Every_Split(pass, nullptr, false, make)["s.E0.Packets"], "1");
     EXPECT_EQ(Trust_Spent(pass, make), 0u);

@@ -27,7 +27,7 @@ Bytes Packets(std::uint8_t stream_id, unsigned count, std::uint64_t first_pts = 
 {
     Bytes out;
     for (unsigned i = 0; i < count; ++i)
-        Append(out, Pes2(stream_id, Filler(size), {.Pts = first_pts + step * i}));
+        Append(out, Pes2(stream_id, Filler(size), At(first_pts + step * i)));
     return out;
 }
 
@@ -68,7 +68,7 @@ TEST(MpegPs_Fill, IdsOfSubStreams)
     QuorvintaTest::Global_Settings_Guard restore;
     // Sub-stream 0 (AC-3 from the first byte) stands for private_stream_1 itself.
     const Bytes ac3 = Cat({{0x0B, 0x77}, Filler(60)});
-    const Ps_Result zero = Run_Every_Split(Packed(Pes2(0xBD, ac3, {.Pts = 900})));
+    const Ps_Result zero = Run_Every_Split(Packed(Pes2(0xBD, ac3, At(900))));
     EXPECT_EQ(zero["Audio 0 ID"], "189");
     EXPECT_EQ(zero["Audio 0 ID/String"], "189 (0xBD)");
     EXPECT_FALSE(zero.Has("Audio 0 MuxingMode"));
@@ -76,9 +76,9 @@ TEST(MpegPs_Fill, IdsOfSubStreams)
     // An extended stream 0x71 with its extension part 0x72.
     Recording_Makers makers;
     makers.Behaviours = {{MpegPs_Codec::Dts, Behaviour::Recognise}};
-    const Bytes input = Cat({Pes2(0xFD, Filler(60), {.Pts = 900, .Extension_Id = 0x71}),
-                             Pes2(0xFD, Filler(60), {.Pts = 900, .Extension_Id = 0x72}),
-                             Pes2(0xFD, Filler(60), {.Pts = 4500, .Extension_Id = 0x71})});
+    const Bytes input = Cat({Pes2(0xFD, Filler(60), At(900).Extension(0x71)),
+                             Pes2(0xFD, Filler(60), At(900).Extension(0x72)),
+                             Pes2(0xFD, Filler(60), At(4500).Extension(0x71))});
     const Ps_Result extended = Run_Every_Split(input, nullptr, false, Pes_Factory(0));
     EXPECT_EQ(extended["Audio 0 ID"], "253-113");
     EXPECT_EQ(extended["Audio 0 ID/String"], "253 (0xFD)-113 (0x71)");
@@ -108,8 +108,8 @@ TEST(MpegPs_Fill, Durations)
     makers.Behaviours = {{MpegPs_Codec::Mpegv, Behaviour::Recognise}, {MpegPs_Codec::Mpega, Behaviour::Recognise}};
     makers.Fields = {{MpegPs_Codec::Mpegv, {{"FrameRate", u"25.000"}}}};
     // Ten seconds and one frame of 3600 ticks.
-    const Ps_Result video = Run_Every_Split(Cat({Pes2(0xE0, Filler(40), {.Pts = 0}),
-                                                 Pes2(0xE0, Filler(40), {.Pts = 900000})}),
+    const Ps_Result video = Run_Every_Split(Cat({Pes2(0xE0, Filler(40), At(0)),
+                                                 Pes2(0xE0, Filler(40), At(900000))}),
                                             nullptr, false, Pes_Factory(0x02));
     EXPECT_EQ(video["Video 0 Duration"], "10040");
     EXPECT_EQ(video["Video 0 Delay"], "0.000");
@@ -167,7 +167,7 @@ TEST(MpegPs_Fill, InternetMediaTypeOfOneMpeg1VideoStream)
         Bytes packets;
         for (std::uint8_t id : streams) {
             entries.push_back({0x01, id, {}});
-            Append(packets, Packed(Pes2(id, Filler(40), {.Pts = 900})));
+            Append(packets, Packed(Pes2(id, Filler(40), At(900))));
         }
         return Cat({Pack_Mpeg2(), System_Header(0, 2, {0xE0, 0xE1}), Packed(Program_Stream_Map(entries)), packets});
     };
@@ -182,8 +182,8 @@ TEST(MpegPs_Fill, CaptionsInAVideoStream)
     QuorvintaTest::Global_Settings_Guard restore;
     Recording_Makers makers;
     makers.Behaviours = {{MpegPs_Codec::Mpegv, Behaviour::Recognise_With_Caption}};
-    const Ps_Result r = Run_Every_Split(Cat({Pes2(0xE0, Filler(40), {.Pts = 900000}),
-                                             Pes2(0xE0, Filler(40), {.Pts = 903600})}),
+    const Ps_Result r = Run_Every_Split(Cat({Pes2(0xE0, Filler(40), At(900000)),
+                                             Pes2(0xE0, Filler(40), At(903600))}),
                                         nullptr, false, Pes_Factory(0x02));
     EXPECT_EQ(r["Video 0 ID"], "224");
     EXPECT_EQ(r["Text 0 ID"], "224-1");

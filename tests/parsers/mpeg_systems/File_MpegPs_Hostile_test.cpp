@@ -43,8 +43,8 @@ std::unique_ptr<File_MpegPs> Feed_Generated(std::uint64_t size, const std::funct
 TEST(MpegPs_Hostile, HundredMegabytesOfStuffing)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    const Bytes head = Packed(Pes2(0xE0, Filler(100), {.Pts = 900}));
-    const Bytes tail = Packed(Pes2(0xE0, Filler(100), {.Pts = 9000}));
+    const Bytes head = Packed(Pes2(0xE0, Filler(100), At(900)));
+    const Bytes tail = Packed(Pes2(0xE0, Filler(100), At(9000)));
     const std::uint64_t size = 100ull << 20;
     auto byte_at = [&](std::uint64_t at) -> std::uint8_t {
         if (at < head.size())
@@ -68,7 +68,7 @@ TEST(MpegPs_Hostile, HundredMegabytesOfStuffing)
 TEST(MpegPs_Hostile, UnboundedPacketWithoutStartCodeToTheEnd)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    const Bytes head = Cat({Pack_Mpeg2(), Pes2(0xE0, {}, {.Pts = 900, .Zero_Length = true})});
+    const Bytes head = Cat({Pack_Mpeg2(), Pes2(0xE0, {}, At(900).Zero_Length())});
     const std::uint64_t size = 24ull << 20;
     auto byte_at = [&](std::uint64_t at) -> std::uint8_t {
         return at < head.size() ? head[at] : std::uint8_t(0x11 + at % 200);
@@ -102,13 +102,13 @@ TEST(MpegPs_Hostile, MapOfAThousandEntries)
 TEST(MpegPs_Hostile, HeaderLengthsBeyondTheirPackets)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    Bytes input = Packed(Pes2(0xE0, Filler(40), {.Pts = 900}));
+    Bytes input = Packed(Pes2(0xE0, Filler(40), At(900)));
     for (int i = 0; i < 1000; ++i) {
-        Bytes bad = Pes2(std::uint8_t(0xC0 + i % 48), Filler(20), {.Pts = 900});
+        Bytes bad = Pes2(std::uint8_t(0xC0 + i % 48), Filler(20), At(900));
         bad[8] = 0xF0; // header_data_length far past the packet
         Append(input, Packed(bad));
     }
-    Append(input, Packed(Pes2(0xE0, Filler(40), {.Pts = 4500})));
+    Append(input, Packed(Pes2(0xE0, Filler(40), At(4500))));
     const Ps_Result r = Run_Every_Split(input, nullptr, false, Ps_Factory(), {3, 4097});
     EXPECT_EQ(r["s.E0.Packets"], "2");
     EXPECT_EQ(r["s.E0.Pts"], "900..4500");
@@ -118,7 +118,7 @@ TEST(MpegPs_Hostile, Ps2BlocksOfAllOnesSizes)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     auto program = [](const Bytes& blocks) {
-        return Cat({Pack_Mpeg2(), Pes2(0xBD, Cat({{0xFF, 0xA0, 0x00, 0x00}, blocks}), {.Pts = 900})});
+        return Cat({Pack_Mpeg2(), Pes2(0xBD, Cat({{0xFF, 0xA0, 0x00, 0x00}, blocks}), At(900))});
     };
     const Ps_Result header = Run_Every_Split(program(Cat({Ps2_Header(1, 48000, 2, 0xFFFFFFFFu), Ps2_Body(100)})));
     EXPECT_FALSE(header.Has("Audio 0 MuxingMode"));
@@ -144,7 +144,7 @@ TEST(MpegPs_Hostile, DependentViewWithoutItsBaseView)
     std::size_t most_entries = 0;
     std::uint64_t most_bytes = 0;
     for (std::uint64_t unit = 0; unit < 10000; ++unit) {
-        const Bytes packet = Pes2(0xE0, payload, {.Pts = 7200 + unit * 3600, .Dts = 3600 + unit * 3600});
+        const Bytes packet = Pes2(0xE0, payload, At(7200 + unit * 3600, 3600 + unit * 3600));
         dependent.Feed_Bytes(packet.data(), packet.size());
         std::uint64_t held = 0;
         for (const auto& entry : *dependent.Mvc_Pending)

@@ -78,8 +78,8 @@ TEST(Ps2Audio, InAProgramStream)
     QuorvintaTest::Global_Settings_Guard restore;
     const Bytes first = Cat({{0xFF, 0xA0, 0x00, 0x00}, Ps2_Header(1, 48000, 2), Ps2_Body(1536000, 1500)});
     const Bytes next = Cat({{0xFF, 0xA0, 0x00, 0x00}, Filler(1800)});
-    const Ps_Result r = Run_Every_Split(Cat({Pack_Mpeg2(), Pes2(0xBD, first, {.Pts = 900}), Pack_Mpeg2(),
-                                             Pes2(0xBD, next, {.Pts = 4500})}));
+    const Ps_Result r = Run_Every_Split(Cat({Pack_Mpeg2(), Pes2(0xBD, first, At(900)), Pack_Mpeg2(),
+                                             Pes2(0xBD, next, At(4500))}));
     EXPECT_EQ(r["Audio 0 ID"], "189");
     EXPECT_EQ(r["Audio 0 Format"], "PCM");
     EXPECT_EQ(r["Audio 0 MuxingMode"], "PS2");

@@ -118,13 +118,43 @@ inline void Put_Time_Stamp(Bytes& to, std::uint8_t prefix, std::uint64_t t, bool
 struct Pes_Form {
     std::optional<std::uint64_t> Pts;
     std::optional<std::uint64_t> Dts;
-    bool Bad_Dts_Marker = false;
-    bool Zero_Length = false;                 // PES_packet_length 0
-    std::optional<std::uint16_t> Length;      // PES_packet_length as given
-    std::uint8_t Stuffing = 0;                // stuffing bytes in the header
+    bool Bad_Marker = false;                   // the DTS's last marker bit cleared
+    bool No_Length = false;                    // PES_packet_length 0
+    std::optional<std::uint16_t> Length;       // PES_packet_length as given
+    std::uint8_t Stuffing = 0;                 // stuffing bytes in the header
     std::optional<std::uint8_t> Header_Length; // PES_header_data_length as given
     std::optional<std::uint8_t> Extension_Id;  // a PES extension with stream_id_extension
+
+    Pes_Form& Bad_Dts_Marker()
+    {
+        Bad_Marker = true;
+        return *this;
+    }
+    Pes_Form& Zero_Length()
+    {
+        No_Length = true;
+        return *this;
+    }
+    Pes_Form& Extension(std::uint8_t id)
+    {
+        Extension_Id = id;
+        return *this;
+    }
 };
+
+// The header form of a packet with a PTS, and a DTS.
+inline Pes_Form At(std::uint64_t pts)
+{
+    Pes_Form form;
+    form.Pts = pts;
+    return form;
+}
+inline Pes_Form At(std::uint64_t pts, std::uint64_t dts)
+{
+    Pes_Form form = At(pts);
+    form.Dts = dts;
+    return form;
+}
 
 // An MPEG-2 PES packet (2.4.3.6).
 inline Bytes Pes2(std::uint8_t stream_id, const Bytes& payload, const Pes_Form& form = {})
@@ -132,7 +162,7 @@ inline Bytes Pes2(std::uint8_t stream_id, const Bytes& payload, const Pes_Form& 
     Bytes header;
     if (form.Pts && form.Dts) {
         Put_Time_Stamp(header, 3, *form.Pts);
-        Put_Time_Stamp(header, 1, *form.Dts, form.Bad_Dts_Marker);
+        Put_Time_Stamp(header, 1, *form.Dts, form.Bad_Marker);
     } else if (form.Pts) {
         Put_Time_Stamp(header, 2, *form.Pts);
     }
@@ -146,7 +176,7 @@ inline Bytes Pes2(std::uint8_t stream_id, const Bytes& payload, const Pes_Form& 
     header.insert(header.end(), form.Stuffing, 0xFF);
     Bytes p{0x00, 0x00, 0x01, stream_id};
     const std::size_t length = 3 + header.size() + payload.size();
-    Put16(p, form.Length ? *form.Length : form.Zero_Length || length > 0xFFFF ? 0 : std::uint32_t(length));
+    Put16(p, form.Length ? *form.Length : form.No_Length || length > 0xFFFF ? 0 : std::uint32_t(length));
     p.push_back(0x80);
     p.push_back(flags);
     p.push_back(form.Header_Length ? *form.Header_Length : std::uint8_t(header.size()));
