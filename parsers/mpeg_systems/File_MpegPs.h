@@ -35,8 +35,8 @@ namespace QuorvintaLib {
 struct Mpeg_Mvc_Entry {
     std::uint64_t Time = All_Ones; // DTS in nanoseconds
     std::uint32_t Size = 0;        // bytes held
-    std::uint32_t Capacity = 0;
-    std::unique_ptr<std::uint8_t[]> Data;
+    std::uint32_t Capacity = 0;    // bytes it may hold; 0 before its first payload
+    std::vector<std::uint8_t> Data; // grows with what it holds, up to Capacity
 };
 using Mpeg_Mvc_Pending = std::vector<Mpeg_Mvc_Entry>;
 

@@ -249,8 +249,8 @@ void File_MpegPs::Send_Mvc_Base_View()
         return;
     Mpeg_Mvc_Entry entry = std::move(pending.front());
     pending.erase(pending.begin());
-    if (entry.Data)
-        Emit_Demux_Event(entry.Size, entry.Data.get(), 1);
+    if (!entry.Data.empty())
+        Emit_Demux_Event(entry.Size, entry.Data.data(), 1);
 }
 
 void File_MpegPs::Keep_Mvc_Payload(std::uint64_t dts, const std::uint8_t* bytes, std::uint64_t size)
@@ -272,21 +272,15 @@ void File_MpegPs::Keep_Mvc_Payload(std::uint64_t dts, const std::uint8_t* bytes,
         pending.emplace_back();
     }
     Mpeg_Mvc_Entry& entry = pending.back();
-    if (!entry.Data) {
+    if (entry.Capacity == 0) {
         entry.Time = dts;
         entry.Capacity = Mvc_First_Capacity;
         entry.Size = 0;
-        entry.Data = std::make_unique<std::uint8_t[]>(entry.Capacity);
     }
-    if (entry.Size + size > entry.Capacity && entry.Capacity <= Mvc_Doubling_Limit) {
-        std::unique_ptr<std::uint8_t[]> grown = std::make_unique<std::uint8_t[]>(std::size_t(entry.Capacity) * 2);
-        std::memcpy(grown.get(), entry.Data.get(), entry.Size);
-        entry.Data = std::move(grown);
+    if (entry.Size + size > entry.Capacity && entry.Capacity <= Mvc_Doubling_Limit)
         entry.Capacity *= 2;
-    }
     if (entry.Size + size <= entry.Capacity) {
-        if (size)
-            std::memcpy(entry.Data.get() + entry.Size, bytes, std::size_t(size));
+        entry.Data.insert(entry.Data.end(), bytes, bytes + size);
         entry.Size += std::uint32_t(size);
     }
 }

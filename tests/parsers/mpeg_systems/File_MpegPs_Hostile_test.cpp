@@ -131,6 +131,7 @@ TEST(MpegPs_Hostile, DependentViewWithoutItsBaseView)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2);
+    Recording_Makers makers; // the video candidates take no time of their own
     QuorvintaLib::Options_PerFile config;
     QuorvintaTest::Ensure_Global_Defaults();
     File_MpegPs dependent;
