@@ -262,7 +262,8 @@ void File_MpegPs::Keep_Mvc_Payload(std::uint64_t dts, const std::uint8_t* bytes,
         std::uint64_t held = 0;
         for (const Mpeg_Mvc_Entry& entry : pending)
             held += entry.Capacity;
-        while (!pending.empty() && (pending.size() >= Mvc_Pending_Entries_Max || held + Mvc_First_Capacity > Mvc_Pending_Bytes_Max)) {
+        while (!pending.empty()
+               && (pending.size() >= Mvc_Pending_Entries_Max || held + Mvc_First_Capacity > Mvc_Pending_Bytes_Max)) {
             held -= pending.front().Capacity;
             pending.erase(pending.begin());
             Global_Options().Deliver_Log_Text(u"MpegPs: MVC dependent-view payload dropped, its base view did not "
