@@ -12,6 +12,7 @@
 #include "parsers/containers/File_Wm.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/mpeg4/File_Mpeg4.h"
+#include "parsers/mpeg_systems/File_MpegPs.h"
 #include "parsers/mpeg_systems/File_MpegTs.h"
 #include "parsers/text/File_Eia608.h"
 #include "parsers/video/File_Avc.h"
@@ -69,7 +70,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Ivf              "Ivf"                         12    13
 //   File_Lxf              "Lxf"                         13    14
 //   File_Mk               "Mk"                          14    15
-//   File_MpegPs           "MpegPs"                      16    17
 //   File_MpegTs           "MpegTs"                      17    18
 //   File_MpegTs           -                             18    28  Packet_Suffix_Size = 16
 //   File_Mxf              "Mxf"                         19    19
@@ -152,6 +152,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Rm", {u"Rm"}, Make<File_Rm>, 24, 24},
     {"File_Wm", {u"Wm"}, Make<File_Wm>, 28, 29},
     {"File_Mpeg4", {u"Mpeg4"}, Make<File_Mpeg4>, 15, 16},
+    {"File_MpegPs", {u"MpegPs"}, Make<File_MpegPs>, 16, 17},
     {"File_MpegTs", {u"MpegTs"}, Make<File_MpegTs>, 17, 18},
     {"File_MpegTs", {}, Make_MpegTs_188_16, 18, 28},
     {"File_Avc", {u"Avc"}, Make<File_Avc>, 30, 32},

@@ -1,0 +1,319 @@
+// File_MpegPs: the stream fields. At population every record becomes a stream (its
+// parser's, or one of the kind its stream_type or stream_id implies) with its ID,
+// format and delay; at conclusion the parsers are concluded and merged once more, the
+// captions found in a video stream become Text streams of their own, and the duration
+// comes from the first and last time stamps.
+#include "parsers/mpeg_systems/File_MpegPs.h"
+
+#include <cmath>
+
+#include "config/Options_PerFile.h"
+#include "framework/Common_Fields.h"
+#include "parsers/disc/Decimal_Hex_Text.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+constexpr std::uint64_t Half_Wrap = 1ull << 32;
+constexpr std::uint64_t Wrap = 1ull << 33;
+
+// What a stream_type says of a stream without a parser of its own (ISO/IEC 13818-1
+// table 2-34, and the private values of ATSC and Blu-ray).
+struct Stream_Type_Row {
+    std::uint8_t Stream_Type;
+    StreamCategory Kind;
+    const char16_t* Format;
+    const char16_t* Codec;
+};
+constexpr Stream_Type_Row Stream_Types[] = {
+    {0x01, Stream_Video, u"MPEG Video", u"MPEG-1V"}, {0x02, Stream_Video, u"MPEG Video", u"MPEG-2V"},
+    {0x03, Stream_Audio, u"MPEG Audio", u"MPEG-1A"}, {0x04, Stream_Audio, u"MPEG Audio", u"MPEG-2A"},
+    {0x0F, Stream_Audio, u"AAC", u"AAC"},            {0x10, Stream_Video, u"MPEG-4 Visual", u"MPEG-4V"},
+    {0x11, Stream_Audio, u"AAC", u"AAC"},            {0x1B, Stream_Video, u"AVC", u"AVC"},
+    {0x1C, Stream_Audio, u"AAC", u"AAC"},            {0x1D, Stream_Text, u"Timed Text", u"Text"},
+    {0x1E, Stream_Video, u"MPEG Video", u"MPEG-2V"}, {0x1F, Stream_Video, u"AVC", u"AVC"},
+    {0x20, Stream_Video, u"AVC", u"AVC"},            {0x80, Stream_Video, u"MPEG Video", u"MPEG-2V"},
+    {0x81, Stream_Audio, u"AC-3", u"AC3"},           {0x87, Stream_Audio, u"E-AC-3", u"AC3+"},
+    {0x88, Stream_Video, u"VC-1", u"VC-1"},          {0xD1, Stream_Video, u"Dirac", u"Dirac"},
+};
+
+const Stream_Type_Row* Stream_Type_Of(std::uint8_t stream_type)
+{
+    for (const Stream_Type_Row& row : Stream_Types)
+        if (row.Stream_Type == stream_type)
+            return &row;
+    return nullptr;
+}
+
+WideText Id_Text(std::uint64_t value) { return WideText::Text_Of_U64(value); }
+
+} // namespace
+
+// ---- Population --------------------------------------------------------------------------
+
+void File_MpegPs::On_Populate_Streams()
+{
+    if (!Tables)
+        return;
+    for (std::uint8_t table = 0; table < 3; ++table) {
+        for (auto& [index, record] : Tables->Table(table).Records) {
+            Fill_Stream(record, index, table);
+            if (table != 2 || (index != 0x71 && index != 0x76) || record.Parsers.empty())
+                continue;
+            const MpegPs_StreamRecord* extension_part = Tables->Streams_Extension.Find(0x72);
+            if (!extension_part || extension_part->Packet_Count == 0 || Last_Kind != Stream_Audio || Last_Position < 0)
+                continue;
+            const std::uint32_t position = std::uint32_t(Last_Position);
+            Put_Field_Named(Stream_Audio, position, "MuxingMode", u"Stream extension");
+            if (!Is_Child)
+                Put_Field_Named(Stream_Audio, position, "MuxingMode_MoreInfo",
+                                u"HD part is in stream extension 114 (0x72)");
+        }
+    }
+
+    if (Count_Items(Stream_Video) > 0) {
+        const WideText library = Read_Field_Named(Stream_Video, 0, "Encoded_Library");
+        if (!library.empty())
+            Put_Field_Named(Stream_General, 0, "Encoded_Library", library);
+    }
+    if (Count_Items(Stream_Video) == 1 && Read_Field_Named(Stream_Video, 0, "Format_Version") == u"Version 1")
+        Put_Field_Named(Stream_General, 0, "InternetMediaType", u"video/mpeg", true);
+}
+
+void File_MpegPs::Fill_Stream(MpegPs_StreamRecord& record, std::uint8_t index, std::uint8_t table)
+{
+    Last_Kind = Stream_None;
+    Last_Position = -1;
+    std::uint32_t made = 0;
+
+    File__Analyze* parser = record.First_Parser();
+    if (parser && parser->Is_Recognised()) {
+        parser->Populate_Streams();
+        if (parser->Count_Items(Stream_Video) > 0 && parser->Count_Items(Stream_Text) > 0) {
+            // Video with captions: the captions become streams of their own at the end.
+            const std::int32_t position = Create_Stream(Stream_Video);
+            if (position >= 0)
+                Absorb_Parser_Stream(0, parser, Stream_Video, std::uint32_t(position));
+            made = 1;
+        } else {
+            made = Absorb_Parser_Streams(parser);
+        }
+    }
+
+    if (Last_Kind == Stream_None) {
+        // private_stream_1's sub-streams stand for the stream_id's own record.
+        if (record.Stream_Type != 0 && index == 0xBD && table == 0) {
+            for (const auto& [sub_index, sub] : Tables->Streams_Private1.Records)
+                if (sub.First_Parser()) {
+                    record.Stream_Type = 0;
+                    break;
+                }
+        }
+        if (const Stream_Type_Row* row = Stream_Type_Of(record.Stream_Type)) {
+            Create_Stream(row->Kind);
+            made = 1;
+        }
+        if (Last_Kind == Stream_None && record.Packet_Count > 16) {
+            if (index >= 0xC0 && index <= 0xDF) {
+                Create_Stream(Stream_Audio);
+                made = 1;
+            } else if (index >= 0xE0 && index <= 0xEF) {
+                Create_Stream(Stream_Video);
+                made = 1;
+            }
+        }
+    }
+    const StreamCategory kind = Last_Kind;
+    if (kind == Stream_None || made == 0)
+        return;
+    if (kind == Stream_Audio && Sl_Config && Last_Position >= 0)
+        Put_Field_Named(Stream_Audio, std::uint32_t(Last_Position), "MuxingMode", u"SL");
+
+    const std::uint32_t count = Count_Items(kind);
+    if (made > count)
+        made = count;
+    const std::uint32_t first = count - made;
+    const Stream_Type_Row* type_row = Stream_Type_Of(record.Stream_Type);
+    for (std::uint32_t stream = first; stream < count; ++stream) {
+        record.Kind = kind;
+        record.Pos = std::int32_t(first);
+        if (Read_Field_Named(kind, stream, "ID").empty()) {
+            if (table == 0) {
+                Put_Field_Named(kind, stream, "ID", Id_Text(index));
+                Put_Field_Named(kind, stream, "ID/String", Decimal_Hex_Text(index), true);
+            } else {
+                const std::uint64_t outer = table == 1 ? 0xBD : 0xFD;
+                WideText id = Id_Text(outer);
+                WideText id_string = Decimal_Hex_Text(outer);
+                if (index != 0) {
+                    id += u"-";
+                    id += Id_Text(index);
+                    id_string += u"-";
+                    id_string += Decimal_Hex_Text(index);
+                }
+                Put_Field_Named(kind, stream, "ID", id, true);
+                Put_Field_Named(kind, stream, "ID/String", id_string, true);
+                if (table == 1 && index != 0)
+                    Put_Field_Named(kind, stream, "MuxingMode", u"DVD-Video", true);
+            }
+        }
+        if (type_row) {
+            const std::int32_t format = Locate_Common_Field(Common_Format, kind);
+            const std::int32_t codec = Locate_Common_Field(Common_Codec, kind);
+            if (format >= 0 && Read_Field(kind, stream, format).empty())
+                Put_Field(kind, stream, format, type_row->Format);
+            if (codec >= 0 && Read_Field(kind, stream, codec).empty())
+                Put_Field(kind, stream, codec, type_row->Codec);
+        }
+        if (record.First_Pts != None) {
+            // The container's delay replaces the parser's, which is kept as the original.
+            const std::int32_t delay = Locate_Common_Field(Common_Delay, kind);
+            const std::int32_t delay_source = Locate_Common_Field(Common_Delay_Source, kind);
+            const std::int32_t delay_settings = Locate_Common_Field(Common_Delay_Settings, kind);
+            const std::int32_t original = Locate_Common_Field(Common_Delay_Original, kind);
+            const std::int32_t original_source = Locate_Common_Field(Common_Delay_Original_Source, kind);
+            const std::int32_t original_settings = Locate_Common_Field(Common_Delay_Original_Settings, kind);
+            if (delay < 0)
+                continue;
+            if (original >= 0)
+                Put_Field(kind, stream, original, Read_Field(kind, stream, delay), true);
+            if (original_source >= 0 && delay_source >= 0)
+                Put_Field(kind, stream, original_source, Read_Field(kind, stream, delay_source), true);
+            if (original_settings >= 0 && delay_settings >= 0)
+                Put_Field(kind, stream, original_settings, Read_Field(kind, stream, delay_settings), true);
+            Erase_Field(kind, stream, delay);
+            if (delay_source >= 0)
+                Erase_Field(kind, stream, delay_source);
+            if (delay_settings >= 0)
+                Erase_Field(kind, stream, delay_settings);
+            Put_Field_F64(kind, stream, delay, double(record.First_Pts) / 90.0, 3, true);
+            if (delay_source >= 0)
+                Put_Field(kind, stream, delay_source, u"Container");
+        }
+    }
+}
+
+// ---- Conclusion --------------------------------------------------------------------------
+
+void File_MpegPs::On_Conclude()
+{
+    if (!Tables)
+        return;
+    for (std::uint8_t table = 0; table < 3; ++table)
+        for (auto& [index, record] : Tables->Table(table).Records) {
+            Finish_Stream(index, record, table);
+            if (Config && Config->Frame_Pending)
+                return; // a frame was delivered in pull mode: the conclusion runs again
+        }
+}
+
+void File_MpegPs::Finish_Stream(std::uint8_t index, MpegPs_StreamRecord& record, std::uint8_t table)
+{
+    if (record.Kind == Stream_None) {
+        if (record.First_Parser())
+            Fill_Stream(record, index, table);
+        if (record.Kind == Stream_None)
+            return;
+    }
+    const StreamCategory kind = StreamCategory(record.Kind);
+    const std::uint32_t position = std::uint32_t(record.Pos);
+    Last_Kind = kind;
+    Last_Position = record.Pos;
+
+    if (File__Analyze* parser = record.First_Parser()) {
+        if (!parser->Is_Done()) {
+            // The parser's data ends where this parser stands.
+            parser->Keep_Parsing = false;
+            const std::uint64_t size = Input_Size;
+            Input_Size = Sat_Add(Sat_Add(Buffer_Start, Parse_Offset), Element_Cursor);
+            Feed_Bytes_Child(parser, this, nullptr, 0);
+            Input_Size = size;
+            Conclude_Child(this, parser);
+            if (Config && Config->Frame_Pending)
+                return;
+        }
+        const WideText id = Read_Field_Named(kind, position, "ID");
+        const WideText id_string = Read_Field_Named(kind, position, "ID/String");
+        Absorb_Parser_Stream(0, parser, kind, position);
+        Put_Field_Named(kind, position, "ID", id, true);
+        Put_Field_Named(kind, position, "ID/String", id_string, true);
+
+        // Captions carried in the video stream: Text streams of their own.
+        if (kind == Stream_Video && parser->Count_Items(Stream_Video) > 0 && parser->Count_Items(Stream_Text) > 0) {
+            const WideText video_id = Read_Field_Named(Stream_Video, position, "ID");
+            const WideText video_id_string = Read_Field_Named(Stream_Video, position, "ID/String");
+            const WideText video_delay = Read_Field_Named(Stream_Video, position, "Delay");
+            for (std::uint32_t t = 0; t < parser->Count_Items(Stream_Text); ++t) {
+                const WideText caption_id = parser->Read_Field_Named(Stream_Text, t, "ID");
+                const WideText muxing = parser->Read_Field_Named(Stream_Text, t, "MuxingMode");
+                WideText id_text = video_id;
+                id_text += u"-";
+                id_text += caption_id;
+                std::int32_t text = -1;
+                for (std::uint32_t own = 0; own < Count_Items(Stream_Text) && text < 0; ++own)
+                    if (Read_Field_Named(Stream_Text, own, "ID") == id_text
+                        && Read_Field_Named(Stream_Text, own, "MuxingMode") == muxing)
+                        text = std::int32_t(own);
+                if (text < 0)
+                    text = Create_Stream(Stream_Text);
+                if (text < 0)
+                    continue;
+                const std::uint32_t own = std::uint32_t(text);
+                Absorb_Parser_Stream(t, parser, Stream_Text, own);
+                if (!Is_Child) {
+                    WideText more = u"Muxed in Video #";
+                    more += WideText::Text_Of_U32(position + 1);
+                    Put_Field_Named(Stream_Text, own, "MuxingMode_MoreInfo", more);
+                }
+                Put_Field_Named(Stream_Text, own, "ID", id_text, true);
+                WideText id_string_text = video_id_string;
+                id_string_text += u"-";
+                id_string_text += caption_id;
+                Put_Field_Named(Stream_Text, own, "ID/String", id_string_text, true);
+                Put_Field_Named(Stream_Text, own, "Delay", video_delay, true);
+            }
+            Last_Kind = kind;
+            Last_Position = record.Pos;
+        }
+    }
+
+    // Duration from the first and last time stamps, in 90 kHz units.
+    if (kind != Stream_General && kind != Stream_Video && kind != Stream_Audio && kind != Stream_Text
+        && kind != Stream_Menu)
+        return;
+    const std::int32_t duration_field = Locate_Common_Field(Common_Duration, kind);
+    if (duration_field < 0 || !Read_Field(kind, position, duration_field).empty())
+        return;
+    std::uint64_t start;
+    std::uint64_t end;
+    std::uint64_t span = None; // bytes between the two time stamps, when known
+    if (record.First_Dts != None && record.Last_Dts != None) {
+        start = record.First_Dts;
+        end = record.Last_Dts;
+    } else if (record.First_Pts != None && record.Last_Pts != None) {
+        start = record.First_Pts;
+        end = record.Last_Pts;
+        if (record.Last_Pts_Offset != None && record.First_Pts_Offset != None
+            && record.Last_Pts_Offset > record.First_Pts_Offset)
+            span = record.Last_Pts_Offset - record.First_Pts_Offset;
+    } else {
+        return;
+    }
+    if (end < Half_Wrap && start > Half_Wrap)
+        end += Wrap; // the 33-bit clock wrapped
+    if (end <= start)
+        return;
+    std::uint64_t ticks = end - start;
+    // A span of bytes that the time stamps make a rate beyond 10 Gbit/s is no duration.
+    if (span != None && double(span) * 8.0 / (double(ticks) / 9000.0) > 1e10)
+        return;
+    if (kind == Stream_Video) {
+        const double frame_rate = Read_Field_Named(Stream_Video, position, "FrameRate").Parse_F64();
+        if (frame_rate > 0 && std::isfinite(frame_rate))
+            ticks = Sat_Add(ticks, Round_Half_Up(90000.0 / frame_rate));
+    }
+    Put_Field_U64(kind, position, duration_field, ticks / 90, 10, true);
+}
+
+} // namespace QuorvintaLib

@@ -1,0 +1,74 @@
+#include "parsers/mpeg_systems/MpegPs_Codec_Makers.h"
+
+#include <array>
+
+#include "framework/File_Unknown.h"
+#include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/mpeg_systems/File_Ps2Audio.h"
+#include "parsers/video/File_Avc.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+template <class Parser> File__Analyze* Make(const MpegPs_Codec_Context&)
+{
+    return new Parser;
+}
+
+// In MpegPs_Codec order. A row without a maker is a class not built yet; its settings
+// are in the comments of MpegPs_Codec.
+std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
+    {"File_Mpegv", Stream_Video, true, nullptr},
+    {"File_Mpeg4v", Stream_Video, true, nullptr},
+    {"File_Avc", Stream_Video, true, Make<File_Avc>},
+    {"File_AvsV", Stream_Video, false, nullptr},
+    {"File_Vc1", Stream_Video, true, nullptr},
+    {"File_Dirac", Stream_Video, false, nullptr},
+    {"File_Mpega", Stream_Audio, true, nullptr},
+    {"File_Aac", Stream_Audio, true, nullptr},
+    {"File_Aac", Stream_Audio, true, nullptr},
+    {"File_Aac", Stream_Audio, true, nullptr},
+    {"File_Ac3", Stream_Audio, true, nullptr},
+    {"File_Dts", Stream_Audio, true, nullptr},
+    {"File_Pcm", Stream_Audio, true, nullptr},
+    {"File_Rle", Stream_Text, false, nullptr},
+    {"File_DvbSubtitle", Stream_Text, true, nullptr},
+    {"File_Teletext", Stream_Text, false, nullptr},
+    {"File_Aes3", Stream_Audio, true, nullptr},
+    {"File_Unknown", Stream_None, false, Make<File_Unknown>},
+    {"File_Ps2Audio", Stream_Audio, false, Make<File_Ps2Audio>},
+    {"File_Pgs", Stream_Text, false, nullptr},
+}};
+
+} // namespace
+
+const MpegPs_Codec_Row& MpegPs_Codec_Row_Of(MpegPs_Codec codec)
+{
+    const std::size_t index = std::size_t(codec);
+    return Rows[index < Rows.size() ? index : std::size_t(MpegPs_Codec::Unknown)];
+}
+
+MpegPs_Codec_Maker& MpegPs_Codec_Maker_Slot(MpegPs_Codec codec)
+{
+    const std::size_t index = std::size_t(codec);
+    return Rows[index < Rows.size() ? index : std::size_t(MpegPs_Codec::Unknown)].Make;
+}
+
+MpegPs_New_Parser Make_MpegPs_Codec_Parser(MpegPs_Codec codec, const MpegPs_Codec_Context& context, bool candidate)
+{
+    const MpegPs_Codec_Row& row = MpegPs_Codec_Row_Of(codec);
+    MpegPs_New_Parser made;
+    made.Demux_Rule = row.Demux_Rule;
+    if (row.Make) {
+        made.Parser = row.Make(context);
+        made.Real = made.Parser != nullptr;
+        if (made.Real)
+            return made;
+    }
+    // A stand-in: among candidates it consumes what it is fed and never recognises.
+    made.Parser = candidate ? new File__Analyze : new File_Codec_Stand_In(row.Kind);
+    return made;
+}
+
+} // namespace QuorvintaLib
