@@ -4,6 +4,7 @@
 #include "framework/File_Other.h"
 #include "framework/File_Unknown.h"
 #include "parsers/broadcast/File_DvDif.h"
+#include "parsers/broadcast/File_Lxf.h"
 #include "parsers/broadcast/File_Mxf.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Rm.h"
@@ -65,7 +66,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Hls              "Hls"                         10    10
 //   File_Ism              "Ism"                         11    12
 //   File_Ivf              "Ivf"                         12    13
-//   File_Lxf              "Lxf"                         13    14
 //   File_Mk               "Mk"                          14    15
 //   File_MpegPs           "MpegPs"                      16    17
 //   File_MpegTs           "MpegTs"                      17    18
@@ -145,6 +145,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
     {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
     {"File_Mxf", {u"Mxf"}, Make<File_Mxf>, 19, 19},
+    {"File_Lxf", {u"Lxf"}, Make<File_Lxf>, 13, 14},
     {"File_Ibi", {}, Make<File_Ibi>, 0, 11},
     {"File_Ogg", {u"Ogg"}, Make<File_Ogg>, 21, 21},
     {"File_Rm", {u"Rm"}, Make<File_Rm>, 24, 24},
