@@ -59,8 +59,9 @@ bool File_Lxf::Seek_Landing()
             added = true;
         }
     }
-    // A search that lands again and again where nothing is new (times that no packet
-    // covers, a damaged index) ends here: the packets are read from this one on.
+    // A search that lands again and again where nothing is new, without moving its
+    // target, ends here: the packets are read from this one on. (The target only moves
+    // down and the steps halve 63 times at most before it moves: the last resort.)
     Idle_Landings = added ? 0 : Idle_Landings + 1;
     if (Idle_Landings >= Max_Idle_Landings) {
         End_Search();
@@ -181,6 +182,7 @@ int File_Lxf::Continue_Search(bool time_zero)
                 // The steps have halved down to nothing: nothing lies between the two.
                 // The target moves before the left entry, which becomes the right one.
                 Seek_Target = before(left->second.Start);
+                Idle_Landings = 0;
                 right = left;
                 if (right == Time_Index.begin()) {
                     Jump_And_Reset(right->first);
@@ -203,6 +205,7 @@ int File_Lxf::Continue_Search(bool time_zero)
             if (previous->second.End != it->second.Start) {
                 // The pictures in between are not indexed yet: look between the two.
                 Seek_Target = before(it->second.Start);
+                Idle_Landings = 0;
                 Jump_And_Reset(previous->first + (it->first - previous->first) / 2);
                 return 1;
             }
