@@ -248,16 +248,23 @@ TEST(Lxf, ReadsNearTheEndAfterSevenFrames)
         std::vector<std::string> args = {"--version", "1", "--frames", std::to_string(c.Frames), "--part2-size", "2000"};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         const Bytes input = Generate(args);
-        QuorvintaTest::Read_Log reads;
-        const auto run = QuorvintaTest::Feed_In_Blocks(Lxf_Factory(), input, 4096, nullptr, DvTest::Named_Fields, true,
-                                                       false, &reads);
-        const DvTest::Dv_Result r = DvTest::Parse_Result(run);
-        EXPECT_EQ(!reads.Jumps.empty(), c.Jumps);
-        // The duration comes from the last packets either way.
-        EXPECT_EQ(r.Field("General/0/Duration"), std::to_string(c.Frames * 40));
-        EXPECT_EQ(r.Field("Audio/0/FrameCount"), std::to_string(c.Frames));
-        if (c.Jumps) {
-            EXPECT_LT(reads.Bytes_Read, input.size() / 2);
+        std::string first;
+        for (const std::size_t block : {4096, 997, 65537}) {
+            SCOPED_TRACE(block);
+            QuorvintaTest::Read_Log reads;
+            const auto run = QuorvintaTest::Feed_In_Blocks(Lxf_Factory(), input, block, nullptr, DvTest::Named_Fields,
+                                                           true, false, &reads);
+            const DvTest::Dv_Result r = DvTest::Parse_Result(run);
+            EXPECT_EQ(!reads.Jumps.empty(), c.Jumps);
+            // The duration comes from the last packets either way.
+            EXPECT_EQ(r.Field("General/0/Duration"), std::to_string(c.Frames * 40));
+            EXPECT_EQ(r.Field("Audio/0/FrameCount"), std::to_string(c.Frames));
+            if (c.Jumps) {
+                EXPECT_LT(reads.Bytes_Read, input.size() / 2);
+            }
+            if (first.empty())
+                first = run.Streams;
+            EXPECT_EQ(QuorvintaTest::First_Difference(first, run.Streams), "");
         }
     }
 }
