@@ -92,6 +92,15 @@ TEST(Lxf, EveryPartAndChannelIsDelivered)
 {
     Container_Demux demux;
     const Lxf_Result r = Parse_Every_Split(Read_Fixture("dv25-v0.lxf"));
+    // In next-packet mode the parse pauses after the header packet and after every
+    // frame, and delivers the same.
+    const Lxf_Result pulled = Parse_Every_Split(Read_Fixture("dv25-v0.lxf"), [](QuorvintaLib::Options_PerFile& config) {
+        config.Write_NextPacket(true);
+    });
+    EXPECT_EQ(pulled.Named.Fields, r.Named.Fields);
+    ASSERT_EQ(pulled.Frames.size(), r.Frames.size());
+    for (std::size_t i = 0; i < r.Frames.size(); ++i)
+        EXPECT_EQ(pulled.Frames[i].Position, r.Frames[i].Position);
     ASSERT_EQ(r.Frames.size(), 15u);
     for (std::size_t i = 0; i < r.Frames.size(); ++i) {
         SCOPED_TRACE(i);
