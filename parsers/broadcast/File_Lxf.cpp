@@ -227,7 +227,7 @@ void File_Lxf::Read_Packet_Header()
         // Reordered pictures: an anchor shows after the pictures that come after it.
         std::uint64_t show = time_stamp;
         if (reorder >= 2 && picture_type == 2)
-            show = Sat_Add(time_stamp, duration * reorder);
+            show = Sat_Add(time_stamp, duration > All_Ones / reorder ? All_Ones : duration * reorder);
         else if (reorder >= 2 && picture_type < 2)
             show = Sat_Add(time_stamp, duration);
         Frame_Info.Show_Time = Units_To_Ns(show);

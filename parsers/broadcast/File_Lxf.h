@@ -120,8 +120,8 @@ public:
         Lxf_Index_Entry Entry;
     } Audio_Anchor;                          // the last audio packet
 
-    // Landings of the search in a row that added no entry to the index; the search ends
-    // at Max_Idle_Landings.
+    // Landings of the search in a row that added no entry to the index and did not move
+    // its target; the search ends at Max_Idle_Landings.
     static constexpr std::uint32_t Max_Idle_Landings = 64;
     std::uint32_t Idle_Landings = 0;
     std::vector<std::uint8_t> Converted;    // the 16-bit form of a 20-bit block
