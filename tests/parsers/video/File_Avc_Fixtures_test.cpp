@@ -59,8 +59,10 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
         {"Video/0/ColorSpace", "YUV"},
         {"Video/0/ChromaSubsampling", "4:2:0"},
         {"Video/0/BitDepth", "8"},
-        {"Video/0/Format_Settings", "CABAC / 4 Ref Frames"},
         {"Video/0/Format_Settings_CABAC", "Yes"},
+    };
+    const Expected_Field four_references[] = {
+        {"Video/0/Format_Settings", "CABAC / 4 Ref Frames"},
         {"Video/0/Format_Settings_RefFrames", "4"},
     };
     struct Case {
@@ -69,6 +71,11 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
     } cases[] = {
         {"avc.h264",
          {{"Video/0/Format_Profile", "High@L1.3"},
+          {"Video/0/Duration", "1000"},
+          {"Video/0/FrameCount", "25"},
+          {"Video/0/Encoded_Library", "x264 - core 164 r3095 baee400"},
+          {"Video/0/Encoded_Library/Name", "x264"},
+          {"Video/0/Encoded_Library/Version", "core 164 r3095 baee400"},
           {"Video/0/Width", "320"},
           {"Video/0/Height", "240"},
           {"Video/0/DisplayAspectRatio", "1.333"},
@@ -77,14 +84,21 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
           {"Video/0/ScanType", "Progressive"}}},
         {"avc-vfr.h264",
          {{"Video/0/Format_Profile", "High@L1.3"}, {"Video/0/FrameRate_Mode", "VFR"}, {"Video/0/FrameRate", ""}}},
-        // MBAFF frames are told from progressive ones by the slices, which are not read
-        // yet: no scan type.
+        // MBAFF frames: frame pictures of a set with mb_adaptive_frame_field_flag.
         {"avc-mbaff.h264",
          {{"Video/0/Format_Profile", "High@L3.0"},
           {"Video/0/Width", "720"},
           {"Video/0/Height", "576"},
           {"Video/0/FrameRate", "25.000"},
-          {"Video/0/ScanType", ""}}},
+          {"Video/0/ScanType", "MBAFF"},
+          {"Video/0/Interlacement", "MBAFF"},
+          {"Video/0/ScanOrder", ""},
+          {"Video/0/Duration", "1000"}}},
+        // x264 closes each group with a P picture right before the next I picture.
+        {"avc-gop.h264",
+         {{"Video/0/Format_Profile", "High@L1.3"},
+          {"Video/0/Format_Settings", "CABAC / 3 Ref Frames"},
+          {"Video/0/Format_Settings_GOP", "M=3, N=12"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
@@ -92,6 +106,8 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
         const Bytes bytes = Read_Fixture(c.File);
         Write_File("stream.bin", std::string(bytes.begin(), bytes.end()));
         std::vector<Expected_Field> expected(std::begin(common), std::end(common));
+        if (std::string(c.File) != "avc-gop.h264")
+            expected.insert(expected.end(), std::begin(four_references), std::end(four_references));
         expected.insert(expected.end(), c.Fields.begin(), c.Fields.end());
         for (const std::string& path : {Fixture_Path(c.File), Native("stream.bin")}) {
             SCOPED_TRACE(path);
@@ -100,6 +116,8 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
                 const auto found = fields.find(e.Key);
                 EXPECT_EQ(found == fields.end() ? std::string() : found->second, e.Value) << e.Key;
             }
+            // The options of the encoder text, one setting each.
+            EXPECT_EQ(fields.at("Video/0/Encoded_Library_Settings").rfind("cabac=1 / ref=3 / deblock=1:0:0 / ", 0), 0u);
         }
     }
 }
@@ -107,7 +125,7 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
 TEST(Avc_Fixture_Splits, EveryBlockSizeGivesTheSameDescription)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    for (const char* name : {"avc.h264", "avc-vfr.h264", "avc-mbaff.h264"}) {
+    for (const char* name : {"avc.h264", "avc-vfr.h264", "avc-mbaff.h264", "avc-gop.h264", "avc-slices.h264"}) {
         SCOPED_TRACE(name);
         const Avc_Run run = Run_Every_Split(Read_Fixture(name));
         EXPECT_EQ(run["Video/0/Format"], "AVC");
