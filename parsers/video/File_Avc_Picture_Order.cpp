@@ -228,11 +228,12 @@ void File_Avc::Count_Slice(const Avc_Slice_Header& slice, const Avc_Seq_Paramete
     if (ordered && opens_picture && !other_view && !Place_Picture(slice, set, picture_set, delta))
         return;
 
-    // Frame duration, when the stream gives its timing.
+    // Frame duration, when the stream gives its timing: a frame lasts two ticks (the
+    // frame rate's count), but for field pairs numbered by frame_num alone.
     const Avc_Vui_Parameters* vui = set.Vui.get();
     if (vui && vui->timing_info_present_flag && vui->num_units_in_tick != 0 && vui->time_scale != 0) {
-        const double rate = double(vui->time_scale) / vui->num_units_in_tick / (set.pic_order_cnt_type == 2 ? 1 : 2)
-                            / Frame_Repeat;
+        const double ticks = set.pic_order_cnt_type == 2 && !set.frame_mbs_only_flag ? 1 : 2;
+        const double rate = double(vui->time_scale) / vui->num_units_in_tick / ticks / Frame_Repeat;
         Frame_Duration_Ns = Round_Half_Up(1000000000.0 / rate / (field_of_frame ? 2 : 1));
     }
     const std::uint64_t duration = Frame_Duration_Ns;
@@ -269,8 +270,11 @@ void File_Avc::Count_Slice(const Avc_Slice_Header& slice, const Avc_Seq_Paramete
         // Display-order move of the presentation time.
         const std::int64_t frames = (delta - (slice.field_pic_flag ? 1 : 2))
                                     / (set.frame_mbs_only_flag || !slice.field_pic_flag ? 2 : 1);
+        // Not before the start of the stream: a shift missed by a child (its container
+        // gave the time) could otherwise take it below 0.
+        const std::int64_t shift = frames * std::int64_t(duration);
         if (show_time != All_Ones)
-            show_time = std::uint64_t(std::int64_t(show_time) + frames * std::int64_t(duration));
+            show_time = shift < 0 && std::uint64_t(-shift) > show_time ? 0 : show_time + std::uint64_t(shift);
     }
     if (new_picture && !Gop_Checked && (slice.slice_type == 0 || slice.slice_type == 5)) {
         Gop_Checked = true;

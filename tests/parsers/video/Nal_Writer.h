@@ -4,6 +4,7 @@
 // and sequence and picture parameter sets from a table of fields with plain defaults.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -101,6 +102,16 @@ inline Bytes Annex_B(std::initializer_list<Bytes> units, bool four_byte_first = 
         out.insert(out.end(), {0, 0, 1});
         out.insert(out.end(), unit.begin(), unit.end());
         first = false;
+    }
+    return out;
+}
+
+inline Bytes Annex_B(const std::vector<Bytes>& units)
+{
+    Bytes out;
+    for (const Bytes& unit : units) {
+        out.insert(out.end(), {0, 0, 0, 1});
+        out.insert(out.end(), unit.begin(), unit.end());
     }
     return out;
 }
@@ -306,6 +317,7 @@ struct Pps_Fields {
     std::uint32_t Slice_Group_Map_Type = 0;
     std::uint32_t Pic_Size_In_Map_Units_Minus1 = 0; // map type 6
     std::uint32_t Slice_Group_Ids = 0;               // map type 6: ids actually written
+    bool Weighted_Pred = false;
     bool Tail = true; // transform_8x8_mode_flag and after
     bool Transform_8x8 = true;
     bool Scaling_Matrix = false;
@@ -324,7 +336,7 @@ inline Bytes Pps_Rbsp(const Pps_Fields& p)
                 w.Bits(1, id_bits);
         }
     }
-    w.Ue(0).Ue(0).Bit(false).Bits(0, 2).Se(0).Se(0).Se(0).Bit(true).Bit(false).Bit(false);
+    w.Ue(0).Ue(0).Bit(p.Weighted_Pred).Bits(0, 2).Se(0).Se(0).Se(0).Bit(true).Bit(false).Bit(false);
     if (p.Tail) {
         w.Bit(p.Transform_8x8).Bit(p.Scaling_Matrix);
         if (p.Scaling_Matrix)
@@ -364,6 +376,9 @@ struct Slice_Fields {
     bool Override = false;         // num_ref_idx_active_override_flag with these counts
     std::uint32_t L0_Minus1 = 0;
     std::uint32_t L1_Minus1 = 0;
+    // A pred_weight_table without weights (a PPS with weighted prediction); at most 41
+    // entries per list are written.
+    bool Weights = false;
     // memory_management_control_operation values (adaptive marking), each followed by
     // the values it takes (0).
     std::vector<std::uint32_t> Mmco;
@@ -396,6 +411,17 @@ inline Bytes Slice_Rbsp(const Sps_Fields& sps, const Slice_Fields& s, std::uint8
     if (kind != 2 && kind != 4)
         for (std::uint32_t list = 0; list < (kind == 1 ? 2u : 1u); ++list)
             w.Bit(false); // ref_pic_list_modification_flag_lX
+    if (s.Weights) {
+        const bool chroma = sps.Chroma_Format_Idc != 0 && !sps.Separate_Colour_Plane;
+        w.Ue(0); // luma_log2_weight_denom
+        if (chroma)
+            w.Ue(0);
+        for (std::uint32_t list = 0; list < (kind == 1 ? 2u : 1u); ++list) {
+            const std::uint32_t count = std::min<std::uint32_t>(list == 0 ? s.L0_Minus1 : s.L1_Minus1, 40) + 1;
+            for (std::uint32_t i = 0; i < count; ++i)
+                w.Bit(false).Bits(0, chroma ? 1 : 0); // no luma weight, no chroma weight
+        }
+    }
     if (s.Nal_Ref_Idc != 0) {
         if (nal_type == 5) {
             w.Bit(false).Bit(false);
