@@ -331,6 +331,7 @@ void File_Avc::Read_Element_Body()
 
     const std::uint64_t full_length = Element_Length;
     Nal_End = Current_Entry().End;
+    Nal_Start = Sat_Sub(Input_Position(), Header_Length);
     // trailing_zero_8bits (H.264 B.1.1) belong to no syntax structure.
     while (Element_Length > 0 && Buffer[Parse_Offset + Element_Length - 1] == 0)
         --Element_Length;

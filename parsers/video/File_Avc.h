@@ -157,8 +157,9 @@ public:
     void Emit_Captions(std::uint32_t seq_parameter_set_id);
     // At the end of the input: the captions of every slot left, in display order.
     void Emit_Remaining_Captions();
-    // The captions of the slot at `index`: a demux payload, then to the caption parser.
-    void Hand_Over_Captions(std::uint32_t index);
+    // The captions of the slot at `index`: a demux payload, then to the caption parser,
+    // both at input position `position`.
+    void Hand_Over_Captions(std::uint32_t index, std::uint64_t position);
 
     // ---- Stream description (File_Avc_Description.cpp) ----------------------------------
     void Describe_Seq_Parameter_Set(const Avc_Seq_Parameter_Set& set, std::size_t index);
@@ -243,6 +244,8 @@ public:
     // Input position where the NAL unit being read ends (its emulation prevention bytes
     // and trailing zeros included).
     std::uint64_t Nal_End = All_Ones;
+    // Input position of its start code.
+    std::uint64_t Nal_Start = All_Ones;
 
 private:
     // The payload of a NAL unit without its emulation prevention bytes, when it had any;

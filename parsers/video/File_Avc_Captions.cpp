@@ -49,7 +49,7 @@ void File_Avc::Emit_Captions(std::uint32_t seq_parameter_set_id)
             ++Output_Index;
     }
     while (Output_Index < slots && Picture_Slots[Output_Index] && Output_Index + 2 * references < Highest_Index) {
-        Hand_Over_Captions(Output_Index);
+        Hand_Over_Captions(Output_Index, Sat_Add(Input_Position(), Element_Cursor));
         Output_Index += set->frame_mbs_only_flag ? 2 : 1;
     }
 }
@@ -58,14 +58,29 @@ void File_Avc::Emit_Remaining_Captions()
 {
     if (!Captions_Seen)
         return;
+    // The read position is past the input's last byte now: these go with the last NAL
+    // unit read.
     const std::uint32_t end = std::uint32_t(std::min<std::size_t>(Highest_Index, Picture_Slots.size()));
     for (; Output_Index < end; ++Output_Index)
         if (Picture_Slots[Output_Index])
-            Hand_Over_Captions(Output_Index);
+            Hand_Over_Captions(Output_Index, Nal_Start);
 }
 
-void File_Avc::Hand_Over_Captions(std::uint32_t index)
+void File_Avc::Hand_Over_Captions(std::uint32_t index, std::uint64_t position)
 {
+    const Avc_Caption_Block* captions = Picture_Slots[index]->Captions.get();
+    const std::uint64_t size = captions ? captions->Size : 0;
+
+    // The caption parser takes the bytes as lying at `position`. They are no bytes of
+    // the input, and a child whose bytes reach its input's end concludes: a position
+    // near the end is moved back so that they end before it.
+    const std::uint64_t buffer_start = Buffer_Start;
+    const std::uint64_t parse_offset = Parse_Offset;
+    const std::uint64_t element_cursor = Element_Cursor;
+    Buffer_Start = Input_Size != All_Ones ? std::min(position, Sat_Sub(Sat_Sub(Input_Size, size), 1)) : position;
+    Parse_Offset = 0;
+    Element_Cursor = 0;
+
     const std::uint64_t element_id = Element_Id;
     Push_Element();
     Element_Id = Caption_Stream_Id;
@@ -89,14 +104,16 @@ void File_Avc::Hand_Over_Captions(std::uint32_t index)
         times.Decode_Time = Frame_Info.Decode_Time;
         Caption_Parser->Frame_Info_Next = times;
     }
-    const Avc_Caption_Block* captions = Picture_Slots[index]->Captions.get();
-    if (captions && captions->Size) {
-        Emit_Demux_Event(captions->Size, captions->Bytes.get(), 0);
-        Feed_Bytes_Child(Caption_Parser.get(), this, captions->Bytes.get(), captions->Size);
+    if (size) {
+        Emit_Demux_Event(size, captions->Bytes.get(), 0);
+        Feed_Bytes_Child(Caption_Parser.get(), this, captions->Bytes.get(), size);
     }
 
     Element_Id = element_id;
     Pop_Element();
+    Buffer_Start = buffer_start;
+    Parse_Offset = parse_offset;
+    Element_Cursor = element_cursor;
 }
 
 } // namespace QuorvintaLib
