@@ -53,9 +53,11 @@ void File_Avc::Flush_Slot_Span()
     }
     if (Gop_Pattern.size() >= 8 * Picture_Slots.size())
         Gop_Pattern.erase(0, Gop_Pattern.size() - Picture_Slots.size());
-    // The freed entries go to the end: the list keeps its length.
-    std::rotate(Picture_Slots.begin(), Picture_Slots.begin() + std::min(span, Picture_Slots.size()),
-                Picture_Slots.end());
+    // The list moves down by the span and keeps its length. No slot at or past
+    // Highest_Index is occupied: only those below it move.
+    const std::size_t used = std::min<std::size_t>(Highest_Index, Picture_Slots.size());
+    if (used > span)
+        std::move(Picture_Slots.begin() + span, Picture_Slots.begin() + used, Picture_Slots.begin());
     Base_Index = std::uint32_t(Sat_Sub(Base_Index, span));
     Output_Index = std::uint32_t(Sat_Sub(Output_Index, span));
     Highest_Index = std::uint32_t(Sat_Sub(Highest_Index, span));
@@ -144,13 +146,17 @@ bool File_Avc::Place_Picture(const Avc_Slice_Header& slice, const Avc_Seq_Parame
         if (poc < 0) {
             const std::int64_t count = Lowest_Poc - poc;
             const std::int64_t at = base + Lowest_Poc;
+            // (Highest_Index − at is unsigned in the checks of this move: below 0 it is
+            // too large as well.)
             if (at < 0 || at >= length || at + count >= length || highest >= length || highest + count >= length
-                || highest - at >= length) {
+                || highest < at || highest - at >= length) {
                 Distrust_Current_Element();
                 return false;
             }
-            // The list keeps its length: the entries pushed past its end are empty.
-            std::rotate(Picture_Slots.begin() + at, Picture_Slots.end() - count, Picture_Slots.end());
+            // The list keeps its length: the entries pushed up are those from `at` to the
+            // highest one used, over empty ones.
+            std::rotate(Picture_Slots.begin() + at, Picture_Slots.begin() + highest,
+                        Picture_Slots.begin() + highest + count);
             base += count;
             highest += count;
             Base_Index = std::uint32_t(base);
