@@ -299,3 +299,63 @@ TEST(Avc_Picture_Order, StreamsAreDescribedWhenEnoughIsSeen)
     EXPECT_EQ(captions["#frames"], "512");
     EXPECT_EQ(captions["#captions_seen"], "1");
 }
+
+TEST(Avc_Picture_Order, FieldOrderFromTheSlots)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Sps_Fields fields;
+    fields.Frame_Mbs_Only = false;
+    struct Case {
+        const char* Name;
+        bool Bottom_First;
+        const char* Scan_Order;
+    } cases[] = {
+        {"top field first", false, "TFF"},
+        // The bottom field is shown first: its order count is the lower.
+        {"bottom field first", true, "BFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<Slice_Fields> slices;
+        for (std::uint32_t pair = 0; pair < 5; ++pair) {
+            Slice_Fields first = Field(pair == 0 ? Idr(0) : Picture(P, 2 * pair), c.Bottom_First);
+            Slice_Fields second = Field(Picture(pair == 0 ? I : P, 2 * pair + 1), !c.Bottom_First);
+            slices.push_back(first);
+            slices.push_back(second);
+        }
+        const Avc_Run run = Run_Every_Split(Stream(fields, slices));
+        EXPECT_EQ(run["Video/0/ScanType"], "Interlaced");
+        EXPECT_EQ(run["Video/0/ScanOrder"], c.Scan_Order);
+        EXPECT_EQ(run["Video/0/Interlacement"], c.Scan_Order);
+        EXPECT_EQ(run["#frames"], "5");
+        EXPECT_EQ(run["#fields"], "10");
+    }
+}
+
+TEST(Avc_Picture_Order, AJumpForgetsThePictureOrder)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // After a position reset the parameter sets must come again; the slots are sized
+    // again by them and the pictures after the jump are placed from slot 0.
+    const Bytes before = Stream(Sps_Fields{}, {Idr(0), Picture(P, 2), Picture(P, 4)});
+    const Bytes after = Stream(Sps_Fields{}, {Idr(0), Picture(P, 2)});
+    const Bytes slice_only = Annex_B({Slice(Sps_Fields{}, Picture(P, 6)), Aud()});
+    // As a child, whose blocks are parsed as they come.
+    VideoTest::Video_Test_Parent parent(std::make_unique<File_Avc>());
+    parent.Start();
+    auto& avc = static_cast<File_Avc&>(*parent.Child);
+    parent.Feed_Block(before.data(), before.size(), 0);
+    ASSERT_EQ(avc.Frame_Count, 2u); // the last slice waits for its end
+    avc.Reset_Position();
+    EXPECT_TRUE(avc.Picture_Slots.empty());
+    // A slice before the sets: passed over, not counted (the frame count goes on over
+    // the jump).
+    parent.Feed_Block(slice_only.data(), slice_only.size(), 1000);
+    EXPECT_EQ(avc.Frame_Count, 2u);
+    parent.Feed_Block(after.data(), after.size(), 2000);
+    parent.Feed_Block(slice_only.data(), slice_only.size(), 3000);
+    EXPECT_EQ(avc.Picture_Slots.size(), 256u);
+    EXPECT_EQ(avc.Frame_Count, 5u);
+    ASSERT_TRUE(avc.Picture_Slots[0] && avc.Picture_Slots[2] && avc.Picture_Slots[6]);
+    EXPECT_EQ(avc.Highest_Index, 8u);
+}
