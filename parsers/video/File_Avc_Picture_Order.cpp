@@ -19,6 +19,13 @@ constexpr std::uint32_t Intra_Picture_Limit = 8;
 
 constexpr std::uint64_t Round_Up_Even(std::uint64_t value) { return value + (value & 1); }
 
+// The frame duration comes from the stream's VUI: times computed from it saturate.
+std::uint64_t Sat_Mul(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t product;
+    return __builtin_mul_overflow(a, b, &product) ? All_Ones : product;
+}
+
 // Slice-type letters by slice_type modulo 5.
 constexpr const char* Slice_Letters[5] = {"P", "B", "I", "SP", "SI"};
 
@@ -249,7 +256,7 @@ void File_Avc::Count_Slice(const Avc_Slice_Header& slice, const Avc_Seq_Paramete
     if (opens_picture) {
         if (Frame_Count == 0) {
             if (show_time == All_Ones && decode_time != All_Ones)
-                show_time = decode_time + (delta != 0 ? 2 : 1) * duration * (field_of_frame ? 2 : 1);
+                show_time = Sat_Add(decode_time, Sat_Mul(duration, (delta != 0 ? 2 : 1) * (field_of_frame ? 2 : 1)));
             First_Show_Time = show_time;
         }
         if (slice.Is_Intra())
@@ -257,9 +264,9 @@ void File_Avc::Count_Slice(const Avc_Slice_Header& slice, const Avc_Seq_Paramete
     } else {
         // The advance below is undone: a picture's later slices do not move the times.
         if (show_time != All_Ones)
-            show_time -= duration;
+            show_time = Sat_Sub(show_time, duration);
         if (decode_time != All_Ones)
-            decode_time -= duration;
+            decode_time = Sat_Sub(decode_time, duration);
     }
 
     // Whether the slice opens a new frame; before the first frame is counted, every
@@ -278,9 +285,9 @@ void File_Avc::Count_Slice(const Avc_Slice_Header& slice, const Avc_Seq_Paramete
                                     / (set.frame_mbs_only_flag || !slice.field_pic_flag ? 2 : 1);
         // Not before the start of the stream: a shift missed by a child (its container
         // gave the time) could otherwise take it below 0.
-        const std::int64_t shift = frames * std::int64_t(duration);
+        const std::uint64_t shift = Sat_Mul(std::uint64_t(frames < 0 ? -frames : frames), duration);
         if (show_time != All_Ones)
-            show_time = shift < 0 && std::uint64_t(-shift) > show_time ? 0 : show_time + std::uint64_t(shift);
+            show_time = frames < 0 ? Sat_Sub(show_time, shift) : Sat_Add(show_time, shift);
     }
     if (new_picture && !Gop_Checked && (slice.slice_type == 0 || slice.slice_type == 5)) {
         Gop_Checked = true;
@@ -302,9 +309,9 @@ void File_Avc::Count_Slice(const Avc_Slice_Header& slice, const Avc_Seq_Paramete
         ++Field_Count;
 
     if (show_time != All_Ones)
-        show_time += duration;
+        show_time = Sat_Add(show_time, duration);
     if (decode_time != All_Ones)
-        decode_time += duration;
+        decode_time = Sat_Add(decode_time, duration);
     if (show_time != All_Ones
         && (show_time > Last_Show_Time || (Last_Show_Time > 1000000000 && show_time <= Last_Show_Time - 1000000000)))
         Last_Show_Time = show_time;
