@@ -13,7 +13,7 @@ namespace {
 // The stream id of the captions' demux payloads: "GA94", user_data_type_code 3.
 constexpr std::uint64_t Caption_Stream_Id = 0x4741393400000003ull;
 // ATSC A/53 user data.
-constexpr std::uint32_t Carrier_Atsc = 1;
+constexpr std::uint32_t Format_Atsc = 1;
 // Ratios outside this range are no picture's: the caption decoder gets "unknown".
 constexpr double Lowest_Display_Aspect = 0.1;
 constexpr double Highest_Display_Aspect = 10;
@@ -87,13 +87,13 @@ void File_Avc::Hand_Over_Captions(std::uint32_t index, std::uint64_t position)
 
     if (!Caption_Parser) {
         Caption_Parser = std::make_unique<File_DtvccTransport>();
-        Caption_Parser->Carrier = Carrier_Atsc;
+        Caption_Parser->Format = Format_Atsc;
         Feed_Start_Child(Caption_Parser.get(), this, Input_Size);
     }
-    if (Caption_Parser->Display_Aspect_Ratio == 0)
+    if (Caption_Parser->Aspect_Ratio == 0)
         for (const auto& set : Seq_Parameter_Sets)
             if (set) {
-                Caption_Parser->Display_Aspect_Ratio = Coded_Display_Aspect(*set, Pixel_Aspect_Ratio(*set));
+                Caption_Parser->Aspect_Ratio = Coded_Display_Aspect(*set, Pixel_Aspect_Ratio(*set));
                 break;
             }
     if (Caption_Parser->Takes_Container_Times) {

@@ -5,6 +5,8 @@ namespace QuorvintaLib {
 File_DtvccTransport::File_DtvccTransport()
 {
     Parser_Name = u"DTVCC Transport";
+    Level_Source_Ids[0] = 0xF1;
+    Level_Id_Digits[0] = 1;
     Takes_Container_Times = 1;
 }
 

@@ -19,10 +19,10 @@ class File_DtvccTransport : public File__Analyze {
 public:
     File_DtvccTransport();
 
-    // 1: cc_data of ATSC A/53 user data; 2: DVD-Video user data.
-    std::uint32_t Carrier = 0;
-    // Of the video the captions belong to; 0 when unknown.
-    double Display_Aspect_Ratio = 0;
+    // 1: cc_data of ATSC A/53 user data; 2: DVD-Video user data; 0 not given.
+    std::uint32_t Format = 0;
+    // Display aspect ratio of the video the captions belong to; 0 when not given.
+    double Aspect_Ratio = 0;
 
     struct Fed_Block {
         std::vector<std::uint8_t> Bytes;

@@ -107,8 +107,8 @@ inline std::string State_Lines(const File__Analyze& parser)
                 fed += std::string{digits[byte >> 4], digits[byte & 15]};
             fed += "@" + std::to_string(block.Times.Show_Time);
         }
-        out += "#caption_carrier=" + std::to_string(captions->Carrier) + "\n#caption_aspect="
-               + std::to_string(captions->Display_Aspect_Ratio) + "\n#caption_blocks="
+        out += "#caption_format=" + std::to_string(captions->Format) + "\n#caption_aspect="
+               + std::to_string(captions->Aspect_Ratio) + "\n#caption_blocks="
                + std::to_string(captions->Fed.size()) + "\n#caption_fed=" + fed + "\n";
     }
     return out;

@@ -97,7 +97,7 @@ TEST(Avc_Captions, HandedOnInDisplayOrder)
     // got the same bytes in the same order.
     EXPECT_EQ(Caption_Payloads(run.Events), expected_hashes);
     EXPECT_EQ(Fed_Blocks(run["#caption_fed"]), expected_fed);
-    EXPECT_EQ(run["#caption_carrier"], "1");
+    EXPECT_EQ(run["#caption_format"], "1"); // ATSC A/53
     EXPECT_EQ(run["#caption_aspect"], "1.333333");
     // Captions make the parser read on: described at the end of the input, not after
     // 8 intra pictures or a GOP structure.
