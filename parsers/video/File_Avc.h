@@ -168,6 +168,8 @@ public:
     static WideText Profile_Text(const Avc_Seq_Parameter_Set& set);
     // From aspect_ratio_idc or sar_width / sar_height; 1 without VUI values.
     static float Pixel_Aspect_Ratio(const Avc_Seq_Parameter_Set& set);
+    // The field order and GOP texts of the slots, into Slot_Texts.
+    void Read_Slot_Texts();
 
     // =====================================================================================
     // State
@@ -240,6 +242,12 @@ public:
     std::uint32_t Duplicate_Picture = 0xFFFFFFFF;
     bool Duplicate_Started = false;
     bool Duplicate_Flv_Form = false;
+
+    // "ScanOrder" and "Format_Settings_GOP" of the description being written.
+    struct {
+        std::string Scan_Order;
+        std::string Gop;
+    } Slot_Texts;
 
     // Input position where the NAL unit being read ends (its emulation prevention bytes
     // and trailing zeros included).

@@ -59,8 +59,28 @@ float File_Avc::Pixel_Aspect_Ratio(const Avc_Seq_Parameter_Set& set)
     return 1.0f;
 }
 
+void File_Avc::Read_Slot_Texts()
+{
+    // Both texts in display order: top or bottom of every slot; picture types of the
+    // slots at even indexes.
+    std::string fields;
+    // An empty slot is a gap once the GOP text has begun.
+    bool gop_begun = !Gop_Pattern.empty();
+    for (std::size_t index = 0; index < Picture_Slots.size(); ++index) {
+        if (Picture_Slots[index]) {
+            fields += Picture_Slots[index]->Top ? 'T' : 'B';
+            gop_begun = gop_begun || index % 2 == 0;
+        } else if (gop_begun) {
+            fields += ' ';
+        }
+    }
+    Slot_Texts.Scan_Order = Field_Order_Text(fields);
+    Slot_Texts.Gop = Gop_Structure_Text(Slot_Letters());
+}
+
 void File_Avc::On_Populate_Streams()
 {
+    Read_Slot_Texts();
     for (std::size_t id = 0; id < Seq_Parameter_Sets.size(); ++id)
         if (Seq_Parameter_Sets[id])
             Describe_Seq_Parameter_Set(*Seq_Parameter_Sets[id], id);
@@ -198,24 +218,11 @@ void File_Avc::Describe_Seq_Parameter_Set(const Avc_Seq_Parameter_Set& set, std:
         Put_Field(Stream_Video, 0, I(Field_Video::Interlacement), u"Interlaced", true);
     }
 
-    // Field order and GOP structure from the slots, in display order.
-    const std::string gop = Slot_Letters();
-    std::string fields;
-    // An empty slot is a gap once the GOP text has begun.
-    bool gop_begun = !Gop_Pattern.empty();
-    for (std::size_t index = 0; index < Picture_Slots.size(); ++index) {
-        if (Picture_Slots[index]) {
-            fields += Picture_Slots[index]->Top ? 'T' : 'B';
-            gop_begun = gop_begun || index % 2 == 0;
-        } else if (gop_begun) {
-            fields += ' ';
-        }
-    }
-    const std::string scan_order = Field_Order_Text(fields);
-    Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::ScanOrder), scan_order, true, true);
-    if (!scan_order.empty())
-        Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::Interlacement), scan_order, true, true);
-    Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::Format_Settings_GOP), Gop_Structure_Text(gop), true, true);
+    // Field order and GOP structure from the slots (the same for every set described).
+    Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::ScanOrder), Slot_Texts.Scan_Order, true, true);
+    if (!Slot_Texts.Scan_Order.empty())
+        Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::Interlacement), Slot_Texts.Scan_Order, true, true);
+    Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::Format_Settings_GOP), Slot_Texts.Gop, true, true);
 
     Put_Field(Stream_Video, 0, I(Field_Video::Encoded_Library), Encoded_Library);
     Put_Field(Stream_Video, 0, I(Field_Video::Encoded_Library_Name), Encoded_Library_Name);

@@ -19,17 +19,19 @@ std::string Longest_Run(const std::string& text)
         return text;
     if (2 * first_space >= text.size())
         return text.substr(0, first_space);
-    std::string longest;
+    std::size_t best_start = 0;
+    std::size_t best_length = 0;
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end - start > longest.size())
-            longest = text.substr(start, end - start);
-        start = end + 1;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ' ')
+            continue;
+        if (i - start > best_length) {
+            best_start = start;
+            best_length = i - start;
+        }
+        start = i + 1;
     }
-    return longest;
+    return text.substr(best_start, best_length);
 }
 
 } // namespace
