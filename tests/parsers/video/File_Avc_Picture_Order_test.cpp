@@ -359,3 +359,22 @@ TEST(Avc_Picture_Order, AJumpForgetsThePictureOrder)
     ASSERT_TRUE(avc.Picture_Slots[0] && avc.Picture_Slots[2] && avc.Picture_Slots[6]);
     EXPECT_EQ(avc.Highest_Index, 8u);
 }
+
+TEST(Avc_Picture_Order, AnOrderCountNoFlushBringsBackIsDistrusted)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // A picture order far past the list with the period at slot 0: flushing spans would
+    // never bring it back (the loop would not end). The state is made by hand: the
+    // previous picture's order count high part.
+    VideoTest::Video_Test_Parent parent(std::make_unique<File_Avc>());
+    parent.Start();
+    auto& avc = static_cast<File_Avc&>(*parent.Child);
+    const Bytes head = Concat({Stream(Sps_Fields{}, {Idr(0)}), Annex_B({Aud()})});
+    parent.Feed_Block(head.data(), head.size(), 0);
+    ASSERT_EQ(avc.Frame_Count, 1u);
+    avc.Prev_Poc_Msb = 1024; // 16 times MaxPicOrderCntLsb
+    const Bytes next = Annex_B({Slice(Sps_Fields{}, Picture(P, 2)), Aud()});
+    parent.Feed_Block(next.data(), next.size(), 1000);
+    EXPECT_EQ(avc.Frame_Count, 1u);
+    EXPECT_EQ(avc.Current_Index, 0u);
+}
