@@ -6,8 +6,10 @@
 //                     File_Avc child; 3 a byte stream fed to a top-level File_Avc
 //           bits 2-3: the length field size less one (mode 1); bit 4: no length size
 //                     known (255, as before a configuration record)
-//           bit 5: whole-buffer elements (modes 1, 2); frame delivery with access-unit
-//                  cutting (modes 0, 3)
+//                     mode 3: bit 2 a jump back once half the input is read (a position
+//                     reset), bit 3 a frame target of 2 set by the creator
+//           bit 5: whole-buffer elements (modes 1, 2); delivery of every payload (demux
+//                  "all": captions, and access units cut) (modes 0, 3)
 //           bit 6: "file_parseundecodableframes"; bit 7: parse speed 1 (else 0.5)
 //   byte 1  block size of the feeds (0: the whole input at once)
 // Every run ends the input and reads every field, and the receiver reads every byte of
@@ -52,8 +54,9 @@ inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool
     Read_Every_Field(instance);
 }
 
-// A top-level parser fed directly.
-inline void Feed_Top(const std::vector<std::uint8_t>& input, std::size_t block, bool deliver, bool undecodable)
+// A top-level parser fed directly, as a reader does (with a jump back when asked).
+inline void Feed_Top(const std::vector<std::uint8_t>& input, std::size_t block, bool deliver, bool undecodable,
+                     bool jump, bool low_target)
 {
     Options_PerFile config;
     config.Register_Receiver(Receiver_Text());
@@ -62,15 +65,11 @@ inline void Feed_Top(const std::vector<std::uint8_t>& input, std::size_t block, 
     if (undecodable)
         config.Apply_Option(u"file_parseundecodableframes", u"1");
     File_Avc parser;
+    if (low_target)
+        parser.Frame_Budget = 2;
     parser.Attach_Stream_Tables(nullptr, &config, nullptr);
     parser.Feed_Start(input.size());
-    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
-    for (std::size_t position = 0; position < input.size() && !parser.Is_Done(); position += step) {
-        if (parser.Wanted_Position != All_Ones)
-            break; // the parser would read elsewhere; what it read so far is described
-        parser.Feed_Bytes(input.data() + position, std::min(step, input.size() - position));
-    }
-    parser.Feed_End();
+    Fuzz_Support::Feed(parser, input, block, jump);
     Read_Every_Field(parser);
 }
 
@@ -102,7 +101,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     const float speed = Global_Options().Read_ParseSpeed();
     const std::uint8_t demux = Global_Options().Read_Demux();
     Global_Options().Write_ParseSpeed(mode & 0x80 ? 1.0f : 0.5f);
-    Global_Options().Write_Demux(flag ? 2 : 0);
+    Global_Options().Write_Demux(flag ? 7 : 0);
     switch (mode & 3) {
     case 0:
         Push(input, block, flag, undecodable);
@@ -121,7 +120,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         break;
     }
     default:
-        Feed_Top(input, block, flag, undecodable);
+        Feed_Top(input, block, flag, undecodable, mode & 0x04, mode & 0x08);
         break;
     }
     Global_Options().Write_ParseSpeed(speed);

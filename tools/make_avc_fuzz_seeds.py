@@ -43,6 +43,23 @@ def length_prefixed(stream, size, limit):
     return data
 
 
+def annex_b(units_list):
+    return b"".join(b"\x00\x00\x00\x01" + unit for unit in units_list)
+
+
+def with_captions(stream):
+    """An SEI NAL unit with ATSC A/53 cc_data before the first slice of each picture."""
+    result = []
+    for n, unit in enumerate(units(stream)):
+        if unit[0] & 0x1F in (1, 5) and len(unit) > 1 and unit[1] & 0x80:
+            cc = bytes([0xB5, 0x00, 0x31]) + b"GA94" + bytes([0x03, 0x41, 0xFF, 0xFC, n & 0x7F, 0x80, 0xFF])
+            result.append(bytes([0x06, 0x04, len(cc)]) + cc + b"\x80")
+        result.append(unit)
+    return annex_b(result)
+
+
+gop = open("tests/fixtures/video/avc-gop.h264", "rb").read()
+slices = open("tests/fixtures/video/avc-slices.h264", "rb").read()
 head = avc[:2000]  # parameter sets, SEI and the start of the first picture
 write("seed_engine_whole", [0x00, 0] + list(avc))
 write("seed_engine_blocks_demux", [0xA0, 97] + list(avc))
@@ -54,3 +71,13 @@ write("seed_child_whole_buffers", [0x22, 64] + list(head))
 for size in range(1, 5):
     write("seed_child_length_%d" % size, [0x01 | (size - 1) << 2, 0] + list(length_prefixed(avc, size, 4))[:1500])
 write("seed_child_no_length_size", [0x11, 0] + list(length_prefixed(avc, 4, 3)))
+# Slices, SEI and captions: a picture of four slices, closed groups with captions
+# delivered in display order (demux "all"), a jump back that resets the picture order,
+# and a frame target of 2.
+captions = with_captions(gop[:12000])
+write("seed_top_slices", [0x03, 0] + list(slices))
+write("seed_top_captions_demux", [0xA3, 0] + list(captions))
+write("seed_top_captions_jump", [0x87, 200] + list(captions))
+write("seed_top_low_target", [0x0B, 31] + list(gop[:6000]))
+write("seed_engine_captions", [0x20, 0] + list(captions[:8000]))
+write("seed_child_captions", [0x02, 45] + list(captions[:8000]))

@@ -27,11 +27,10 @@ struct Nal_Reader_Row {
     void (File_Avc::*Read)();
     void (File_Avc::*Read_Svc_Form)();
 };
-// Slices, SEI messages and the configuration record are passed over here.
 constexpr Nal_Reader_Row Nal_Readers[] = {
-    {Avc_Nal::Slice, &File_Avc::Pass_Nal_Unit, nullptr},
-    {Avc_Nal::Idr_Slice, &File_Avc::Pass_Nal_Unit, nullptr},
-    {Avc_Nal::Sei, &File_Avc::Pass_Nal_Unit, nullptr},
+    {Avc_Nal::Slice, &File_Avc::Read_Slice_Header, nullptr},
+    {Avc_Nal::Idr_Slice, &File_Avc::Read_Idr_Slice, nullptr},
+    {Avc_Nal::Sei, &File_Avc::Read_Sei, nullptr},
     {Avc_Nal::Sps, &File_Avc::Read_Seq_Parameter_Set, nullptr},
     {Avc_Nal::Pps, &File_Avc::Read_Pic_Parameter_Set, nullptr},
     {Avc_Nal::Access_Unit_Delimiter, &File_Avc::Read_Access_Unit_Delimiter, nullptr},
@@ -39,7 +38,7 @@ constexpr Nal_Reader_Row Nal_Readers[] = {
     // A prefix NAL unit of MVC form holds nothing after its header extension.
     {Avc_Nal::Prefix, nullptr, &File_Avc::Pass_Nal_Unit},
     {Avc_Nal::Subset_Sps, &File_Avc::Read_Subset_Seq_Parameter_Set, nullptr},
-    {Avc_Nal::Slice_Extension, &File_Avc::Pass_Nal_Unit, &File_Avc::Pass_Nal_Unit},
+    {Avc_Nal::Slice_Extension, &File_Avc::Read_Slice_Header, &File_Avc::Pass_Nal_Unit},
 };
 
 } // namespace
@@ -202,7 +201,9 @@ void File_Avc::Reset_Picture_Order()
 
 void File_Avc::On_Position_Reset()
 {
+    // The list is sized again by the parameter sets that come after the jump.
     Picture_Slots.clear();
+    Slot_Span = 0;
     Reset_Picture_Order();
     if (Caption_Parser)
         Caption_Parser->Reset_Position();
@@ -329,6 +330,8 @@ void File_Avc::Read_Element_Body()
     }
 
     const std::uint64_t full_length = Element_Length;
+    Nal_End = Current_Entry().End;
+    Nal_Start = Sat_Sub(Input_Position(), Header_Length);
     // trailing_zero_8bits (H.264 B.1.1) belong to no syntax structure.
     while (Element_Length > 0 && Buffer[Parse_Offset + Element_Length - 1] == 0)
         --Element_Length;
@@ -421,7 +424,9 @@ void File_Avc::Pass_Nal_Unit()
 
 void File_Avc::On_Conclude()
 {
-    const bool ends_at_input_end = Current_Entry().End == Input_Size;
+    // The NAL unit's own end: while a unit without its escapes is read, the element's
+    // end is that of the copy.
+    const bool ends_at_input_end = Current_Entry().End == Input_Size || Nal_End == Input_Size;
     if (Last_Show_Time != All_Ones && (Is_Child || ends_at_input_end) && First_Show_Time != All_Ones
         && Last_Show_Time > First_Show_Time) {
         const std::uint64_t span = Last_Show_Time - First_Show_Time;
@@ -429,6 +434,8 @@ void File_Avc::On_Conclude()
                       std::int64_t(span / 1000000 + (span % 1000000 >= 500000 ? 1 : 0)));
     }
 
+    // The captions of the last pictures, which no later picture made old enough.
+    Emit_Remaining_Captions();
     if (Caption_Parser && Caption_Parser->Is_Recognised()) {
         Conclude_Child(this, Caption_Parser.get());
         const std::uint32_t first_text = Count_Items(Stream_Text);

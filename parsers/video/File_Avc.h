@@ -7,7 +7,10 @@
 // The parser synchronises on start codes, removes the emulation prevention bytes of
 // each NAL unit, reads the parameter sets with their VUI and HRD values and describes
 // the stream from them; it decodes no picture. Its parts: framing, synchronisation and
-// dispatch (File_Avc.cpp), parameter sets (File_Avc_Parameter_Sets.cpp) and the stream
+// dispatch (File_Avc.cpp), parameter sets (File_Avc_Parameter_Sets.cpp), slice headers
+// (File_Avc_Slices.cpp), the picture order and the frame times
+// (File_Avc_Picture_Order.cpp, File_Avc_Gop.cpp), SEI messages (File_Avc_Sei.cpp), the
+// captions handed on in display order (File_Avc_Captions.cpp) and the stream
 // description (File_Avc_Description.cpp).
 #pragma once
 
@@ -20,6 +23,8 @@
 #include "framework/File__Duplicate.h"
 #include "parsers/video/Avc_Parameter_Sets.h"
 #include "parsers/video/Avc_Picture_Slot.h"
+#include "parsers/video/Avc_Slice_Header.h"
+#include "parsers/video/File_DtvccTransport.h"
 
 namespace QuorvintaLib {
 
@@ -38,7 +43,8 @@ public:
     // creators then also clear the framework's Needs_Sync.
     bool Length_Prefixed = false;
     // Frames are counted up to the framework's Frame_Budget ("Frame_Target") before the
-    // streams are described; creators may lower it.
+    // streams are described; creators may lower it, and a regular GOP structure, 8
+    // intra pictures or the end of the input lower it too.
 
     // ---- Framework operations -----------------------------------------------------------
     std::uint64_t Take_Duplicate_Bytes_At(std::uint32_t target) override;
@@ -98,11 +104,72 @@ public:
     // The valid set of this id, from the sequence parameter sets, else the subset ones.
     const Avc_Seq_Parameter_Set* Active_Seq_Parameter_Set(std::uint32_t seq_parameter_set_id) const;
 
+    // ---- Slice headers (File_Avc_Slices.cpp) ---------------------------------------------
+    // Types 1 and 20 (multiview form); type 5, which must be read to its end.
+    void Read_Slice_Header();
+    void Read_Idr_Slice();
+    void Skip_Ref_Pic_List_Modification(std::uint32_t slice_type, bool multiview);
+    void Skip_Pred_Weight_Table(std::uint32_t chroma_array_type, std::uint32_t num_ref_idx_l0_active_minus1,
+                                std::uint32_t num_ref_idx_l1_active_minus1, bool bidirectional);
+    // The memory_management_control_operation values, in order.
+    std::vector<std::uint32_t> Read_Dec_Ref_Pic_Marking(bool idr);
+
+    // ---- Picture order, counting and times (File_Avc_Picture_Order.cpp) -----------------
+    // What a sound slice changes, in order: the intra count, the picture's slot, the
+    // frame duration and times, the frame counters and the population.
+    void Count_Slice(const Avc_Slice_Header& slice, const Avc_Seq_Parameter_Set& set,
+                     const Avc_Pic_Parameter_Set& picture_set);
+    // The picture order count of a slice opening a picture, and its slot; `delta` is the
+    // move of the current slot. False when the picture cannot be placed (distrusted).
+    bool Place_Picture(const Avc_Slice_Header& slice, const Avc_Seq_Parameter_Set& set,
+                       const Avc_Pic_Parameter_Set& picture_set, std::int64_t& delta);
+    // Takes the first Slot_Span slots out of the list, their letters into Gop_Pattern.
+    void Flush_Slot_Span();
+    static void Free_Picture_Slot(std::unique_ptr<Avc_Picture_Slot>& slot);
+    // Gop_Pattern followed by the letters of the slots at even indexes.
+    std::string Slot_Letters() const;
+
+    // ---- GOP and field-order texts (File_Avc_Gop.cpp) -----------------------------------
+    // "M=3, N=12" from picture-type letters in display order; empty when the groups
+    // between I pictures are not regular.
+    std::string Gop_Structure_Text(const std::string& text) const;
+    // "TFF" or "BFF" from top/bottom letters in display order.
+    static std::string Field_Order_Text(const std::string& text);
+
+    // ---- SEI messages (File_Avc_Sei.cpp) ------------------------------------------------
+    void Read_Sei();
+    void Read_Sei_Message();
+    void Read_Buffering_Period(std::uint64_t payload_size);
+    void Read_Initial_Cpb_Delays(Avc_Hrd_Parameters& hrd);
+    void Read_Pic_Timing(std::uint64_t payload_size);
+    void Read_User_Data_Registered(std::uint64_t payload_size);
+    void Read_Atsc_User_Data();
+    void Keep_Cc_Data();
+    void Read_User_Data_Unregistered(std::uint64_t payload_size);
+    void Read_Encoder_Text(std::uint64_t length);
+    void Read_Recovery_Point(std::uint64_t payload_size);
+    void Read_Encoder_Banner(std::uint64_t payload_size);
+    static bool Sps_Has_Hrd(const Avc_Seq_Parameter_Set& set);
+
+    // ---- Captions (File_Avc_Captions.cpp) ------------------------------------------------
+    // Hands the captions of the slots that no picture still to come can precede to the
+    // caption parser, in display order.
+    void Emit_Captions(std::uint32_t seq_parameter_set_id);
+    // At the end of the input: the captions of every slot left, in display order.
+    void Emit_Remaining_Captions();
+    // The captions of the slot at `index`: a demux payload, then to the caption parser,
+    // both at input position `position`.
+    void Hand_Over_Captions(std::uint32_t index, std::uint64_t position);
+
     // ---- Stream description (File_Avc_Description.cpp) ----------------------------------
     void Describe_Seq_Parameter_Set(const Avc_Seq_Parameter_Set& set, std::size_t index);
     void Prefix_Subset_Profile(const Avc_Seq_Parameter_Set& set);
     // profile_idc name, "@L", level_idc / 10 with one decimal.
     static WideText Profile_Text(const Avc_Seq_Parameter_Set& set);
+    // From aspect_ratio_idc or sar_width / sar_height; 1 without VUI values.
+    static float Pixel_Aspect_Ratio(const Avc_Seq_Parameter_Set& set);
+    // The field order and GOP texts of the slots, into Slot_Texts.
+    void Read_Slot_Texts();
 
     // =====================================================================================
     // State
@@ -146,11 +213,13 @@ public:
     std::uint8_t Nal_Ref_Idc = 0;  // of the NAL unit being read
     bool Gop_Checked = false;
 
-    // Captions: the cc_data met since the last picture, and their parser (a
-    // DTVCC transport parser once one is made).
+    // Captions: the cc_data met since the last picture, and their parser.
     std::unique_ptr<Avc_Picture_Slot> Pending_Captions;
-    std::unique_ptr<File__Analyze> Caption_Parser;
+    std::unique_ptr<File_DtvccTransport> Caption_Parser;
     bool Captions_Seen = false;
+    // seq_parameter_set_id shared by the messages of the SEI NAL unit being read; all
+    // ones until a buffering period names one.
+    std::uint32_t Sei_Seq_Parameter_Set_Id = 0xFFFFFFFF;
 
     // Encoder and container texts, written as they are found.
     WideText Encoded_Library;
@@ -173,6 +242,18 @@ public:
     std::uint32_t Duplicate_Picture = 0xFFFFFFFF;
     bool Duplicate_Started = false;
     bool Duplicate_Flv_Form = false;
+
+    // "ScanOrder" and "Format_Settings_GOP" of the description being written.
+    struct {
+        std::string Scan_Order;
+        std::string Gop;
+    } Slot_Texts;
+
+    // Input position where the NAL unit being read ends (its emulation prevention bytes
+    // and trailing zeros included).
+    std::uint64_t Nal_End = All_Ones;
+    // Input position of its start code.
+    std::uint64_t Nal_Start = All_Ones;
 
 private:
     // The payload of a NAL unit without its emulation prevention bytes, when it had any;

@@ -47,8 +47,40 @@ WideText File_Avc::Profile_Text(const Avc_Seq_Parameter_Set& set)
            + WideText::Text_Of_U32(set.level_idc / 10u) + u"." + WideText::Text_Of_U32(set.level_idc % 10u);
 }
 
+float File_Avc::Pixel_Aspect_Ratio(const Avc_Seq_Parameter_Set& set)
+{
+    const Avc_Vui_Parameters* vui = set.Vui.get();
+    if (!vui)
+        return 1.0f;
+    if (vui->aspect_ratio_idc < std::size(Pixel_Aspect))
+        return Pixel_Aspect[vui->aspect_ratio_idc];
+    if (vui->aspect_ratio_idc == 255 && vui->sar_height != 0) // Extended_SAR
+        return float(vui->sar_width) / float(vui->sar_height);
+    return 1.0f;
+}
+
+void File_Avc::Read_Slot_Texts()
+{
+    // Both texts in display order: top or bottom of every slot; picture types of the
+    // slots at even indexes.
+    std::string fields;
+    // An empty slot is a gap once the GOP text has begun.
+    bool gop_begun = !Gop_Pattern.empty();
+    for (std::size_t index = 0; index < Picture_Slots.size(); ++index) {
+        if (Picture_Slots[index]) {
+            fields += Picture_Slots[index]->Top ? 'T' : 'B';
+            gop_begun = gop_begun || index % 2 == 0;
+        } else if (gop_begun) {
+            fields += ' ';
+        }
+    }
+    Slot_Texts.Scan_Order = Field_Order_Text(fields);
+    Slot_Texts.Gop = Gop_Structure_Text(Slot_Letters());
+}
+
 void File_Avc::On_Populate_Streams()
 {
+    Read_Slot_Texts();
     for (std::size_t id = 0; id < Seq_Parameter_Sets.size(); ++id)
         if (Seq_Parameter_Sets[id])
             Describe_Seq_Parameter_Set(*Seq_Parameter_Sets[id], id);
@@ -94,14 +126,9 @@ void File_Avc::Describe_Seq_Parameter_Set(const Avc_Seq_Parameter_Set& set, std:
                             && coded_width - crop_width <= 0xFFFFFFFF && coded_height - crop_height <= 0xFFFFFFFF;
     const std::uint64_t width = size_known ? coded_width - crop_width : 0;
     const std::uint64_t height = size_known ? coded_height - crop_height : 0;
-    float pixel_aspect = 1.0f;
+    const float pixel_aspect = Pixel_Aspect_Ratio(set);
 
     if (const Avc_Vui_Parameters* vui = set.Vui.get()) {
-        if (vui->aspect_ratio_idc < std::size(Pixel_Aspect))
-            pixel_aspect = Pixel_Aspect[vui->aspect_ratio_idc];
-        else if (vui->aspect_ratio_idc == 255 && vui->sar_height != 0)
-            pixel_aspect = float(vui->sar_width) / float(vui->sar_height);
-
         if (vui->timing_info_present_flag) {
             if (!vui->fixed_frame_rate_flag) {
                 Put_Field(Stream_Video, 0, I(Field_Video::FrameRate_Mode), u"VFR");
@@ -190,6 +217,12 @@ void File_Avc::Describe_Seq_Parameter_Set(const Avc_Seq_Parameter_Set& set, std:
         Put_Field(Stream_Video, 0, I(Field_Video::ScanType), u"Interlaced", true);
         Put_Field(Stream_Video, 0, I(Field_Video::Interlacement), u"Interlaced", true);
     }
+
+    // Field order and GOP structure from the slots (the same for every set described).
+    Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::ScanOrder), Slot_Texts.Scan_Order, true, true);
+    if (!Slot_Texts.Scan_Order.empty())
+        Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::Interlacement), Slot_Texts.Scan_Order, true, true);
+    Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::Format_Settings_GOP), Slot_Texts.Gop, true, true);
 
     Put_Field(Stream_Video, 0, I(Field_Video::Encoded_Library), Encoded_Library);
     Put_Field(Stream_Video, 0, I(Field_Video::Encoded_Library_Name), Encoded_Library_Name);

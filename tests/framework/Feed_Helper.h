@@ -79,6 +79,21 @@ struct Event_Log {
             Lines.push_back(text);
             return;
         }
+        if (word == QuorvintaLib::Picture_Event_Word && size >= sizeof(QuorvintaLib::Picture_Event)) {
+            QuorvintaLib::Picture_Event e{};
+            std::memcpy(&e, record, sizeof e);
+            std::snprintf(line, sizeof line,
+                          "picture size=%u pos=%llu clock=%llX show=%llX decode=%llX duration=%llX levels=%u "
+                          "frames=%llu fields=%llu mb=%llX type=%u",
+                          size, static_cast<unsigned long long>(e.Position),
+                          static_cast<unsigned long long>(e.Clock_Time), static_cast<unsigned long long>(e.Show_Time),
+                          static_cast<unsigned long long>(e.Decode_Time),
+                          static_cast<unsigned long long>(e.Frame_Duration), e.Level_Count,
+                          static_cast<unsigned long long>(e.Frame_Count), static_cast<unsigned long long>(e.Field_Count),
+                          static_cast<unsigned long long>(e.First_Macroblock), e.Picture_Type);
+            Lines.push_back(line);
+            return;
+        }
         if (word == QuorvintaLib::Accepted_Event_Word && size >= sizeof(QuorvintaLib::Accepted_Event)) {
             QuorvintaLib::Accepted_Event e{};
             std::memcpy(&e, record, sizeof e);

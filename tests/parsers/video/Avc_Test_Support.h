@@ -79,6 +79,38 @@ inline std::string State_Lines(const File__Analyze& parser)
            + "\n#recognised=" + std::to_string(avc->Is_Recognised()) + "\n#slots=" + std::to_string(avc->Picture_Slots.size())
            + "\n#first_sync=" + std::to_string(avc->First_Sync_Position) + "\n#skipped="
            + std::to_string(avc->Bytes_Before_Sync) + "\n";
+    // The picture order: occupied slots as index, slice-type letter and T or B.
+    static const char* const letters[5] = {"P", "B", "I", "SP", "SI"};
+    std::string slots;
+    for (std::size_t index = 0; index < avc->Picture_Slots.size(); ++index)
+        if (const auto& slot = avc->Picture_Slots[index])
+            slots += (slots.empty() ? "" : " ") + std::to_string(index) + letters[slot->slice_type % 5]
+                     + (slot->Top ? "T" : "B");
+    out += "#used=" + slots + "\n#base=" + std::to_string(avc->Base_Index) + "\n#current="
+           + std::to_string(avc->Current_Index) + "\n#highest=" + std::to_string(avc->Highest_Index)
+           + "\n#output=" + std::to_string(avc->Output_Index) + "\n#lowest=" + std::to_string(avc->Lowest_Poc)
+           + "\n#gop_pattern=" + avc->Gop_Pattern + "\n#frames=" + std::to_string(avc->Frame_Count)
+           + "\n#fields=" + std::to_string(avc->Field_Count) + "\n#frame_number=" + std::to_string(avc->Frame_Number)
+           + "\n#intra=" + std::to_string(avc->Intra_Picture_Count) + "\n#frame_target="
+           + std::to_string(avc->Frame_Budget) + "\n#duration_ns=" + std::to_string(avc->Frame_Duration_Ns)
+           + "\n#first_show=" + std::to_string(avc->First_Show_Time) + "\n#last_show="
+           + std::to_string(avc->Last_Show_Time) + "\n#repeat=" + std::to_string(avc->Frame_Repeat)
+           + "\n#captions_seen=" + std::to_string(avc->Captions_Seen) + "\n#populated="
+           + std::to_string(avc->Is_Populated()) + "\n";
+    // What the caption parser was handed: each block in hex with the times it came with.
+    if (const auto* captions = avc->Caption_Parser.get()) {
+        std::string fed;
+        for (const auto& block : captions->Fed) {
+            static const char digits[] = "0123456789ABCDEF";
+            fed += fed.empty() ? "" : ",";
+            for (std::uint8_t byte : block.Bytes)
+                fed += std::string{digits[byte >> 4], digits[byte & 15]};
+            fed += "@" + std::to_string(block.Times.Show_Time);
+        }
+        out += "#caption_format=" + std::to_string(captions->Format) + "\n#caption_aspect="
+               + std::to_string(captions->Aspect_Ratio) + "\n#caption_blocks="
+               + std::to_string(captions->Fed.size()) + "\n#caption_fed=" + fed + "\n";
+    }
     return out;
 }
 
@@ -150,8 +182,28 @@ inline std::string Child_Run(const Bytes& input, const Avc_Factory& make, const 
     return "status=" + std::to_string(parent.Child->Status) + "\n" + State_Lines(*parent.Child) + log.Text();
 }
 
+// A child run without its presentation times: a child moves them in display order only
+// after a frame it counted in the same block (its container gives the time of a block's
+// first frame), so that they follow the block sizes when no container gives times.
+inline std::string Without_Show_Times(const std::string& run)
+{
+    std::string out;
+    std::istringstream lines(run);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("#first_show=", 0) == 0 || line.rfind("#last_show=", 0) == 0
+            || line.rfind("Video/0/Duration", 0) == 0 || line.rfind("Video/0/BitRate", 0) == 0)
+            continue;
+        const std::size_t show = line.find(" show=");
+        if (show != std::string::npos)
+            line.erase(show, line.find(' ', show + 1) - show);
+        out += line + "\n";
+    }
+    return out;
+}
+
 // The same as a child: whole, in blocks of 1, 2, 3, 7 and 13 bytes and in the given
-// container units; every run gives the same.
+// container units; every run gives the same, but for the presentation times of
+// pictures shown out of their coding order.
 inline Avc_Run Child_Every_Split(const Bytes& input, const Avc_Factory& make, const std::vector<std::size_t>& units = {},
                                  const QuorvintaTest::Config_Setup& config = nullptr)
 {
@@ -161,7 +213,8 @@ inline Avc_Run Child_Every_Split(const Bytes& input, const Avc_Factory& make, co
         splits.push_back(units);
     for (const auto& sizes : splits) {
         const std::string split = Child_Run(input, make, sizes, config);
-        EXPECT_EQ(QuorvintaTest::First_Difference(whole, split), "") << "blocks of " << List_Of(sizes);
+        EXPECT_EQ(QuorvintaTest::First_Difference(Without_Show_Times(whole), Without_Show_Times(split)), "")
+            << "blocks of " << List_Of(sizes);
     }
     Avc_Run run;
     run.Lines = Line_Map(whole);

@@ -4,6 +4,7 @@
 #include "parsers/video/Avc_Test_Support.h"
 
 #include <random>
+#include <sstream>
 
 #include "engine/Parser_Registry.h"
 #include "engine/Quorvinta_Internal.h"
@@ -59,8 +60,10 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
         {"Video/0/ColorSpace", "YUV"},
         {"Video/0/ChromaSubsampling", "4:2:0"},
         {"Video/0/BitDepth", "8"},
-        {"Video/0/Format_Settings", "CABAC / 4 Ref Frames"},
         {"Video/0/Format_Settings_CABAC", "Yes"},
+    };
+    const Expected_Field four_references[] = {
+        {"Video/0/Format_Settings", "CABAC / 4 Ref Frames"},
         {"Video/0/Format_Settings_RefFrames", "4"},
     };
     struct Case {
@@ -69,6 +72,11 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
     } cases[] = {
         {"avc.h264",
          {{"Video/0/Format_Profile", "High@L1.3"},
+          {"Video/0/Duration", "1000"},
+          {"Video/0/FrameCount", "25"},
+          {"Video/0/Encoded_Library", "x264 - core 164 r3095 baee400"},
+          {"Video/0/Encoded_Library/Name", "x264"},
+          {"Video/0/Encoded_Library/Version", "core 164 r3095 baee400"},
           {"Video/0/Width", "320"},
           {"Video/0/Height", "240"},
           {"Video/0/DisplayAspectRatio", "1.333"},
@@ -77,14 +85,21 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
           {"Video/0/ScanType", "Progressive"}}},
         {"avc-vfr.h264",
          {{"Video/0/Format_Profile", "High@L1.3"}, {"Video/0/FrameRate_Mode", "VFR"}, {"Video/0/FrameRate", ""}}},
-        // MBAFF frames are told from progressive ones by the slices, which are not read
-        // yet: no scan type.
+        // MBAFF frames: frame pictures of a set with mb_adaptive_frame_field_flag.
         {"avc-mbaff.h264",
          {{"Video/0/Format_Profile", "High@L3.0"},
           {"Video/0/Width", "720"},
           {"Video/0/Height", "576"},
           {"Video/0/FrameRate", "25.000"},
-          {"Video/0/ScanType", ""}}},
+          {"Video/0/ScanType", "MBAFF"},
+          {"Video/0/Interlacement", "MBAFF"},
+          {"Video/0/ScanOrder", ""},
+          {"Video/0/Duration", "1000"}}},
+        // x264 closes each group with a P picture right before the next I picture.
+        {"avc-gop.h264",
+         {{"Video/0/Format_Profile", "High@L1.3"},
+          {"Video/0/Format_Settings", "CABAC / 3 Ref Frames"},
+          {"Video/0/Format_Settings_GOP", "M=3, N=12"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
@@ -92,6 +107,8 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
         const Bytes bytes = Read_Fixture(c.File);
         Write_File("stream.bin", std::string(bytes.begin(), bytes.end()));
         std::vector<Expected_Field> expected(std::begin(common), std::end(common));
+        if (std::string(c.File) != "avc-gop.h264")
+            expected.insert(expected.end(), std::begin(four_references), std::end(four_references));
         expected.insert(expected.end(), c.Fields.begin(), c.Fields.end());
         for (const std::string& path : {Fixture_Path(c.File), Native("stream.bin")}) {
             SCOPED_TRACE(path);
@@ -100,6 +117,8 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
                 const auto found = fields.find(e.Key);
                 EXPECT_EQ(found == fields.end() ? std::string() : found->second, e.Value) << e.Key;
             }
+            // The options of the encoder text, one setting each.
+            EXPECT_EQ(fields.at("Video/0/Encoded_Library_Settings").rfind("cabac=1 / ref=3 / deblock=1:0:0 / ", 0), 0u);
         }
     }
 }
@@ -107,7 +126,7 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
 TEST(Avc_Fixture_Splits, EveryBlockSizeGivesTheSameDescription)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    for (const char* name : {"avc.h264", "avc-vfr.h264", "avc-mbaff.h264"}) {
+    for (const char* name : {"avc.h264", "avc-vfr.h264", "avc-mbaff.h264", "avc-gop.h264", "avc-slices.h264"}) {
         SCOPED_TRACE(name);
         const Avc_Run run = Run_Every_Split(Read_Fixture(name));
         EXPECT_EQ(run["Video/0/Format"], "AVC");
@@ -178,5 +197,115 @@ TEST_F(Avc_Fixtures, PushedBytesAreFoundByTheDetector)
         instance.Input_End();
         EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_General, 0, u"Format").Encode_Utf8(), "AVC");
         EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_Video, 0, u"Format_Profile").Encode_Utf8(), "High@L1.3");
+    }
+}
+
+namespace {
+
+// The fields of one kind of event line ("picture" or "payload v3"): each line's value
+// of `key`.
+std::vector<std::string> Event_Values(const std::string& events, const std::string& prefix, const std::string& key)
+{
+    std::vector<std::string> values;
+    std::istringstream lines(events);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        const std::size_t at = line.find(" " + key + "=");
+        if (at == std::string::npos) {
+            values.push_back("?");
+            continue;
+        }
+        const std::size_t start = at + key.size() + 2;
+        values.push_back(line.substr(start, line.find(' ', start) - start));
+    }
+    return values;
+}
+
+// The NAL unit type at a start code.
+std::uint32_t Nal_Type_At(const Bytes& bytes, std::size_t position)
+{
+    while (position < bytes.size() && bytes[position] == 0)
+        ++position;
+    return position + 1 < bytes.size() && bytes[position] == 1 ? bytes[position + 1] & 0x1F : 255;
+}
+
+} // namespace
+
+TEST(Avc_Fixture_Events, OnePictureRecordPerSlice)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // 5 pictures of 4 slices: I, P, B, B, B in coding order.
+    const Bytes bytes = Read_Fixture("avc-slices.h264");
+    const Avc_Run run = Run_Every_Split(bytes);
+    std::vector<std::string> positions;
+    for (std::size_t i = 0; i + 4 < bytes.size(); ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1) {
+            const std::uint32_t type = bytes[i + 3] & 0x1F;
+            if (type == 1 || type == 5)
+                positions.push_back(std::to_string(i + 4)); // after the one-byte NAL header
+        }
+    ASSERT_EQ(positions.size(), 20u);
+    EXPECT_EQ(Event_Values(run.Events, "picture ", "size"), std::vector<std::string>(20, "120"));
+    EXPECT_EQ(Event_Values(run.Events, "picture ", "pos"), positions);
+    std::vector<std::string> macroblocks;
+    std::vector<std::string> frames;
+    std::vector<std::string> types;
+    for (int picture = 0; picture < 5; ++picture)
+        for (int slice = 0; slice < 4; ++slice) {
+            macroblocks.push_back(std::vector<std::string>{"0", "50", "A0", "DC"}[slice]); // 0, 80, 160, 220
+            // A later slice is counted, then undone: the count after its picture.
+            frames.push_back(std::to_string(slice == 0 ? picture : picture + 1));
+            types.push_back(picture == 0 ? "0" : picture == 1 ? "1" : "2");
+        }
+    EXPECT_EQ(Event_Values(run.Events, "picture ", "mb"), macroblocks);
+    EXPECT_EQ(Event_Values(run.Events, "picture ", "frames"), frames);
+    EXPECT_EQ(Event_Values(run.Events, "picture ", "type"), types);
+    EXPECT_EQ(run["Video/0/FrameCount"], "5");
+}
+
+TEST(Avc_Fixture_Events, AccessUnitsAreDelivered)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(2).With_Parse_Speed(1.0f); // "container"
+    const QuorvintaTest::Config_Setup unpacketize = [](QuorvintaLib::Options_PerFile& config) {
+        config.Write_Demux_Unpacketize(true);
+    };
+    struct Case {
+        const char* File;
+        std::size_t Units;
+        std::size_t Random_Access;
+        const char* Duration;
+    } cases[] = {
+        {"avc.h264", 25, 1, "1000"},
+        // Closed groups of 12: an SPS before each IDR picture.
+        {"avc-gop.h264", 100, 9, "4000"},
+        // No B pictures: order type 2, two ticks per frame.
+        {"avc-ipp.h264", 25, 1, "1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        const Bytes bytes = Read_Fixture(c.File);
+        const Avc_Run run = Run_Every_Split(bytes, nullptr, unpacketize);
+        const auto words = Event_Values(run.Events, "payload v3 ", "word");
+        const auto positions = Event_Values(run.Events, "payload v3 ", "pos");
+        const auto lengths = Event_Values(run.Events, "payload v3 ", "length");
+        const auto marks = Event_Values(run.Events, "payload v3 ", "marks");
+        ASSERT_EQ(words.size(), c.Units);
+        EXPECT_EQ(words, std::vector<std::string>(c.Units, "00AF0003"));
+        std::uint64_t total = 0;
+        std::size_t random_access = 0;
+        for (std::size_t unit = 0; unit < c.Units; ++unit) {
+            EXPECT_EQ(positions[unit], std::to_string(total)); // one after the other
+            total += std::stoull(lengths[unit]);
+            const bool marked = marks[unit] == "1";
+            random_access += marked;
+            // Marked are the units led by a sequence parameter set, only they.
+            EXPECT_EQ(marked, Nal_Type_At(bytes, std::stoull(positions[unit])) == 7) << unit;
+        }
+        EXPECT_EQ(marks.front(), "1");
+        EXPECT_EQ(total, bytes.size());
+        EXPECT_EQ(random_access, c.Random_Access);
+        EXPECT_EQ(run["Video/0/Duration"], c.Duration);
     }
 }

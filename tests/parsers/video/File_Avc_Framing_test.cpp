@@ -188,8 +188,10 @@ TEST(Avc_Framing, EmulationPreventionBytesAreRemoved)
 TEST(Avc_Framing, HeaderExtensionsOfPrefixAndSliceExtensionUnits)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    // The three extension bytes begin with svc_extension_flag; what follows them is not
-    // read in either form. An extension cut short distrusts the unit.
+    // The three extension bytes begin with svc_extension_flag. A prefix unit holds
+    // nothing more; a slice extension of MVC form goes on with a slice header, one of
+    // SVC form is passed over. An extension cut short distrusts the unit.
+    const Bytes mvc_slice = Concat({{0x40, 0x00, 0x07}, Escape(Slice_Rbsp(Sps_Fields{}, Slice_Fields{}, 20))});
     struct Case {
         const char* Name;
         std::uint8_t Type;
@@ -199,7 +201,8 @@ TEST(Avc_Framing, HeaderExtensionsOfPrefixAndSliceExtensionUnits)
         {"prefix, MVC form", 14, {0x40, 0x00, 0x07, 0xFF, 0xFF}, 0},
         {"prefix, SVC form", 14, {0xC0, 0x00, 0x07, 0xFF, 0xFF}, 0},
         {"prefix, extension cut", 14, {0xC0}, 1},
-        {"slice extension, MVC form", 20, {0x40, 0x00, 0x07, 0x88, 0x80}, 0},
+        {"slice extension, MVC form", 20, mvc_slice, 0},
+        {"slice extension, MVC form, slice header cut", 20, {0x40, 0x00, 0x07, 0x88, 0x80}, 1},
         {"slice extension, SVC form", 20, {0xC0, 0x00, 0x07, 0x88, 0x80}, 0},
         {"slice extension, extension cut", 20, {0x40, 0x00}, 1},
     };

@@ -4,6 +4,7 @@
 // and sequence and picture parameter sets from a table of fields with plain defaults.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -101,6 +102,16 @@ inline Bytes Annex_B(std::initializer_list<Bytes> units, bool four_byte_first = 
         out.insert(out.end(), {0, 0, 1});
         out.insert(out.end(), unit.begin(), unit.end());
         first = false;
+    }
+    return out;
+}
+
+inline Bytes Annex_B(const std::vector<Bytes>& units)
+{
+    Bytes out;
+    for (const Bytes& unit : units) {
+        out.insert(out.end(), {0, 0, 0, 1});
+        out.insert(out.end(), unit.begin(), unit.end());
     }
     return out;
 }
@@ -306,6 +317,7 @@ struct Pps_Fields {
     std::uint32_t Slice_Group_Map_Type = 0;
     std::uint32_t Pic_Size_In_Map_Units_Minus1 = 0; // map type 6
     std::uint32_t Slice_Group_Ids = 0;               // map type 6: ids actually written
+    bool Weighted_Pred = false;
     bool Tail = true; // transform_8x8_mode_flag and after
     bool Transform_8x8 = true;
     bool Scaling_Matrix = false;
@@ -324,7 +336,7 @@ inline Bytes Pps_Rbsp(const Pps_Fields& p)
                 w.Bits(1, id_bits);
         }
     }
-    w.Ue(0).Ue(0).Bit(false).Bits(0, 2).Se(0).Se(0).Se(0).Bit(true).Bit(false).Bit(false);
+    w.Ue(0).Ue(0).Bit(p.Weighted_Pred).Bits(0, 2).Se(0).Se(0).Se(0).Bit(true).Bit(false).Bit(false);
     if (p.Tail) {
         w.Bit(p.Transform_8x8).Bit(p.Scaling_Matrix);
         if (p.Scaling_Matrix)
@@ -344,5 +356,131 @@ inline Bytes Pps(const Pps_Fields& p = {}) { return Nal(3, 8, Pps_Rbsp(p)); }
 // An access unit delimiter of primary_pic_type 0, and a slice header start.
 inline Bytes Aud() { return Nal(0, 9, {0x10}); }
 inline Bytes Idr_Slice() { return Nal(3, 5, {0x88, 0x84, 0x00, 0x33, 0xFF}); }
+
+// ---- Slices ----------------------------------------------------------------------------
+
+// A slice header (ITU-T H.264 7.3.3) as far as dec_ref_pic_marking, for the SPS and PPS
+// written with the same fields, then a little slice data. The NAL unit type is 5 for an
+// IDR slice, else 1 (or what Nal_Type says).
+struct Slice_Fields {
+    bool Idr = false;
+    std::uint8_t Nal_Type = 0;     // 0: 5 or 1 from Idr
+    std::uint8_t Nal_Ref_Idc = 2;  // 0: a picture nothing refers to
+    std::uint32_t First_Mb = 0;
+    std::uint32_t Slice_Type = 7;  // 7 I, 5 P, 6 B (all slices of the picture alike)
+    std::uint32_t Pps_Id = 0;
+    std::uint32_t Frame_Num = 0;
+    bool Field = false;            // field_pic_flag (an SPS without frame_mbs_only_flag)
+    bool Bottom = false;
+    std::uint32_t Poc_Lsb = 0;     // order type 0
+    bool Override = false;         // num_ref_idx_active_override_flag with these counts
+    std::uint32_t L0_Minus1 = 0;
+    std::uint32_t L1_Minus1 = 0;
+    // A pred_weight_table without weights (a PPS with weighted prediction); at most 41
+    // entries per list are written.
+    bool Weights = false;
+    // memory_management_control_operation values (adaptive marking), each followed by
+    // the values it takes (0).
+    std::vector<std::uint32_t> Mmco;
+};
+
+inline Bytes Slice_Rbsp(const Sps_Fields& sps, const Slice_Fields& s, std::uint8_t nal_type)
+{
+    Bit_Writer w;
+    w.Ue(s.First_Mb).Ue(s.Slice_Type).Ue(s.Pps_Id).Bits(s.Frame_Num, sps.Log2_Max_Frame_Num_Minus4 + 4);
+    if (!sps.Frame_Mbs_Only) {
+        w.Bit(s.Field);
+        if (s.Field)
+            w.Bit(s.Bottom);
+    }
+    if (nal_type == 5)
+        w.Ue(0); // idr_pic_id
+    if (sps.Poc_Type == 0)
+        w.Bits(s.Poc_Lsb, sps.Log2_Max_Poc_Lsb_Minus4 + 4);
+    const std::uint32_t kind = s.Slice_Type % 5;
+    if (kind == 1)
+        w.Bit(true); // direct_spatial_mv_pred_flag
+    if (kind == 0 || kind == 1 || kind == 3) {
+        w.Bit(s.Override);
+        if (s.Override) {
+            w.Ue(s.L0_Minus1);
+            if (kind == 1)
+                w.Ue(s.L1_Minus1);
+        }
+    }
+    if (kind != 2 && kind != 4)
+        for (std::uint32_t list = 0; list < (kind == 1 ? 2u : 1u); ++list)
+            w.Bit(false); // ref_pic_list_modification_flag_lX
+    if (s.Weights) {
+        const bool chroma = sps.Chroma_Format_Idc != 0 && !sps.Separate_Colour_Plane;
+        w.Ue(0); // luma_log2_weight_denom
+        if (chroma)
+            w.Ue(0);
+        for (std::uint32_t list = 0; list < (kind == 1 ? 2u : 1u); ++list) {
+            const std::uint32_t count = std::min<std::uint32_t>(list == 0 ? s.L0_Minus1 : s.L1_Minus1, 40) + 1;
+            for (std::uint32_t i = 0; i < count; ++i)
+                w.Bit(false).Bits(0, chroma ? 1 : 0); // no luma weight, no chroma weight
+        }
+    }
+    if (s.Nal_Ref_Idc != 0) {
+        if (nal_type == 5) {
+            w.Bit(false).Bit(false);
+        } else {
+            w.Bit(!s.Mmco.empty());
+            for (std::uint32_t operation : s.Mmco) {
+                w.Ue(operation);
+                if (operation == 1 || operation == 2 || operation == 4 || operation == 6)
+                    w.Ue(0);
+                if (operation == 3)
+                    w.Ue(0).Ue(0);
+            }
+            if (!s.Mmco.empty())
+                w.Ue(0);
+        }
+    }
+    w.Ue(0).Se(0).Bits(0x5A5, 11); // cabac_init_idc, slice_qp_delta, then some slice data
+    return w.Trailing().Take();
+}
+
+inline Bytes Slice(const Sps_Fields& sps, const Slice_Fields& s)
+{
+    const std::uint8_t type = s.Nal_Type ? s.Nal_Type : s.Idr ? 5 : 1;
+    return Nal(s.Nal_Ref_Idc, type, Slice_Rbsp(sps, s, type));
+}
+
+// ---- SEI -------------------------------------------------------------------------------
+
+struct Sei_Message {
+    std::uint32_t Type;
+    Bytes Payload;
+};
+
+// payloadType and payloadSize as runs of 0xFF and a last byte.
+inline void Sei_Number(Bytes& out, std::uint32_t value)
+{
+    for (; value >= 255; value -= 255)
+        out.push_back(0xFF);
+    out.push_back(std::uint8_t(value));
+}
+
+inline Bytes Sei_Rbsp(std::initializer_list<Sei_Message> messages)
+{
+    Bytes out;
+    for (const Sei_Message& m : messages) {
+        Sei_Number(out, m.Type);
+        Sei_Number(out, std::uint32_t(m.Payload.size()));
+        out.insert(out.end(), m.Payload.begin(), m.Payload.end());
+    }
+    out.push_back(0x80); // rbsp_stop_one_bit
+    return out;
+}
+
+inline Bytes Sei(std::initializer_list<Sei_Message> messages) { return Nal(0, 6, Sei_Rbsp(messages)); }
+
+// user_data_registered_itu_t_t35 with ATSC A/53 cc_data: one cc triplet holding `a`, `b`.
+inline Bytes Cc_Data_Payload(std::uint8_t a, std::uint8_t b)
+{
+    return {0xB5, 0x00, 0x31, 'G', 'A', '9', '4', 0x03, 0x41, 0xFF, 0xFC, a, b, 0xFF};
+}
 
 } // namespace NalTest
