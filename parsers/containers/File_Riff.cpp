@@ -376,8 +376,12 @@ void File_Riff::Deliver_Unit(std::uint64_t size)
             Frame_Mark = 0;
         }
     }
-    if (File_Kind != Kind_Aiff)
+    if (File_Kind != Kind_Aiff) {
+        // A piece of a payload: its cutting has its own limits, it does not steer.
+        Movi_Steering = false;
         Movi_Chunk();
+        Movi_Steering = true;
+    }
     Element_Cursor = saved_cursor;
     Element_Length = saved_length;
     Pop_Element();
