@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "framework/File__Analyze.h"
@@ -263,6 +264,8 @@ public:
     bool Aifc_Little_Endian = false;               // the AIFC compression type is "sowt"
     bool Movi_Steering = true;                     // Movi_Chunk chooses where parsing goes on
     bool Streams_Finished = false;                 // On_Conclude ran
+    // Index chunks already counted: a pass that comes by one again does not count it twice.
+    std::set<std::uint64_t> Indexes_Read;
 
 private:
     bool Read_Wave64_Header(std::uint32_t id);

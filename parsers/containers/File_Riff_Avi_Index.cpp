@@ -34,6 +34,10 @@ void File_Riff::Avi_Indx()
 {
     if (Current_Stream_Id == No_Stream_Id)
         return;
+    // At parse speed 1 the index-driven pass goes on through movi and meets the index
+    // chunks read on the first pass again.
+    if (!Indexes_Read.insert(Sat_Sub(Input_Position(), Header_Length)).second)
+        return;
     std::uint16_t longs_per_entry;
     std::uint8_t subtype, type;
     std::uint32_t entries, chunk_id;
