@@ -63,14 +63,16 @@ TEST(File_Riff_Avi_Header, StreamListsPastTheIdRangeMakeNoStream)
     for (int i = 0; i < 2081; ++i)
         Append(strls, Plain_Video_Strl(Video_Header(), std::uint32_t(100 + i % 7)));
     const Bytes avi = Avi_Of(Avi_Header(1, strls), {{"00dc", Samples(5)}});
-    std::string state;
+    std::string state, split;
     const double seconds = Seconds([&] {
         state = QuorvintaTest::Feed_In_Blocks(Make_Riff, avi, 65536, nullptr, Avi_Probe()).Streams;
+        split = QuorvintaTest::Feed_In_Blocks(Make_Riff, avi, 4097, nullptr, Avi_Probe()).Streams;
     });
+    EXPECT_EQ(QuorvintaTest::First_Difference(state, split), "");
     EXPECT_NE(state.find("General 0: VideoCount = 2080\n"), std::string::npos);
     EXPECT_NE(state.find("Video 0: Width = 100\n"), std::string::npos);
     EXPECT_EQ(state.find("Video 0: Width = 100 / "), std::string::npos);
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_LT(seconds, 20.0);
 }
 
 TEST(File_Riff_Avi_Header, StandardSuperAndFieldIndexes)
