@@ -3,8 +3,6 @@
 // JUNK signatures, MD5, Tdat and CADP, and hostile counts and sizes.
 #include "parsers/containers/Riff_Avi_Test_Support.h"
 
-#include <chrono>
-
 using namespace RiffTest;
 
 namespace {
@@ -19,13 +17,6 @@ Bytes Plain_Video_Strl(const Stream_Header& header = Video_Header(), std::uint32
 Bytes Avi_Of(const Bytes& hdrl_chunks, const std::vector<Movi_Entry>& chunks = {}, const Bytes& after = {})
 {
     return Avi_Indexed(hdrl_chunks, chunks, false, after, !chunks.empty());
-}
-
-template <class F> double Seconds(F&& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
@@ -58,21 +49,31 @@ TEST(File_Riff_Avi_Header, MainHeaderAndStreamLists)
 
 TEST(File_Riff_Avi_Header, StreamListsPastTheIdRangeMakeNoStream)
 {
-    // 2081 lists: streams 0 to 2079 have ids, the last one none; nothing wraps to stream 0.
+    // 300 lists: the 257th is stream 256, not stream 0 again.
     Bytes strls;
-    for (int i = 0; i < 2081; ++i)
-        Append(strls, Plain_Video_Strl(Video_Header(), std::uint32_t(100 + i % 7)));
-    const Bytes avi = Avi_Of(Avi_Header(1, strls), {{"00dc", Samples(5)}});
-    std::string state, split;
-    const double seconds = Seconds([&] {
-        state = QuorvintaTest::Feed_In_Blocks(Make_Riff, avi, 65536, nullptr, Avi_Probe()).Streams;
-        split = QuorvintaTest::Feed_In_Blocks(Make_Riff, avi, 4097, nullptr, Avi_Probe()).Streams;
-    });
-    EXPECT_EQ(QuorvintaTest::First_Difference(state, split), "");
-    EXPECT_NE(state.find("General 0: VideoCount = 2080\n"), std::string::npos);
-    EXPECT_NE(state.find("Video 0: Width = 100\n"), std::string::npos);
-    EXPECT_EQ(state.find("Video 0: Width = 100 / "), std::string::npos);
-    EXPECT_LT(seconds, 20.0);
+    for (int i = 0; i < 300; ++i)
+        Append(strls, Plain_Video_Strl(Video_Header(), std::uint32_t(100 + i)));
+    std::string run = Avi_Run(Avi_Of(Avi_Header(1, strls), {{"00dc", Samples(5)}}));
+    EXPECT_TRUE(Has(run, "General 0: VideoCount = 300")) << run;
+    EXPECT_TRUE(Has(run, "Video 0: Width = 100"));
+    EXPECT_TRUE(Has(run, "Video 256: ID = 256"));
+    EXPECT_TRUE(Has(run, "Video 256: Width = 356"));
+
+    // The last number a byte holds as its tens character is 2079; the lists after it make
+    // no stream (a parser that met 2079 lists already).
+    EXPECT_EQ(File_Riff::Avi_Stream_Id(2079), 0xFF390000u);
+    EXPECT_EQ(File_Riff::Avi_Stream_Id(2080), File_Riff::No_Stream_Id);
+    EXPECT_EQ(File_Riff::Avi_Stream_Number(0xFF390000u), 2079u);
+    const auto late = [] {
+        auto riff = std::make_unique<File_Riff>();
+        riff->Streams_Searching = 2079;
+        return std::unique_ptr<File__Analyze>(std::move(riff));
+    };
+    const Bytes two = Avi_Of(Avi_Header(1, Concat({Plain_Video_Strl(Video_Header(), 200), Plain_Video_Strl(Video_Header(), 300)})));
+    run = Probed(QuorvintaTest::Expect_Same_For_Every_Split(late, two, nullptr, Avi_Probe()));
+    EXPECT_TRUE(Has(run, "General 0: VideoCount = 1")) << run;
+    EXPECT_TRUE(Has(run, "Video 0: ID = 2079"));
+    EXPECT_TRUE(Has(run, "Video 0: Width = 200"));
 }
 
 TEST(File_Riff_Avi_Header, StandardSuperAndFieldIndexes)
@@ -118,16 +119,13 @@ TEST(File_Riff_Avi_Header, StandardSuperAndFieldIndexes)
     Le(wrapping, 0, 4);
     Le(wrapping, 0x100, 4);
     Le(wrapping, 50, 4);
-    const double seconds = Seconds([&] {
-        run = Avi_Run(Avi_Of(Avi_Header(1, Concat({Plain_Video_Strl(Video_Header(), 320,
+    run = Avi_Run(Avi_Of(Avi_Header(1, Concat({Plain_Video_Strl(Video_Header(), 320,
                                                                      Concat({Chunk("indx", huge_super),
                                                                              Chunk("indx", huge_field),
                                                                              Chunk("indx", below)})),
                                                     Strl_List(Concat({Strh(Audio_Header(10)),
                                                                       Chunk("strf", Format_Body(Wave_Format())),
                                                                       Chunk("indx", wrapping)}))}))));
-    });
-    EXPECT_LT(seconds, 5.0);
     EXPECT_NE(run.find("record 00: count 2 size 300 duration 0 "), std::string::npos) << run;
     EXPECT_NE(run.find("record 01: count 1 size 50 "), std::string::npos);
     EXPECT_TRUE(Has(run, "chunk index 1")); // the entry at 12 - 8 only

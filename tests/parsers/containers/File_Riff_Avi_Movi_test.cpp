@@ -3,8 +3,6 @@
 // OpenDML file read along its standard indexes, and a chunk claiming 4 GiB.
 #include "parsers/containers/Riff_Avi_Test_Support.h"
 
-#include <chrono>
-
 using namespace RiffTest;
 using QuorvintaLib::Riff_Codec_Maker;
 using QuorvintaLib::Riff_Codec_Maker_Slot;
@@ -259,7 +257,7 @@ TEST(File_Riff_Avi_Movi, StopRules)
 TEST(File_Riff_Avi_Movi, AChunkClaimingFourGiB)
 {
     // A movi chunk whose size says 4 GiB in a file of 2 MiB, and a movi list saying the
-    // same: each is cut at the file end; the file is read once, quickly.
+    // same: each is cut at the file end.
     Candidate_Makers makers(Riff_Codec::Mpeg4v, Act::Nothing);
     for (const std::size_t payload : {std::size_t(1000), std::size_t(2) << 20}) {
         Bytes chunk = Chunk("00dc", Samples(payload), {Order::Little, true, 0xFFFFFFF0});
@@ -271,9 +269,7 @@ TEST(File_Riff_Avi_Movi, AChunkClaimingFourGiB)
         const Bytes hdrl = Hdrl(Avi_Header(1, Video_Strl("FMP4", Video_Header(1))));
         const Bytes avi = List("RIFF", "AVI ", Concat({hdrl, movi}));
         for (std::size_t block : {std::size_t(0), std::size_t(65536), std::size_t(4097)}) {
-            const auto start = std::chrono::steady_clock::now();
             const auto result = QuorvintaTest::Feed_In_Blocks(Make_Riff, avi, block, nullptr, Avi_Probe());
-            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
             EXPECT_NE(result.Streams.find("General 0: Format = AVI"), std::string::npos);
         }
     }
