@@ -6,7 +6,9 @@
 //           handed the whole input; 3 the rest damaged by 5-byte edits
 //           (Fuzz_Support::Damaged) of a good WAVE file (4: of a good AIFF file); 5 fed
 //           straight, with a seek (method and value from the next bytes) after the first
-//           block
+//           block; 6 the rest damaged by 5-byte edits of a good AVI file (hdrl with
+//           MPEG-4 Visual, PCM, iavs and text streams, INFO, JUNK, movi with a "rec " list,
+//           idx1), 7 of a good OpenDML file (super indexes, ix00 chunks, an AVIX form)
 //   byte 1  block size of the feeds (Container_Fuzz::Block_Size)
 //   byte 2  bit 0: parse speed 1 (else 0.5); bit 1: frame delivery; bit 2: next-packet
 //           mode (road 0); bits 3-4: "file_demux_rate" 0, 100, 0.5 or 100000
@@ -102,6 +104,169 @@ inline Bytes Good_Aiff()
     return file;
 }
 
+inline Bytes List(const char* id, const char* type, const Bytes& chunks)
+{
+    Bytes body(type, type + 4);
+    body.insert(body.end(), chunks.begin(), chunks.end());
+    Bytes out;
+    Chunk(out, id, body);
+    return out;
+}
+
+inline Bytes Strh(const char* type, const char* handler, std::uint32_t scale, std::uint32_t rate,
+                  std::uint32_t length, std::uint32_t sample_size)
+{
+    Bytes body(type, type + 4);
+    body.insert(body.end(), handler, handler + 4);
+    body.resize(20, 0);
+    for (std::uint32_t v : {scale, rate, 0u, length, 0u, 0u, sample_size})
+        Le(body, v, 4);
+    for (std::uint32_t v : {0u, 0u, 320u, 240u})
+        Le(body, v, 2);
+    Bytes out;
+    Chunk(out, "strh", body);
+    return out;
+}
+
+inline Bytes Bitmap(const char* code, std::uint16_t bits)
+{
+    Bytes body;
+    for (std::uint32_t v : {40u, 320u, 0xFFFFFF10u})
+        Le(body, v, 4);
+    Le(body, 1, 2);
+    Le(body, bits, 2);
+    body.insert(body.end(), code, code + 4);
+    body.resize(40, 0);
+    return body;
+}
+
+inline Bytes Avih(std::uint32_t frames, std::uint32_t streams)
+{
+    Bytes body;
+    for (std::uint32_t v : {40000u, 0u, 0u, 0x10u, frames, 0u, streams, 0u, 320u, 240u})
+        Le(body, v, 4);
+    body.resize(56, 0);
+    Bytes out;
+    Chunk(out, "avih", body);
+    return out;
+}
+
+inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// A small AVI file: four streams, INFO and JUNK, movi with a "rec " list, idx1.
+inline Bytes Good_Avi()
+{
+    Bytes strls;
+    Bytes video = Strh("vids", "FMP4", 1, 25, 3, 0);
+    Chunk(video, "strf", Bitmap("FMP4", 24));
+    Chunk(video, "strn", {'v', 0});
+    Append(strls, List("LIST", "strl", video));
+    Bytes audio = Strh("auds", "\1\0\0\0", 1, 8000, 1500, 4);
+    Bytes format;
+    for (std::uint64_t v : {1, 2}) Le(format, v, 2);
+    Le(format, 8000, 4);
+    Le(format, 32000, 4);
+    Le(format, 4, 2);
+    Le(format, 16, 2);
+    Chunk(audio, "strf", format);
+    Append(strls, List("LIST", "strl", audio));
+    Bytes dv = Strh("iavs", "dvsd", 1, 25, 3, 0);
+    Chunk(dv, "strf", Bytes(32, 0));
+    Append(strls, List("LIST", "strl", dv));
+    Bytes text = Strh("txts", "    ", 1, 25, 3, 0);
+    Chunk(text, "strf", {});
+    Append(strls, List("LIST", "strl", text));
+    Bytes info;
+    Chunk(info, "ISFT", {'x', 0});
+    Chunk(info, "IGNR", {'g', 0});
+    Bytes hdrl = Avih(3, 4);
+    Append(hdrl, strls);
+    Append(hdrl, List("LIST", "INFO", info));
+
+    Bytes chunks;
+    std::vector<std::pair<const char*, std::size_t>> entries = {{"00dc", 40}, {"01wb", 400}, {"02__", 30},
+                                                                {"03tx", 20}, {"00dc", 0},   {"01wb", 400}};
+    Bytes index;
+    std::uint32_t offset = 4;
+    for (const auto& [id, size] : entries) {
+        Bytes body(size);
+        for (std::size_t i = 0; i < size; ++i)
+            body[i] = std::uint8_t(i * 3);
+        Bytes chunk;
+        Chunk(chunk, id, body);
+        index.insert(index.end(), id, id + 4);
+        Le(index, 0x10, 4);
+        Le(index, offset, 4);
+        Le(index, size, 4);
+        offset += std::uint32_t(chunk.size());
+        Append(chunks, chunk);
+    }
+    Bytes junk = {'J', 'U', 'N', 'K'};
+    Le(junk, 4, 4);
+    Le(junk, 0, 4);
+    Append(chunks, junk);
+    Bytes rec;
+    Chunk(rec, "00dc", {1, 2, 3, 4});
+    Append(chunks, List("LIST", "rec ", rec));
+    Bytes body = List("LIST", "hdrl", hdrl);
+    Append(body, List("LIST", "movi", chunks));
+    Chunk(body, "idx1", index);
+    Bytes junk_signature = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 3, 0, 0, 0, 'a', 'b', 'c'};
+    Chunk(body, "JUNK", junk_signature);
+    Chunk(body, "MD5 ", Bytes(16, 7));
+    return List("RIFF", "AVI ", body);
+}
+
+// A small OpenDML file: a super index naming two ix00 chunks, one in each movi, the
+// second in an AVIX form.
+inline Bytes Good_Opendml()
+{
+    const auto build = [](std::uint64_t ix_1, std::uint64_t ix_2, std::uint64_t& at_1, std::uint64_t& at_2) {
+        Bytes super = {4, 0, 0, 0, 2, 0, 0, 0, '0', '0', 'd', 'c'};
+        super.resize(24, 0);
+        for (std::uint64_t position : {ix_1, ix_2}) {
+            Le(super, position, 8);
+            Le(super, 32, 4);
+            Le(super, 2, 4);
+        }
+        Bytes strl = Strh("vids", "MJPG", 1, 25, 4, 0);
+        Chunk(strl, "strf", Bitmap("MJPG", 24));
+        Chunk(strl, "indx", super);
+        Bytes hdrl = Avih(4, 1);
+        Append(hdrl, List("LIST", "strl", strl));
+        Bytes dmlh;
+        Le(dmlh, 4, 4);
+        Bytes odml;
+        Chunk(odml, "dmlh", dmlh);
+        Append(hdrl, List("LIST", "odml", odml));
+        const Bytes head = List("LIST", "hdrl", hdrl);
+        const std::uint64_t movi_1 = 12 + head.size() + 12;
+        const auto part = [](std::uint64_t first, std::uint64_t& at) {
+            Bytes chunks;
+            Chunk(chunks, "00dc", Bytes(50, 0x21));
+            Chunk(chunks, "00dc", Bytes(50, 0x22));
+            at = first + chunks.size();
+            Bytes ix = {2, 0, 0, 1, 2, 0, 0, 0, '0', '0', 'd', 'c'};
+            Le(ix, 0, 8);
+            Le(ix, 0, 4);
+            for (std::uint64_t data : {first + 8, first + 58 + 8}) {
+                Le(ix, data, 4);
+                Le(ix, 50, 4);
+            }
+            Chunk(chunks, "ix00", ix);
+            return List("LIST", "movi", chunks);
+        };
+        Bytes body = head;
+        Append(body, part(movi_1, at_1));
+        Bytes file = List("RIFF", "AVI ", body);
+        Append(file, List("RIFF", "AVIX", part(file.size() + 24, at_2)));
+        return file;
+    };
+    std::uint64_t at_1 = 0, at_2 = 0;
+    build(0, 0, at_1, at_2);
+    return build(at_1, at_2, at_1, at_2);
+}
+
 inline void Feed_Straight(const Bytes& input, std::size_t block, bool jump)
 {
     Options_PerFile config;
@@ -150,7 +315,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
 {
     if (size < 3)
         return 0;
-    const std::uint8_t road = data[0] % 6;
+    const std::uint8_t road = data[0] % 8;
     const std::size_t block = Container_Fuzz::Block_Size(data[1]);
     const std::uint8_t flags = data[2];
     const Bytes input(data + 3, data + size);
@@ -189,8 +354,14 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     case 4:
         Feed_Straight(Fuzz_Support::Damaged(Good_Aiff(), input.data(), input.size()), block, false);
         break;
-    default:
+    case 5:
         Feed_With_Seek(input, block, rate);
+        break;
+    case 6:
+        Feed_Straight(Fuzz_Support::Damaged(Good_Avi(), input.data(), input.size()), block, false);
+        break;
+    default:
+        Feed_Straight(Fuzz_Support::Damaged(Good_Opendml(), input.data(), input.size()), block, false);
         break;
     }
     global.Write_ParseSpeed(0.5f);

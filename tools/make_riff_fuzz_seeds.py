@@ -87,3 +87,45 @@ comm = struct.pack('>HIH', 2, 100, 16) + bytes([0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0,
 write('aifc_nan_rate', 1, 2, SPEED1 | DEMUX, chunk(b'FORM', b'AIFC' + chunk(b'FVER', bytes(4), True) + chunk(b'COMM', comm, True)
                                                    + chunk(b'COMT', struct.pack('>HIHH', 1, 0, 0, 3) + b'abc\0', True)
                                                    + chunk(b'SSND', bytes(8) + samples(40), True), True))
+
+# AVI: the fixtures through the engine (their headers and first chunks), the damaged good
+# AVI and OpenDML files of roads 6 and 7, and small AVI cases fed straight.
+for name in ['v.avi', 'dv.avi', 'raw.avi', 'g.avi']:
+    data = open(os.path.join(fixtures, name), 'rb').read()[:16000]
+    write(name, 0, 5, SPEED1 | DEMUX, data)
+    write('half_' + name, 0, 7, 0, data)
+write('damaged_avi', 6, 3, SPEED1 | DEMUX, bytes([0, 0, 1, 60, 0x30, 1, 0, 2, 0, 0xFF]))
+write('damaged_avi_half', 6, 5, 0, bytes([3, 0, 0, 90, 0x7F]))
+write('damaged_opendml', 7, 4, SPEED1 | DEMUX, bytes([2, 0, 0, 40, 0xFF, 0xFF]))
+write('damaged_opendml_half', 7, 0, 0, bytes([1, 0, 1, 10, 0x00]))
+
+
+def avi_file(hdrl, movi_chunks, index=b'', after=b''):
+    return chunk(b'RIFF', b'AVI ' + chunk(b'LIST', b'hdrl' + hdrl) + chunk(b'LIST', b'movi' + movi_chunks) + index + after)
+
+
+def strh(kind, handler, scale, rate, length, sample_size=0):
+    return chunk(b'strh', kind + handler + bytes(12) + struct.pack('<IIIIIII', scale, rate, 0, length, 0, 0, sample_size)
+                 + bytes(8))
+
+
+def bitmap(code, bits=24, width=64, height=48):
+    return struct.pack('<IiiHH', 40, width, height, 1, bits) + code + bytes(20)
+
+
+avih = chunk(b'avih', struct.pack('<10I', 40000, 0, 0, 0x10, 3, 0, 2, 0, 64, 48) + bytes(16))
+video = chunk(b'LIST', b'strl' + strh(b'vids', b'H264', 1001, 30000, 3) + chunk(b'strf', bitmap(b'H264') + bytes([1, 0x64, 0, 0x1F, 0xFF, 0xE1, 0, 4, 0x67, 0x64, 0, 0x1F, 1, 0, 2, 0x68, 0xEE])))
+audio = chunk(b'LIST', b'strl' + strh(b'auds', b'\1\0\0\0', 1, 16000, 3) + chunk(b'strf', struct.pack('<HHIIHH', 0x2001, 2, 48000, 16000, 4, 16)))
+movi = chunk(b'00dc', samples(30)) + chunk(b'01wb', samples(20)) + chunk(b'ix01', struct.pack('<HBBI4sQI', 2, 0, 1, 1, b'01wb', 0, 0) + struct.pack('<II', 100, 20))
+index = chunk(b'idx1', struct.pack('<4sIII', b'00dc', 0x10, 4, 30) + struct.pack('<4sIII', b'01wb', 0, 42, 20))
+write('avi_avc_dts', 1, 5, SPEED1 | DEMUX, avi_file(avih + video + audio, movi, index))
+write('avi_half', 1, 3, 0, avi_file(avih + video + audio, movi, index))
+rec = chunk(b'LIST', b'rec ' + chunk(b'00db', samples(11)) + chunk(b'01wb', samples(7)))
+tdat = chunk(b'LIST', b'Tdat' + chunk(b'tc_A', b'01:00:00:00') + chunk(b'tc_O', b'01:00:00.00'))
+gmet = chunk(b'GMET', b'title:x\nurl:http://a:1/b\n')
+vprp = chunk(b'vprp', bytes(20) + struct.pack('<HH', 9, 16) + bytes(8) + struct.pack('<I', 0xFFFFFFFF))
+strl = chunk(b'LIST', b'strl' + strh(b'vids', b'DIB ', 1, 25, 2) + chunk(b'strf', bitmap(b'\0\0\0\0', 32, 8, -8)) + vprp
+             + chunk(b'indx', struct.pack('<HBBI4s', 4, 0, 0, 0xFFFFFFFF, b'00db') + bytes(12)))
+write('avi_rec_tdat', 1, 2, SPEED1, avi_file(avih + strl, rec, b'', tdat + gmet + chunk(b'JUNK', b'INFOISFT\xff')))
+write('avi_huge_strh', 1, 4, SPEED1, avi_file(avih + chunk(b'LIST', b'strl' + strh(b'vids', b'DIB ', 0xFFFFFFFF, 1, 0xFFFFFFFF)
+                                                            + chunk(b'strf', bitmap(b'MJPG'))), b''))

@@ -236,11 +236,10 @@ void File_Riff::Read_Element_Header()
             size = Ds64_Data_Size;
     }
 
-    // 9. The index-driven pass over a chunk listed without a size.
-    if (Chunk_Index_Cursor != Chunk_Index.end() && Chunk_Index_Cursor->second.second == 0) {
-        id = 0xFFFFFFFF;
+    // 9. The index-driven pass over a chunk listed without a size: its body is not read.
+    //    It keeps its id: an empty chunk (a frame shown again) still counts in its stream.
+    if (Chunk_Index_Cursor != Chunk_Index.end() && Chunk_Index_Cursor->second.second == 0)
         size = 0;
-    }
 
     // 10. A chunk that runs beyond the end of the file is cut there.
     if (Input_Size != All_Ones && Sat_Add(Sat_Add(chunk_start, 8), size) > Input_Size)
@@ -376,8 +375,12 @@ void File_Riff::Deliver_Unit(std::uint64_t size)
             Frame_Mark = 0;
         }
     }
-    if (File_Kind != Kind_Aiff)
+    if (File_Kind != Kind_Aiff) {
+        // A piece of a payload: its cutting has its own limits, it does not steer.
+        Movi_Steering = false;
         Movi_Chunk();
+        Movi_Steering = true;
+    }
     Element_Cursor = saved_cursor;
     Element_Length = saved_length;
     Pop_Element();

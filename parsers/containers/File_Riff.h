@@ -12,13 +12,18 @@
 // Files: File_Riff.cpp (construction, chunk headers, payload cutting, seeking),
 // File_Riff_Dispatch.cpp (the dispatch table and the handlers of forms not built yet),
 // File_Riff_Wave.cpp (WAVE, RF64, Wave64), File_Riff_Aiff.cpp (AIFF, AIFC),
-// File_Riff_Audio.cpp (the audio stream format), File_Riff_Movi.cpp (payload units to
-// the stream's parsers).
+// File_Riff_Audio.cpp (the audio stream format), File_Riff_Video.cpp (the video, DV,
+// MIDI and text stream formats), File_Riff_Avi.cpp (the AVI form and its header
+// chunks), File_Riff_Avi_Index.cpp (idx1 and the OpenDML indexes),
+// File_Riff_Avi_Side.cpp (stream headers, INFO items and the side chunks),
+// File_Riff_Movi.cpp (movi chunks and payload units to the stream's parsers, and the
+// steering through the movi lists), File_Riff_Finish.cpp (the streams at the end).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "framework/File__Analyze.h"
@@ -58,6 +63,8 @@ struct Riff_StreamRecord {
     std::uint32_t Stream_Position = 0;
     std::uint32_t Avg_Bytes_Per_Sec = 0;
     std::uint32_t Packets_Seen = 0;  // frame number of the next chunk
+    std::uint32_t Sample_Size = 0;   // strh sample size: not 0, a chunk holds many units
+    std::uint64_t Bytes_Seen = 0;    // bytes of the stream's chunks met so far
     std::uint32_t Index_Chunk_Count = 0;
     std::uint64_t Index_Stream_Size = 0;
     std::uint64_t Index_Duration = 0;
@@ -90,6 +97,7 @@ public:
     void Read_Element_Header() override;
     void Read_Element_Body() override;
     bool Return_After_End() override;
+    void On_Conclude() override;
 
     // The record of a stream id, inserted with its defaults when missing.
     Riff_StreamRecord& Stream_At(std::uint32_t id);
@@ -112,8 +120,8 @@ public:
     void Wave_Cue();
     void Wave_Id3();
     void Wave_Data();
-    // The stream format (File_Riff_Audio.cpp). The other stream types are read by the
-    // handlers of the AVI form.
+    // The stream format: dispatched by stream type (File_Riff_Avi.cpp), audio
+    // (File_Riff_Audio.cpp), the other types (File_Riff_Video.cpp).
     void Avi_Strf();
     void Avi_Strf_Auds();
     void Avi_Strf_Auds_Mp3();
@@ -125,14 +133,19 @@ public:
     void Avi_Strf_Mids();
     void Avi_Strf_Txts();
     void Avi_Strf_Vids();
-    // Payload units to the stream's parsers (File_Riff_Movi.cpp).
+    void Avi_Strf_Vids_Avc();
+    // Movi chunks and payload units to the stream's parsers (File_Riff_Movi.cpp).
     void Movi_Chunk();
     void Movi_Video_Chunk(Riff_StreamRecord& record);
     void Movi_Audio_Chunk(Riff_StreamRecord& record);
     void Movi_Text_Chunk(Riff_StreamRecord& record);
+    // Where parsing goes on after a movi chunk, or at the start of a movi list
+    // (`at_list`).
+    void Movi_Next(bool at_list = false);
     void Movi_Rec_List();
-    // The AVI form and the other forms: hooks that pass their element until those
-    // handlers are built (File_Riff_Dispatch.cpp).
+    // The AVI form (File_Riff_Avi.cpp, File_Riff_Avi_Index.cpp, File_Riff_Avi_Side.cpp)
+    // and the other forms, whose handlers pass their element until they are built
+    // (File_Riff_Dispatch.cpp).
     void Avi_Form();
     void Avi_Avih();
     void Avi_Cr8r();
@@ -143,6 +156,9 @@ public:
     void Avi_Goog();
     void Avi_Idx1();
     void Avi_Indx();
+    void Avi_Indx_Chunks(std::uint32_t entries, std::uint32_t chunk_id);
+    void Avi_Indx_Fields(std::uint32_t entries);
+    void Avi_Indx_Indexes(std::uint32_t entries, std::uint32_t chunk_id);
     void Avi_Junk();
     void Avi_Md5();
     void Avi_Movi();
@@ -181,6 +197,19 @@ public:
     void Smv_Header();
     void W3di_Trailer();
 
+    // The finishing (File_Riff_Finish.cpp): a time code "hh:mm:ss:ff" as the delay of
+    // every stream, under the source name given.
+    void Put_Time_Code_Fields(const char* name, const WideText& text);
+
+    // The id of AVI stream `number`: its two decimal digits as characters in the upper
+    // 16 bits; from 100 on the tens character runs past '9' (':' for 10 tens...), which
+    // no stream below 100 has. No_Stream_Id for a number past what a byte holds.
+    static std::uint32_t Avi_Stream_Id(std::uint32_t number);
+    // The number of a stream id, tens character x 10 + units character.
+    static std::uint32_t Avi_Stream_Number(std::uint32_t id);
+    static constexpr std::uint32_t No_Stream_Id = 0xFFFFFFFF;
+    static constexpr std::uint32_t Last_Stream_Number = 2079;
+
     // ---- Members ---------------------------------------------------------------------------
     File__Analyze** Ancillary_Slot = nullptr;      // the creator's ancillary-data parser (GXF)
     std::map<std::uint32_t, Riff_StreamRecord> Streams;
@@ -214,7 +243,9 @@ public:
     std::uint32_t Smv_Block_Count = 0;
     std::uint32_t Sampling_Rate = 0;
     std::uint16_t Bits_Per_Sample = 0;             // cleared by every audio format read
-    std::uint8_t Streams_Searching = 0;
+    // The strl lists met while the header is read; from movi on, the streams whose
+    // parsers still want payload. 32 bits: a file may hold more lists than a byte counts.
+    std::uint32_t Streams_Searching = 0;
     bool Has_Rec_Lists = false;
     bool Wants_Legacy_Index = true;
     bool Big_Endian_Sizes = false;
@@ -231,6 +262,10 @@ public:
     std::uint32_t Data_Size_Field = 0;             // the 32-bit size of the last data chunk header
     std::uint64_t Wave64_Data_Size = 0;            // payload bytes of the last Wave64 data chunk, within the file
     bool Aifc_Little_Endian = false;               // the AIFC compression type is "sowt"
+    bool Movi_Steering = true;                     // Movi_Chunk chooses where parsing goes on
+    bool Streams_Finished = false;                 // On_Conclude ran
+    // Index chunks already counted: a pass that comes by one again does not count it twice.
+    std::set<std::uint64_t> Indexes_Read;
 
 private:
     bool Read_Wave64_Header(std::uint32_t id);
@@ -247,6 +282,19 @@ private:
     // and its Audio stream 0 replaces the container's values in `audio`.
     void Run_Temporary_Parser(File__Analyze* parser, std::uint32_t audio);
     void Frame_Delivered_If_Pulled();
+    // Every movi chunk is visited and delivered, whatever the streams still want: frame
+    // delivery is asked for at parse speed 1.
+    bool Delivers_Every_Chunk() const;
+    // The standard index chunk met in movi or at the form level (ids "ix##" or "##ix").
+    void Movi_Index_Chunk(std::uint32_t id);
+    void Stop_Searching(Riff_StreamRecord& record);
+    // The finishing of one stream record (File_Riff_Finish.cpp).
+    void Finish_Stream(std::uint32_t id, Riff_StreamRecord& record);
+    void Finish_Sub_Parser(std::uint32_t id, Riff_StreamRecord& record);
+    void Finish_Index_Counts(Riff_StreamRecord& record);
+    void Finish_Interleave(std::uint32_t id, Riff_StreamRecord& record);
+    void Finish_Dv_Audio(File__Analyze& parser, std::uint32_t video);
+    void Finish_Commercial_Names();
 };
 
 } // namespace QuorvintaLib

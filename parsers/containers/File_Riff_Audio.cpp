@@ -43,30 +43,6 @@ constexpr std::uint64_t Standard_Guid_Middle = 0x0010000000000000ull; // -0000-0
 
 } // namespace
 
-void File_Riff::Avi_Strf()
-{
-    Riff_StreamRecord& record = Stream_At(Current_Stream_Id);
-    using Reader = void (File_Riff::*)();
-    static constexpr struct {
-        std::uint32_t Type;
-        Reader Read;
-    } readers[] = {
-        {Riff_Code("auds"), &File_Riff::Avi_Strf_Auds}, {Riff_Code("iavs"), &File_Riff::Avi_Strf_Iavs},
-        {Riff_Code("mids"), &File_Riff::Avi_Strf_Mids}, {Riff_Code("txts"), &File_Riff::Avi_Strf_Txts},
-        {Riff_Code("vids"), &File_Riff::Avi_Strf_Vids},
-    };
-    const StreamCategory kind_before = Last_Kind;
-    const std::int32_t position_before = Last_Position;
-    for (const auto& reader : readers)
-        if (reader.Type == record.Stream_Type)
-            (this->*reader.Read)();
-    // The row the format made, or none.
-    const bool made = Last_Position >= 0 && (Last_Kind != kind_before || Last_Position != position_before);
-    Riff_StreamRecord& described = Stream_At(Current_Stream_Id);
-    described.Stream_Kind = made ? Last_Kind : Stream_None;
-    described.Stream_Position = made ? std::uint32_t(Last_Position) : 0;
-}
-
 void File_Riff::Run_Temporary_Parser(File__Analyze* parser, std::uint32_t audio)
 {
     if (!parser)

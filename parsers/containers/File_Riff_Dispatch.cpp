@@ -11,9 +11,8 @@
 // Now runs the handler at once on a chunk that is not a list; Skip passes the chunk
 // unread.
 //
-// The handlers of the AVI form (its headers, stream formats, movi and indexes) and of
-// the other forms are not built yet: their rows point to hooks below that pass the
-// chunk.
+// The handlers of the other forms are not built yet: their rows point to hooks below
+// that pass the chunk.
 #include "parsers/containers/File_Riff.h"
 
 #include <cstddef>
@@ -297,37 +296,8 @@ void File_Riff::Movi_Rec_List() { Has_Rec_Lists = true; }
 
 void File_Riff::Cdda_Form() { Confirm_Format(); }
 
-// ---- Handlers of the AVI form and of the other forms, not built yet ------------------------
+// ---- Handlers of the other forms, not built yet ---------------------------------------------
 
-void File_Riff::Avi_Form() { Pass_Unbuilt(); }
-void File_Riff::Avi_Avih() { Pass_Unbuilt(); }
-void File_Riff::Avi_Cr8r() { Pass_Unbuilt(); }
-void File_Riff::Avi_Cset() { Pass_Unbuilt(); }
-void File_Riff::Avi_Dmlh() { Pass_Unbuilt(); }
-void File_Riff::Avi_Exif_Item() { Pass_Unbuilt(); }
-void File_Riff::Avi_Gmet() { Pass_Unbuilt(); }
-void File_Riff::Avi_Goog() { Pass_Unbuilt(); }
-void File_Riff::Avi_Idx1() { Pass_Unbuilt(); }
-void File_Riff::Avi_Indx() { Pass_Unbuilt(); }
-void File_Riff::Avi_Junk() { Pass_Unbuilt(); }
-void File_Riff::Avi_Md5() { Pass_Unbuilt(); }
-void File_Riff::Avi_Movi() { Pass_Unbuilt(); }
-void File_Riff::Avi_Other_Chunk() { Pass_Unbuilt(); }
-void File_Riff::Avi_Prma() { Pass_Unbuilt(); }
-void File_Riff::Avi_Strh() { Pass_Unbuilt(); }
-void File_Riff::Avi_Strl() { Pass_Unbuilt(); }
-void File_Riff::Avi_Strn() { Pass_Unbuilt(); }
-void File_Riff::Avi_Vprp() { Pass_Unbuilt(); }
-void File_Riff::Avix_Form() { Pass_Unbuilt(); }
-void File_Riff::Info_Iid3() { Pass_Unbuilt(); }
-void File_Riff::Info_Item() { Pass_Unbuilt(); }
-void File_Riff::Tdat_Tc_A() { Pass_Unbuilt(); }
-void File_Riff::Tdat_Tc_O() { Pass_Unbuilt(); }
-void File_Riff::Avi_Strf_Iavs() {}
-void File_Riff::Avi_Strf_Mids() {}
-void File_Riff::Avi_Strf_Txts() {}
-void File_Riff::Avi_Strf_Vids() {}
-void File_Riff::Cadp_Form() { Pass_Unbuilt(); }
 void File_Riff::Cdda_Fmt() { Pass_Unbuilt(); }
 void File_Riff::Cmjp_Form() { Pass_Unbuilt(); }
 void File_Riff::Cmp4_Form() { Pass_Unbuilt(); }

@@ -5,6 +5,8 @@
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Ogg_SubElement.h"
+#include "parsers/broadcast/File_DvDif.h"
+#include "parsers/video/File_Avc.h"
 
 namespace QuorvintaLib {
 
@@ -17,11 +19,37 @@ template <StreamCategory Kind> File__Analyze* Stand_In(const Riff_Codec_Settings
 
 template <class Parser> File__Analyze* Make(const Riff_Codec_Settings&) { return new Parser; }
 
+File__Analyze* Make_Avc(const Riff_Codec_Settings& settings)
+{
+    auto* avc = new File_Avc;
+    avc->Whole_Buffer_Elements = settings.Whole_Frames;
+    avc->Configuration_Record_First = settings.Config_Record_First;
+    avc->Length_Prefixed = settings.Length_Prefixed;
+    // NAL units behind length fields have no start code to synchronise on.
+    avc->Needs_Sync = !settings.Length_Prefixed;
+    return avc;
+}
+
+File__Analyze* Make_DvDif(const Riff_Codec_Settings& settings)
+{
+    auto* dv = new File_DvDif;
+    dv->Ignore_Audio = settings.Ignore_Audio ? 1 : 0;
+    return dv;
+}
+
+File__Analyze* Make_Jpeg_Stand_In(const Riff_Codec_Settings& settings)
+{
+    return new File_Codec_Stand_In(settings.Video_Kind ? Stream_Video : Stream_Image);
+}
+
 // In Riff_Codec order. Every parser here is still a stand-in: File_Mpega
 // (Delay_From_Leading_Bytes), File_Ac3 (Delay_From_Leading_Bytes), File_Dts, File_Aes3
 // (the container's sampling rate, frame size and bits per sample), File_Aac (Aac_Mode),
 // File_Pcm (Codec_Id, Bit_Depth), File_Adpcm (Codec_Id) and File_Id3v2, whose stand-in
-// describes nothing.
+// describes nothing; of the video rows File_Mpegv (Whole_Frames,
+// Duration_From_Frame_Count), File_Mpeg4v (Whole_Frames), File_Jpeg (Video_Kind),
+// File_Fraps and File_Lagarith; File_OtherText and File_Id3 (describing nothing). File_Avc
+// and File_DvDif are the real parsers.
 std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Mpega
     Stand_In<Stream_Audio>, // Ac3
@@ -33,6 +61,15 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_None>,  // Id3v2
     Make<File_Ogg>,
     Make<File_Ogg_SubElement>,
+    Stand_In<Stream_Video>, // Mpegv
+    Stand_In<Stream_Video>, // Mpeg4v
+    Make_Avc,
+    Make_Jpeg_Stand_In,
+    Stand_In<Stream_Video>, // Fraps
+    Stand_In<Stream_Video>, // Lagarith
+    Make_DvDif,
+    Stand_In<Stream_Text>,  // OtherText
+    Stand_In<Stream_None>,  // Id3
 };
 
 } // namespace

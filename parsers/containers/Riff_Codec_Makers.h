@@ -1,5 +1,5 @@
-// The codec and tag parsers that the RIFF audio format and the WAVE and AIFF ID3 chunks
-// create, one row per parser, each with the function that builds it from the settings
+// The codec and tag parsers that the RIFF stream formats, the WAVE and AIFF ID3 chunks
+// and the AVI INFO ID3 item create, one row per parser, each with the function that builds it from the settings
 // the container gives. A parser that is not built yet has a stand-in
 // (File_Codec_Stand_In) in its row: building it means changing that row only. The
 // framework's own settings (frame budget, keep parsing) are made by the container on
@@ -23,6 +23,15 @@ enum class Riff_Codec : std::uint8_t {
     Id3v2,
     Ogg,          // Ogg pages (format tag 6750)
     Ogg_Packets,  // Vorbis header packets (format tag 566F)
+    Mpegv,
+    Mpeg4v,
+    Avc,
+    Jpeg,
+    Fraps,
+    Lagarith,
+    DvDif,
+    OtherText,
+    Id3,          // ID3v1 and "TAG+" (an AVI INFO IID3 item)
     Count,
 };
 
@@ -35,6 +44,12 @@ struct Riff_Codec_Settings {
     std::uint32_t Container_Bits_Per_Sample = 0; // AES3
     WideText Codec_Id;                     // PCM, ADPCM: the format tag text
     std::uint16_t Bit_Depth = 0;           // PCM
+    bool Whole_Frames = false;             // video: each block fed ends a frame
+    bool Duration_From_Frame_Count = false; // MPEG video: not from the GOP time codes
+    bool Video_Kind = false;               // JPEG: a Video stream, not an Image
+    bool Ignore_Audio = false;             // DV: the DIF audio is carried apart
+    bool Config_Record_First = false;      // AVC: the first block is a configuration record
+    bool Length_Prefixed = false;          // AVC: NAL units behind length fields
 };
 
 using Riff_Codec_Maker = File__Analyze* (*)(const Riff_Codec_Settings& settings);

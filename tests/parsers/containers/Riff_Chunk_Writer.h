@@ -1,10 +1,14 @@
 // Writes RIFF-family chunks for the tests: chunks with little- or big-endian sizes, odd
 // bodies with or without their pad byte, lists and forms (RIFF, LIST, FORM), RF64 with
 // its ds64 chunk, Wave64 GUID chunks, WAVE formats and the other WAVE chunks, AIFF
-// COMM with an 80-bit rate, and the AVI layouts (avih, strl with strh and strf, movi
-// chunks, idx1, OpenDML indexes).
+// COMM with an 80-bit rate, and the AVI layouts: hdrl, strl with strh and strf, the
+// OpenDML indexes in their three kinds (indx, ix## chunks), movi with "rec " lists,
+// idx1 with offsets from movi or from the file start, AVIX, odml/dmlh, INFO, JUNK, MD5,
+// Tdat and CADP.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -309,6 +313,7 @@ struct Stream_Header {
     std::uint32_t Start = 0;
     std::uint32_t Length = 0;
     std::uint32_t Sample_Size = 0;
+    std::int16_t Left = 0, Top = 0, Right = 0, Bottom = 0; // frame rectangle
 };
 
 inline Bytes Strh(const Stream_Header& h)
@@ -327,7 +332,8 @@ inline Bytes Strh(const Stream_Header& h)
     Le(body, 0, 4); // suggested buffer size
     Le(body, 0xFFFFFFFF, 4); // quality
     Le(body, h.Sample_Size, 4);
-    Append(body, Zeros(8)); // frame rectangle
+    for (std::int16_t side : {h.Left, h.Top, h.Right, h.Bottom})
+        Le(body, std::uint16_t(side), 2);
     return Chunk("strh", body);
 }
 
@@ -396,6 +402,133 @@ inline Bytes Standard_Index(const std::string& id, const std::string& chunk_id, 
         Le(body, size, 4);
     }
     return Chunk(id, body);
+}
+
+// An OpenDML index header: longs per entry, subtype, type, entries in use, chunk id.
+inline Bytes Index_Header(std::uint8_t type, std::uint8_t subtype, std::uint32_t entries, const std::string& chunk_id,
+                          std::uint16_t longs = 2)
+{
+    Bytes body;
+    Le(body, longs, 2);
+    body.push_back(subtype);
+    body.push_back(type);
+    Le(body, entries, 4);
+    Text(body, chunk_id.substr(0, 4));
+    return body;
+}
+
+struct Super_Entry {
+    std::uint64_t Offset = 0;
+    std::uint32_t Size = 0;
+    std::uint32_t Duration = 0;
+};
+
+// A super index (an index of indexes) naming standard index chunks.
+inline Bytes Super_Index(const std::string& chunk_id, const std::vector<Super_Entry>& entries, const std::string& id = "indx")
+{
+    Bytes body = Index_Header(0, 0, std::uint32_t(entries.size()), chunk_id, 4);
+    Append(body, Zeros(12));
+    for (const Super_Entry& e : entries) {
+        Le(body, e.Offset, 8);
+        Le(body, e.Size, 4);
+        Le(body, e.Duration, 4);
+    }
+    return Chunk(id, body);
+}
+
+// A field index: base offset and (offset, size, second field offset) entries.
+inline Bytes Field_Index(const std::string& chunk_id, std::uint64_t base,
+                         const std::vector<std::array<std::uint32_t, 3>>& entries)
+{
+    Bytes body = Index_Header(1, 1, std::uint32_t(entries.size()), chunk_id, 3);
+    Le(body, base, 8);
+    Le(body, 0, 4);
+    for (const auto& e : entries)
+        for (std::uint32_t v : e)
+            Le(body, v, 4);
+    return Chunk("indx", body);
+}
+
+inline Bytes Hdrl(const Bytes& chunks) { return List("LIST", "hdrl", chunks); }
+inline Bytes Strl_List(const Bytes& chunks) { return List("LIST", "strl", chunks); }
+inline Bytes Movi(const Bytes& chunks) { return List("LIST", "movi", chunks); }
+inline Bytes Rec(const Bytes& chunks) { return List("LIST", "rec ", chunks); }
+inline Bytes Odml(std::uint32_t total_frames)
+{
+    Bytes body;
+    Le(body, total_frames, 4);
+    Append(body, Zeros(244));
+    return List("LIST", "odml", Chunk("dmlh", body));
+}
+inline Bytes Text_Chunk(const std::string& id, const std::string& text, bool terminated = true)
+{
+    Bytes body;
+    Text(body, text);
+    if (terminated)
+        body.push_back(0);
+    return Chunk(id, body);
+}
+// A LIST INFO of (id, text) items, each text zero-terminated.
+inline Bytes Info(const std::vector<std::pair<std::string, std::string>>& items)
+{
+    Bytes chunks;
+    for (const auto& [id, text] : items)
+        Append(chunks, Text_Chunk(id, text));
+    return List("LIST", "INFO", chunks);
+}
+inline Bytes Junk(const std::string& start, std::size_t size)
+{
+    Bytes body;
+    Text(body, start);
+    body.resize(std::max(size, body.size()), 0);
+    body.resize(size);
+    return Chunk("JUNK", body);
+}
+// A Tdat list of (id, text) items.
+inline Bytes Tdat(const std::vector<std::pair<std::string, std::string>>& items)
+{
+    Bytes chunks;
+    for (const auto& [id, text] : items)
+        Append(chunks, Text_Chunk(id, text, false));
+    return List("LIST", "Tdat", chunks);
+}
+// A CADP form: the codec code, then the coded audio.
+inline Bytes Cadp(const std::string& code, std::size_t body_size)
+{
+    Bytes body;
+    Text(body, code.substr(0, 4));
+    Append(body, Samples(body_size - 4));
+    return List("RIFF", "CADP", body);
+}
+
+// A movi chunk by its full id.
+struct Movi_Entry {
+    std::string Id;
+    Bytes Body;
+    std::uint32_t Flags = 0x10;
+};
+
+// An AVI file whose movi holds the chunks given, followed by an idx1 listing them (with
+// offsets from the movi type code, or from the file start when `absolute`), then
+// `after` at the form level. `rec` puts each chunk in a "rec " list of its own.
+inline Bytes Avi_Indexed(const Bytes& hdrl_chunks, const std::vector<Movi_Entry>& chunks, bool absolute = false,
+                         const Bytes& after = {}, bool with_index = true, bool rec = false)
+{
+    const std::size_t hdrl_size = Hdrl(hdrl_chunks).size();
+    const std::size_t movi_type = 12 + hdrl_size + 8; // file offset of "movi"
+    Bytes movi_chunks;
+    std::vector<Index_Entry> entries;
+    for (const Movi_Entry& c : chunks) {
+        const std::size_t at = movi_type + 4 + movi_chunks.size() + (rec ? 12 : 0);
+        const Bytes chunk = Chunk(c.Id, c.Body);
+        Append(movi_chunks, rec ? Rec(chunk) : chunk);
+        entries.push_back({c.Id, c.Flags, std::uint32_t(absolute ? at : at - movi_type), std::uint32_t(c.Body.size())});
+    }
+    Bytes body = Concat({Hdrl(hdrl_chunks), Movi(movi_chunks)});
+    if (with_index)
+        Append(body, Idx1(entries));
+    Append(body, after);
+    return List("RIFF", "AVI ", body);
 }
 
 // An AVI file: RIFF AVI with hdrl (avih and the strl lists), movi with its chunks, and

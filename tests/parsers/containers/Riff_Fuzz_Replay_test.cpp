@@ -26,3 +26,20 @@ TEST(Riff_Fuzz, KeptInputsRunCleanly)
     }
     EXPECT_GE(count, 30u);
 }
+
+TEST(Riff_Fuzz, TheGoodAviFilesOfTheDamagingRoadsAreDescribed)
+{
+    // The roads damage these files: undamaged, each must be read as it was meant.
+    QuorvintaTest::Global_Settings_Guard restore;
+    const auto described = [](const std::vector<std::uint8_t>& input) {
+        return QuorvintaTest::Feed_In_Blocks([] { return std::make_unique<QuorvintaLib::File_Riff>(); }, input, 0)
+            .Streams;
+    };
+    const std::string avi = described(Riff_Fuzz::Good_Avi());
+    for (const char* line : {"  Format = AVI\n", "  Format = MPEG-4 Visual\n", "  Format = PCM\n",
+                             "  Interleaved = Yes\n", "  Encoded_Library = abc\n", "  MD5 = "})
+        EXPECT_NE(avi.find(line), std::string::npos) << line << avi;
+    const std::string opendml = described(Riff_Fuzz::Good_Opendml());
+    for (const char* line : {"  Format_Profile = OpenDML\n", "  StreamSize = 200\n", "  Duration = 160\n"})
+        EXPECT_NE(opendml.find(line), std::string::npos) << line << opendml;
+}

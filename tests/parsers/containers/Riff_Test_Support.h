@@ -139,7 +139,8 @@ inline std::string Made_Text()
 
 inline const char* Codec_Name(Riff_Codec codec)
 {
-    static const char* const names[] = {"Mpega", "Ac3", "Dts", "Aes3", "Aac", "Pcm", "Adpcm", "Id3v2", "Ogg", "Ogg_Packets"};
+    static const char* const names[] = {"Mpega", "Ac3", "Dts", "Aes3", "Aac", "Pcm", "Adpcm", "Id3v2", "Ogg", "Ogg_Packets",
+                                        "Mpegv", "Mpeg4v", "Avc", "Jpeg", "Fraps", "Lagarith", "DvDif", "OtherText", "Id3"};
     return names[std::size_t(codec)];
 }
 

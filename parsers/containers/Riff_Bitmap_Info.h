@@ -1,0 +1,32 @@
+// The video stream format of the RIFF family, a BITMAPINFOHEADER: read at a parser's
+// element offset, it creates the stream row, writes its codec, size and bit depth, and
+// names the parsers that may read the stream's frames. AVI strf chunks and the
+// Matroska "V_MS/VFW/FOURCC" codec data hold it alike.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/File__Analyze.h"
+
+namespace QuorvintaLib {
+
+struct Riff_Bitmap_Info {
+    std::uint32_t Compression = 0;       // four-character code, big-endian; 0 to 3 uncompressed
+    std::uint16_t Bit_Count = 0;
+    StreamCategory Kind = Stream_Video;  // of the row created
+    std::uint32_t Position = 0;
+    WideText Codec;                      // "0x00000000" to "0x00000003", or the four characters
+    WideText Format;                     // the RIFF video codec table's format name
+};
+
+// The codec text of a compression code.
+WideText Riff_Video_Codec_Text(std::uint32_t compression);
+
+// Reads the 40-byte header at `parser`'s element offset (a short header reads 0 for what
+// is missing), creates the row and writes its fields, and appends the sub-parsers of its
+// code to `parsers`, not started.
+Riff_Bitmap_Info Riff_Read_Bitmap_Info(File__Analyze& parser, std::vector<std::unique_ptr<File__Analyze>>& parsers);
+
+} // namespace QuorvintaLib
