@@ -436,7 +436,8 @@ public:
     // The referenced files of the locators come with the tail reading: none yet.
     void Fill_Locators() {}
     void Fill_Essence(std::uint32_t track_number, const Unsigned128& track_uid);
-    void Fill_Essence_Id(File__Analyze* parser, std::uint32_t track_number, const Unsigned128& track_uid);
+    void Fill_Essence_Id(File__Analyze* parser, std::uint32_t track_number, const Unsigned128& track_uid,
+                         bool named_here);
     void Fill_Descriptor(const Unsigned128& uid, const Unsigned128& package_uid);
     void Find_Descriptor_Stream(const Unsigned128& uid, Descriptor& descriptor, const Unsigned128& package_uid);
     void Fill_Descriptor_Fields(Descriptor& descriptor);

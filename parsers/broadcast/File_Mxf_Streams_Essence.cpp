@@ -87,9 +87,15 @@ void File_Mxf::Fill_Essence(std::uint32_t track_number, const Unsigned128& track
     if (SystemScheme1_Start_Ms != -1)
         Put_Field_Named(kind, position, "Delay_SystemScheme1", WideText::Text_Of_S64(SystemScheme1_Start_Ms));
 
+    // Whether this parser named the stream itself: the sub-parser's own IDs are prefixed
+    // with the track's, a pair's group ID is not.
+    bool named_here = !Read_Field_Named(kind, position, "ID").empty();
     const bool grouped = parser->Read_Field_Named(Stream_General, 0, "Format") == u"ChannelGrouping"
                          && parser->Count_Items(Stream_Audio) > 0;
-    if (!grouped || !Merge_Channel_Pair(track_number, essence, frameworks)) {
+    if (grouped && Merge_Channel_Pair(track_number, essence, frameworks)) {
+        named_here = Last_Kind != Stream_None && Last_Position >= 0
+                     && !Read_Field_Named(Last_Kind, std::uint32_t(Last_Position), "ID").empty();
+    } else {
         const std::uint32_t count = parser->Count_Items(kind);
         if (count > 0)
             Absorb_Parser_Stream(0, parser, kind, position);
@@ -101,7 +107,7 @@ void File_Mxf::Fill_Essence(std::uint32_t track_number, const Unsigned128& track
         }
     }
 
-    Fill_Essence_Id(parser, track_number, track_uid);
+    Fill_Essence_Id(parser, track_number, track_uid, named_here);
 
     if (Last_Kind == Stream_Video && Last_Position >= 0) {
         const std::uint32_t video_position = Essence_Video_Position(essence, std::uint32_t(Last_Position));
@@ -123,13 +129,14 @@ void File_Mxf::Fill_Essence(std::uint32_t track_number, const Unsigned128& track
     essence.Stream_Finish_Done = true;
 }
 
-void File_Mxf::Fill_Essence_Id(File__Analyze* parser, std::uint32_t track_number, const Unsigned128& track_uid)
+void File_Mxf::Fill_Essence_Id(File__Analyze* parser, std::uint32_t track_number, const Unsigned128& track_uid,
+                               bool named_here)
 {
     if (Last_Kind == Stream_None || Last_Position < 0)
         return;
     const StreamCategory kind = Last_Kind;
     const std::uint32_t last = std::uint32_t(Last_Position);
-    if (!Read_Field_Named(kind, last, "ID").empty() && kind != Stream_Text)
+    if (named_here && kind != Stream_Text)
         return;
 
     // The track's TrackID (a package that lists the track names the same record), else
