@@ -47,11 +47,11 @@ void File_Mxf::On_Conclude()
     if (Streams_Built)
         return;
     Streams_Built = true;
+    Index_Walk_Records();
     Assign_Track_Numbers();
 
     Last_Kind = Stream_None;
     Last_Position = -1;
-    Index_Walk_Records();
     Fill_Preface(Preface_InstanceUID);
     Put_Field_Named_Utf8(Stream_General, 0, "Format_Profile", Mxf_OperationalPattern_Name(OperationalPattern));
 
@@ -158,15 +158,6 @@ const File_Mxf::Unsigned128* File_Mxf::Descriptor_Uid_Linked_To(std::uint32_t tr
 
 File_Mxf::Descriptor* File_Mxf::Descriptor_Linked_To(std::uint32_t track_id)
 {
-    if (track_id == 0xFFFFFFFF)
-        return nullptr;
-    // Before the walk's look-ups exist (track numbers are assigned first), a scan.
-    if (Walk_Descriptor_By_Link.empty()) {
-        for (auto& [uid, descriptor] : Descriptors)
-            if (descriptor.LinkedTrackID == track_id)
-                return &descriptor;
-        return nullptr;
-    }
     const Unsigned128* uid = Descriptor_Uid_Linked_To(track_id);
     if (!uid)
         return nullptr;

@@ -18,6 +18,7 @@ constexpr int G = 0, V = 1, A = 2, T = 3;
 // Generic-container picture and sound elements (SMPTE 379M): item type, count, element
 // type, element number.
 constexpr std::uint32_t Picture_1 = 0x15010501;
+constexpr std::uint32_t Picture_2 = 0x15010502;
 constexpr std::uint32_t Sound_1 = 0x16010101;
 constexpr std::uint32_t Sound_2 = 0x16010102;
 
@@ -56,20 +57,19 @@ TEST(Mxf_Streams, TrackIdNameDurationAndTheSubParsersId)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     Metadata_Def m;
-    Track_Def video = Track(10, 2, Picture_1, "V1");
+    Track_Def video = Track(10, 2, Picture_2, "V1");
     video.Duration = 250;
-    Track_Def unnamed = Track(11, -1, 0x15010502);
+    Track_Def unnamed = Track(11, -1, Picture_1);
     m.Packages = {Source_Package(20, {video, unnamed})};
-    const Mxf_Run run = Run_Fixed(File_Of(m, {Picture_1, 0x15010502}),
-                                  {{Picture_1, {Stream(Stream_Video, {{"ID", "224"}})}},
-                                   {0x15010502, {Stream(Stream_Video)}}});
+    const Mxf_Run run = Run_Fixed(File_Of(m, {Picture_1, Picture_2}),
+                                  {{Picture_2, {Stream(Stream_Video, {{"ID", "224"}})}}, {Picture_1, {Stream(Stream_Video)}}});
     ASSERT_EQ(run.Count(V), 2u);
     EXPECT_EQ(run.Field(V, 0, "ID"), "2-224");
     EXPECT_EQ(run.Field(V, 0, "Title"), "V1");
     EXPECT_EQ(run.Field(V, 0, "Duration"), "10000"); // 250 edit units at 25
     // Without a TrackID: the track number, with its hexadecimal form.
-    EXPECT_EQ(run.Field(V, 1, "ID"), "352388354");
-    EXPECT_EQ(run.Field(V, 1, "ID/String"), "15010502");
+    EXPECT_EQ(run.Field(V, 1, "ID"), "352388353");
+    EXPECT_EQ(run.Field(V, 1, "ID/String"), "15010501");
     EXPECT_EQ(run.Field(V, 1, "Duration"), "");
 }
 
