@@ -13,10 +13,15 @@
 //           partition, 2 a clip, 3 the other sets, 4 every descriptor set with measured
 //           system items and ancillary, channel-pair, data and nested system items, 5 a
 //           PCM clip, 6 a clip over a constant-size index, 7 a clip over index entries,
-//           8 a clip of DV frames without index
+//           8 a clip of DV frames without index, 9 DV frames with their own audio and
+//           captions under full structural metadata (two source packages, descriptors
+//           linked elsewhere with locators, sub-descriptors listing themselves, DM
+//           segments), 10 tracks without track numbers over picture, sound and mono
+//           channel-pair elements
 // Every run ends the input and reads every field; delivered frames are read whole.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -221,9 +226,11 @@ inline Bytes Index_Of(std::uint64_t duration, std::uint32_t edit_unit_bytes, con
     return Klv(Index_Key(), set.Value());
 }
 
-inline Bytes Dv_Frames()
+inline Bytes Dv_Frames(bool captions = false)
 {
     std::vector<std::string> arguments = {"--system", "ntsc", "--frames", "2", "out.dv"};
+    if (captions)
+        arguments.insert(arguments.begin(), {"--captions", "HI", "--rec-date", "2004-07-09"});
     DvGen::Options options;
     DvGen::Parse_Args(arguments, options);
     Bytes frames;
@@ -231,10 +238,80 @@ inline Bytes Dv_Frames()
     return frames;
 }
 
+// Metadata of the stream-building streams: a preface over two source packages and a
+// material one. With `numbered`, the tracks carry track numbers: DV video (TrackID 2)
+// and a sound track (TrackID 3) whose descriptor is linked to a track of another file
+// through a locator; without, three sound tracks and a picture track find their
+// essences through their descriptors' kinds.
+inline Bytes Stream_Building_Metadata(bool numbered)
+{
+    auto track = [numbered](std::uint64_t uid, std::uint32_t id, std::uint32_t number, std::uint64_t sequence) {
+        Local_Set set = Local_Set().Uid(0x3C0A, uid).U32(0x4801, id).Text(0x4802, "T").Rational(0x4B01, 30000, 1001).Uid(0x4803, sequence);
+        if (numbered)
+            set.U32(0x4804, number);
+        return Set(Set_Timeline_Track, set);
+    };
+    return Concat({
+        Primer_Pack({{0x8010, Hex("060E2B34 01010107 03010102 03110000")}}),
+        Set(Set_Preface, Local_Set().Uid(0x3C0A, 1).Uid(0x3B03, 2).Uid_Batch(0x3B06, {3, 3})),
+        Set(Set_Identification, Local_Set().Uid(0x3C0A, 3).Text(0x3C01, "ACME").Text(0x3C02, "Writer").Text(0x3C04, "2.1")),
+        Set(Set_Content_Storage, Local_Set().Uid(0x3C0A, 2).Uid_Batch(0x1901, {4, 10, 11, 10})),
+        Set(Set_Material_Package, Local_Set().Uid(0x3C0A, 4).Item(0x4401, Umid(9)).Uid_Batch(0x4403, {20})),
+        Set(Set_Source_Package, Local_Set().Uid(0x3C0A, 10).Item(0x4401, Umid(1)).Uid_Batch(0x4403, {21, 22}).Uid(0x4701, 30)),
+        Set(Set_Source_Package, Local_Set().Uid(0x3C0A, 11).Item(0x4401, Umid(2)).Uid_Batch(0x4403, {23, 24, 21}).Uid(0x4701, 34)),
+        track(20, 1, 0x18010201, 40),
+        track(21, 2, 0x18010201, 41),
+        track(22, 3, 0x16010101, 42),
+        track(23, 4, 0x16010102, 43),
+        track(24, 5, 0x15010501, 44),
+        Set(Set_Sequence, Local_Set().Uid(0x3C0A, 40).U64(0x0202, 2).Uid_Batch(0x1001, {50})),
+        Set(Set_Sequence, Local_Set().Uid(0x3C0A, 41).U64(0x0202, 2).Uid_Batch(0x1001, {51})),
+        Set(Set_Sequence, Local_Set().Uid(0x3C0A, 42).U64(0x0202, 0xFFFFFFFFFFFFFF00ull).Uid_Batch(0x1001, {52})),
+        Set(Set_Sequence, Local_Set().Uid(0x3C0A, 43).U64(0x0202, 0x7FFFFFFFFFFFFFFFull)),
+        Set(Set_Sequence, Local_Set().Uid(0x3C0A, 44).U64(0x0202, 3)),
+        Set(Set_Timecode_Component, Local_Set().Uid(0x3C0A, 50).U64(0x1501, 900000).U16(0x1502, 30)),
+        Set(Set_Source_Clip, Local_Set().Uid(0x3C0A, 51).U64(0x0202, 2).Item(0x1101, Umid(1))),
+        Set(Set_Source_Clip, Local_Set().Uid(0x3C0A, 52).U64(0x0202, 2).Item(0x1101, Umid(2))),
+        Set(0x44, Local_Set().Uid(0x3C0A, 30).Uid_Batch(0x3F01, {31, 32, 30, 35})),
+        Set(Set_Cdci_Descriptor, Local_Set().Uid(0x3C0A, 31).U32(0x3006, 2).Item(0x3201, Hex("060E2B34 0401010A 04010202 02010200"))
+                                     .U32(0x3203, 720).U32(0x3209, 704).U32(0x320A, 8).U8(0x320C, 1).U32(0x3202, 240)
+                                     .U32(0x3208, 240).Rational(0x320E, 16, 9).U8(0x3218, 10).Rational(0x3001, 30000, 1001)),
+        Set(0x48, Local_Set().Uid(0x3C0A, 32).U32(0x3006, 3).Item(0x3004, Hex("060E2B34 04010101 0D010301 02060100"))
+                      .Rational(0x3D03, 48000, 1).U32(0x3D07, 1).U32(0x3D01, 24).U16(0x3D0A, 3).Uid_Batch(0x2F01, {70, 71})),
+        Set(0x48, Local_Set().Uid(0x3C0A, 33).U32(0x3006, 4).Item(0x3004, Hex("060E2B34 04010101 0D010301 02060100"))
+                      .Rational(0x3D03, 48000, 1).U32(0x3D07, 1).U16(0x3D0A, 3).Uid_Batch(0x2F01, {70})),
+        Set(0x44, Local_Set().Uid(0x3C0A, 34).Uid_Batch(0x3F01, {33, 36, 37, 30})),
+        Set(0x5C, Local_Set().Uid(0x3C0A, 35).U32(0x3006, 7)),
+        Set(Set_Cdci_Descriptor, Local_Set().Uid(0x3C0A, 36).U32(0x3203, 1920).Uid_Batch(0x2F01, {70})),
+        Set(0x42, Local_Set().Uid(0x3C0A, 37).U32(0x3006, 9).U32(0x3D07, 2).Uid_Batch(0x2F01, {70})),
+        Set(Set_Dm_Segment, Local_Set().Uid(0x3C0A, 60).Uid(0x6101, 61).U32_Batch(0x6102, {2, 3, 2})),
+        Set(Set_Dm_Segment, Local_Set().Uid(0x3C0A, 62).Uid(0x6101, 61).U32_Batch(0x6102, {3})),
+        Klv(Dms1_Framework_Key(), Local_Set().Uid(0x3C0A, 61).Item(0x8010, Hex("66 72 65")).Value()),
+        Set(Set_Network_Locator, Local_Set().Uid(0x3C0A, 70).Text(0x4001, "b.mxf")),
+        Set(Set_Text_Locator, Local_Set().Uid(0x3C0A, 71).Text(0x4101, "tape")),
+    });
+}
+
+// Frame-wrapped DV frames, two mono sound elements per frame, a picture element.
+inline Bytes Stream_Building_Body()
+{
+    const Bytes dv = Dv_Frames(true);
+    Bytes body;
+    for (std::size_t frame = 0; frame * 120000 < dv.size(); ++frame) {
+        const std::size_t begin = frame * 120000;
+        const std::size_t end = std::min(dv.size(), begin + 120000);
+        Append(body, Klv(Essence_Key(0x18010201), Bytes(dv.begin() + std::ptrdiff_t(begin), dv.begin() + std::ptrdiff_t(end)), 4));
+        Append(body, Klv(Essence_Key(0x16010101), Bytes(48, std::uint8_t(frame)), 4));
+        Append(body, Klv(Essence_Key(0x16010102), Bytes(48, std::uint8_t(frame)), 4));
+        Append(body, Klv(Essence_Key(0x15010501), Bytes(64, std::uint8_t(frame)), 4));
+    }
+    return body;
+}
+
 // Generated streams, made once.
 inline const Bytes& Base_Stream(std::uint8_t choice)
 {
-    constexpr std::uint8_t Streams = 9;
+    constexpr std::uint8_t Streams = 11;
     static Bytes streams[Streams];
     Bytes& stream = streams[choice % Streams];
     if (!stream.empty())
@@ -265,6 +342,10 @@ inline const Bytes& Base_Stream(std::uint8_t choice)
     case 8:
         stream = Stream_Of(Set(Set_Cdci_Descriptor, Local_Set().Uid(0x3C0A, 30).Item(0x3201, Hex("060E2B34 0401010A 04010202 02010200"))),
                            Klv(Essence_Key(0x18010201), Dv_Frames(), 8), {});
+        break;
+    case 9:
+    case 10:
+        stream = Stream_Of(Stream_Building_Metadata(choice % Streams == 9), Stream_Building_Body(), {});
         break;
     case 0: // frame-wrapped content packages, a constant index, an entry index in the footer
         stream = Stream_Of(Concat({Structural_Metadata(), Constant_Index()}),

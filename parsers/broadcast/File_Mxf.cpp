@@ -7,6 +7,7 @@
 
 #include "config/Field_Index.h"
 #include "config/Options_PerFile.h"
+#include "parsers/disc/File__Linked_Files.h"
 
 namespace QuorvintaLib {
 
@@ -131,8 +132,6 @@ File_Mxf::File_Mxf()
     Frame_Info.Decode_Time = 0;
     No_Pause_On_Accept = true;      // the pull-mode pause comes after the header metadata
 }
-
-File_Mxf::~File_Mxf() = default;
 
 // ---- Start of input, file header, synchronisation --------------------------------------
 

@@ -17,6 +17,11 @@
 //   File_Mxf_Choice.cpp   the sub-parser of each essence, from its labels or its key
 //   File_Mxf_Essence.cpp  essence elements: frame numbers, times, delivery, feeding
 //   File_Mxf_Clip.cpp     clip-wrapped essence read in pieces
+//   File_Mxf_Streams.cpp  the streams built at the end: the walk from the preface down
+//   File_Mxf_Streams_Essence.cpp      the streams of one track's essence
+//   File_Mxf_Streams_Channels.cpp     channel pairs, DV audio and caption streams
+//   File_Mxf_Streams_Descriptors.cpp  the descriptor's fields into its stream
+//   File_Mxf_Streams_Commercial.cpp   the commercial names of the file
 #pragma once
 
 #include <array>
@@ -31,6 +36,8 @@
 #include "util/Unsigned128.h"
 
 namespace QuorvintaLib {
+
+class File__Linked_Files;
 
 class File_Mxf : public File__Analyze {
 public:
@@ -244,6 +251,8 @@ public:
 
     // ---- Framework operations -------------------------------------------------------------
     void On_Input_Start() override;
+    void On_Populate_Streams() override;
+    void On_Conclude() override;
     void On_Position_Reset() override;
     bool Find_Sync_Point() override;
     bool Verify_Sync_Point() override;
@@ -411,6 +420,44 @@ public:
     // The AES3 settings of a PCM or D-10 sound descriptor.
     void Take_Pcm_Settings(Parser_Choice& choice, const Descriptor* descriptor) const;
     void Set_Wrapping_Info(Essence& essence, std::uint8_t wrapping) const;
+
+    // ---- Stream building (File_Mxf_Streams*.cpp) ----------------------------------------
+    // The framework UIDs of the DM segments that name a track, in segment order.
+    using Framework_List = std::vector<Unsigned128>;
+    void Finish_Sub_Parsers();
+    void Assign_Track_Numbers();
+    void Fill_Preface(const Unsigned128& uid);
+    void Fill_ContentStorage(const Unsigned128& uid);
+    void Fill_Package(const Unsigned128& uid);
+    void Fill_Track(const Unsigned128& uid);
+    void Fill_Component(const Unsigned128& uid, double edit_rate);
+    void Fill_Identification(const Unsigned128& uid);
+    void Fill_Encoded_Stream_Sizes();
+    // The referenced files of the locators come with the tail reading: none yet.
+    void Fill_Locators() {}
+    void Fill_Essence(std::uint32_t track_number, const Unsigned128& track_uid);
+    void Fill_Essence_Id(File__Analyze* parser, std::uint32_t track_number, const Unsigned128& track_uid,
+                         bool named_here);
+    void Fill_Descriptor(const Unsigned128& uid, const Unsigned128& package_uid);
+    void Find_Descriptor_Stream(const Unsigned128& uid, Descriptor& descriptor, const Unsigned128& package_uid);
+    void Fill_Descriptor_Fields(Descriptor& descriptor);
+    void Fill_Picture_Size(Descriptor& descriptor, std::uint32_t position);
+    void Fill_Commercial_Names();
+    // Channel pairs, DV audio and captions (File_Mxf_Streams_Channels.cpp). The merge
+    // answers false, having done nothing, when the pair it needs is not there.
+    bool Merge_Channel_Pair(std::uint32_t track_number, Essence& essence, const Framework_List& frameworks);
+    void Fill_Dv_Audio(File__Analyze* parser, std::uint32_t video_position);
+    void Fill_Caption_Streams(File__Analyze* parser, const Track* track, const Framework_List& frameworks);
+    // The Video stream the DV audio and captions of an essence refer to.
+    std::uint32_t Essence_Video_Position(const Essence& essence, std::uint32_t created) const;
+    void Write_Languages(StreamCategory kind, std::uint32_t position, const Framework_List& frameworks);
+    void Write_Container_Delay(StreamCategory kind, std::uint32_t position, bool replace_source);
+    bool Material_Time_Code_Known() const { return TimeCode_Base != 0 && TimeCode_Start != All_Ones; }
+    // The first descriptor (UID order) linked to a track ID; none for an unknown ID.
+    Descriptor* Descriptor_Linked_To(std::uint32_t track_id);
+    const Unsigned128* Descriptor_Uid_Linked_To(std::uint32_t track_id) const;
+    void Index_Walk_Records();
+    void Link_Descriptor(const Unsigned128& uid, std::uint32_t track_id);
 
     // ---- Records (File_Mxf_Records.cpp) ----------------------------------------------
     void Read_InstanceUID();
@@ -601,6 +648,27 @@ public:
     bool Ancillary_Seen = false;
     std::uint32_t Essence_Track_Number = 0;            // key bytes 12-15 of the essence being read
     std::uint32_t Nesting_Depth = 0;                   // 0 for a File_Mxf that is not a system item's
+
+    // Stream building.
+    std::unique_ptr<File__Linked_Files> ReferenceFiles; // the files the locators name; none yet
+    bool References_Pending = false;                   // later conclusions step the referenced files
+    bool Streams_Built = false;
+    std::uint32_t Duplicate_LinkedTrackID_Count = 0;
+    // Look-ups of one walk, built when it starts: the first descriptor of each
+    // LinkedTrackID, the frameworks of each TrackID, the sequences that hold each
+    // component and the tracks of each sequence, the components by the first half of
+    // their source package UMID; and the packages and descriptors already filled (a
+    // record listed twice, or a descriptor among its own sub-descriptors, is filled
+    // once; sub-descriptors nest this deep at most).
+    static constexpr std::uint32_t Maximum_Descriptor_Depth = 8;
+    std::uint32_t Descriptor_Depth = 0;
+    std::map<std::uint32_t, Unsigned128> Walk_Descriptor_By_Link;
+    std::map<std::uint32_t, Framework_List> Walk_Frameworks_By_Track;
+    std::map<Unsigned128, std::vector<Unsigned128>> Walk_Sequences_Of_Component;
+    std::map<Unsigned128, std::vector<Unsigned128>> Walk_Tracks_Of_Sequence;
+    std::multimap<Unsigned128, Unsigned128> Walk_Clips_By_Package;
+    std::set<Unsigned128> Walk_Packages_Filled;
+    std::set<Unsigned128> Walk_Descriptors_Filled;
 
     // Whether index positions count the system item of each content package: decided once
     // per file, from the distance between the first two system items against the index's

@@ -15,6 +15,7 @@
 
 #include "framework/File_Unknown.h"
 #include "parsers/broadcast/File_DvDif.h"
+#include "parsers/video/File_Avc.h"
 
 namespace QuorvintaLib {
 
@@ -26,6 +27,8 @@ using Parser_Ptr = File_Mxf::Parser_Ptr;
 Parser_Ptr Make_Bare(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File__Analyze>(); }
 
 Parser_Ptr Make_DvDif(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_DvDif>(); }
+
+Parser_Ptr Make_Avc(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Avc>(); }
 
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
 {
@@ -59,6 +62,7 @@ struct Sub_Parser_Class {
 constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Bare, &Make_Bare, false},
     {Kind::DvDif, &Make_DvDif, true},
+    {Kind::Avc, &Make_Avc, false},
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},
@@ -93,7 +97,8 @@ constexpr Compression_Row Compression_Rows[] = {
     {0x01, 0x02, 0x02, 0x01, 0x01, 0x01, 0x04, 0x00, 0xFF, &File_Mxf::Make_Parser_Mpegv},
     {0x01, 0x02, 0x02, 0x01, 0x01, 0x11, 0x11, 0x00, 0xFF, &File_Mxf::Make_Parser_Mpegv},
     {0x01, 0x02, 0x02, 0x01, 0x01, 0x20, 0x20, 0x00, 0xFF, &File_Mxf::Make_Parser_Mpeg4v},
-    {0x01, 0x02, 0x02, 0x01, 0x01, 0x32, 0x32, 0x00, 0xFF, &File_Mxf::Make_Parser_Avc},
+    // H.264 by profile (31) and the intra profiles (32), SMPTE ST 381-3.
+    {0x01, 0x02, 0x02, 0x01, 0x01, 0x31, 0x32, 0x00, 0xFF, &File_Mxf::Make_Parser_Avc},
     {0x01, 0x02, 0x02, 0x02, 0x02, 0x00, 0xFF, 0x00, 0xFF, &File_Mxf::Make_Parser_DvDif},
     {0x01, 0x02, 0x02, 0x03, 0x03, 0x01, 0x01, 0x00, 0xFF, &File_Mxf::Make_Parser_Jpeg},
     {0x01, 0x02, 0x02, 0x71, 0x71, 0x00, 0xFF, 0x00, 0xFF, &File_Mxf::Make_Parser_Vc3},

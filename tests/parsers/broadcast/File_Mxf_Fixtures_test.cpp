@@ -14,7 +14,8 @@ using namespace MxfTest;
 
 namespace {
 
-const char* const Fixtures[] = {"dv25-pcm.mxf", "dv25-atom.mxf", "pcm-atom.mxf", "mpeg2-lgop.mxf", "d10-imx50.mxf"};
+const char* const Fixtures[] = {"dv25-pcm.mxf",   "dv25-atom.mxf", "pcm-atom.mxf",
+                                "mpeg2-lgop.mxf", "d10-imx50.mxf", "dv25-dvaudio.mxf"};
 
 std::string Tool_Output(const std::string& arguments)
 {
@@ -192,6 +193,59 @@ TEST(Mxf_Fixtures, ReportProgramShowsTheGeneralFields)
         if (std::string(name) == "dv25-pcm.mxf") {
             EXPECT_TRUE(Has_Line(output, "General 0: Encoded_Date = 2020-01-02 03:04:05.000")) << output;
         }
+    }
+}
+
+TEST(Mxf_Fixtures, ReportProgramShowsTheStreams)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Lines;
+        std::vector<std::string> Absent;
+    } cases[] = {
+        {"dv25-pcm.mxf",
+         {"General 0: Format_Profile = OP-1a", "General 0: Encoded_Application = FFmpeg OP1a Muxer 59.27.100.0.0",
+          "General 0: Encoded_Library/Name = FFmpeg OP1a Muxer", "General 0: Encoded_Library/Version = 59.27.100.0.0",
+          "General 0: Format_Commercial = MXF DV", "General 0: Format_Commercial_IfAny = DV", "Video 0: ID = 2",
+          "Video 0: Format = DV", "Video 0: Width = 720", "Video 0: Height = 576", "Video 0: FrameRate = 25.000",
+          "Video 0: Duration = 200", "Video 0: DisplayAspectRatio = 1.333", "Video 0: BitDepth = 8",
+          "Video 0: Delay = 36000000", "Video 0: Delay_Source = Container", "Audio 0: ID = 3",
+          "Audio 0: SamplingRate = 48000", "Audio 0: Channel(s) = 2", "Audio 0: BitDepth = 16",
+          "Audio 0: BitRate = 1536000", "Audio 0: Duration = 200", "Audio 0: Delay = 36000000",
+          "Audio 0: Format_Settings_Endianness = Little"},
+         {"Audio 1: ID = 3"}},
+        {"dv25-atom.mxf",
+         {"General 0: Format_Profile = OP-Atom", "Video 0: ID = 2", "Video 0: Format = DV", "Video 0: Duration = 200",
+          "Video 0: StreamSize = 720000"},
+         {"Audio 0: ID = 2-0"}},
+        {"pcm-atom.mxf",
+         {"Audio 0: Format = PCM", "Audio 0: SamplingRate = 48000", "Audio 0: Channel(s) = 1", "Audio 0: BitDepth = 16",
+          "Audio 0: BitRate = 768000", "Audio 0: Duration = 200"},
+         {}},
+        {"mpeg2-lgop.mxf",
+         {"Video 0: ID = 2", "Video 0: Format = MPEG Video", "Video 0: Format_Profile = Main@Main",
+          "Video 0: BitRate = 8000000", "Video 0: Width = 720", "Video 0: Height = 576",
+          "Video 0: DisplayAspectRatio = 1.250", "Video 0: ScanType = Progressive", "Audio 0: ID = 3",
+          "Audio 0: Channel(s) = 1"},
+         {}},
+        {"d10-imx50.mxf",
+         {"Video 0: Width = 720", "Video 0: Height = 576", "Video 0: Height_Original = 608", "Video 0: Height_Offset = 32",
+          "Audio 0: Channel(s) = 4"},
+         {}},
+        // DV whose frames carry their own audio, in a file without a sound track.
+        {"dv25-dvaudio.mxf",
+         {"Video 0: ID = 2", "Video 0: Format = DV", "General 0: Format_Commercial = MXF DV", "Audio 0: ID = 2-0",
+          "Audio 0: MuxingMode = DV", "Audio 0: StreamSize_Encoded = 0", "Audio 0: Duration = 200",
+          "Audio 0: Channel(s) = 2"},
+         {"Audio 1: ID = 2-1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string output = Tool_Output("--stable '" + std::string(QUORVINTA_FIXTURES) + "/mxf/" + c.Name + "'");
+        for (const std::string& line : c.Lines)
+            EXPECT_TRUE(Has_Line(output, line)) << line;
+        for (const std::string& line : c.Absent)
+            EXPECT_FALSE(Has_Line(output, line)) << line;
     }
 }
 

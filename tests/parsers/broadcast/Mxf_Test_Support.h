@@ -290,26 +290,41 @@ struct Mxf_Run {
     QuorvintaTest::Feed_Result Result;
     Mxf_Records Records;
 
-    // A field of General stream 0 as the run's stream dump shows it; empty when absent.
-    std::string General(const std::string& name) const
+    // A field of a stream as the run's stream dump shows it (kind and position as the
+    // stream tables number them); empty when absent.
+    std::string Field(int kind, int position, const std::string& name) const
     {
-        const std::string& text = Result.Streams;
-        const std::size_t stream = text.find("stream 0/0\n");
+        const std::string text = "\n" + Result.Streams;
+        const std::string header = "\nstream " + std::to_string(kind) + "/" + std::to_string(position) + "\n";
+        const std::size_t stream = text.find(header);
         if (stream == std::string::npos)
             return "";
+        const std::size_t body = stream + header.size() - 1;
         const std::string key = "\n  " + name + " = ";
-        const std::size_t at = text.find(key, stream + 10);
-        const std::size_t next_stream = text.find("\nstream ", stream + 10);
+        const std::size_t at = text.find(key, body);
+        const std::size_t next_stream = text.find("\nstream ", body);
         if (at == std::string::npos || at > next_stream)
             return "";
         const std::size_t begin = at + key.size();
         return text.substr(begin, text.find('\n', begin) - begin);
     }
+    std::string General(const std::string& name) const { return Field(0, 0, name); }
+    // The number of streams of a kind.
+    std::size_t Count(int kind) const
+    {
+        std::size_t count = 0;
+        const std::string prefix = "stream " + std::to_string(kind) + "/";
+        for (std::size_t at = Result.Streams.find(prefix); at != std::string::npos; at = Result.Streams.find(prefix, at + 1))
+            if (at == 0 || Result.Streams[at - 1] == '\n')
+                ++count;
+        return count;
+    }
 };
 
 // Runs File_Mxf over the whole input and, with `every_split`, over every split of it,
 // checking that the streams, fields, events and records are the same each time.
-inline Mxf_Run Run_Mxf(const Bytes& input, const QuorvintaTest::Config_Setup& setup = nullptr, bool every_split = true)
+inline Mxf_Run Run_Mxf(const Bytes& input, const QuorvintaTest::Config_Setup& setup = nullptr, bool every_split = true,
+                       const QuorvintaTest::Parser_Factory& make = Make_Mxf)
 {
     Mxf_Run run;
     bool copied = false;
@@ -321,8 +336,8 @@ inline Mxf_Run Run_Mxf(const Bytes& input, const QuorvintaTest::Config_Setup& se
         }
         return Dump_Records(mxf);
     };
-    run.Result = every_split ? QuorvintaTest::Expect_Same_For_Every_Split(Make_Mxf, input, setup, probe)
-                             : QuorvintaTest::Feed_In_Blocks(Make_Mxf, input, 0, setup, probe);
+    run.Result = every_split ? QuorvintaTest::Expect_Same_For_Every_Split(make, input, setup, probe)
+                             : QuorvintaTest::Feed_In_Blocks(make, input, 0, setup, probe);
     return run;
 }
 

@@ -178,8 +178,7 @@ TEST_F(Avc_Fixtures, MxfEssenceIsDescribedByTheAvcParser)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     const auto fields = Report(Fixture_Path("avc.mxf"));
-    if (!fields.count("Video/0/Format"))
-        GTEST_SKIP() << "the MXF parser does not build its video streams yet";
+    ASSERT_EQ(fields.count("Video/0/Format_Profile"), 1u);
     EXPECT_EQ(fields.at("General/0/Format"), "MXF");
     EXPECT_EQ(fields.at("Video/0/Format_Profile"), "High@L1.3");
 }
