@@ -7,13 +7,14 @@
 
 #include "config/Field_Index.h"
 #include "config/Options_PerFile.h"
+#include "parsers/broadcast/File_DvDif_Layout.h"
 #include "parsers/text/File_Eia608.h"
 
 namespace QuorvintaLib {
 
 namespace {
 
-constexpr std::uint64_t Block_Data_Bytes = 77;
+using DvDif_Layout::Block_Data_Bytes;
 
 // `count` bits of a pack's 32 data bits (PC1 to PC4, PC1 the most significant byte),
 // starting `shift` bits above the least significant bit of PC4.
@@ -133,6 +134,16 @@ void File_DvDif::Read_Subcode_Block()
     // Six sync blocks: ID (F/R, AP3 in the first, application ID, sync block number),
     // parity byte, then one pack.
     for (int sync_block = 0; sync_block < 6; ++sync_block) {
+        if (Whole_In_Element(8)) {
+            // Read where it lies: its child element would only copy the block's state
+            // and give it back (a reader that distrusts marks the block either way).
+            const std::uint8_t* const id = Buffer + Parse_Offset + Element_Cursor;
+            if (sync_block == 0 && Fsc == 0)
+                Subcode_Ap3 = Current_Element_Is_Sound() ? std::uint8_t((id[0] >> 4) & 0x07) : 0;
+            Element_Cursor += 3;
+            Read_Pack();
+            continue;
+        }
         Push_Element();
         std::uint16_t id;
         Take_U16_BE(id);
@@ -173,16 +184,30 @@ void File_DvDif::Read_Video_Block()
 
 // ---- Packs -------------------------------------------------------------------------------
 
+bool File_DvDif::Whole_In_Element(std::uint64_t bytes) const
+{
+    return Element_Cursor <= Element_Length && Element_Length - Element_Cursor >= bytes
+           && Level + 1 < Element_Stack_Size && Overflow_Depth == 0;
+}
+
 void File_DvDif::Read_Pack()
 {
-    // Many packs of a frame have no reader (0xFF, no information, fills VAUX areas):
-    // whole in the element, such a pack is only passed, and its child element would
-    // open and close with nothing in it.
+    // A pack whole in the element is read where it lies: its child element would only
+    // copy the block's state and give it back, since no read can fall short, and a
+    // reader that distrusts marks the block either way. Many packs of a frame have no
+    // reader at all (0xFF, no information, fills VAUX areas): they are only passed.
     if (!Pack_Only_Id && Element_Cursor <= Element_Length && Element_Length - Element_Cursor >= 5) {
-        std::uint8_t id;
-        Look_U8(id);
-        if (Pack_Rows[id] == 0) {
-            Pass_Bytes(5);
+        const std::uint8_t* const pack = Buffer + Parse_Offset + Element_Cursor;
+        const std::uint8_t row = Pack_Rows[pack[0]];
+        if (row == 0) {
+            Element_Cursor += 5;
+            return;
+        }
+        if (Whole_In_Element(5)) {
+            Element_Cursor += 5;
+            if (Current_Element_Is_Sound())
+                Dispatch_Pack(row, std::uint32_t(pack[1]) << 24 | std::uint32_t(pack[2]) << 16
+                                       | std::uint32_t(pack[3]) << 8 | pack[4]);
             return;
         }
     }
@@ -192,14 +217,18 @@ void File_DvDif::Read_Pack()
         Take_U8(id);
     std::uint32_t data;
     Take_U32_BE(data);
-    if (Pack_Rows[id] != 0 && Current_Element_Is_Sound()) {
-        const Pack_Row& row = Pack_Table[Pack_Rows[id] - 1];
-        const bool hidden = (row.Hidden_By == 1 && Tf1) || (row.Hidden_By == 2 && Tf2);
-        const bool empty = (row.Empty_Data == 1 && data == 0) || (row.Empty_Data == 2 && data == 0xFFFFFFFF);
-        if (!hidden && !empty)
-            (this->*row.Read)(data);
-    }
+    if (Pack_Rows[id] != 0 && Current_Element_Is_Sound())
+        Dispatch_Pack(Pack_Rows[id], data);
     Pop_Element();
+}
+
+void File_DvDif::Dispatch_Pack(std::uint8_t row_number, std::uint32_t data)
+{
+    const Pack_Row& row = Pack_Table[row_number - 1];
+    const bool hidden = (row.Hidden_By == 1 && Tf1) || (row.Hidden_By == 2 && Tf2);
+    const bool empty = (row.Empty_Data == 1 && data == 0) || (row.Empty_Data == 2 && data == 0xFFFFFFFF);
+    if (!hidden && !empty)
+        (this->*row.Read)(data);
 }
 
 void File_DvDif::Read_Time_Code_Pack(std::uint32_t data)
