@@ -47,11 +47,20 @@ std::vector<Way> Ways_To_Compare()
     // Without frame cutting nothing waits for a whole frame: in small blocks every frame
     // is cut by the buffer and goes the per-block way.
     return {
-        {cut, 0, true},           {cut, 4097, true},       {cut, 65537, true},
-        {describe, 0, true},      {describe, 997, false},  {next_packet, 65537, true},
-        {child_cut, 4097, true},  {child_describe, 0, true}, {child_timed, 65537, false},
+        {cut, 0, true},
+        {cut, 4097, true},
+        {cut, 65537, true},
+        {describe, 0, true},
+        {describe, 997, false},
+        {next_packet, 65537, true},
+        {child_cut, 4097, true},
+        {child_describe, 0, true},
+        // Slices that come with times: the frame clock rolls at the element boundaries of
+        // the per-block way.
+        {child_timed, 65537, false},
         {flags_ignored, 0, true},
-        {jump, 65537, true},      {slow, 0, false},
+        {jump, 65537, true},
+        {slow, 0, false},
     };
 }
 
@@ -153,18 +162,27 @@ TEST(DvDif_Frame_Step, FixturesAndGeneratedSystems)
     }
 }
 
-TEST(DvDif_Frame_Step, DamagedAndMixedStreams)
+// Each system on its own, so that the four run side by side.
+class DvDif_Frame_Step_Damaged : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(DvDif_Frame_Step_Damaged, DamagedAndMixedStreams)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    for (const DvDamage::System& s : DvDamage::Systems()) {
-        const Bytes base = Generate({"--system", s.Name, "--frames", "5"});
-        std::uint64_t steps = 0;
-        for (const DvDamage::Damage& damage : DvDamage::Damages()) {
-            SCOPED_TRACE(std::string(s.Name) + ": " + damage.Name);
-            steps += Expect_Same_Both_Ways(damage.Make(base, s), false);
-        }
-        EXPECT_GT(steps, 0u) << s.Name;
+    const DvDamage::System s = DvDamage::Systems()[GetParam()];
+    const Bytes base = Generate({"--system", s.Name, "--frames", "5"});
+    std::uint64_t steps = 0;
+    for (const DvDamage::Damage& damage : DvDamage::Damages()) {
+        SCOPED_TRACE(std::string(s.Name) + ": " + damage.Name);
+        steps += Expect_Same_Both_Ways(damage.Make(base, s), false);
     }
+    EXPECT_GT(steps, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySystem, DvDif_Frame_Step_Damaged, ::testing::Range<std::size_t>(0, 4));
+
+TEST(DvDif_Frame_Step, StreamsOfTheNextPacketTests)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
     for (const Named_Input& input : Next_Packet_Inputs()) {
         SCOPED_TRACE(input.Name);
         Expect_Same_Both_Ways(Generate(input.Args), false);
