@@ -33,20 +33,11 @@ std::uint64_t Frame_Search_Span(std::uint64_t frame_bytes, std::uint64_t held_li
     return std::max(frame_bytes, std::min(2 * frame_bytes - 1, held));
 }
 
-// Offset, at or after `from`, of the first frame start whose 640 bytes lie before `end`
-// (File_DvDif::Is_Frame_Start); when there is none, the first offset too close to `end`
-// for one (`from` itself when it already is).
-//
-// Every offset is a candidate: a frame shortened by a few bytes moves the next start off
-// the block grid. A frame start fixes block numbers that are rare values in packs and in
-// compressed video alike: 2 in the third VAUX block sorts out nearly every offset, 64 at
-// a time, and 1 in the second subcode block most of the rest, 16 at a time; the full
-// test runs on the few offsets left.
 #if defined(QUORVINTA_DV_AVX2)
-// The same filter with 256-bit compares, 64 offsets a step, on processors that have
-// them: both block numbers are tested before any branch, so that the branch is taken
-// only for the few offsets left. True with `offset` at the frame start found; false
-// with `offset` at the first chunk of 64 that does not lie before `last`.
+// The filter of Next_Frame_Start with 256-bit compares, 64 offsets a step, on processors
+// that have them: both block numbers are tested before any branch, so that the branch
+// is taken only for the few offsets left. True with `offset` at the frame start found;
+// false with `offset` at the first chunk of 64 that does not lie before `last`.
 __attribute__((target("avx2"))) bool Next_Frame_Start_Avx2(const std::uint8_t* buffer, std::uint64_t& offset,
                                                            std::uint64_t last, bool weak_header)
 {
@@ -86,6 +77,15 @@ bool Has_Avx2()
 }
 #endif
 
+// Offset, at or after `from`, of the first frame start whose 640 bytes lie before `end`
+// (File_DvDif::Is_Frame_Start); when there is none, the first offset too close to `end`
+// for one (`from` itself when it already is).
+//
+// Every offset is a candidate: a frame shortened by a few bytes moves the next start off
+// the block grid. A frame start fixes block numbers that are rare values in packs and in
+// compressed video alike: 2 in the third VAUX block sorts out nearly every offset, 64 at
+// a time, and 1 in the second subcode block most of the rest, 16 at a time; the full
+// test runs on the few offsets left.
 std::uint64_t Next_Frame_Start(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t end, bool weak_header)
 {
     if (end < Frame_Start_Bytes)

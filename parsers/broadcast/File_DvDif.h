@@ -66,7 +66,11 @@ public:
     void Dispatch_Pack(std::uint8_t row_number, std::uint32_t data);
     // `bytes` more bytes of the element are in the window and the stack has room for a
     // child element: such a child is read where it lies, without opening it.
-    bool Whole_In_Element(std::uint64_t bytes) const;
+    bool Whole_In_Element(std::uint64_t bytes) const
+    {
+        return Element_Cursor <= Element_Length && Element_Length - Element_Cursor >= bytes
+               && Level + 1 < Element_Stack_Size && Overflow_Depth == 0;
+    }
     void Read_Time_Code_Pack(std::uint32_t data);
     void Read_Binary_Group_Pack(std::uint32_t data);
     void Read_Aaux_Source_Pack(std::uint32_t data);
@@ -134,6 +138,8 @@ public:
     // checked. Ends, as the per-block way would, after a block that lost sync or ended
     // the parse.
     void Read_Frame_Step();
+    // Current_Sct, Current_Dseq, Fsc, Id1_Bit2 and Current_Dbn from the IDs of `block`.
+    void Take_Block_Ids(const std::uint8_t* block);
     // The state the per-block way leaves after block `last` of the frame step.
     void Finish_Frame_Step(std::uint64_t frame_offset, std::uint64_t frame_position, std::uint64_t last);
     // The read size for the next block once the whole file is being parsed: several

@@ -74,11 +74,7 @@ void File_DvDif::Read_Frame_Step()
                 continue;
             // The block as its element header leaves it: IDs read, the window on its
             // 77 data bytes.
-            Current_Sct = sct;
-            Current_Dseq = block[1] >> 4;
-            Fsc = (block[1] >> 3) & 1;
-            Id1_Bit2 = (block[1] >> 2) & 1;
-            Current_Dbn = block[2];
+            Take_Block_Ids(block);
             Frame_Start_Here = index == 0;
             Element_Id = sct;
             element.Id = sct;
@@ -114,16 +110,21 @@ void File_DvDif::Read_Frame_Step()
     Finish_Frame_Step(frame_offset, frame_position, last);
 }
 
-void File_DvDif::Finish_Frame_Step(std::uint64_t frame_offset, std::uint64_t frame_position, std::uint64_t last)
+void File_DvDif::Take_Block_Ids(const std::uint8_t* block)
 {
-    const std::uint8_t* const frame = Buffer + frame_offset;
-    const std::uint8_t* const block = frame + last * Block_Size;
-    // The element header of the last block.
     Current_Sct = block[0] >> 5;
     Current_Dseq = block[1] >> 4;
     Fsc = (block[1] >> 3) & 1;
     Id1_Bit2 = (block[1] >> 2) & 1;
     Current_Dbn = block[2];
+}
+
+void File_DvDif::Finish_Frame_Step(std::uint64_t frame_offset, std::uint64_t frame_position, std::uint64_t last)
+{
+    const std::uint8_t* const frame = Buffer + frame_offset;
+    const std::uint8_t* const block = frame + last * Block_Size;
+    // The element header of the last block.
+    Take_Block_Ids(block);
     // Its order check: the sequence number of the block before it (a header block sets
     // its own), the section type, and the last block number of each section type.
     if (Current_Sct != 0)

@@ -32,28 +32,42 @@ constexpr std::uint32_t Bcd_Of(std::uint32_t data, unsigned shift, unsigned tens
 // Every digit field of a time at its all-ones value: no information.
 constexpr std::uint64_t No_Time_Ms = 45ull * 3600000 + 85ull * 60000 + 85ull * 1000;
 
-// Packs read, the transmitting flag that hides them (0 none, 1 TF1 audio, 2 TF2 VAUX)
-// and the data that means "no information" (0 none, 1 all 0x00, 2 all 0xFF).
+// Until when a reader can keep anything: its pack is read only then (the readers of the
+// packs that are repeated in every DIF sequence keep their first value).
+enum class Keeps : std::uint8_t {
+    Always,
+    Nothing,          // the data bits are read, nothing is kept
+    First_Time_Code,  // while First_Time_Code_Ms is unset
+    First_Date,       // while Recorded_Date_Text is empty
+    First_Time,       // while Recorded_Time_Text is empty, or no header block was read
+    Before_Header,    // while no header block was read (the element is then distrusted)
+    First_Camera,     // while Camera_Text is empty
+};
+
+// Packs read, the transmitting flag that hides them (0 none, 1 TF1 audio, 2 TF2 VAUX),
+// the data that means "no information" (0 none, 1 all 0x00, 2 all 0xFF), and until when
+// they are read.
 struct Pack_Row {
     std::uint8_t Id;
     std::uint8_t Hidden_By;
     std::uint8_t Empty_Data;
+    Keeps Kept;
     void (File_DvDif::*Read)(std::uint32_t);
 };
 constexpr Pack_Row Pack_Table[] = {
-    {0x13, 0, 1, &File_DvDif::Read_Time_Code_Pack},
-    {0x14, 0, 2, &File_DvDif::Read_Binary_Group_Pack},
-    {0x50, 1, 0, &File_DvDif::Read_Aaux_Source_Pack},
-    {0x51, 1, 0, &File_DvDif::Read_Aaux_Source_Control_Pack},
-    {0x52, 1, 0, &File_DvDif::Read_Aaux_Rec_Date_Pack},
-    {0x53, 1, 0, &File_DvDif::Read_Aaux_Rec_Time_Pack},
-    {0x60, 2, 0, &File_DvDif::Read_Vaux_Source_Pack},
-    {0x61, 2, 0, &File_DvDif::Read_Vaux_Source_Control_Pack},
-    {0x62, 2, 0, &File_DvDif::Read_Vaux_Rec_Date_Pack},
-    {0x63, 2, 0, &File_DvDif::Read_Vaux_Rec_Time_Pack},
-    {0x65, 0, 0, &File_DvDif::Read_Closed_Caption_Pack},
-    {0x70, 0, 0, &File_DvDif::Read_Camera1_Pack},
-    {0x71, 0, 0, &File_DvDif::Read_Camera2_Pack},
+    {0x13, 0, 1, Keeps::First_Time_Code, &File_DvDif::Read_Time_Code_Pack},
+    {0x14, 0, 2, Keeps::Nothing, &File_DvDif::Read_Binary_Group_Pack},
+    {0x50, 1, 0, Keeps::Always, &File_DvDif::Read_Aaux_Source_Pack},
+    {0x51, 1, 0, Keeps::Nothing, &File_DvDif::Read_Aaux_Source_Control_Pack},
+    {0x52, 1, 0, Keeps::Nothing, &File_DvDif::Read_Aaux_Rec_Date_Pack},
+    {0x53, 1, 0, Keeps::Before_Header, &File_DvDif::Read_Aaux_Rec_Time_Pack},
+    {0x60, 2, 0, Keeps::Always, &File_DvDif::Read_Vaux_Source_Pack},
+    {0x61, 2, 0, Keeps::Always, &File_DvDif::Read_Vaux_Source_Control_Pack},
+    {0x62, 2, 0, Keeps::First_Date, &File_DvDif::Read_Vaux_Rec_Date_Pack},
+    {0x63, 2, 0, Keeps::First_Time, &File_DvDif::Read_Vaux_Rec_Time_Pack},
+    {0x65, 0, 0, Keeps::Always, &File_DvDif::Read_Closed_Caption_Pack},
+    {0x70, 0, 0, Keeps::First_Camera, &File_DvDif::Read_Camera1_Pack},
+    {0x71, 0, 0, Keeps::Nothing, &File_DvDif::Read_Camera2_Pack},
 };
 
 // Row of Pack_Table + 1 for each pack id, 0 for the ids that are passed.
@@ -184,10 +198,40 @@ void File_DvDif::Read_Video_Block()
 
 // ---- Packs -------------------------------------------------------------------------------
 
-bool File_DvDif::Whole_In_Element(std::uint64_t bytes) const
+inline void File_DvDif::Dispatch_Pack(std::uint8_t row_number, std::uint32_t data)
 {
-    return Element_Cursor <= Element_Length && Element_Length - Element_Cursor >= bytes
-           && Level + 1 < Element_Stack_Size && Overflow_Depth == 0;
+    const Pack_Row& row = Pack_Table[row_number - 1];
+    const bool hidden = (row.Hidden_By == 1 && Tf1) || (row.Hidden_By == 2 && Tf2);
+    const bool empty = (row.Empty_Data == 1 && data == 0) || (row.Empty_Data == 2 && data == 0xFFFFFFFF);
+    if (hidden || empty)
+        return;
+    switch (row.Kept) {
+    case Keeps::Always:
+        break;
+    case Keeps::Nothing:
+        return;
+    case Keeps::First_Time_Code:
+        if (First_Time_Code_Ms != All_Ones)
+            return;
+        break;
+    case Keeps::First_Date:
+        if (!Recorded_Date_Text.empty())
+            return;
+        break;
+    case Keeps::First_Time:
+        if (!Recorded_Time_Text.empty() && Header_Seen)
+            return;
+        break;
+    case Keeps::Before_Header:
+        if (Header_Seen)
+            return;
+        break;
+    case Keeps::First_Camera:
+        if (!Camera_Text.empty())
+            return;
+        break;
+    }
+    (this->*row.Read)(data);
 }
 
 void File_DvDif::Read_Pack()
@@ -222,14 +266,6 @@ void File_DvDif::Read_Pack()
     Pop_Element();
 }
 
-void File_DvDif::Dispatch_Pack(std::uint8_t row_number, std::uint32_t data)
-{
-    const Pack_Row& row = Pack_Table[row_number - 1];
-    const bool hidden = (row.Hidden_By == 1 && Tf1) || (row.Hidden_By == 2 && Tf2);
-    const bool empty = (row.Empty_Data == 1 && data == 0) || (row.Empty_Data == 2 && data == 0xFFFFFFFF);
-    if (!hidden && !empty)
-        (this->*row.Read)(data);
-}
 
 void File_DvDif::Read_Time_Code_Pack(std::uint32_t data)
 {
