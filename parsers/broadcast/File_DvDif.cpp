@@ -35,9 +35,8 @@ std::uint64_t Frame_Search_Span(std::uint64_t frame_bytes, std::uint64_t held_li
 
 #if defined(QUORVINTA_DV_AVX2)
 // The filter of Next_Frame_Start with 256-bit compares, 64 offsets a step, on processors
-// that have them: both block numbers are tested before any branch, so that the branch
-// is taken only for the few offsets left. True with `offset` at the frame start found;
-// false with `offset` at the first chunk of 64 that does not lie before `last`.
+// that have them. True with `offset` at the frame start found; false with `offset` at
+// the first chunk of 64 that does not lie before `last`.
 __attribute__((target("avx2"))) bool Next_Frame_Start_Avx2(const std::uint8_t* buffer, std::uint64_t& offset,
                                                            std::uint64_t last, bool weak_header)
 {
@@ -46,21 +45,24 @@ __attribute__((target("avx2"))) bool Next_Frame_Start_Avx2(const std::uint8_t* b
     const __m256i one = _mm256_set1_epi8(1);
     const __m256i two = _mm256_set1_epi8(2);
     while (offset + 64 <= last + 1) {
-        std::uint64_t lanes = 0;
-        for (unsigned half = 0; half < 2; ++half) {
-            const std::uint64_t at = offset + 32 * half;
-            const __m256i vaux = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vaux_dbn + at));
-            const __m256i subcode = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(subcode_dbn + at));
-            const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(vaux, two), _mm256_cmpeq_epi8(subcode, one));
-            lanes |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(both))) << (32 * half);
-        }
-        while (lanes) {
-            const std::uint64_t candidate = offset + unsigned(__builtin_ctzll(lanes));
-            if (File_DvDif::Is_Frame_Start(buffer + candidate, weak_header)) {
-                offset = candidate;
-                return true;
+        // The rare value first; the second test only on the chunks that hold it.
+        const __m256i* const vaux = reinterpret_cast<const __m256i*>(vaux_dbn + offset);
+        const __m256i low = _mm256_cmpeq_epi8(_mm256_loadu_si256(vaux), two);
+        const __m256i high = _mm256_cmpeq_epi8(_mm256_loadu_si256(vaux + 1), two);
+        if (_mm256_movemask_epi8(_mm256_or_si256(low, high))) {
+            const __m256i* const subcode = reinterpret_cast<const __m256i*>(subcode_dbn + offset);
+            const __m256i low_both = _mm256_and_si256(low, _mm256_cmpeq_epi8(_mm256_loadu_si256(subcode), one));
+            const __m256i high_both = _mm256_and_si256(high, _mm256_cmpeq_epi8(_mm256_loadu_si256(subcode + 1), one));
+            std::uint64_t lanes = std::uint32_t(_mm256_movemask_epi8(low_both))
+                                  | std::uint64_t(std::uint32_t(_mm256_movemask_epi8(high_both))) << 32;
+            while (lanes) {
+                const std::uint64_t candidate = offset + unsigned(__builtin_ctzll(lanes));
+                if (File_DvDif::Is_Frame_Start(buffer + candidate, weak_header)) {
+                    offset = candidate;
+                    return true;
+                }
+                lanes &= lanes - 1;
             }
-            lanes &= lanes - 1;
         }
         offset += 64;
     }
