@@ -1,7 +1,7 @@
 // Throughput of the DV parser on a generated 25 Mbit/s 625/50 stream: the description
-// pass (the whole stream read, as at parse speed 1) and the frame-delivering pass, fed in
-// 64 KiB blocks as the local-file reader does, and the synchronisation search over bytes
-// that hold no frame start.
+// pass (the whole stream read, as at parse speed 1), in 64 KiB blocks and in the read
+// sizes the parser asks for, and the frame-delivering pass in 64 KiB blocks; and the
+// synchronisation search over bytes that hold no frame start.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -30,16 +30,24 @@ const std::vector<std::uint8_t>& Stream()
     return stream;
 }
 
+// Fed in blocks of `block` bytes, or (0) in the read sizes the parser asks for, as the
+// local-file reader reads.
 void Parse(const std::vector<std::uint8_t>& input, bool cut, std::size_t block)
 {
     Options_PerFile config;
     if (cut)
         config.Write_Demux_Unpacketize(true);
+    std::uint32_t hint = 65536;
+    config.Apply_Option(u"File_Buffer_Size_Hint_Pointer",
+                        OrnLib::WideText::Text_Of_U64(reinterpret_cast<std::uintptr_t>(&hint)));
     File_DvDif parser;
     parser.Attach_Stream_Tables(nullptr, &config, nullptr);
     parser.Feed_Start(input.size());
-    for (std::size_t position = 0; position < input.size() && !parser.Is_Done(); position += block)
-        parser.Feed_Bytes(input.data() + position, std::min(block, input.size() - position));
+    for (std::size_t position = 0; position < input.size() && !parser.Is_Done();) {
+        const std::size_t length = std::min<std::size_t>(block ? block : hint, input.size() - position);
+        parser.Feed_Bytes(input.data() + position, length);
+        position += length;
+    }
     parser.Feed_End();
     benchmark::DoNotOptimize(parser.Frame_Count);
 }
@@ -54,6 +62,17 @@ void BM_DvDif_Describe_Whole_Stream(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input.size()));
 }
 BENCHMARK(BM_DvDif_Describe_Whole_Stream)->Unit(benchmark::kMillisecond);
+
+void BM_DvDif_Describe_Whole_Stream_Read_As_Asked(benchmark::State& state)
+{
+    Global_Options().Fill_Defaults();
+    Global_Options().Write_ParseSpeed(1.0f);
+    const auto& input = Stream();
+    for (auto _ : state)
+        Parse(input, false, 0);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(input.size()));
+}
+BENCHMARK(BM_DvDif_Describe_Whole_Stream_Read_As_Asked)->Unit(benchmark::kMillisecond);
 
 void BM_DvDif_Cut_Frames(benchmark::State& state)
 {

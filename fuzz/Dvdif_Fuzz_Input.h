@@ -7,12 +7,20 @@
 //                     two analyses and its receiver on a generated stream damaged by the
 //                     bytes as edits, and the check that Out holds exactly the whole frames
 //                     of In
+//                     of In; 3 with bits 2-3 = 2 (byte 0 & 0x0F = 0x0B): the whole-frame step of
+//                     the DV parser against its per-block way on a longer generated stream
+//                     damaged by the bytes as edits, and the check that both give the same
+//                     (fuzz/Dvdif_Both_Ways.h)
 //           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery with frame cutting;
 //           bit 4: pack-only mode (each 5 bytes: pack id and data); bit 5: a jump half way;
 //           bit 6: ignore the transmitting flags; bit 7: fed as a child of a container
+//           In the comparison of both ways: bit 4 no frame cutting, bit 5 fed as a child,
+//           bit 6 next-packet mode, bit 7 ignore the transmitting flags
 //   byte 1  block size of the feeds (0: the whole input at once); 509 times that for a
 //           generated stream
-//   byte 2  the generated stream (mode 2 and the tool's): system, captions, frames
+//   byte 2  the generated stream (mode 2 and the tool's): system, captions, frames; in
+//           the comparison bits 0-2 choose the stream, bit 3 a jump half way, bit 4 parse
+//           speed 0.5, bit 5 a child fed by its container with the times of each slice
 // Every run ends the input and reads every field, and the receiver reads every byte of
 // every delivered frame, so that a payload outside the buffer is seen by the sanitizer.
 #pragma once
@@ -34,6 +42,7 @@
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "engine/Quorvinta_Internal.h"
+#include "fuzz/Dvdif_Both_Ways.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/text/File_Eia608.h"
@@ -74,6 +83,54 @@ inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
         });
     }
     return stream;
+}
+
+// The streams both ways are compared on: long enough that frames are taken as one step
+// after the first ones describe the streams (20 frames once captions appear).
+inline const std::vector<std::uint8_t>& Comparison_Stream(std::uint8_t choice)
+{
+    static std::vector<std::uint8_t> streams[8];
+    static const std::vector<std::vector<std::string>> args = {
+        {"--system", "pal", "--frames", "6", "--timecode", "23:59:59:20"},
+        {"--system", "ntsc", "--frames", "6", "--apt", "1", "--rec-date", "2004-07-09", "--rec-time", "10:24:31"},
+        {"--system", "pal50", "--frames", "5", "--aspect", "16:9"},
+        {"--system", "ntsc50", "--frames", "5"},
+        {"--system", "ntsc", "--frames", "23", "--captions", "FAST STEP"},
+        {"--system", "pal", "--frames", "4", "--append-system", "ntsc:4", "--garbage-prefix", "50"},
+        {"--system", "pal", "--frames", "6", "--shorten-frame", "4:7", "--truncate-last", "100"},
+        {"--system", "pal50", "--frames", "10"},
+    };
+    std::vector<std::uint8_t>& stream = streams[choice % 8];
+    if (stream.empty()) {
+        std::vector<std::string> a = args[choice % 8];
+        a.push_back("out.dv");
+        DvGen::Options options;
+        DvGen::Parse_Args(a, options);
+        DvGen::Write_Stream(options, [&](const std::uint8_t* bytes, std::size_t count) {
+            stream.insert(stream.end(), bytes, bytes + count);
+        });
+        if (choice % 8 == 7)
+            stream = Dvdif_Both_Ways::Four_Channel_Frames(stream, 288000);
+    }
+    return stream;
+}
+
+// Both ways on the input the comparison mode makes of `data` (the mode bits read from
+// its first byte, whatever its use); the first difference, empty when they agree.
+inline std::string Compare_Both_Ways(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 3)
+        return std::string();
+    Dvdif_Both_Ways::Settings settings;
+    settings.Cut = !(data[0] & 0x10);
+    settings.Child = data[0] & 0x20;
+    settings.Next_Packet = data[0] & 0x40;
+    settings.Ignore_Flags = data[0] & 0x80;
+    settings.Jump = data[2] & 0x08;
+    settings.Parse_Speed = data[2] & 0x10 ? 0.5f : 1.0f;
+    settings.Container_Times = settings.Child && (data[2] & 0x20);
+    const std::vector<std::uint8_t> input = Damaged(Comparison_Stream(data[2]), data + 3, size - 3);
+    return Dvdif_Both_Ways::Compare(input, std::size_t(data[1]) * 509, settings);
 }
 
 // The command-line tool's receiver on the frames of its second analysis, then the check
@@ -159,6 +216,15 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         config.Write_Demux_Unpacketize(true);
     if (mode & 0x40)
         config.Apply_Option(u"file_dvdif_ignoretransmittingflags", u"1");
+
+    if ((mode & 0x0F) == 0x0B) {
+        const std::string difference = Compare_Both_Ways(data - 3, size + 3);
+        if (!difference.empty()) {
+            std::fprintf(stderr, "The frame step and the per-block way differ: %s\n", difference.c_str());
+            std::abort();
+        }
+        return 0;
+    }
 
     if ((mode & 0x07) == 7) {
         Run_Tool(Damaged(Base_Stream(base), data, size), block * 509);

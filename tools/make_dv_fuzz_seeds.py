@@ -40,3 +40,18 @@ for base in range(8):
     write("seed_tool_%d" % base, [0x07, 0, base])
 write("seed_tool_blocks", [0x07, 37, 2])
 write("seed_tool_insert", [0x07, 0, 0, 3, 0x00, 0x6C, 0x42, 199])
+# The DV parser's whole-frame step against its per-block way (fuzz/Dvdif_Both_Ways.h):
+# each longer generated stream whole, then in blocks, without frame cutting, as a
+# sub-parser (with its container's times), in next-packet mode, with the transmitting
+# flags ignored, with a jump, and with edits that flip the system bit of a later header
+# block and drop a byte run.
+for base in range(8):
+    write("seed_ways_%d" % base, [0x0B, 0, base])
+write("seed_ways_blocks", [0x0B, 37, 0])
+write("seed_ways_describe", [0x1B, 0, 1])
+write("seed_ways_child", [0x2B, 11, 2])
+write("seed_ways_child_times", [0x2B, 11, 0x20])
+write("seed_ways_next_packet", [0x4B, 129, 3])
+write("seed_ways_flags", [0x8B, 0, 0])
+write("seed_ways_jump", [0x0B, 129, 0x0E])
+write("seed_ways_edits", [0x0B, 0, 0, 1, 0x01, 0x87, 0x2F, 0x80, 2, 0x00, 0xD6, 0xF0, 79])

@@ -7,42 +7,23 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUORVINTA_DV_AVX2 1
+#endif
 
 #include "config/Options_PerFile.h"
+#include "parsers/broadcast/File_DvDif_Layout.h"
 #include "parsers/text/File_Eia608.h"
 
 namespace QuorvintaLib {
 
 namespace {
 
-constexpr std::uint64_t Block_Size = 80;
-// A frame start is recognised by the IDs of the first eight blocks of a DIF sequence.
-constexpr std::uint64_t Frame_Start_Bytes = 8 * Block_Size;
+using namespace DvDif_Layout;
+
 constexpr std::uint64_t First_Sync_Search_Limit = 65536;
 constexpr std::uint64_t Give_Up_Margin = 64ull * 1024 * 1024;
-
-// The blocks of a DIF sequence in their order (IEC 61834-2): header, subcode 0 and 1,
-// VAUX 0 to 2, then nine groups of one audio block and fifteen video blocks. A frame
-// start is recognised by the first eight.
-struct Block_Id_Row {
-    std::uint8_t Section_Type;
-    std::uint8_t Block_Number;
-};
-constexpr std::size_t Sequence_Blocks = 150;
-constexpr std::array<Block_Id_Row, Sequence_Blocks> Sequence_Layout = [] {
-    std::array<Block_Id_Row, Sequence_Blocks> rows{};
-    rows[0] = {0, 0};
-    rows[1] = {1, 0};
-    rows[2] = {1, 1};
-    for (std::uint8_t i = 0; i < 3; ++i)
-        rows[3 + i] = {2, i};
-    for (std::uint8_t group = 0; group < 9; ++group) {
-        rows[6 + group * 16] = {3, group};
-        for (std::uint8_t i = 0; i < 15; ++i)
-            rows[7 + group * 16 + i] = {4, std::uint8_t(group * 15 + i)};
-    }
-    return rows;
-}();
 
 // The frame search bounds the bytes held while it waits for the next frame start: its
 // last candidate and that candidate's eight blocks stay within the held-bytes limit.
@@ -51,6 +32,52 @@ std::uint64_t Frame_Search_Span(std::uint64_t frame_bytes, std::uint64_t held_li
     const std::uint64_t held = held_limit > Frame_Start_Bytes ? held_limit - Frame_Start_Bytes : 0;
     return std::max(frame_bytes, std::min(2 * frame_bytes - 1, held));
 }
+
+#if defined(QUORVINTA_DV_AVX2)
+// The filter of Next_Frame_Start with 256-bit compares, 64 offsets a step, on processors
+// that have them. True with `offset` at the frame start found; false with `offset` at
+// the first chunk of 64 that does not lie before `last`.
+__attribute__((target("avx2"))) bool Next_Frame_Start_Avx2(const std::uint8_t* buffer, std::uint64_t& offset,
+                                                           std::uint64_t last, bool weak_header)
+{
+    const std::uint8_t* const subcode_dbn = buffer + 2 * Block_Size + 2;
+    const std::uint8_t* const vaux_dbn = buffer + 5 * Block_Size + 2;
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i two = _mm256_set1_epi8(2);
+    while (offset + 64 <= last + 1) {
+        // The rare value first; the second test only on the chunks that hold it.
+        const __m256i* const vaux = reinterpret_cast<const __m256i*>(vaux_dbn + offset);
+        const __m256i low = _mm256_cmpeq_epi8(_mm256_loadu_si256(vaux), two);
+        const __m256i high = _mm256_cmpeq_epi8(_mm256_loadu_si256(vaux + 1), two);
+        if (_mm256_movemask_epi8(_mm256_or_si256(low, high))) {
+            const __m256i* const subcode = reinterpret_cast<const __m256i*>(subcode_dbn + offset);
+            const __m256i low_both = _mm256_and_si256(low, _mm256_cmpeq_epi8(_mm256_loadu_si256(subcode), one));
+            const __m256i high_both = _mm256_and_si256(high, _mm256_cmpeq_epi8(_mm256_loadu_si256(subcode + 1), one));
+            std::uint64_t lanes = std::uint32_t(_mm256_movemask_epi8(low_both))
+                                  | std::uint64_t(std::uint32_t(_mm256_movemask_epi8(high_both))) << 32;
+            while (lanes) {
+                const std::uint64_t candidate = offset + unsigned(__builtin_ctzll(lanes));
+                if (File_DvDif::Is_Frame_Start(buffer + candidate, weak_header)) {
+                    offset = candidate;
+                    return true;
+                }
+                lanes &= lanes - 1;
+            }
+        }
+        offset += 64;
+    }
+    return false;
+}
+
+bool Has_Avx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
 
 // Offset, at or after `from`, of the first frame start whose 640 bytes lie before `end`
 // (File_DvDif::Is_Frame_Start); when there is none, the first offset too close to `end`
@@ -67,6 +94,10 @@ std::uint64_t Next_Frame_Start(const std::uint8_t* buffer, std::uint64_t from, s
         return from;
     const std::uint64_t last = end - Frame_Start_Bytes;
     std::uint64_t offset = from;
+#if defined(QUORVINTA_DV_AVX2)
+    if (Has_Avx2() && Next_Frame_Start_Avx2(buffer, offset, last, weak_header))
+        return offset;
+#endif
 #if defined(__SSE2__)
     const std::uint8_t* const subcode_dbn = buffer + 2 * Block_Size + 2;
     const std::uint8_t* const vaux_dbn = buffer + 5 * Block_Size + 2;
@@ -185,18 +216,33 @@ bool File_DvDif::Is_One_Frame(const std::uint8_t* p, std::uint64_t length)
 
 std::uint64_t File_DvDif::First_Block_Out_Of_Place(const std::uint8_t* p, std::uint64_t length)
 {
+    // The three ID bytes of a block as one little-endian word, with the bits tested:
+    // section type (byte 0 bits 7-5), DIF sequence number, FSC and FSP (byte 1 bits
+    // 7-2), block number (byte 2).
+    static constexpr std::array<std::uint32_t, Sequence_Blocks> Row_Words = [] {
+        std::array<std::uint32_t, Sequence_Blocks> words{};
+        for (std::size_t row = 0; row < Sequence_Blocks; ++row)
+            words[row] = std::uint32_t(Sequence_Layout[row].Section_Type) << 5
+                         | std::uint32_t(Sequence_Layout[row].Block_Number) << 16;
+        return words;
+    }();
+    constexpr std::uint32_t Tested_Bits = 0x00FFFCE0;
     // Channel c holds 10 or 12 DIF sequences numbered from 0, with FSC = c & 1 and FSP
     // set for channels 0 and 1.
     const std::uint64_t sequences = (p[3] & 0x80) ? 12 : 10;
-    for (std::uint64_t offset = 0; offset + Block_Size <= length; offset += Block_Size) {
-        const std::uint64_t index = offset / Block_Size;
-        const std::uint64_t sequence = index / Sequence_Blocks;
+    const std::uint64_t blocks = length / Block_Size;
+    std::uint64_t index = 0;
+    for (std::uint64_t sequence = 0; index < blocks; ++sequence) {
         const std::uint64_t channel = sequence / sequences;
-        const Block_Id_Row& row = Sequence_Layout[index % Sequence_Blocks];
-        const std::uint8_t id1 = std::uint8_t((sequence % sequences) << 4 | (channel & 1) << 3 | (channel < 2 ? 4 : 0));
-        const std::uint8_t* block = p + offset;
-        if ((block[0] >> 5) != row.Section_Type || (block[1] & 0xFC) != id1 || block[2] != row.Block_Number)
-            return offset;
+        const std::uint32_t id1 =
+            std::uint8_t((sequence % sequences) << 4 | (channel & 1) << 3 | (channel < 2 ? 4 : 0));
+        const std::uint64_t end = std::min<std::uint64_t>(blocks, index + Sequence_Blocks);
+        for (std::size_t row = 0; index < end; ++row, ++index) {
+            std::uint32_t word;
+            std::memcpy(&word, p + index * Block_Size, 4);
+            if ((word & Tested_Bits) != (Row_Words[row] | id1 << 8))
+                return index * Block_Size;
+        }
     }
     return length;
 }
@@ -386,6 +432,14 @@ void File_DvDif::Read_Element_Header()
         return;
     }
     const bool verified = Verified_Position == Input_Position();
+    if (verified && Frame_Start_Here) {
+        // A regular frame whole in the buffer is one element.
+        if (const std::uint64_t frame = Frame_Step_Bytes()) {
+            Set_Element_Id(Whole_Frame_Id);
+            Set_Element_Total_Size(frame);
+            return;
+        }
+    }
     Pass_Bytes(3); // the ID, read above
     const std::uint8_t id1 = std::uint8_t(id >> 8);
     Current_Sct = std::uint8_t(id >> 21);
@@ -403,6 +457,10 @@ void File_DvDif::Read_Element_Body()
 {
     if (Element_Id == All_Ones)
         return; // an empty block
+    if (Element_Id == Whole_Frame_Id) {
+        Read_Frame_Step();
+        return;
+    }
     if (Pack_Only_Id) {
         Read_Pack();
         return;
@@ -450,6 +508,7 @@ void File_DvDif::On_Frame_Start()
     }
     Frame_Open = true;
     Frame_Channel_Headers = {};
+    Last_Frame_Start = Sat_Sub(Input_Position(), 3); // the header block's body follows its ID
 
     // The frame clock: one frame per frame start, after the frame was delivered.
     ++Frame_Count;
@@ -535,6 +594,7 @@ void File_DvDif::On_Position_Reset()
     Cut_Gap = false;
     Frame_Open = false;
     Frame_Channel_Headers = {};
+    Last_Frame_Start = All_Ones;
     if (Is_Child || Wanted_Position == All_Ones || Id1_Bit2_Clear_Seen || (Frame_Count == 0 && !Seek_Info_Ready))
         return;
     const std::uint64_t frame_bytes = 12000u * (Dsf ? 12u : 10u) * (Fsc_Seen ? 2u : 1u);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <memory>
@@ -51,6 +52,7 @@ public:
     void Read_Element_Header() override;
     void Read_Element_Body() override;
     bool Cut_Demux_Frame() override;
+    void On_Pass_Done() override;
 
     // ---- Block and pack readers (File_DvDif_Packs.cpp) -----------------------------------
     void Read_Header_Block();
@@ -59,6 +61,16 @@ public:
     void Read_Audio_Block();
     void Read_Video_Block();
     void Read_Pack();
+    // The pack of row `row_number` (1-based) of the pack table, unless a transmitting
+    // flag hides it or its data says "no information".
+    void Dispatch_Pack(std::uint8_t row_number, std::uint32_t data);
+    // `bytes` more bytes of the element are in the window and the stack has room for a
+    // child element: such a child is read where it lies, without opening it.
+    bool Whole_In_Element(std::uint64_t bytes) const
+    {
+        return Element_Cursor <= Element_Length && Element_Length - Element_Cursor >= bytes
+               && Level + 1 < Element_Stack_Size && Overflow_Depth == 0;
+    }
     void Read_Time_Code_Pack(std::uint32_t data);
     void Read_Binary_Group_Pack(std::uint32_t data);
     void Read_Aaux_Source_Pack(std::uint32_t data);
@@ -113,6 +125,31 @@ public:
     // A sound header block that opens a frame: the frame before it is whole; the frame
     // clock advances and the streams are described once enough frames were seen.
     void On_Frame_Start();
+    // ---- Whole frames as one step (File_DvDif_Frame_Step.cpp) ---------------------------
+    // The element id of a frame taken as one step; section types are 0 to 7.
+    static constexpr std::uint64_t Whole_Frame_Id = 0x100;
+    // The bytes of the regular frame at the parse offset that one step takes: every block
+    // whole in the buffer, in its place, before the next cut window, and nothing of the
+    // per-block way (a wait, a distrust, a jump, frame times to roll, population) that
+    // could happen in between; 0 when the frame goes the per-block way.
+    std::uint64_t Frame_Step_Bytes() const;
+    // The frame step: the blocks whose content is read go through the block readers
+    // with the state the per-block way gives them; the others only had their IDs
+    // checked. Ends, as the per-block way would, after a block that lost sync or ended
+    // the parse.
+    void Read_Frame_Step();
+    // Current_Sct, Current_Dseq, Fsc, Id1_Bit2 and Current_Dbn from the IDs of `block`.
+    void Take_Block_Ids(const std::uint8_t* block);
+    // The state the per-block way leaves after block `last` of the frame step.
+    void Finish_Frame_Step(std::uint64_t frame_offset, std::uint64_t frame_position, std::uint64_t last);
+    // The read size for the next block once the whole file is being parsed: several
+    // frames, ending where a frame start and its eight blocks are complete.
+    void Ask_For_Frames();
+    // Tests compare the frame step with the per-block way, which stays the reference;
+    // nothing else turns it off.
+    static void Use_Frame_Steps(bool on) { Frame_Steps.store(on, std::memory_order_relaxed); }
+    static inline std::atomic<bool> Frame_Steps{true};
+
     // Folds the channels of the open frame into Fsc_Seen and Id1_Bit2_Clear_Seen.
     void Fold_Frame_Channels();
     // Buffer offset from which the bytes after a frame cut at its nominal length are
@@ -170,6 +207,11 @@ public:
     std::uint64_t Whole_Frames = 0;
     // Sound header blocks of the open frame per channel: index FSC | (FSP clear) << 1.
     std::array<std::uint32_t, 4> Frame_Channel_Headers{};
+    // Input position of the last frame start whose header block was read; all ones after
+    // a jump. The read size follows the grid of frames it sets.
+    std::uint64_t Last_Frame_Start = All_Ones;
+    // Frames taken as one step (the tests check that regular frames are).
+    std::uint64_t Frame_Steps_Taken = 0;
 
     // Frame cutting: the next cut window does not start at a frame start (no frame start
     // followed the frame before within twice its nominal length, so it was cut at that

@@ -7,13 +7,14 @@
 
 #include "config/Field_Index.h"
 #include "config/Options_PerFile.h"
+#include "parsers/broadcast/File_DvDif_Layout.h"
 #include "parsers/text/File_Eia608.h"
 
 namespace QuorvintaLib {
 
 namespace {
 
-constexpr std::uint64_t Block_Data_Bytes = 77;
+using DvDif_Layout::Block_Data_Bytes;
 
 // `count` bits of a pack's 32 data bits (PC1 to PC4, PC1 the most significant byte),
 // starting `shift` bits above the least significant bit of PC4.
@@ -31,28 +32,42 @@ constexpr std::uint32_t Bcd_Of(std::uint32_t data, unsigned shift, unsigned tens
 // Every digit field of a time at its all-ones value: no information.
 constexpr std::uint64_t No_Time_Ms = 45ull * 3600000 + 85ull * 60000 + 85ull * 1000;
 
-// Packs read, the transmitting flag that hides them (0 none, 1 TF1 audio, 2 TF2 VAUX)
-// and the data that means "no information" (0 none, 1 all 0x00, 2 all 0xFF).
+// Until when a reader can keep anything: its pack is read only then (the readers of the
+// packs that are repeated in every DIF sequence keep their first value).
+enum class Keeps : std::uint8_t {
+    Always,
+    Nothing,          // the data bits are read, nothing is kept
+    First_Time_Code,  // while First_Time_Code_Ms is unset
+    First_Date,       // while Recorded_Date_Text is empty
+    First_Time,       // while Recorded_Time_Text is empty, or no header block was read
+    Before_Header,    // while no header block was read (the element is then distrusted)
+    First_Camera,     // while Camera_Text is empty
+};
+
+// Packs read, the transmitting flag that hides them (0 none, 1 TF1 audio, 2 TF2 VAUX),
+// the data that means "no information" (0 none, 1 all 0x00, 2 all 0xFF), and until when
+// they are read.
 struct Pack_Row {
     std::uint8_t Id;
     std::uint8_t Hidden_By;
     std::uint8_t Empty_Data;
+    Keeps Kept;
     void (File_DvDif::*Read)(std::uint32_t);
 };
 constexpr Pack_Row Pack_Table[] = {
-    {0x13, 0, 1, &File_DvDif::Read_Time_Code_Pack},
-    {0x14, 0, 2, &File_DvDif::Read_Binary_Group_Pack},
-    {0x50, 1, 0, &File_DvDif::Read_Aaux_Source_Pack},
-    {0x51, 1, 0, &File_DvDif::Read_Aaux_Source_Control_Pack},
-    {0x52, 1, 0, &File_DvDif::Read_Aaux_Rec_Date_Pack},
-    {0x53, 1, 0, &File_DvDif::Read_Aaux_Rec_Time_Pack},
-    {0x60, 2, 0, &File_DvDif::Read_Vaux_Source_Pack},
-    {0x61, 2, 0, &File_DvDif::Read_Vaux_Source_Control_Pack},
-    {0x62, 2, 0, &File_DvDif::Read_Vaux_Rec_Date_Pack},
-    {0x63, 2, 0, &File_DvDif::Read_Vaux_Rec_Time_Pack},
-    {0x65, 0, 0, &File_DvDif::Read_Closed_Caption_Pack},
-    {0x70, 0, 0, &File_DvDif::Read_Camera1_Pack},
-    {0x71, 0, 0, &File_DvDif::Read_Camera2_Pack},
+    {0x13, 0, 1, Keeps::First_Time_Code, &File_DvDif::Read_Time_Code_Pack},
+    {0x14, 0, 2, Keeps::Nothing, &File_DvDif::Read_Binary_Group_Pack},
+    {0x50, 1, 0, Keeps::Always, &File_DvDif::Read_Aaux_Source_Pack},
+    {0x51, 1, 0, Keeps::Nothing, &File_DvDif::Read_Aaux_Source_Control_Pack},
+    {0x52, 1, 0, Keeps::Nothing, &File_DvDif::Read_Aaux_Rec_Date_Pack},
+    {0x53, 1, 0, Keeps::Before_Header, &File_DvDif::Read_Aaux_Rec_Time_Pack},
+    {0x60, 2, 0, Keeps::Always, &File_DvDif::Read_Vaux_Source_Pack},
+    {0x61, 2, 0, Keeps::Always, &File_DvDif::Read_Vaux_Source_Control_Pack},
+    {0x62, 2, 0, Keeps::First_Date, &File_DvDif::Read_Vaux_Rec_Date_Pack},
+    {0x63, 2, 0, Keeps::First_Time, &File_DvDif::Read_Vaux_Rec_Time_Pack},
+    {0x65, 0, 0, Keeps::Always, &File_DvDif::Read_Closed_Caption_Pack},
+    {0x70, 0, 0, Keeps::First_Camera, &File_DvDif::Read_Camera1_Pack},
+    {0x71, 0, 0, Keeps::Nothing, &File_DvDif::Read_Camera2_Pack},
 };
 
 // Row of Pack_Table + 1 for each pack id, 0 for the ids that are passed.
@@ -133,6 +148,16 @@ void File_DvDif::Read_Subcode_Block()
     // Six sync blocks: ID (F/R, AP3 in the first, application ID, sync block number),
     // parity byte, then one pack.
     for (int sync_block = 0; sync_block < 6; ++sync_block) {
+        if (Whole_In_Element(8)) {
+            // Read where it lies: its child element would only copy the block's state
+            // and give it back (a reader that distrusts marks the block either way).
+            const std::uint8_t* const id = Buffer + Parse_Offset + Element_Cursor;
+            if (sync_block == 0 && Fsc == 0)
+                Subcode_Ap3 = Current_Element_Is_Sound() ? std::uint8_t((id[0] >> 4) & 0x07) : 0;
+            Element_Cursor += 3;
+            Read_Pack();
+            continue;
+        }
         Push_Element();
         std::uint16_t id;
         Take_U16_BE(id);
@@ -173,16 +198,60 @@ void File_DvDif::Read_Video_Block()
 
 // ---- Packs -------------------------------------------------------------------------------
 
+inline void File_DvDif::Dispatch_Pack(std::uint8_t row_number, std::uint32_t data)
+{
+    const Pack_Row& row = Pack_Table[row_number - 1];
+    const bool hidden = (row.Hidden_By == 1 && Tf1) || (row.Hidden_By == 2 && Tf2);
+    const bool empty = (row.Empty_Data == 1 && data == 0) || (row.Empty_Data == 2 && data == 0xFFFFFFFF);
+    if (hidden || empty)
+        return;
+    switch (row.Kept) {
+    case Keeps::Always:
+        break;
+    case Keeps::Nothing:
+        return;
+    case Keeps::First_Time_Code:
+        if (First_Time_Code_Ms != All_Ones)
+            return;
+        break;
+    case Keeps::First_Date:
+        if (!Recorded_Date_Text.empty())
+            return;
+        break;
+    case Keeps::First_Time:
+        if (!Recorded_Time_Text.empty() && Header_Seen)
+            return;
+        break;
+    case Keeps::Before_Header:
+        if (Header_Seen)
+            return;
+        break;
+    case Keeps::First_Camera:
+        if (!Camera_Text.empty())
+            return;
+        break;
+    }
+    (this->*row.Read)(data);
+}
+
 void File_DvDif::Read_Pack()
 {
-    // Many packs of a frame have no reader (0xFF, no information, fills VAUX areas):
-    // whole in the element, such a pack is only passed, and its child element would
-    // open and close with nothing in it.
+    // A pack whole in the element is read where it lies: its child element would only
+    // copy the block's state and give it back, since no read can fall short, and a
+    // reader that distrusts marks the block either way. Many packs of a frame have no
+    // reader at all (0xFF, no information, fills VAUX areas): they are only passed.
     if (!Pack_Only_Id && Element_Cursor <= Element_Length && Element_Length - Element_Cursor >= 5) {
-        std::uint8_t id;
-        Look_U8(id);
-        if (Pack_Rows[id] == 0) {
-            Pass_Bytes(5);
+        const std::uint8_t* const pack = Buffer + Parse_Offset + Element_Cursor;
+        const std::uint8_t row = Pack_Rows[pack[0]];
+        if (row == 0) {
+            Element_Cursor += 5;
+            return;
+        }
+        if (Whole_In_Element(5)) {
+            Element_Cursor += 5;
+            if (Current_Element_Is_Sound())
+                Dispatch_Pack(row, std::uint32_t(pack[1]) << 24 | std::uint32_t(pack[2]) << 16
+                                       | std::uint32_t(pack[3]) << 8 | pack[4]);
             return;
         }
     }
@@ -192,15 +261,11 @@ void File_DvDif::Read_Pack()
         Take_U8(id);
     std::uint32_t data;
     Take_U32_BE(data);
-    if (Pack_Rows[id] != 0 && Current_Element_Is_Sound()) {
-        const Pack_Row& row = Pack_Table[Pack_Rows[id] - 1];
-        const bool hidden = (row.Hidden_By == 1 && Tf1) || (row.Hidden_By == 2 && Tf2);
-        const bool empty = (row.Empty_Data == 1 && data == 0) || (row.Empty_Data == 2 && data == 0xFFFFFFFF);
-        if (!hidden && !empty)
-            (this->*row.Read)(data);
-    }
+    if (Pack_Rows[id] != 0 && Current_Element_Is_Sound())
+        Dispatch_Pack(Pack_Rows[id], data);
     Pop_Element();
 }
+
 
 void File_DvDif::Read_Time_Code_Pack(std::uint32_t data)
 {
