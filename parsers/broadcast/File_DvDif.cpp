@@ -164,9 +164,12 @@ bool File_DvDif::Check_File_Header()
     const std::uint8_t* p = Buffer + Parse_Offset;
     auto at = [p](std::size_t offset, const char* tag) { return std::memcmp(p + offset, tag, 4) == 0; };
     // Containers that carry DV essence are left to their own parsers: RIFF (AVI), the
-    // ISO base media file boxes, and the SMPTE universal label of MXF.
+    // ISO base media file boxes, the SMPTE universal label of MXF, and LXF's "LEITCH"
+    // packet signature (its header packet comes first, and its video packets hold whole
+    // DV frames that would otherwise be found behind it).
     const bool foreign = at(0, "RIFF") || at(4, "ftyp") || at(4, "free") || at(4, "mdat") || at(4, "moov")
-                         || at(4, "skip") || at(4, "wide") || (p[0] == 0x06 && p[1] == 0x0E && p[2] == 0x2B && p[3] == 0x34);
+                         || at(4, "skip") || at(4, "wide") || (p[0] == 0x06 && p[1] == 0x0E && p[2] == 0x2B && p[3] == 0x34)
+                         || (at(0, "LEIT") && p[4] == 'C' && p[5] == 'H' && p[6] == 0 && p[7] == 0);
     if (!foreign)
         return true;
     // Nothing of this file is DV: give up at once, at every parse speed (reading on to

@@ -285,6 +285,12 @@ TEST(DvDif_Description, ForeignContainersAreNotDv)
     std::memcpy(bytes.data() + 4, "moov", 4);
     EXPECT_EQ(Run_Every_Split(bytes).Status & QuorvintaLib::Status_Recognised, 0u);
 
+    // An LXF packet header in front of the DV frames it carries.
+    bytes = Generate({"--frames", "2"});
+    const std::uint8_t lxf[8] = {'L', 'E', 'I', 'T', 'C', 'H', 0, 0};
+    bytes.insert(bytes.begin(), lxf, lxf + 8);
+    EXPECT_EQ(Run_Every_Split(bytes).Status & QuorvintaLib::Status_Recognised, 0u);
+
     // No frame start in the first 64 KiB.
     EXPECT_EQ(Run_Every_Split(Bytes(70000, 0xE5)).Status & QuorvintaLib::Status_Recognised, 0u);
     EXPECT_EQ(Run_Every_Split(Bytes(5, 0)).Status & QuorvintaLib::Status_Recognised, 0u);
