@@ -109,7 +109,7 @@ TEST(Mpeg4_Text_Entry, CaptionMoviesNestOnlySoDeep)
     QuorvintaLib::Options_PerFile config;
     QuorvintaLib::File_Mpeg4 top;
     top.Attach_Stream_Tables(nullptr, &config, nullptr);
-    top.Feed_Start(movie.size());
+    top.Feed_Start(movie.size() + 1); // not ended: the track parsers stay open
     top.Feed_Bytes(movie.data(), movie.size());
     QuorvintaLib::File_Mpeg4* parser = &top;
     int nested = 0;
