@@ -126,16 +126,18 @@ void File_Mpeg4::Read_Sample()
         Emit_Demux_Event(Element_Length, Buffer + Parse_Offset, 0);
     }
 
-    if (!track.Parser) {
+    if (track.Parser) {
+        File__Analyze* parser = track.Parser.get();
+        Copy_Frame_Info_To(*parser);
+        Feed_Child_Rest_Of_Element(parser);
+        if (!track.TimeCode_Delay_Done && parser->Is_Recognised())
+            Take_TimeCode_Delay(id, track);
+    } else {
         Pass_Bytes(Element_Length);
-        Go_To_Next_Sample();
-        return;
     }
-    File__Analyze* parser = track.Parser.get();
-    Copy_Frame_Info_To(*parser);
-    Feed_Child_Rest_Of_Element(parser);
-    if (!track.TimeCode_Delay_Done && parser->Is_Recognised())
-        Take_TimeCode_Delay(id, track);
+    // The ordinal was this sample's (the track parser took it): the container counts no
+    // frames of its own.
+    Frame_Number = All_Ones;
     Go_To_Next_Sample();
 }
 
