@@ -4,8 +4,10 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parsers/mpeg4/Mpeg4_Entry_Test_Support.h"
@@ -147,5 +149,62 @@ inline std::string Sample_Map(const File__Analyze& parser)
         o << ' ' << offset << ':' << sample.StreamID << '+' << sample.Size;
     return o.str();
 }
+
+// A codec parser that describes itself as told once it sees a first sample: fields of
+// its General stream and streams of any kind with their fields. It reads nothing.
+struct Described_Stream {
+    QuorvintaLib::StreamCategory Kind;
+    std::vector<std::pair<const char*, const char*>> Fields;
+};
+class Described_Stand_In : public File__Analyze {
+public:
+    explicit Described_Stand_In(std::vector<Described_Stream> streams) : Streams(std::move(streams)) {}
+    void Read_File_Header() override
+    {
+        Confirm_Format();
+        for (const Described_Stream& stream : Streams) {
+            if (stream.Kind != QuorvintaLib::Stream_General)
+                Create_Stream(stream.Kind);
+            const std::uint32_t position = stream.Kind == QuorvintaLib::Stream_General ? 0 : Last_Stream_Position();
+            for (const auto& [name, value] : stream.Fields)
+                Put_Field_Named(stream.Kind, position, name, OrnLib::WideText::Text_Of_Utf8(value), true);
+        }
+        Populate_Streams();
+    }
+    std::uint32_t Last_Stream_Position() const { return Last_Position >= 0 ? std::uint32_t(Last_Position) : 0; }
+
+private:
+    std::vector<Described_Stream> Streams;
+};
+
+// For the length of a scope, the row of `codec` makes what `make` gives for the
+// creator's settings.
+class Described_Maker {
+public:
+    using Make = std::function<File__Analyze*(const Mpeg4_Codec_Settings&)>;
+    Described_Maker(Mpeg4_Codec codec, Make make) : Codec(codec)
+    {
+        Current() = std::move(make);
+        Saved = QuorvintaLib::Mpeg4_Codec_Maker_Slot(codec);
+        QuorvintaLib::Mpeg4_Codec_Maker_Slot(codec) = &Trampoline;
+    }
+    ~Described_Maker()
+    {
+        QuorvintaLib::Mpeg4_Codec_Maker_Slot(Codec) = Saved;
+        Current() = nullptr;
+    }
+    Described_Maker(const Described_Maker&) = delete;
+    Described_Maker& operator=(const Described_Maker&) = delete;
+
+private:
+    static Make& Current()
+    {
+        static Make make;
+        return make;
+    }
+    static File__Analyze* Trampoline(const Mpeg4_Codec_Settings& settings) { return Current()(settings); }
+    Mpeg4_Codec Codec;
+    QuorvintaLib::Mpeg4_Codec_Maker Saved = nullptr;
+};
 
 } // namespace Mpeg4Test
