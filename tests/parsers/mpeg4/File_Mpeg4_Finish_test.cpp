@@ -203,3 +203,17 @@ TEST(Mpeg4_Finish, SoundOnlyFilesAreAudioMp4)
     EXPECT_EQ(r.Field("General/0/InternetMediaType"), "audio/mp4");
     EXPECT_EQ(r.Field("Audio/0/ChannelPositions"), ""); // not a QuickTime file
 }
+
+TEST(Mpeg4_Finish, CaptionFilesGiveTheirTextStreams)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The second caption field of a Final Cut caption file (what a caption track's
+    // nested movie reads).
+    const Mpeg4_Result r = Parse(Atom("cdt2", Bytes{0x80, 0x80, 0x80, 0x80}), [](QuorvintaLib::Options_PerFile& config) {
+        config.Apply_Option(u"File_Eia608_DisplayEmptyStream", u"1");
+    });
+    EXPECT_EQ(r.Field("General/0/Format"), "Final Cut EIA-608");
+    EXPECT_EQ(r.Field("Text/0/ID"), "608-2");
+    EXPECT_EQ(r.Field("Text/0/MuxingMode"), "Final Cut");
+    EXPECT_EQ(r.Field("Text/0/Format"), "EIA-608");
+}
