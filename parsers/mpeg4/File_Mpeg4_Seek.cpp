@@ -87,6 +87,10 @@ int File_Mpeg4::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, st
         return Seek_In_File_Sequence(method, value);
     }
 
+    // Before the movie atom there are no tracks: a byte or position seek says it is too
+    // early rather than that there is nothing to seek on.
+    if ((method == Seek_Byte_Offset || method == Seek_Permyriad) && value != 0 && moov_Position == All_Ones)
+        return Seek_Not_Ready;
     const Mpeg4_Track* track = Seek_Reference_Track();
     const bool needs_track = (method == Seek_Byte_Offset && value != 0) || method == Seek_Time_Ns
                              || method == Seek_Frame_Number;
