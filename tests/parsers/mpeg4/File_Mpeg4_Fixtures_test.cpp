@@ -82,6 +82,69 @@ TEST(Mpeg4_Fixtures, QuickTimeMovies)
                             });
 }
 
+TEST(Mpeg4_Fixtures, TheFinishOfTheFixtures)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The media data atom's offset, its size and the bytes after it; the edit lists'
+    // delays; the header cutting the sound's last samples.
+    const std::initializer_list<Expected_Field> a_streams = {
+        {Stream_Video, 0, u"FrameRate", "25.000"},
+        {Stream_Video, 0, u"FrameRate_Mode", "CFR"},
+        {Stream_Video, 0, u"Delay", "-80"},
+        {Stream_Video, 0, u"Delay_Source", "Container"},
+        {Stream_Video, 0, u"FrameCount", "50"},
+        {Stream_Audio, 0, u"Delay", "-21"},
+        {Stream_Audio, 0, u"Duration", "2000"},
+        {Stream_Audio, 0, u"Source_Duration", "2021"},
+        {Stream_Audio, 0, u"FrameCount", "94"},
+        {Stream_Audio, 0, u"Source_FrameCount", "95"},
+        {Stream_General, 0, u"Encoded_Application", "Lavf59.27.100"},
+    };
+    Expect_Fields("a.mp4", a_streams);
+    Expect_Fields("a.mp4", {
+                               {Stream_General, 0, u"HeaderSize", "40"},
+                               {Stream_General, 0, u"DataSize", "43633"},
+                               {Stream_General, 0, u"FooterSize", "2884"},
+                               {Stream_General, 0, u"IsStreamable", "No"},
+                           });
+    Expect_Fields("a-faststart.mp4", a_streams);
+    Expect_Fields("a-faststart.mp4", {{Stream_General, 0, u"IsStreamable", "Yes"}, {Stream_General, 0, u"FooterSize", "0"}});
+    std::uint64_t video_bytes = 0;
+    for (std::uint64_t size : Parse(Read_Fixture("a.mp4")).Track(1).stsz_Total)
+        video_bytes += size;
+    const std::string video_size = std::to_string(video_bytes); // the sum of the sample sizes
+    Expect_Fields("a.mp4", {{Stream_Video, 0, u"StreamSize", video_size.c_str()}});
+    Expect_Fields("a-frag.mp4", {{Stream_Video, 0, u"FrameCount", "50"}, {Stream_Video, 0, u"Duration", "2000"}});
+
+    // The DV parser's fields merged, the container's duration kept; a QuickTime text item.
+    Expect_Fields("dv25.mov", {
+                                  {Stream_General, 0, u"Encoded_Application", "Lavf59.27.100"},
+                                  {Stream_Video, 0, u"Format", "DV"},
+                                  {Stream_Video, 0, u"Width", "720"},
+                                  {Stream_Video, 0, u"Height", "576"},
+                                  {Stream_Video, 0, u"FrameRate", "25.000"},
+                                  {Stream_Video, 0, u"Duration", "200"},
+                              });
+    // The time code starts at one hour.
+    Expect_Fields("tc.mov", {
+                                {Stream_Video, 0, u"Delay", "3599920"},
+                                {Stream_Video, 0, u"Delay_Settings", "DropFrame=No / 24HourMax=No / IsVisual=No"},
+                                {Stream_Audio, 0, u"Delay", "3600000"},
+                            });
+    // Item lists, and a chapter list as a Menu stream beside the chapter track.
+    Expect_Fields("meta.mp4", {
+                                  {Stream_General, 0, u"Title", "T"},
+                                  {Stream_General, 0, u"Performer", "A"},
+                                  {Stream_General, 0, u"Album", "B"},
+                                  {Stream_General, 0, u"Track/Position", "3"},
+                                  {Stream_General, 0, u"Track/Position_Total", "12"},
+                                  {Stream_General, 0, u"Encoded_Application", "Lavf59.27.100"},
+                                  {Stream_Menu, 0, u"00:00:00.000", "Intro"},
+                                  {Stream_Menu, 0, u"00:00:01.000", "Main"},
+                                  {QuorvintaLib::Stream_Text, 0, u"ID", "3"},
+                              });
+}
+
 TEST(Mpeg4_Fixtures, EveryFixtureInBlocks)
 {
     QuorvintaTest::Global_Settings_Guard restore;
