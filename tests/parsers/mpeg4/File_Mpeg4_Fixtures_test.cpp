@@ -110,7 +110,8 @@ TEST(Mpeg4_Fixtures, TheFinishOfTheFixtures)
     Expect_Fields("a-faststart.mp4", a_streams);
     Expect_Fields("a-faststart.mp4", {{Stream_General, 0, u"IsStreamable", "Yes"}, {Stream_General, 0, u"FooterSize", "0"}});
     std::uint64_t video_bytes = 0;
-    for (std::uint64_t size : Parse(Read_Fixture("a.mp4")).Track(1).stsz_Total)
+    const Mpeg4_Result tables = Parse(Read_Fixture("a.mp4"));
+    for (std::uint64_t size : tables.Track(1).stsz_Total)
         video_bytes += size;
     const std::string video_size = std::to_string(video_bytes); // the sum of the sample sizes
     Expect_Fields("a.mp4", {{Stream_Video, 0, u"StreamSize", video_size.c_str()}});
