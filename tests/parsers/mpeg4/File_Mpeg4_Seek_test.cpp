@@ -86,19 +86,50 @@ TEST(Mpeg4_Seek, ByteSeekBeforeTheMovieIsRead)
 
 namespace {
 
-// What the parser answers to a seek once it has read `file` (not ended).
-int Answer_Of(const Bytes& file, std::uint64_t method, std::uint64_t value, std::uint64_t* target = nullptr)
+// What the parser answers to a seek once it has read `file` (not ended), fed in blocks
+// of `block` bytes (0: whole).
+int Answer_After_Blocks(const Bytes& file, std::size_t block, std::uint64_t method, std::uint64_t value,
+                        std::uint64_t* target)
 {
     QuorvintaLib::Options_PerFile config;
     File_Mpeg4 parser;
     parser.Attach_Stream_Tables(nullptr, &config, nullptr);
     parser.Feed_Start(file.size() + 1);
-    parser.Feed_Bytes(file.data(), file.size());
+    const std::size_t step = block ? block : file.size();
+    for (std::size_t at = 0; at < file.size();) {
+        const std::size_t length = std::min(step, file.size() - at);
+        parser.Feed_Bytes(file.data() + at, length);
+        at += length;
+        // A jump, as a reader serves it; the one to the input's end is not.
+        const std::uint64_t wanted = parser.Wanted_Position;
+        if (wanted != QuorvintaLib::All_Ones && wanted < file.size()) {
+            at = std::size_t(wanted);
+            parser.Buffer_Start = wanted - parser.Held_Count;
+            parser.Wanted_Position = QuorvintaLib::All_Ones;
+        } else if (wanted != QuorvintaLib::All_Ones) {
+            break;
+        }
+    }
     parser.Wanted_Position = QuorvintaLib::All_Ones;
     const int answer = parser.Serve_Seek_Request(method, value, 0);
     if (target)
         *target = parser.Wanted_Position;
     return answer;
+}
+
+// The same answer and target whatever the blocks.
+int Answer_Of(const Bytes& file, std::uint64_t method, std::uint64_t value, std::uint64_t* target = nullptr)
+{
+    std::uint64_t whole_target = 0;
+    const int whole = Answer_After_Blocks(file, 0, method, value, &whole_target);
+    for (std::size_t block : {3, 7, 64}) {
+        std::uint64_t split_target = 0;
+        EXPECT_EQ(Answer_After_Blocks(file, block, method, value, &split_target), whole) << "blocks of " << block;
+        EXPECT_EQ(split_target, whole_target) << "blocks of " << block;
+    }
+    if (target)
+        *target = whole_target;
+    return whole;
 }
 
 } // namespace
