@@ -389,6 +389,8 @@ public:
     std::int64_t TimeCode_FirstFrame = 0;
     std::int64_t TimeCode_Delay = 0;
 
+    // The IMA ADPCM sizes were brought to the bytes stored.
+    bool Ima_Rescaled = false;
     // The finish of the tracks ran (a conclusion paused in next-packet mode runs again).
     bool Tracks_Finished = false;
 

@@ -29,8 +29,12 @@ bool File_Mpeg4::Return_After_End()
 {
     if (!mdat_MustParse)
         return false;
-    if (!mdat_Pos_Built)
+    // Once: a return to the end after a seek must not scale the sizes again, also when
+    // no sample was listed.
+    if (!mdat_Pos_Built && !Ima_Rescaled) {
         Rescale_Ima_Tracks();
+        Ima_Rescaled = true;
+    }
     if (mdat_Pos.empty())
         Build_Sample_Positions();
     mdat_Pos_Current = mdat_Pos.begin();

@@ -163,8 +163,9 @@ TEST(Mpeg4_Seek, KeyFramesAndTablesThatCannotBeDividedBy)
         SCOPED_TRACE(std::to_string(c.Method) + "/" + std::to_string(c.Value));
         std::uint64_t target = 0;
         EXPECT_EQ(Answer_Of(file, c.Method, c.Value, &target), c.Answer);
-        if (c.Answer == 1)
+        if (c.Answer == 1) {
             EXPECT_EQ(target, first_chunk + 10 * c.Frame);
+        }
     }
     EXPECT_EQ(Answer_Of(file, 4, 0), 0);
 
