@@ -104,16 +104,8 @@ void File_Mpeg4::Read_Sample()
         Frame_Info.Frame_Duration = All_Ones;
         if (track.stts_Durations_Pos < track.stts_Durations.size()) {
             const Mpeg4_Stts_Duration& range = track.stts_Durations[track.stts_Durations_Pos];
-            // In 128 bits: at 90 kHz the tick count passes what a 64-bit product with
-            // 10^9 holds after 55 hours.
-            const unsigned __int128 ticks =
-                static_cast<unsigned __int128>(Sat_Sub(track.stts_FramePos, range.Pos_Begin)) * range.SampleDuration
-                + range.DTS_Begin;
-            if (track.mdhd_TimeScale != 0) {
-                const unsigned __int128 ns = ticks * 1000000000u / track.mdhd_TimeScale
-                                             + std::uint64_t(std::max<std::int64_t>(TimeCode_Delay, 0));
-                Frame_Info.Decode_Time = ns >= All_Ones ? All_Ones : std::uint64_t(ns);
-            }
+            Frame_Info.Decode_Time = Mpeg4_Decode_Time(range, track.stts_FramePos, track.mdhd_TimeScale,
+                                                       std::uint64_t(std::max<std::int64_t>(TimeCode_Delay, 0)));
             Frame_Info.Frame_Duration = Mpeg4_Ticks_To_Ns(range.SampleDuration, track.mdhd_TimeScale);
             ++track.stts_FramePos;
             if (track.stts_FramePos >= range.Pos_End)

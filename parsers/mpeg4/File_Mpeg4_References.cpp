@@ -41,10 +41,7 @@ void File_Mpeg4::Add_Referenced_Files()
             point.FrameNumber = sync;
             for (const Mpeg4_Stts_Duration& range : track.stts_Durations)
                 if (range.Pos_Begin <= sync && sync < range.Pos_End && track.mdhd_TimeScale != 0) {
-                    const unsigned __int128 ticks =
-                        static_cast<unsigned __int128>(sync - range.Pos_Begin) * range.SampleDuration + range.DTS_Begin;
-                    const unsigned __int128 ns = ticks * 1000000000u / track.mdhd_TimeScale + delay;
-                    point.Dts = ns >= All_Ones ? All_Ones : std::uint64_t(ns);
+                    point.Dts = Mpeg4_Decode_Time(range, sync, track.mdhd_TimeScale, delay);
                     break;
                 }
             entry.Index.Add_Entry(point);

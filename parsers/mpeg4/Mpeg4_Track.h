@@ -59,6 +59,22 @@ inline std::uint64_t Mpeg4_Ticks_To_Ns(std::uint64_t ticks, std::uint32_t time_s
     return ns >= ~std::uint64_t(0) ? ~std::uint64_t(0) : std::uint64_t(ns);
 }
 
+// The decoding time, in nanoseconds, of sample `sample` of a decode range: the ticks
+// ((sample - Pos_Begin) x SampleDuration + DTS_Begin) as nanoseconds plus `delay`,
+// exactly (in 128 bits: at 90 kHz a 64-bit product with 10^9 wraps after 55 hours).
+// All ones (unknown) for a time scale of 0 or a time past what 64 bits hold.
+inline std::uint64_t Mpeg4_Decode_Time(const Mpeg4_Stts_Duration& range, std::uint64_t sample,
+                                       std::uint32_t time_scale, std::uint64_t delay)
+{
+    if (time_scale == 0)
+        return ~std::uint64_t(0);
+    const unsigned __int128 ticks =
+        static_cast<unsigned __int128>(sample > range.Pos_Begin ? sample - range.Pos_Begin : 0) * range.SampleDuration
+        + range.DTS_Begin;
+    const unsigned __int128 ns = ticks * 1000000000u / time_scale + delay;
+    return ns >= ~std::uint64_t(0) ? ~std::uint64_t(0) : std::uint64_t(ns);
+}
+
 struct Mpeg4_Chunk_Run {
     std::uint32_t FirstChunk = 0; // counted from 1, as stored
     std::uint32_t SamplesPerChunk = 0;
