@@ -6,7 +6,11 @@
 //           moov/cmov/dcom/cmvd); bit 5: fed straight to a File_Mpeg4 that is the child of
 //           a plain parent, not through an analysis instance; bit 6: "File_ID_OnlyRoot";
 //           bit 7: the rest is a handler choice (its first byte) and the sample entries of
-//           a track with that handler, wrapped in a movie (applied before bit 4)
+//           a track with that handler, wrapped in a movie (applied before bit 4); with
+//           bit 3 of the handler byte the track has samples too: a byte whose low 4 bits
+//           plus one are the sample count, a size byte per sample, a byte of samples per
+//           chunk, a 16-bit length of the entries, the entries, and the rest is the media
+//           data the chunks follow each other in
 //   byte 1  block size of the feeds (0: the whole input at once)
 // Through an analysis instance the parser is forced by its creation name ("Mpeg4"), as
 // the push interface takes it. Every run ends the input and reads every field.
@@ -69,36 +73,107 @@ inline std::vector<std::uint8_t> Compressed_Movie(const std::uint8_t* data, std:
 }
 
 
+// A full atom's body: version and flags, then `body`.
+inline std::vector<std::uint8_t> Full(std::vector<std::uint8_t> body)
+{
+    body.insert(body.begin(), 4, 0);
+    return body;
+}
+
+// The sample tables of samples of `sizes` bytes, `per_chunk` to a chunk, chunk after
+// chunk from `media_start`: one tick each, the first a sync sample.
+inline std::vector<std::uint8_t> Sample_Tables(const std::vector<std::uint8_t>& sizes, std::uint8_t per_chunk,
+                                               std::uint64_t media_start)
+{
+    const std::uint32_t count = std::uint32_t(sizes.size());
+    std::vector<std::uint8_t> stts = Full({}), stsc = Full({}), stsz = Full({}), stco = Full({}), stss = Full({});
+    Put_BE32(stts, 1);
+    Put_BE32(stts, count);
+    Put_BE32(stts, 1);
+    Put_BE32(stsc, 1);
+    Put_BE32(stsc, 1);
+    Put_BE32(stsc, per_chunk);
+    Put_BE32(stsc, 1);
+    Put_BE32(stsz, 0);
+    Put_BE32(stsz, count);
+    std::vector<std::uint32_t> chunks;
+    std::uint64_t offset = media_start;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (per_chunk == 0 || i % per_chunk == 0)
+            chunks.push_back(std::uint32_t(offset));
+        Put_BE32(stsz, sizes[i]);
+        offset += sizes[i];
+    }
+    Put_BE32(stco, std::uint32_t(chunks.size()));
+    for (std::uint32_t chunk : chunks)
+        Put_BE32(stco, chunk);
+    Put_BE32(stss, 1);
+    Put_BE32(stss, 1);
+    std::vector<std::uint8_t> tables;
+    Put_Atom(tables, "stts", stts);
+    Put_Atom(tables, "stsc", stsc);
+    Put_Atom(tables, "stsz", stsz);
+    Put_Atom(tables, "stco", stco);
+    Put_Atom(tables, "stss", stss);
+    return tables;
+}
+
 // ftyp "qt  ", then a movie of one track whose handler is chosen by the first byte and
-// whose sample description holds the rest.
+// whose sample description holds the rest; or, with samples, ftyp, the media data and
+// the movie.
 inline std::vector<std::uint8_t> Track_With_Entries(const std::uint8_t* data, std::size_t size)
 {
     static const char* const handlers[] = {"vide", "soun", "text", "clcp", "sbtl", "tmcd", "subp", "hint"};
-    const char* handler = handlers[size ? data[0] % 8 : 0];
+    const std::uint8_t choice = size ? data[0] : 0;
+    const char* handler = handlers[choice % 8];
     if (size) {
         ++data;
         --size;
     }
-    auto full = [](std::vector<std::uint8_t> body) {
-        body.insert(body.begin(), 4, 0); // version, flags
-        return body;
-    };
-    std::vector<std::uint8_t> stsd = full({});
+    const bool with_samples = (choice & 0x08) != 0;
+    std::vector<std::uint8_t> sizes;
+    std::uint8_t per_chunk = 1;
+    if (with_samples && size >= 1) {
+        const std::size_t count = std::min<std::size_t>((data[0] & 0x0F) + 1, size - 1);
+        sizes.assign(data + 1, data + 1 + count);
+        data += 1 + count;
+        size -= 1 + count;
+        if (size >= 1) {
+            per_chunk = data[0];
+            ++data;
+            --size;
+        }
+    }
+    std::size_t entries_size = size;
+    if (with_samples && size >= 2) {
+        entries_size = std::min<std::size_t>(std::size_t(data[0]) << 8 | data[1], size - 2);
+        data += 2;
+        size -= 2;
+    }
+    std::vector<std::uint8_t> stsd = Full({});
     Put_BE32(stsd, 1);
-    stsd.insert(stsd.end(), data, data + size);
-    std::vector<std::uint8_t> tkhd = full(std::vector<std::uint8_t>(80, 0));
+    stsd.insert(stsd.end(), data, data + std::min(entries_size, size));
+    const std::uint8_t* media = data + std::min(entries_size, size);
+    const std::size_t media_size = size - std::min(entries_size, size);
+
+    std::vector<std::uint8_t> tkhd = Full(std::vector<std::uint8_t>(80, 0));
     tkhd[15] = 1;                      // track ID 1
     tkhd[41] = tkhd[57] = 1;           // the identity matrix: a and d 1.0 (16.16),
     tkhd[72] = 0x40;                   // w 1.0 (2.30)
     tkhd[76] = 0x01, tkhd[77] = 0x40;  // width 320 (16.16)
     tkhd[81] = 0xF0;                   // height 240
-    std::vector<std::uint8_t> mdhd = full(std::vector<std::uint8_t>(20, 0));
+    std::vector<std::uint8_t> mdhd = Full(std::vector<std::uint8_t>(20, 0));
     mdhd[14] = 0x03, mdhd[15] = 0xE8;  // time scale 1000
-    std::vector<std::uint8_t> hdlr = full({0, 0, 0, 0});
+    std::vector<std::uint8_t> hdlr = Full({0, 0, 0, 0});
     hdlr.insert(hdlr.end(), handler, handler + 4);
     hdlr.insert(hdlr.end(), 13, 0);
+    const std::vector<std::uint8_t> ftyp = {'q', 't', ' ', ' ', 0, 0, 2, 0};
     std::vector<std::uint8_t> stbl, minf, mdia, trak, moov, file;
     Put_Atom(stbl, "stsd", stsd);
+    if (with_samples) {
+        const std::vector<std::uint8_t> tables = Sample_Tables(sizes, per_chunk, 8 + ftyp.size() + 8);
+        stbl.insert(stbl.end(), tables.begin(), tables.end());
+    }
     Put_Atom(minf, "stbl", stbl);
     Put_Atom(mdia, "mdhd", mdhd);
     Put_Atom(mdia, "hdlr", hdlr);
@@ -106,7 +181,9 @@ inline std::vector<std::uint8_t> Track_With_Entries(const std::uint8_t* data, st
     Put_Atom(trak, "tkhd", tkhd);
     Put_Atom(trak, "mdia", mdia);
     Put_Atom(moov, "trak", trak);
-    Put_Atom(file, "ftyp", {'q', 't', ' ', ' ', 0, 0, 2, 0});
+    Put_Atom(file, "ftyp", ftyp);
+    if (with_samples)
+        Put_Atom(file, "mdat", std::vector<std::uint8_t>(media, media + media_size));
     Put_Atom(file, "moov", moov);
     return file;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "config/Options_PerFile.h"
+#include "parsers/disc/File__Linked_Files.h"
 
 namespace QuorvintaLib {
 

@@ -16,8 +16,15 @@
 // hand-off of elementary stream descriptors), File_Mpeg4_Visual_Entry.cpp,
 // File_Mpeg4_Text_Entry.cpp (text, caption and time-code entries),
 // File_Mpeg4_Sound_Children.cpp and File_Mpeg4_Visual_Children.cpp (the atoms inside
-// sample entries), and File_Mpeg4_Names.* (vendor, language and metadata-field tables).
-// The codec parsers a track gets are made through Mpeg4_Codec_Makers.h.
+// sample entries), File_Mpeg4_Meta.cpp (metadata atoms), File_Mpeg4_User_Data.cpp (user
+// data and the top-level side atoms), File_Mpeg4_Fragment.cpp (movie fragments),
+// File_Mpeg4_Sample_Map.cpp (the list of samples and the return to them),
+// File_Mpeg4_Media_Data.cpp (the media data atom and the delivery of each sample),
+// File_Mpeg4_Seek.cpp, File_Mpeg4_Finish.cpp (the finish: flow and timing),
+// File_Mpeg4_Finish_Parsers.cpp (track parsers, time codes, corrections),
+// File_Mpeg4_References.cpp (referenced media files), File_Mpeg4_Commercial.cpp, and
+// File_Mpeg4_Names.* (vendor, language and metadata-field tables). The codec parsers a
+// track gets are made through Mpeg4_Codec_Makers.h.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +39,7 @@
 namespace QuorvintaLib {
 
 class File_Mpeg4_Descriptors;
+class File__Linked_Files;
 struct Mpeg4_Codec_Settings;
 
 // A WAVEFORMATEX (little-endian), as QuickTime sound entries carry it.
@@ -59,9 +67,12 @@ public:
     // ---- Framework operations ------------------------------------------------------------
     void On_Position_Reset() override;
     void On_Format_Confirmed() override;
+    void On_Conclude() override;
+    int Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id) override;
     bool Check_Element_Header() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;
+    bool Return_After_End() override;
 
     // ---- Element header (File_Mpeg4.cpp) -------------------------------------------------
     void Read_Atom_Header();
@@ -97,9 +108,102 @@ public:
     void Read_Jpeg2000_Colour();
     void Read_Jpeg2000_Image_Header();
     void Read_Caption_Data();
-    void Read_Media_Data();
     // Hands the frame information of this parser to a track parser before a feed.
     void Copy_Frame_Info_To(File__Analyze& child) const;
+
+    // ---- Media data and samples (File_Mpeg4_Media_Data.cpp) ----------------------------
+    void Read_Media_Data();
+    void Read_Sample();
+    void Go_To_Next_Sample();
+    // The key-frame mark of sample `number` of a track.
+    static bool Is_Sync_Sample(Mpeg4_Track& track, std::uint64_t number);
+    // The time-code start, from the first sample of a time-code track that another
+    // track references.
+    void Take_TimeCode_Delay(std::uint32_t track_id, Mpeg4_Track& track);
+
+    // ---- The list of samples (File_Mpeg4_Sample_Map.cpp) -------------------------------
+    void Rescale_Ima_Tracks();
+    void Build_Sample_Positions();
+    void List_Track_Samples(std::uint32_t track_id, Mpeg4_Track& track);
+    // Closes every element level, opens one and jumps to a listed sample.
+    void Start_Sample_Pass(std::map<std::uint64_t, Mpeg4_Sample_Position>::iterator entry);
+
+    // ---- Movie fragments (File_Mpeg4_Fragment.cpp) --------------------------------------
+    void Read_Movie_Extends_Header();
+    void Read_Track_Extends();
+    void Read_Movie_Fragment();
+    void Read_Track_Fragment_Header();
+    void Read_Track_Fragment_Run();
+    void Read_Fragment_Sample_Dependency();
+    void Read_Fragment_Random_Access();
+
+    // ---- Metadata (File_Mpeg4_Meta.cpp) ---------------------------------------------------
+    void Enter_Movie_Meta();
+    void Enter_Item_List();
+    void Read_Meta_Handler();
+    void Read_Meta_Keys();
+    void Read_Meta_Key();
+    void Read_Meta_Item();
+    void Read_Meta_Item_Data();
+    void Read_Meta_Bxml();
+    void Read_Meta_Xml();
+    // The value of a "data" atom as its type says; false when the item wrote its own
+    // fields (or nothing) and no value is left to write.
+    bool Take_Meta_Value(std::uint32_t item, WideText& value);
+    void Put_Meta_Value(std::uint32_t item, WideText value);
+    void Put_Cover(const std::uint8_t* bytes, std::uint64_t length);
+
+    // ---- User data and side atoms (File_Mpeg4_User_Data.cpp) -----------------------------
+    void Read_Chapter_List();
+    void Read_Classification();
+    void Read_Keywords();
+    void Read_Rating();
+    void Read_Recording_Year();
+    void Read_Location();
+    void Read_Id3_Tag();
+    void Read_DcMD_Cmbo();
+    void Read_Print_To_Video();
+    void Read_User_Meta();
+    void Read_Meta_Item_Mean();
+    void Read_Meta_Item_Name();
+    void Read_User_Data_Item();
+    void Read_Package();
+    void Read_Preview();
+    void Read_Red_Header();
+    void Read_Red_Audio();
+    void Read_Red_Video();
+    void Pass_Whole_Atom();
+    void Pass_Atom_As_Text();
+    // A text of the rest of the atom: UTF-16 big-endian behind FE FF, else UTF-8.
+    void Take_Marked_Text(std::uint64_t length, WideText& out);
+    void Read_QuickTime_Text_Item(const std::string& name);
+
+    // ---- Seeking (File_Mpeg4_Seek.cpp) -------------------------------------------------
+    int Seek_To_Frame(const Mpeg4_Track& track, std::uint64_t frame);
+    // The index of the chunk holding sample `sample`, from the sample-to-chunk runs; all
+    // ones when the tables do not reach it.
+    static std::uint64_t Chunk_Of_Sample(const Mpeg4_Track& track, std::uint64_t sample);
+    int Seek_To_Offset(const Mpeg4_Track& track, std::uint64_t offset);
+    const Mpeg4_Track* Seek_Reference_Track() const;
+
+    // ---- The finish (File_Mpeg4_Finish.cpp, _Finish_Parsers.cpp, _References.cpp,
+    // _Commercial.cpp) ----------------------------------------------------------------------
+    void Conclude_Caption_Tracks();
+    void Finish_Track_Timing(Mpeg4_Track& track);
+    void Finish_Edit_Delay(Mpeg4_Track& track);
+    void Finish_Media_Timing(Mpeg4_Track& track);
+    void Finish_Frame_Rate(Mpeg4_Track& track);
+    void Associate_TimeCode(std::uint32_t track_id);
+    void Merge_Track_Parser(Mpeg4_Track& track);
+    void Merge_Grouped_Streams(Mpeg4_Track& track, File__Analyze& parser);
+    void Split_Streams_Carried_In_Video(Mpeg4_Track& track, File__Analyze& parser);
+    void Correct_Picture_And_Sound(Mpeg4_Track& track);
+    void Finish_After_Tracks();
+    void Add_Referenced_Files();
+    void Fill_Commercial_Names();
+    // A field of the track's stream, written only when its kind has that field.
+    void Put_Track_Field(const Mpeg4_Track& track, const char* name, const WideText& value, bool replace);
+    WideText Track_Field(const Mpeg4_Track& track, const char* name) const;
 
     // ---- Movie atoms (File_Mpeg4_Movie.cpp) ---------------------------------------------
     void Read_Movie();
@@ -263,21 +367,32 @@ public:
     std::uint64_t tfhd_BaseDataOffset = All_Ones;
     std::uint32_t tfhd_DefaultSampleDuration = 0;
     std::uint32_t tfhd_DefaultSampleSize = 0;
+    // What the runs without per-sample sizes have claimed so far: together they cannot
+    // hold more bytes than the input (or, of an input of unknown size, a fixed count).
+    std::uint64_t Fragment_Default_Bytes = 0;
+    std::uint64_t Fragment_Default_Samples = 0;
     std::uint32_t ftyp_MajorBrand = 0;
     bool mdat_Pos_Built = false;
     bool mdat_Pos_Reading = false;        // the element header walks mdat_Pos
     bool IsFragmented = false;
     std::map<std::uint32_t, Mpeg4_Track> Tracks;
     Mpeg4_Track* Current_Track = nullptr; // an entry of Tracks, or none
-    // The referenced media files (a QuickTime reference movie) join with the helper that
-    // opens them; until then tracks only record their File_Name.
+    std::unique_ptr<File__Linked_Files> ReferenceFiles; // the media files tracks reference
     bool ReferenceFiles_Pending = false;
     std::map<std::uint64_t, Mpeg4_Sample_Position> mdat_Pos;
     std::map<std::uint64_t, Mpeg4_Sample_Position>::iterator mdat_Pos_Current;
     std::vector<std::uint32_t> Priority_TrackIDs;
     bool mdat_Pos_AllTracks = false;
-    std::uint64_t TimeCode_FirstFrame = 0;
-    std::uint64_t TimeCode_Delay = 0;
+    // The first frame of the time code and that as nanoseconds, signed: a time code with
+    // negative times may start before zero. Only a positive delay is added to the decoding
+    // times delivered.
+    std::int64_t TimeCode_FirstFrame = 0;
+    std::int64_t TimeCode_Delay = 0;
+
+    // The IMA ADPCM sizes were brought to the bytes stored.
+    bool Ima_Rescaled = false;
+    // The finish of the tracks ran (a conclusion paused in next-packet mode runs again).
+    bool Tracks_Finished = false;
 
     // A compressed movie atom is being parsed from its decompressed bytes: another one
     // met inside is passed over (one level only).

@@ -7,8 +7,8 @@
 // unread; C marks a container (its children follow) and runs its handler at once; Cw is
 // a container whose handler reads a fixed part first (a sample entry), run once the whole
 // atom is in the buffer when it fits the held-back limit; S skips; Wn and Cn first pass n
-// bytes of fixed header. Rows join as their handlers are built: the metadata under "meta"
-// and "udta", the fragment atoms under "moof" and "mvex", and the samples under "mdat".
+// bytes of fixed header. The samples inside "mdat" are read in the sample mode, which
+// does not walk the tree.
 #include "parsers/mpeg4/File_Mpeg4.h"
 
 #include <algorithm>
@@ -247,21 +247,109 @@ constexpr Atom_Row Compressed_Movie_Rows[] = {
 };
 constexpr Atom_Node Compressed_Movie = Node(Compressed_Movie_Rows);
 
+// The metadata item list (ilst) of a meta atom: every code is an item.
+constexpr Atom_Row Meta_Item_Rows[] = {
+    W("data", &File_Mpeg4::Read_Meta_Item_Data),
+    W("mean", &File_Mpeg4::Read_Meta_Item_Mean),
+    W("name", &File_Mpeg4::Read_Meta_Item_Name),
+};
+constexpr Atom_Node Meta_Item = Node(Meta_Item_Rows);
+constexpr Atom_Row Item_List_Any_Row = C("    ", &File_Mpeg4::Read_Meta_Item, &Meta_Item);
+constexpr Atom_Row Item_List_Rows[] = {Item_List_Any_Row};
+constexpr Atom_Node Item_List = Node(Item_List_Rows, &Item_List_Any_Row);
+
+constexpr Atom_Row Meta_Keys_Rows[] = {W("mdta", &File_Mpeg4::Read_Meta_Key)};
+constexpr Atom_Node Meta_Keys = Node(Meta_Keys_Rows);
+
+// moov/meta, whose atom has no version and flags (QuickTime), and udta/meta, which has.
+constexpr Atom_Row Movie_Meta_Rows[] = {
+    W("bxml", &File_Mpeg4::Read_Meta_Bxml),
+    W("hdlr", &File_Mpeg4::Read_Meta_Handler),
+    C("ilst", &File_Mpeg4::Enter_Item_List, &Item_List),
+    C("keys", &File_Mpeg4::Read_Meta_Keys, &Meta_Keys),
+    W("xml ", &File_Mpeg4::Read_Meta_Xml),
+};
+constexpr Atom_Node Movie_Meta = Node(Movie_Meta_Rows);
+constexpr Atom_Row User_Meta_Rows[] = {
+    W("hdlr", &File_Mpeg4::Read_Meta_Handler),
+    C("ilst", &File_Mpeg4::Enter_Item_List, &Item_List),
+};
+constexpr Atom_Node User_Meta = Node(User_Meta_Rows);
+
+// moov/udta: every code not listed is a text item.
+constexpr Atom_Row DcME_Rows[] = {P("Keyw"), P("Mtmd"), Wn("Rate", 2)};
+constexpr Atom_Node DcME = Node(DcME_Rows);
+constexpr Atom_Row DcMD_Rows[] = {W("Cmbo", &File_Mpeg4::Read_DcMD_Cmbo), C("DcME", nullptr, &DcME)};
+constexpr Atom_Node DcMD = Node(DcMD_Rows);
+constexpr Atom_Row Hint_Info_Rows[] = {W("rtp ", &File_Mpeg4::Pass_Whole_Atom)};
+constexpr Atom_Node Hint_Info = Node(Hint_Info_Rows);
+constexpr Atom_Row Tag_Segment_Rows[] = {P("tshd")};
+constexpr Atom_Node Tag_Segment = Node(Tag_Segment_Rows);
+constexpr Atom_Row Tags_Rows[] = {P("meta"), C("tseg", nullptr, &Tag_Segment)};
+constexpr Atom_Node Tags = Node(Tags_Rows);
+constexpr Atom_Row User_Data_Any_Row = W("    ", &File_Mpeg4::Read_User_Data_Item);
+constexpr Atom_Row User_Data_Rows[] = {
+    P("AllF"), P("FIEL"), P("FXTC"), P("LOOP"), P("Sel0"), P("WLOC"), P("XMP_"), P("hinf"), P("ndrm"), P("nsav"),
+    C("DcMD", nullptr, &DcMD),
+    W("ID32", &File_Mpeg4::Read_Id3_Tag),
+    W("MCPS", &File_Mpeg4::Pass_Atom_As_Text),
+    W("chpl", &File_Mpeg4::Read_Chapter_List),
+    W("clsf", &File_Mpeg4::Read_Classification),
+    W("hinv", &File_Mpeg4::Pass_Whole_Atom),
+    C("hnti", nullptr, &Hint_Info),
+    W("kywd", &File_Mpeg4::Read_Keywords),
+    W("loci", &File_Mpeg4::Read_Location),
+    C("meta", &File_Mpeg4::Read_User_Meta, &User_Meta),
+    W("ptv ", &File_Mpeg4::Read_Print_To_Video),
+    W("rtng", &File_Mpeg4::Read_Rating),
+    C("tags", nullptr, &Tags),
+    W("yrrc", &File_Mpeg4::Read_Recording_Year),
+};
+constexpr Atom_Node User_Data = Node(User_Data_Rows, &User_Data_Any_Row, true);
+
+// moov/mvex (ISO/IEC 14496-12 8.8.1 to 8.8.3).
+constexpr Atom_Row Movie_Extends_Rows[] = {
+    W("mehd", &File_Mpeg4::Read_Movie_Extends_Header),
+    W("trex", &File_Mpeg4::Read_Track_Extends),
+};
+constexpr Atom_Node Movie_Extends = Node(Movie_Extends_Rows);
+
 constexpr Atom_Row Movie_Rows[] = {
     C("cmov", &File_Mpeg4::Enter_Compressed_Movie, &Compressed_Movie),
     W("ctab", &File_Mpeg4::Read_Colour_Table),
     W("iods", &File_Mpeg4::Read_Initial_Object_Descriptor),
+    C("meta", &File_Mpeg4::Enter_Movie_Meta, &Movie_Meta),
+    C("mvex", nullptr, &Movie_Extends),
     W("mvhd", &File_Mpeg4::Read_Movie_Header),
     C("trak", &File_Mpeg4::Read_Track, &Track),
+    C("udta", nullptr, &User_Data),
 };
 constexpr Atom_Node Movie = Node(Movie_Rows);
 
-constexpr Atom_Row Movie_Fragment_Rows[] = {C("traf", &File_Mpeg4::Enter_Track_Fragment, nullptr)};
+// moof and mfra (ISO/IEC 14496-12 8.8.4 to 8.8.11).
+constexpr Atom_Row Track_Fragment_Rows[] = {
+    W("sdtp", &File_Mpeg4::Read_Fragment_Sample_Dependency),
+    W("tfhd", &File_Mpeg4::Read_Track_Fragment_Header),
+    W("trun", &File_Mpeg4::Read_Track_Fragment_Run),
+};
+constexpr Atom_Node Track_Fragment = Node(Track_Fragment_Rows);
+constexpr Atom_Row Movie_Fragment_Rows[] = {
+    W("mfhd", &File_Mpeg4::Read_Version_Flags_Value),
+    C("traf", &File_Mpeg4::Enter_Track_Fragment, &Track_Fragment),
+};
 constexpr Atom_Node Movie_Fragment = Node(Movie_Fragment_Rows);
+constexpr Atom_Row Fragment_Random_Access_Rows[] = {
+    W("mfro", &File_Mpeg4::Read_Version_Flags_Value),
+    W("tfra", &File_Mpeg4::Read_Fragment_Random_Access),
+};
+constexpr Atom_Node Fragment_Random_Access = Node(Fragment_Random_Access_Rows);
 
 
 constexpr Atom_Row Top_Level_Rows[] = {
     P("PICT"), P("RDAO"), P("RDAS"), P("RDVO"), P("RDVS"), P("REOB"),
+    W("RED1", &File_Mpeg4::Read_Red_Header),
+    W("REDA", &File_Mpeg4::Read_Red_Audio),
+    W("REDV", &File_Mpeg4::Read_Red_Video),
     W("cdat", &File_Mpeg4::Read_Caption_Data),
     W("cdt2", &File_Mpeg4::Read_Caption_Data),
     C("free", &File_Mpeg4::Read_Free, nullptr),
@@ -273,8 +361,11 @@ constexpr Atom_Row Top_Level_Rows[] = {
     W("jp2c", &File_Mpeg4::Read_Jpeg2000_Codestream),
     C("jp2h", &File_Mpeg4::Read_Jpeg2000_Header, &Jpeg2000_Header),
     C("mdat", &File_Mpeg4::Read_Media_Data, nullptr),
-    C("moof", nullptr, &Movie_Fragment),
+    C("mfra", nullptr, &Fragment_Random_Access),
+    C("moof", &File_Mpeg4::Read_Movie_Fragment, &Movie_Fragment),
     C("moov", &File_Mpeg4::Read_Movie, &Movie),
+    W("pckg", &File_Mpeg4::Read_Package),
+    W("pnot", &File_Mpeg4::Read_Preview),
 };
 constexpr Atom_Node Top_Level = Node(Top_Level_Rows);
 
@@ -294,10 +385,11 @@ const Atom_Row* Find_Row(const Atom_Node& node, std::uint64_t id)
 
 void File_Mpeg4::Read_Element_Body()
 {
-    // While samples are read every element is a sample, whatever its id. Their reader
-    // comes with the sample delivery; until then the framework passes them.
-    if (mdat_Pos_Reading)
+    // While samples are read every element is a sample, whatever its id.
+    if (mdat_Pos_Reading) {
+        Read_Sample();
         return;
+    }
     if (Level == 0)
         return;
 

@@ -149,17 +149,6 @@ void File_Mpeg4::Read_Jpeg2000_Codestream()
         ++Frame_Number;
 }
 
-void File_Mpeg4::Read_Media_Data()
-{
-    if (!Is_Recognised()) {
-        Confirm_Format();
-        Put_Field_Named(Stream_General, 0, "Format", u"QuickTime"); // a file type's "MPEG-4" stays
-    }
-    // The samples are read after the atom pass, from the sample tables: the content is
-    // passed over here.
-    Pass_Container();
-}
-
 void File_Mpeg4::Read_Caption_Data()
 {
     // The two caption fields of a caption file are held as tracks 1 and 2.

@@ -48,6 +48,33 @@ struct Mpeg4_Sample_Position {
     std::uint64_t Size = 0;
 };
 
+// Media ticks as nanoseconds, exactly: the product is taken in 128 bits, so that a long
+// track of a fine time scale does not wrap. All ones (unknown) for a time scale of 0 or
+// a time past what 64 bits hold.
+inline std::uint64_t Mpeg4_Ticks_To_Ns(std::uint64_t ticks, std::uint32_t time_scale)
+{
+    if (time_scale == 0)
+        return ~std::uint64_t(0);
+    const unsigned __int128 ns = static_cast<unsigned __int128>(ticks) * 1000000000u / time_scale;
+    return ns >= ~std::uint64_t(0) ? ~std::uint64_t(0) : std::uint64_t(ns);
+}
+
+// The decoding time, in nanoseconds, of sample `sample` of a decode range: the ticks
+// ((sample - Pos_Begin) x SampleDuration + DTS_Begin) as nanoseconds plus `delay`,
+// exactly (in 128 bits: at 90 kHz a 64-bit product with 10^9 wraps after 55 hours).
+// All ones (unknown) for a time scale of 0 or a time past what 64 bits hold.
+inline std::uint64_t Mpeg4_Decode_Time(const Mpeg4_Stts_Duration& range, std::uint64_t sample,
+                                       std::uint32_t time_scale, std::uint64_t delay)
+{
+    if (time_scale == 0)
+        return ~std::uint64_t(0);
+    const unsigned __int128 ticks =
+        static_cast<unsigned __int128>(sample > range.Pos_Begin ? sample - range.Pos_Begin : 0) * range.SampleDuration
+        + range.DTS_Begin;
+    const unsigned __int128 ns = ticks * 1000000000u / time_scale + delay;
+    return ns >= ~std::uint64_t(0) ? ~std::uint64_t(0) : std::uint64_t(ns);
+}
+
 struct Mpeg4_Chunk_Run {
     std::uint32_t FirstChunk = 0; // counted from 1, as stored
     std::uint32_t SamplesPerChunk = 0;
@@ -71,6 +98,7 @@ struct Mpeg4_Track {
     std::vector<std::uint64_t> stsz_Total;   // every sample size read
     std::uint64_t stsz_StreamSize = 0;
     std::vector<std::uint64_t> stss;         // sync samples, numbered from 0; empty: all are
+    std::vector<std::uint64_t> stss_Sorted;  // the same in ascending order, for the key-frame marks
     std::vector<Mpeg4_Time_To_Sample> stts;  // as stored, in arrival order
     std::uint64_t stsz_Sample_Size = 0;      // the common size; 0 when sizes are listed
     std::uint64_t stsz_Sample_Multiplier = 1; // bytes per counted unit of constant-size sound

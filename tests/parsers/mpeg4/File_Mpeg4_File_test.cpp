@@ -123,28 +123,18 @@ TEST(Mpeg4_File, CaptionFile)
     EXPECT_NE(payloads[1].find("levels=[2/8/9]"), std::string::npos) << payloads[1];
 }
 
-namespace {
-
-// After a track-fragment run that gave no data position.
-class Run_Without_Offset : public File_Mpeg4 {
-public:
-    Run_Without_Offset() { trun_Has_DataOffset = false; }
-};
-
-} // namespace
-
 TEST(Mpeg4_File, FreeSpaceAfterAFragmentRun)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    const auto make = [] { return std::make_unique<Run_Without_Offset>(); };
-    const Bytes fragment = Atom("moof", Atom("traf"));
+    // A track-fragment run that gave no data position.
+    const Bytes fragment = Atom("moof", Atom("traf", Full_Atom("trun", 0, 0, U32(0))));
     // Its samples are taken to lie in the free space that follows.
     const Bytes with_track = Cat({Ftyp("iso5"), Atom("moov", Cat({Mvhd(600, 0), Trak(1, "vide", {})})), fragment,
                                   Atom("free", Bytes(40, 0))});
-    Mpeg4_Result r = Parse(with_track, nullptr, make);
+    Mpeg4_Result r = Parse(with_track);
     EXPECT_EQ(r.Track(1).stco, (std::vector<std::uint64_t>{with_track.size() - 40}));
     // Without a track there is nowhere to put it.
-    r = Parse(Cat({Ftyp("iso5"), fragment, Atom("free", Bytes(40, 0))}), nullptr, make);
+    r = Parse(Cat({Ftyp("iso5"), fragment, Atom("free", Bytes(40, 0))}));
     EXPECT_TRUE(r.Tracks.empty());
     EXPECT_EQ(r.Field("General/0/Format"), "MPEG-4");
 }

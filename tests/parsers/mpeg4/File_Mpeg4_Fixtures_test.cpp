@@ -82,6 +82,70 @@ TEST(Mpeg4_Fixtures, QuickTimeMovies)
                             });
 }
 
+TEST(Mpeg4_Fixtures, TheFinishOfTheFixtures)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The media data atom's offset, its size and the bytes after it; the edit lists'
+    // delays; the header cutting the sound's last samples.
+    const std::initializer_list<Expected_Field> a_streams = {
+        {Stream_Video, 0, u"FrameRate", "25.000"},
+        {Stream_Video, 0, u"FrameRate_Mode", "CFR"},
+        {Stream_Video, 0, u"Delay", "-80"},
+        {Stream_Video, 0, u"Delay_Source", "Container"},
+        {Stream_Video, 0, u"FrameCount", "50"},
+        {Stream_Audio, 0, u"Delay", "-21"},
+        {Stream_Audio, 0, u"Duration", "2000"},
+        {Stream_Audio, 0, u"Source_Duration", "2021"},
+        {Stream_Audio, 0, u"FrameCount", "94"},
+        {Stream_Audio, 0, u"Source_FrameCount", "95"},
+        {Stream_General, 0, u"Encoded_Application", "Lavf59.27.100"},
+    };
+    Expect_Fields("a.mp4", a_streams);
+    Expect_Fields("a.mp4", {
+                               {Stream_General, 0, u"HeaderSize", "40"},
+                               {Stream_General, 0, u"DataSize", "43633"},
+                               {Stream_General, 0, u"FooterSize", "2884"},
+                               {Stream_General, 0, u"IsStreamable", "No"},
+                           });
+    Expect_Fields("a-faststart.mp4", a_streams);
+    Expect_Fields("a-faststart.mp4", {{Stream_General, 0, u"IsStreamable", "Yes"}, {Stream_General, 0, u"FooterSize", "0"}});
+    std::uint64_t video_bytes = 0;
+    const Mpeg4_Result tables = Parse(Read_Fixture("a.mp4"));
+    for (std::uint64_t size : tables.Track(1).stsz_Total)
+        video_bytes += size;
+    const std::string video_size = std::to_string(video_bytes); // the sum of the sample sizes
+    Expect_Fields("a.mp4", {{Stream_Video, 0, u"StreamSize", video_size.c_str()}});
+    Expect_Fields("a-frag.mp4", {{Stream_Video, 0, u"FrameCount", "50"}, {Stream_Video, 0, u"Duration", "2000"}});
+
+    // The DV parser's fields merged, the container's duration kept; a QuickTime text item.
+    Expect_Fields("dv25.mov", {
+                                  {Stream_General, 0, u"Encoded_Application", "Lavf59.27.100"},
+                                  {Stream_Video, 0, u"Format", "DV"},
+                                  {Stream_Video, 0, u"Width", "720"},
+                                  {Stream_Video, 0, u"Height", "576"},
+                                  {Stream_Video, 0, u"FrameRate", "25.000"},
+                                  {Stream_Video, 0, u"Duration", "200"},
+                              });
+    // The time code starts at one hour.
+    Expect_Fields("tc.mov", {
+                                {Stream_Video, 0, u"Delay", "3599920"},
+                                {Stream_Video, 0, u"Delay_Settings", "DropFrame=No / 24HourMax=No / IsVisual=No"},
+                                {Stream_Audio, 0, u"Delay", "3600000"},
+                            });
+    // Item lists, and a chapter list as a Menu stream beside the chapter track.
+    Expect_Fields("meta.mp4", {
+                                  {Stream_General, 0, u"Title", "T"},
+                                  {Stream_General, 0, u"Performer", "A"},
+                                  {Stream_General, 0, u"Album", "B"},
+                                  {Stream_General, 0, u"Track/Position", "3"},
+                                  {Stream_General, 0, u"Track/Position_Total", "12"},
+                                  {Stream_General, 0, u"Encoded_Application", "Lavf59.27.100"},
+                                  {Stream_Menu, 0, u"00:00:00.000", "Intro"},
+                                  {Stream_Menu, 0, u"00:00:01.000", "Main"},
+                                  {QuorvintaLib::Stream_Text, 0, u"ID", "3"},
+                              });
+}
+
 TEST(Mpeg4_Fixtures, EveryFixtureInBlocks)
 {
     QuorvintaTest::Global_Settings_Guard restore;
@@ -135,12 +199,13 @@ TEST(Mpeg4_Fixtures, SampleDescriptionsOfTheTracks)
                                {Stream_Audio, 0, u"CodecID", "40"}, // the object type of the esds
                                {Stream_Audio, 0, u"Channel(s)", "2"},
                                {Stream_Audio, 0, u"SamplingRate", "48000"},
-                               {Stream_Audio, 0, u"BitRate_Nominal", "128058"},
+                               {Stream_Audio, 0, u"BitRate", "128058"}, // the nominal rate, which the measured one matches
+                               {Stream_Audio, 0, u"BitRate_Nominal", ""},
                                {Stream_Audio, 0, u"BitDepth", ""},
                            });
     Expect_Fields("dv25.mov", {
                                   {Stream_Video, 0, u"Format", "DV"},
-                                  {Stream_Video, 0, u"Codec", "dvcp"},
+                                  {Stream_Video, 0, u"Codec/CC", "dvcp"},
                                   {Stream_Video, 0, u"Width", "720"},
                                   {Stream_Video, 0, u"Height", "576"},
                                   {Stream_Audio, 0, u"Codec/CC", "sowt"},
@@ -164,7 +229,9 @@ TEST(Mpeg4_Fixtures, TrackParsers)
     QuorvintaTest::Global_Settings_Guard restore;
     const Mpeg4_Result a = Parse_Recorded(Read_Fixture("a.mp4"));
     EXPECT_TRUE(Has_Words(Parser_Of(a, 1), "Avc kind=1 whole avcC"));
-    EXPECT_TRUE(Has_Words(Parser_Of(a, 2), "Aac fed=119056E500 kind=2"));
+    // Its AudioSpecificConfig first, then the samples.
+    EXPECT_TRUE(Has_Words(Parser_Of(a, 2), "Aac kind=2"));
+    EXPECT_NE(Parser_Of(a, 2).find("fed=119056E500"), std::string::npos);
     const Mpeg4_Result dv = Parse_Recorded(Read_Fixture("dv25.mov"));
     EXPECT_TRUE(Has_Words(Parser_Of(dv, 1), "DvDif kind=1"));
     // The two mono tracks make a pair; the time code gets its parser at 25 frames a second.
@@ -172,7 +239,8 @@ TEST(Mpeg4_Fixtures, TrackParsers)
     EXPECT_TRUE(Has_Words(Parser_Of(tc, 2), "ChannelGrouping group=0/2/3/48000/- demux=4"));
     EXPECT_TRUE(Has_Words(Parser_Of(tc, 3), "ChannelGrouping group=1/2/3/0/2/shared demux=4"));
     EXPECT_TRUE(Has_Words(Parser_Of(tc, 4), "TimeCode rate=25 tc=1"));
-    EXPECT_NE(tc.Extra.find("must_parse=1 priority=4 "), std::string::npos) << tc.Extra;
+    // The time-code track was read first and left the list of priorities.
+    EXPECT_NE(tc.Extra.find("must_parse=1 priority=\n"), std::string::npos) << tc.Extra;
 }
 
 TEST(Mpeg4_Fixtures, DecoderInitialisationData)
@@ -187,9 +255,10 @@ TEST(Mpeg4_Fixtures, DecoderInitialisationData)
     std::vector<std::string> v3;
     std::istringstream lines(r.Run.Events);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("payload v3", 0) == 0)
+        if (line.rfind("payload v3", 0) == 0 && line.find(" kind=2 ") != std::string::npos)
             v3.push_back(line);
     ASSERT_EQ(v3.size(), 2u) << r.Run.Events;
+    EXPECT_LT(r.Run.Events.find(v3[1]), r.Run.Events.find(" kind=0 "));
     const std::size_t avcc = std::string(file.begin(), file.end()).find("avcC") - 4;
     const std::uint32_t avcc_size = std::uint32_t(file[avcc]) << 24 | file[avcc + 1] << 16 | file[avcc + 2] << 8 | file[avcc + 3];
     EXPECT_NE(v3[0].find("word=09AF0003"), std::string::npos) << v3[0];
@@ -202,5 +271,5 @@ TEST(Mpeg4_Fixtures, DecoderInitialisationData)
         Parse(file, [](QuorvintaLib::Options_PerFile& config) { config.Write_Demux_InitData(true); });
     const std::string content(file.begin() + avcc + 8, file.begin() + avcc + avcc_size);
     EXPECT_EQ(field.Field("Video/0/Demux_InitBytes"), QuorvintaLib::Encode_Base64(content));
-    EXPECT_EQ(field.Run.Events.find("payload"), std::string::npos);
+    EXPECT_EQ(field.Run.Events.find(" kind=2 "), std::string::npos);
 }

@@ -149,13 +149,13 @@ const std::string Gap = std::to_string(File_Mpeg4::Sample_Gap_Id);
 TEST(Mpeg4_Header, SamplesAreReadAtTheirPositions)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    // The pass of all tracks but time code: the gaps are passed as elements of no track,
-    // a sample of no bytes is no element, every split gives the same elements.
-    EXPECT_EQ(Walk(Interleaved, true),
-              Gap + "@0+10 1@10+20 " + Gap + "@30+10 2@40+30 1@70+5 " + Gap + "@75+55 2@130+170 ");
-    // The time-code pass reads its first entry, then time-code samples only, then passes
-    // the rest of the input.
-    EXPECT_EQ(Walk(Interleaved, false), Gap + "@0+10 1@10+20 " + Gap + "@30+70 3@100+10 " + Gap + "@110+190 ");
+    // The pass of all tracks but time code: the bytes before the first sample are passed
+    // as an element of no track, a gap after a sample is jumped over, a sample of no bytes
+    // is no element, every split gives the same elements.
+    EXPECT_EQ(Walk(Interleaved, true), Gap + "@0+10 1@10+20 2@40+30 1@70+5 2@130+170 ");
+    // The time-code pass reads its first entry, then time-code samples only; after the
+    // last one the reading goes to the input's end.
+    EXPECT_EQ(Walk(Interleaved, false), Gap + "@0+10 1@10+20 3@100+10 ");
 }
 
 TEST(Mpeg4_Header, EndOfTheSamplePositionsIsNoSample)

@@ -57,7 +57,10 @@ TEST(Mpeg4_Sample_Table, CountsPastTheAtomKeepOnlyWhatWasRead)
     r = Parse_Table(Cat({Table("stss", {1, 4}, 4, 0xFFFFFFFF), Table("stts", {0x300000064ull}, 8, 0xFFFFFFFF)}));
     EXPECT_EQ(r.Track(1).stss, (std::vector<std::uint64_t>{0, 3}));
     EXPECT_EQ(r.Track(1).stts_FrameCount, 3u);
-    EXPECT_EQ(r.Field("Video/0/FrameCount"), ""); // the table is not whole
+    // The table is not whole: the three samples read are the source's, the header counts
+    // the frames of its five seconds.
+    EXPECT_EQ(r.Field("Video/0/Source_FrameCount"), "3");
+    EXPECT_EQ(r.Field("Video/0/FrameCount"), "50");
     // The other tables stop at their last whole entry.
     r = Parse_Table(Cat({Table("stco", {10, 20}, 4, 1000), Full_Atom("stsc", 0, 0, Cat({U32(1000), Be({{1, 4}, {2, 4}, {1, 4}}), U32(5)})),
                          Full_Atom("stsz", 0, 0, Cat({U32(0), U32(0xFFFFFFFF), U32(7), U32(8)}))}));
@@ -127,7 +130,9 @@ TEST(Mpeg4_Sample_Table, TimeToSample)
     EXPECT_EQ(first.stts_Durations[1].Pos_End, 100u);
     EXPECT_EQ(first.stts_Durations[1].DTS_Begin, 1001u);
     EXPECT_EQ(first.stts_Durations[1].DTS_End, 100001u);
-    EXPECT_EQ(r.Field("Video/0/FrameCount"), "100");
+    // A hundred seconds of media in a track of five: the header gives the frame count.
+    EXPECT_EQ(r.Field("Video/0/Source_FrameCount"), "100");
+    EXPECT_EQ(r.Field("Video/0/FrameCount"), "5");
 
     r = Parse_Table(Stts({{99, 1000}, {1, 500}}));
     EXPECT_EQ(r.Track(1).stts_Duration_LastFrame, 500u);
@@ -143,8 +148,8 @@ TEST(Mpeg4_Sample_Table, TimeToSample)
         EXPECT_EQ(r.Track(1).stts_Min, four ? 500u : 1000u);
         EXPECT_EQ(r.Track(1).stts_Max, 1001u);
     }
-    // Sound has no frame count from this table.
-    EXPECT_EQ(Parse_Table(Stts({{10, 1024}}), "soun").Field("Audio/0/FrameCount"), "");
+    // Sound counted in samples has no frame count.
+    EXPECT_EQ(Parse_Table(Stts({{5000, 1}}), "soun").Field("Audio/0/FrameCount"), "");
 }
 
 TEST(Mpeg4_Sample_Table, MultiplierOfConstantSizeSound)

@@ -110,7 +110,7 @@ TEST(Mpeg4_Sound_Entry, DemultiplexedTracksGetAPlainParser)
     restore.With_Demux(2);
     const Mpeg4_Result r = Parse_Sound(Stsd({Sound_Entry("twos", 2, 16, 44100)}));
     EXPECT_TRUE(Has_Words(Parser_Of(r, 1), "plain"));
-    EXPECT_EQ(Parser_Of(r, 1).find("done"), std::string::npos); // concluded with the container only
+    EXPECT_NE(Parser_Of(r, 1).find("done"), std::string::npos); // concluded with the container
     EXPECT_NE(r.Extra.find("must_parse=1"), std::string::npos);
 }
 
@@ -152,12 +152,13 @@ TEST(Mpeg4_Sound_Entry, ChannelLayouts)
     } cases[] = {
         {"layout tag 101 with 6 channels", chan(0x650006, 0, {}), "6", "Front: L R", "L R"},
         {"the bitmap", chan(0x10000, 0x3F, {}), "6", "Front: L C R, Back: L R, LFE", "L R C LFE Ls Rs"},
-        {"an empty bitmap", chan(0x10000, 0, {}), "2", "", ""},
+        {"an empty bitmap", chan(0x10000, 0, {}), "2", "Front: L R", "L R"},
         {"labels 1, 2, 3", chan(0, 0, {1, 2, 3}), "3", "Front: L C R", "L R C"},
         {"a label above 31: no positions", chan(0, 0, {1, 40}), "2", "", "L ?"},
-        {"0xFFFFFFFF descriptions announced", chan(0, 0, {1, 2}, 0xFFFFFFFF), "2", "", ""},
-        {"a tag out of every table", chan(0x20, 0, {}), "2", "", ""},
+        {"0xFFFFFFFF descriptions announced", chan(0, 0, {1, 2}, 0xFFFFFFFF), "2", "Front: L R", "L R"},
+        {"a tag out of every table", chan(0x20, 0, {}), "2", "Front: L R", "L R"},
     };
+    // Stereo QuickTime sound with no positions of its own is named plain left and right.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const Mpeg4_Result r = Parse_Sound(Stsd({Sound_Entry("sowt", 2, 16, 48000, c.Chan)}));

@@ -7,19 +7,11 @@ using namespace Mpeg4Test;
 
 namespace {
 
-// A "tmcd" entry: reserved, flags, time scale, frame duration, frame count, then `tail`
-// (the reserved bytes and the children).
-Bytes Tmcd_Entry(std::uint32_t flags, std::uint32_t scale, std::uint32_t duration, const Bytes& tail)
-{
-    return Atom("tmcd", Cat({Bytes(6, 0), U16(1), U32(0), U32(flags), U32(scale), U32(duration), U8(25), tail}));
-}
-
 Bytes Name_Atom(const Bytes& text) { return Atom("name", Cat({U16(text.size()), U16(0), text})); }
 
 Mpeg4_Result Parse_TimeCode(const Bytes& entry)
 {
-    const Bytes gmhd = Atom("gmhd", Atom("tmcd", Full_Atom("tcmi", 0, 1, Cat({Bytes(18, 0), U8(0)}))));
-    return Parse_Recorded(Movie_Of_Track("tmcd", Stsd({entry}), gmhd));
+    return Parse_Recorded(Movie_Of_Track("tmcd", Stsd({entry}), TimeCode_Media_Header(1)));
 }
 
 } // namespace
@@ -109,7 +101,7 @@ TEST(Mpeg4_Text_Entry, CaptionMoviesNestOnlySoDeep)
     QuorvintaLib::Options_PerFile config;
     QuorvintaLib::File_Mpeg4 top;
     top.Attach_Stream_Tables(nullptr, &config, nullptr);
-    top.Feed_Start(movie.size());
+    top.Feed_Start(movie.size() + 1); // not ended: the track parsers stay open
     top.Feed_Bytes(movie.data(), movie.size());
     QuorvintaLib::File_Mpeg4* parser = &top;
     int nested = 0;
@@ -206,17 +198,7 @@ TEST(Mpeg4_Media_Info, AliasRecords)
     QuorvintaTest::Global_Settings_Guard restore;
     // Alias record version 2: the file name field starts 50 bytes into the record, the
     // extra data 99 bytes after the name's first character.
-    auto alias = [](std::uint32_t flags, const std::string& name, const std::string& directory) {
-        Bytes record = Cat({Text("appl"), U16(0), U16(2), U16(0), U8(5), Text("Macin"), Bytes(22, 0), U32(0), U16(0),
-                            U16(0), U32(0), U8(name.size()), Text(name)});
-        record.resize(record.size() + 99 - name.size());
-        if (!directory.empty())
-            record = Cat({record, U16(0), U16(directory.size()), Text(directory), Bytes(directory.size() % 2, 0)});
-        record = Cat({record, U16(2), U16(3), Text("abc"), U8(0), U16(0xFFFF), U16(0)});
-        record[4] = std::uint8_t(record.size() >> 8);
-        record[5] = std::uint8_t(record.size());
-        return Atom("dinf", Full_Atom("dref", 0, 0, Cat({U32(1), Full_Atom("alis", 0, flags, record)})));
-    };
+    const auto alias = Alias_Data_Information;
     struct Case {
         const char* Name;
         Bytes Dinf;

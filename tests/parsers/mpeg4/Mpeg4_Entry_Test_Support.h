@@ -215,6 +215,35 @@ inline Bytes Stsd(std::initializer_list<Bytes> entries)
     return Full_Atom("stsd", 0, 0, body);
 }
 
+// A "tmcd" entry: reserved, flags, time scale, frame duration, frame count, then `tail`
+// (the reserved bytes and the children).
+inline Bytes Tmcd_Entry(std::uint32_t flags, std::uint32_t scale, std::uint32_t duration, const Bytes& tail)
+{
+    return Atom("tmcd", Cat({Bytes(6, 0), U16(1), U32(0), U32(flags), U32(scale), U32(duration), U8(25), tail}));
+}
+
+// gmhd/tmcd/tcmi of a time-code track, with the tcmi flags.
+inline Bytes TimeCode_Media_Header(std::uint32_t flags)
+{
+    return Atom("gmhd", Atom("tmcd", Full_Atom("tcmi", 0, flags, Cat({Bytes(18, 0), U8(0)}))));
+}
+
+// dinf/dref holding one QuickTime alias record of version 2 naming `name` in `directory`
+// (none when empty). The file name field starts 50 bytes into the record, the extra data
+// 99 bytes after the name's first character.
+inline Bytes Alias_Data_Information(std::uint32_t flags, const std::string& name, const std::string& directory)
+{
+    Bytes record = Cat({Text("appl"), U16(0), U16(2), U16(0), U8(5), Text("Macin"), Bytes(22, 0), U32(0), U16(0),
+                        U16(0), U32(0), U8(name.size()), Text(name)});
+    record.resize(record.size() + 99 - std::min<std::size_t>(name.size(), 99));
+    if (!directory.empty())
+        record = Cat({record, U16(0), U16(directory.size()), Text(directory), Bytes(directory.size() % 2, 0)});
+    record = Cat({record, U16(2), U16(3), Text("abc"), U8(0), U16(0xFFFF), U16(0)});
+    record[4] = std::uint8_t(record.size() >> 8);
+    record[5] = std::uint8_t(record.size());
+    return Atom("dinf", Full_Atom("dref", 0, 0, Cat({U32(1), Full_Atom("alis", 0, flags, record)})));
+}
+
 // A movie of one track (ID 1, or `id`) whose handler is `handler`, with `minf_children`
 // before its sample table, which holds `stbl_children`.
 inline Bytes Movie_Of_Track(const char* handler, const Bytes& stbl_children, const Bytes& minf_children = {},

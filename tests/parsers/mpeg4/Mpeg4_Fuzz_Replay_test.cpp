@@ -4,7 +4,7 @@
 //
 // The seeds are written by the disabled test below, from the top of the repository:
 //   build/tests/parsers_tests --gtest_also_run_disabled_tests --gtest_filter='Mpeg4_Fuzz.DISABLED_WriteSeeds'
-#include "parsers/mpeg4/Mpeg4_Entry_Test_Support.h"
+#include "parsers/mpeg4/Mpeg4_Sample_Test_Support.h"
 
 #include <filesystem>
 #include <fstream>
@@ -147,4 +147,78 @@ TEST(Mpeg4_Fuzz, DISABLED_WriteSeeds)
                                   Atom("dinf", Full_Atom("dref", 0, 0, Cat({U32(2), Full_Atom("url ", 0, 1, {}),
                                                                            Full_Atom("alis", 0, 0, Cat({Text("appl"), U16(0), U16(2), Bytes(200, 0x20)}))})))});
     write("media_info", 0x00, 0, Movie_Of_Track("vide", Stsd({Visual_Entry("avc1", 64, 64)}), media_info));
+
+    // Samples (handler byte bit 3): a count byte, the sizes, samples per chunk, the
+    // entries' length, the entries, the media data.
+    const Bytes video_entry = Visual_Entry("avc1", 64, 64);
+    entries("samples_video", 0x08, 0x02, 0,
+            Cat({U8(3), Bytes{4, 0, 9, 2}, U8(2), U16(video_entry.size()), video_entry, Bytes(15, 0x41)}));
+    const Bytes tmcd = Atom("tmcd", Cat({Bytes(6, 0), U16(1), U32(0), U32(4), U32(25), U32(1), U8(25), Bytes(3, 0)}));
+    entries("samples_timecode", 0x0D, 0x03, 0, Cat({U8(0), Bytes{4}, U8(1), U16(tmcd.size()), tmcd, Bytes{0xFF, 0xFF, 0xFF, 0xFF}}));
+    const Bytes sowt = Sound_Entry("sowt", 2, 16, 48000);
+    entries("samples_sound_next_packet", 0x09, 0x06, 9, Cat({U8(1), Bytes{8, 8}, U8(2), U16(sowt.size()), sowt, Bytes(16, 0x11)}));
+
+    // Whole movies with their samples: video referring to a time code, sound.
+    Track_Spec video, sound, time_code;
+    video.Sizes = {20, 5, 7};
+    video.Sync = {1, 3};
+    video.Trak_Extra = Cat({Elst({{3, 1}}), Atom("tref", Atom("tmcd", U32(3)))});
+    sound.Id = 2;
+    sound.Handler = "soun";
+    sound.Entry = Sound_Entry("sowt", 2, 16, 48000);
+    sound.Constant_Size = 4;
+    sound.Sizes = {1, 1, 1, 1};
+    sound.Samples_Per_Chunk = 2;
+    time_code.Id = 3;
+    time_code.Handler = "tmcd";
+    time_code.Entry = Atom("tmcd", Cat({Bytes(6, 0), U16(1), U32(0), U32(0), U32(25), U32(1), U8(25), Bytes(3, 0)}));
+    time_code.Sizes = {4};
+    time_code.Minf_Extra = Cat({Atom("gmhd", Atom("tmcd", Full_Atom("tcmi", 0, 0, Cat({Bytes(18, 0), U8(0)})))),
+                                Hdlr("alis", "", nullptr, false, "dhlr")});
+    write("samples_movie", 0x03, 0, Movie_With_Samples({video, sound, time_code}));
+    write("samples_movie_first_next_packet", 0x07, 13, Movie_With_Samples({video, sound}, true));
+
+    // A fragmented movie with its media data.
+    const Bytes trex = Full_Atom("trex", 0, 0, Cat({U32(1), U32(1), U32(40), U32(6), U32(0)}));
+    const Bytes fragments = Cat({Atom("moof", Cat({Full_Atom("mfhd", 0, 0, U32(1)),
+                                                   Atom("traf", Cat({Full_Atom("tfhd", 0, 0x20, Cat({U32(1), U32(0)})),
+                                                                     Full_Atom("trun", 0, 0x301, Cat({U32(2), U32(60), U32(40), U32(6), U32(40), U32(7)})),
+                                                                     Full_Atom("sdtp", 0, 0, Bytes{0x10, 0x20})}))})),
+                                 Atom("mdat", Bytes(13, 0x22)),
+                                 Atom("mfra", Cat({Full_Atom("tfra", 1, 0, Cat({U32(1), U32(0x3F), U32(1), U64(0), U64(0), Bytes(12, 0)})),
+                                                   Full_Atom("mfro", 0, 0, U32(16))}))});
+    write("fragments", 0x03, 0,
+          Cat({Ftyp("iso5"), Atom("moov", Cat({Mvhd(1000, 0), Trak(1, "vide", Stsd({video_entry})),
+                                               Atom("mvex", Cat({Full_Atom("mehd", 1, 0, U64(80)), trex}))})),
+               fragments}));
+
+    // Metadata: items by code and by key, user data, chapters.
+    auto item = [](std::uint32_t code, std::uint32_t type, const Bytes& value) {
+        return Atom_Code(code, Atom("data", Cat({U32(type), U32(0), value})));
+    };
+    const Bytes hdlr_mdir = Full_Atom("hdlr", 0, 0, Cat({U32(0), Text("mdir"), Bytes(12, 0), U8(0)}));
+    const Bytes hdlr_mdta = Full_Atom("hdlr", 0, 0, Cat({U32(0), Text("mdta"), Bytes(12, 0), U8(0)}));
+    const Bytes udta = Atom("udta", Cat({
+        Full_Atom("meta", 0, 0, Cat({hdlr_mdir, Atom("ilst", Cat({item(Code("trkn"), 0, Bytes(8, 1)), item(Code("gnre"), 0, U16(3)),
+                                                                  item(Code("covr"), 14, Bytes(9, 7)), item(Code("tmpo"), 21, U16(90)),
+                                                                  item(0xA9646179, 1, Text("2009-05-01T12:34:56Z")),
+                                                                  Atom("----", Cat({Full_Atom("mean", 0, 0, Text("com.apple.iTunes")),
+                                                                                    Full_Atom("name", 0, 0, Text("iTunNORM")),
+                                                                                    Atom("data", Cat({U32(1), U32(0), Text("x")}))}))}))})),
+        Atom_Code(0xA9737772, Cat({U16(3), U16(0), Text("abc")})),
+        Full_Atom("kywd", 0, 0, Cat({U16(0), U8(2), U8(1), Text("k"), U8(4), Bytes{0xFE, 0xFF, 0, 'm'}})),
+        Full_Atom("chpl", 1, 0, Cat({U32(0), U8(1), U64(10000), U8(2), Text("Ch")})),
+        Full_Atom("clsf", 0, 0, Cat({Text("MPAA"), U16(0), U16(0), Text("r")})),
+        Full_Atom("yrrc", 0, 0, U16(2009)),
+    }));
+    const Bytes keyed = Atom("meta", Cat({hdlr_mdta, Full_Atom("keys", 0, 0, Cat({U32(1), Atom("mdta", Text("com.apple.quicktime.version"))})),
+                                          Atom("ilst", item(1, 1, Text("7.7 (1)")))}));
+    write("metadata", 0x01, 0, Cat({Ftyp("qt  "), Atom("moov", Cat({Mvhd(1000, 0), keyed, udta}))}));
+
+    // A reference movie and an R3D header.
+    write("reference_movie", 0x00, 0,
+          Movie_Of_Track("vide", Cat({Stsd({video_entry}), Stts({{2, 1}}), Stsc({{1, 1}}), Stsz({4, 4}), Table("stco", {8, 12}),
+                                      Table("stss", {1})}),
+                         Alias_Data_Information(0, "take.mov", "Clips")));
+    write("red", 0x00, 0, Cat({Atom("RED1", Bytes(20, 0)), Atom("REDV", Bytes(24, 0))}));
 }

@@ -1,0 +1,208 @@
+// File_Mpeg4: movie fragments (ISO/IEC 14496-12 8.8). The track-extends defaults of the
+// movie, and each track-fragment run, become the same per-track tables the sample-table
+// atoms fill: the run is one chunk, its samples one sample-to-chunk run, their durations
+// time-to-sample entries and their sizes sample sizes. The random-access atoms are read
+// and nothing of them is kept.
+#include "parsers/mpeg4/File_Mpeg4.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "config/Options_Global.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+// trun flags.
+constexpr std::uint32_t Run_Data_Offset = 0x1;
+constexpr std::uint32_t Run_First_Sample_Flags = 0x4;
+constexpr std::uint32_t Run_Durations = 0x100;
+constexpr std::uint32_t Run_Sizes = 0x200;
+constexpr std::uint32_t Run_Flags = 0x400;
+constexpr std::uint32_t Run_Composition_Offsets = 0x800;
+constexpr std::uint32_t Run_Per_Sample_Fields = Run_Durations | Run_Sizes | Run_Flags | Run_Composition_Offsets;
+
+// Without per-sample sizes the samples of a run take the default size. When the input's
+// size is not known, runs of default-size samples list at most this many in all.
+constexpr std::uint64_t Unknown_Size_Default_Samples = 0x100000;
+
+} // namespace
+
+void File_Mpeg4::Read_Movie_Extends_Header()
+{
+    std::uint8_t version;
+    std::uint32_t flags;
+    std::uint64_t duration;
+    Take_U8(version);
+    Take_U24_BE(flags);
+    Take_Versioned(version, duration);
+}
+
+void File_Mpeg4::Read_Track_Extends()
+{
+    std::uint32_t version_flags, track_id, description_index, duration, size, sample_flags;
+    Take_U32_BE(version_flags);
+    Take_U32_BE(track_id);
+    Take_U32_BE(description_index);
+    Take_U32_BE(duration);
+    Take_U32_BE(size);
+    Take_U32_BE(sample_flags); // 6, 2, 2, 2, 3 and 1 bits and a 16-bit priority: not kept
+    moov_trak_tkhd_TrackID = track_id;
+    if (!Current_Element_Is_Sound())
+        return;
+    Mpeg4_Track& track = Tracks[track_id];
+    track.trex_DefaultSampleDuration = duration;
+    track.trex_DefaultSampleSize = size;
+}
+
+void File_Mpeg4::Read_Movie_Fragment()
+{
+    // A fragment met again once the samples are listed has been read already.
+    if (mdat_Pos_Built) {
+        Pass_Container();
+        return;
+    }
+    IsFragmented = true;
+    moof_Position = Sat_Sub(Input_Position(), Header_Length);
+    trun_Has_DataOffset = true;
+}
+
+void File_Mpeg4::Read_Track_Fragment_Header()
+{
+    std::uint8_t version;
+    std::uint32_t flags, track_id;
+    Take_U8(version);
+    Take_U24_BE(flags);
+    Take_U32_BE(track_id);
+    moov_trak_tkhd_TrackID = track_id;
+    // A track the movie does not have: the first track takes the fragment.
+    const auto found = Tracks.find(track_id);
+    Mpeg4_Track* track = found != Tracks.end() ? &found->second : Tracks.empty() ? nullptr : &Tracks.begin()->second;
+
+    if (flags & 0x1)
+        Take_U64_BE(tfhd_BaseDataOffset);
+    if (flags & 0x2)
+        Pass_Bytes(4); // sample description index
+    if (flags & 0x8)
+        Take_U32_BE(tfhd_DefaultSampleDuration);
+    else
+        tfhd_DefaultSampleDuration = track ? track->trex_DefaultSampleDuration : 0;
+    if (flags & 0x10)
+        Take_U32_BE(tfhd_DefaultSampleSize);
+    else
+        tfhd_DefaultSampleSize = track ? track->trex_DefaultSampleSize : 0;
+    if (flags & 0x20)
+        Pass_Bytes(4); // default sample flags
+    if (Current_Element_Is_Sound() && track)
+        Current_Track = track;
+}
+
+void File_Mpeg4::Read_Track_Fragment_Run()
+{
+    std::uint8_t version;
+    std::uint32_t flags, count;
+    Take_U8(version);
+    Take_U24_BE(flags);
+    Take_U32_BE(count);
+    trun_Has_DataOffset = (flags & Run_Data_Offset) != 0;
+    std::uint32_t data_offset = 0;
+    if (flags & Run_Data_Offset)
+        Take_U32_BE(data_offset);
+    if (flags & Run_First_Sample_Flags)
+        Pass_Bytes(4);
+    // A fragment of a movie without tracks has nothing to fill.
+    if (!Current_Element_Is_Sound() || !Current_Track)
+        return;
+    Mpeg4_Track& track = *Current_Track;
+
+    std::uint64_t position = tfhd_BaseDataOffset != All_Ones ? tfhd_BaseDataOffset : moof_Position;
+    if (flags & Run_Data_Offset) {
+        const std::int64_t offset = std::int32_t(data_offset); // may point before the base
+        position = offset < 0 ? Sat_Sub(position, std::uint64_t(-offset)) : Sat_Add(position, std::uint64_t(offset));
+    }
+
+    // The count is the file's: the samples kept are those whose fields the atom holds,
+    // and without sizes those whose bytes the input can hold from the run's position.
+    std::uint64_t kept = count;
+    const unsigned field_bytes = 4 * unsigned(std::popcount(flags & Run_Per_Sample_Fields));
+    if (field_bytes != 0)
+        kept = std::min<std::uint64_t>(kept, Sat_Sub(Element_Length, Element_Cursor) / field_bytes);
+    if (!(flags & Run_Sizes)) {
+        std::uint64_t fit = 0;
+        if (tfhd_DefaultSampleSize != 0) {
+            if (Input_Size != All_Ones)
+                fit = std::min(Sat_Sub(Input_Size, position), Sat_Sub(Input_Size, Fragment_Default_Bytes))
+                      / tfhd_DefaultSampleSize;
+            else
+                fit = Sat_Sub(Unknown_Size_Default_Samples, Fragment_Default_Samples);
+        }
+        kept = std::min(kept, fit);
+        Fragment_Default_Bytes = Sat_Add(Fragment_Default_Bytes, kept * tfhd_DefaultSampleSize);
+        Fragment_Default_Samples = Sat_Add(Fragment_Default_Samples, kept);
+    }
+    const auto samples = std::uint32_t(kept);
+
+    // The whole run is one chunk.
+    if (tfhd_BaseDataOffset != All_Ones || (flags & Run_Data_Offset))
+        track.stco.push_back(position);
+    track.stsc.push_back({track.stsc.empty() ? 1u : track.stsc.back().FirstChunk + 1, samples});
+    if (!(flags & Run_Durations))
+        Add_Time_To_Sample_Entry(0, samples, tfhd_DefaultSampleDuration, 1);
+    if (!(flags & Run_Sizes))
+        track.stsz.insert(track.stsz.end(), samples, tfhd_DefaultSampleSize);
+
+    const bool every_size = Global_Options().Read_ParseSpeed() == 1.0f;
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        if (flags & Run_Durations) {
+            std::uint32_t duration;
+            Take_U32_BE(duration);
+            Add_Time_To_Sample_Entry(0, 1, duration, 1);
+        }
+        if (flags & Run_Sizes) {
+            std::uint32_t size;
+            Take_U32_BE(size);
+            track.stsz_StreamSize = Sat_Add(track.stsz_StreamSize, size);
+            track.stsz_Total.push_back(size);
+            if (track.stsz.size() < 300 || every_size)
+                track.stsz.push_back(size);
+        }
+        if (flags & Run_Flags)
+            Pass_Bytes(4);
+        if (flags & Run_Composition_Offsets)
+            Pass_Bytes(4);
+    }
+    // The samples announced past what the atom or the input holds are dropped.
+    if (kept < count)
+        Distrust_Current_Element();
+}
+
+void File_Mpeg4::Read_Fragment_Sample_Dependency()
+{
+    // One byte per sample, four 2-bit dependency fields each: not kept.
+    Pass_Bytes(4);
+    Pass_Rest_Of_Element();
+}
+
+void File_Mpeg4::Read_Fragment_Random_Access()
+{
+    std::uint8_t version;
+    std::uint32_t flags, track_id, sizes, entries;
+    Take_U8(version);
+    Take_U24_BE(flags);
+    Take_U32_BE(track_id);
+    Take_U32_BE(sizes); // 26 reserved bits, then the byte counts (minus one) of three numbers
+    Take_U32_BE(entries);
+    const std::uint64_t entry_size = (version == 1 ? 16 : 8) + ((sizes >> 4) & 3) + 1 + ((sizes >> 2) & 3) + 1
+                                     + (sizes & 3) + 1;
+    // Entries up to the atom's end, whatever their count says.
+    for (std::uint32_t i = 0; i < entries && Current_Element_Is_Sound(); ++i) {
+        if (Sat_Sub(Element_Length, Element_Cursor) < entry_size) {
+            Distrust_Current_Element();
+            break;
+        }
+        Pass_Bytes(entry_size);
+    }
+}
+
+} // namespace QuorvintaLib
