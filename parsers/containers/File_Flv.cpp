@@ -40,6 +40,12 @@ File_Flv::~File_Flv() = default;
 
 // ---- File header -------------------------------------------------------------------------
 
+bool File_Flv::Check_File_Header()
+{
+    // The header is read once its 9 bytes are here.
+    return Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 9;
+}
+
 void File_Flv::Read_File_Header()
 {
     std::uint32_t signature = 0;

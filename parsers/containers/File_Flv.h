@@ -41,6 +41,7 @@ public:
     void On_Populate_Streams() override; // File_Flv_Fill.cpp
     void On_Conclude() override;         // File_Flv_Fill.cpp
     bool Find_Sync_Point() override;
+    bool Check_File_Header() override;
     void Read_File_Header() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;
