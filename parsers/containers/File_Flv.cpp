@@ -16,6 +16,7 @@ constexpr std::uint32_t Signature = 0x464C56; // "FLV"
 constexpr std::uint64_t Tag_Header_Size = 15;  // PreviousTagSize and the 11-byte tag header
 constexpr std::uint64_t Large_File = 0x20000;  // beyond this the walk back replaces reading on
 constexpr std::uint64_t End_Window = 0x10000;  // the walk back stays in the last 64 KiB
+constexpr std::uint64_t Gap_Id = 0x100;        // the bytes between the file header and the data offset
 
 // The largest element, a tag of 2^24 - 1 data bytes with its header, may be held whole,
 // and synchronisation looks at the header of the tag after it.
@@ -33,6 +34,9 @@ File_Flv::File_Flv()
     Level_Source_Ids[0] = 6; // parser id of the demux events
     Level_Id_Digits[0] = 2;  // the tag type, in 2 hexadecimal digits
     Demux_Level = 2;         // container
+    // Tags wait in their header until they are whole; the bytes before the data offset
+    // do not.
+    Wait_For_Whole_Element = false;
     Maximum_Held_Bytes = Held_Bytes_Limit;
 }
 
@@ -77,12 +81,8 @@ void File_Flv::Read_File_Header()
     if (Audio_Wanted)
         Create_Stream(Stream_Audio);
 
-    // Bytes before the data offset are skipped: the pass continues there, in this buffer
-    // or after a jump, but never past the input end.
-    std::uint64_t skip = data_offset - 9;
-    if (Input_Size != All_Ones)
-        skip = std::min(skip, Sat_Sub(Input_Size, Sat_Add(Input_Position(), Element_Cursor)));
-    Element_Cursor = Sat_Add(Element_Cursor, skip);
+    // The bytes up to the data offset are the first element, passed over.
+    Header_Gap = data_offset - 9;
 
     if (version > 1)
         Enough_Seen();
@@ -94,6 +94,12 @@ void File_Flv::Read_Element_Header()
 {
     const std::uint64_t start = Input_Position();
     Element_Start = start;
+    if (Header_Gap != 0) {
+        // Passed over by its body, buffered or not.
+        Set_Element_Id(Gap_Id);
+        Set_Element_Total_Size(Header_Gap);
+        return;
+    }
     std::uint32_t previous = 0;
     Take_U32_BE(previous);
     if (!Current_Element_Is_Sound())
@@ -126,14 +132,13 @@ void File_Flv::Read_Element_Header()
         return;
     Set_Element_Id(type);
     Set_Element_Total_Size(Tag_Header_Size + data_size);
-    if (!Is_Audio_Or_Video(type))
-        return;
-
-    // The timing looks at the first data bytes: it waits until the tag is here.
+    // Every tag is read whole; the timing below looks at its first data bytes.
     if (Element_Stack[Level - 1].End > Sat_Add(Buffer_Start, Buffer_Length)) {
         Ask_More_Data();
         return;
     }
+    if (!Is_Audio_Or_Video(type))
+        return;
     if (type == 8 && data_size >= 2 && Bytes_Left() >= 2) {
         // An AAC sequence header (sound format 10, packet type 0) has no time of its own.
         std::uint16_t first_bytes = 0;
@@ -209,6 +214,9 @@ void File_Flv::Read_Element_Body()
         break;
     case 0:
         break;
+    case Gap_Id:
+        Header_Gap = 0;
+        return;
     case All_Ones:
         End_Element();
         return;

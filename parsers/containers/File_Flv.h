@@ -82,6 +82,8 @@ public:
     std::uint32_t Previous_Tag_Size = 0xFFFFFFFF; // the last PreviousTagSize read
     double Metadata_Duration = 0;            // ms, from the metadata
 
+    // Bytes between the 9-byte header and the data offset, not read yet.
+    std::uint32_t Header_Gap = 0;
     // Input position of the element being read (its PreviousTagSize).
     std::uint64_t Element_Start = 0;
     // The walk back was started: it is never started again, even after it was left for
