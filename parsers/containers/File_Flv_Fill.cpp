@@ -98,9 +98,19 @@ void File_Flv::On_Conclude()
     Finish_Duration(Video_Index);
     Finish_Duration(Audio_Index);
     for (std::size_t index : {Video_Index, Audio_Index}) {
-        if (File__Analyze* parser = Streams[index].Parser.get()) {
-            Conclude_Child(this, parser);
-            Absorb_Parser_Stream(0, parser, Kind_Of(index), 0, true);
+        File__Analyze* parser = Streams[index].Parser.get();
+        if (!parser)
+            continue;
+        // The delay the population made of the sub-parser's and the first time stamp stays:
+        // the sub-parser's own value would come back with its stream.
+        const StreamCategory kind = Kind_Of(index);
+        const bool timed = Streams[index].First_Time != Flv_StreamRecord::No_Time && Count_Items(kind) > 0;
+        const WideText delay = timed ? Read_Field_Named(kind, 0, "Delay") : WideText();
+        Conclude_Child(this, parser);
+        Absorb_Parser_Stream(0, parser, kind, 0, true);
+        if (timed && !delay.empty()) {
+            Put_Field_Named(kind, 0, "Delay", delay, true);
+            Put_Field_Named(kind, 0, "Delay_Source", u"Container", true);
         }
     }
     if (Read_Field_Named(Stream_General, 0, "Duration").empty() && Read_Field_Named(Stream_Video, 0, "Duration").empty()

@@ -20,7 +20,8 @@ QuorvintaTest::Feed_Result Run_Whole_And_Split(const Bytes& file)
 
 // A file of `total` bytes: metadata with a frame rate, a video and an audio tag at 0 (so
 // both kinds are settled at once), video tags of filler every 40 ms, then `last`.
-Bytes Settled_File(std::size_t total, const std::vector<Tag>& last, std::optional<std::uint32_t> final_size = std::nullopt)
+Bytes Settled_File(std::size_t total, const std::vector<Tag>& last, std::optional<std::uint32_t> final_size = std::nullopt,
+                   std::size_t filler_size = 60000)
 {
     std::vector<Tag> tags = {Script_Tag(Ecma_Array({{"framerate", Number(25)}})), Sorenson(0), Mp3(0)};
     auto size_of = [](const std::vector<Tag>& list) {
@@ -33,7 +34,7 @@ Bytes Settled_File(std::size_t total, const std::vector<Tag>& last, std::optiona
     std::size_t fill = total > fixed ? total - fixed : 0;
     EXPECT_TRUE(fill == 0 || fill >= 32) << fill;
     for (std::uint32_t time = 40; fill > 0; time += 40) {
-        std::size_t chunk = std::min<std::size_t>(fill, 60000);
+        std::size_t chunk = std::min<std::size_t>(fill, filler_size);
         if (fill - chunk > 0 && fill - chunk < 16)
             chunk -= 16;
         Tag filler = Sorenson(time);
@@ -203,9 +204,10 @@ TEST(File_Flv_Walk_Back, ARealMediaTagLeavesTheWalkBackOnce)
 {
     // The last tag is a type-250 tag larger than 64 KiB whose PreviousTagSize cannot be
     // followed: the walk back is left for reading forward from 64 KiB before the tag, more
-    // than 128 KiB before the end, and is not started again from there.
+    // than 128 KiB before the end, and is not started again from there (the tags there
+    // follow each other closely, so that reading forward starts that far from the end).
     Tag real{250, 4000, Bytes(70000, 0x2E), 0xFFFFFF};
-    const Bytes file = Settled_File(400000, {real});
+    const Bytes file = Settled_File(400000, {real}, std::nullopt, 1000);
     QuorvintaTest::Read_Log reads;
     const auto run = QuorvintaTest::Feed_In_Blocks(Make_Flv, file, 4096, nullptr, Probe(), true, false, &reads);
     ASSERT_EQ(reads.Jumps.size(), 3u);
