@@ -203,7 +203,8 @@ struct Amf {
     double Number = 0;
     std::uint32_t Small = 0;   // boolean, reference, AVM+ value, date time zone
     std::string Text;          // strings, class name of a typed object
-    std::vector<std::pair<std::string, Amf>> Properties; // objects and ECMA arrays
+    std::string Key;           // the property name, for a property of an object or array
+    std::vector<Amf> Properties; // objects and ECMA arrays, each with its Key
     std::vector<Amf> Items;    // strict arrays and record sets
     std::optional<std::uint32_t> Declared_Count; // for arrays, when not the right one
     bool End_Marker = true;    // objects and ECMA arrays end with an empty name and type 9
@@ -242,7 +243,10 @@ inline Amf Object(std::vector<std::pair<std::string, Amf>> properties)
 {
     Amf a;
     a.Type = 3;
-    a.Properties = std::move(properties);
+    for (auto& [key, value] : properties) {
+        a.Properties.push_back(std::move(value));
+        a.Properties.back().Key = key;
+    }
     return a;
 }
 inline Amf Typed_Object(const std::string& class_name, std::vector<std::pair<std::string, Amf>> properties)
@@ -314,9 +318,9 @@ inline void Write_Amf(Bytes& out, const Amf& value);
 
 inline void Write_Properties(Bytes& out, const Amf& value)
 {
-    for (const auto& [name, property] : value.Properties) {
-        Be(out, name.size(), 2);
-        Text(out, name);
+    for (const Amf& property : value.Properties) {
+        Be(out, property.Key.size(), 2);
+        Text(out, property.Key);
         Write_Amf(out, property);
     }
     if (value.End_Marker)
