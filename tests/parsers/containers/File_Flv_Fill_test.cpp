@@ -74,9 +74,9 @@ TEST(File_Flv_Fill, TheContainerTimeIsAddedToTheSubParserDelay)
     // The AVC parser says 0; the first video tag is at 1000 ms. The delay stays when the
     // sub-parser's stream is merged again at the end.
     Recording_Makers makers(true, {{"Delay", "0"}});
-    const auto run = QuorvintaTest::Feed_In_Blocks(
-        Make_Flv, File({{9, 1000, Video_Data(7, Avc_Packet(0)), {}}, {9, 1040, Video_Data(7, Avc_Packet(1)), {}}}, Header(1)), 0,
-        nullptr, Probe());
+    std::string seen;
+    const auto run = Record_For_Every_Split(
+        File({{9, 1000, Video_Data(7, Avc_Packet(0)), {}}, {9, 1040, Video_Data(7, Avc_Packet(1)), {}}}, Header(1)), seen);
     Expect_Lines(Probed(run), {"Video 0: Delay = 1000", "Video 0: Delay_Source = Container"});
 }
 

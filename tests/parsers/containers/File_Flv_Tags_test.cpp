@@ -146,9 +146,10 @@ TEST(File_Flv_Tags, AFileOf128KiBIsReadToItsEnd)
     // A little more, and the end is read from the end.
     const Bytes large = Settled_File(0x20000 + 0x1000, last);
     QuorvintaTest::Read_Log back;
-    QuorvintaTest::Feed_In_Blocks(Make_Flv, large, 4096, nullptr, Probe(), true, false, &back);
+    const auto walked = QuorvintaTest::Feed_In_Blocks(Make_Flv, large, 4096, nullptr, Probe(), true, false, &back);
     ASSERT_FALSE(back.Jumps.empty());
     EXPECT_EQ(back.Jumps[0], large.size() - 4);
+    EXPECT_EQ(Run_Flv(large), Probed(walked));
 }
 
 // ---- Walk back -------------------------------------------------------------------------------
@@ -216,6 +217,7 @@ TEST(File_Flv_Walk_Back, ARealMediaTagLeavesTheWalkBackOnce)
     EXPECT_EQ(reads.Jumps[2], file.size() - (15 + 70000 + 0x10000));
     EXPECT_TRUE(run.Status & QuorvintaLib::Status_Done);
     EXPECT_NE(Probed(run).find("walking 0"), std::string::npos) << Probed(run);
+    EXPECT_EQ(Run_Flv(file), Probed(run));
 }
 
 // ---- RealMedia payload -------------------------------------------------------------------------
@@ -342,15 +344,17 @@ TEST(File_Flv_Video, AvcTagsGoToTheirParserUntilItDescribesTheStream)
     {
         // A parser that describes nothing yet is fed every tag.
         Recording_Makers makers(false);
-        const auto run = QuorvintaTest::Feed_In_Blocks(Make_Flv, File(tags, Header(1)), 0, nullptr, Probe());
-        EXPECT_EQ(Seen_Text(), "avc made\navc fed 3\navc fed 1\navc fed 2\navc fed 3\n");
+        std::string seen;
+        const auto run = Record_For_Every_Split(File(tags, Header(1)), seen);
+        EXPECT_EQ(seen, "avc made\navc fed 3\navc fed 1\navc fed 2\navc fed 3\n");
         EXPECT_NE(Probed(run).find("wanted 1 0 "), std::string::npos) << Probed(run);
     }
     {
         // Once it has its stream, the next NAL units are its last.
         Recording_Makers makers(true);
-        QuorvintaTest::Feed_In_Blocks(Make_Flv, File(tags, Header(1)), 0);
-        EXPECT_EQ(Seen_Text(), "avc made\navc fed 3\navc fed 1\n");
+        std::string seen;
+        Record_For_Every_Split(File(tags, Header(1)), seen);
+        EXPECT_EQ(seen, "avc made\navc fed 3\navc fed 1\n");
     }
 }
 
@@ -424,8 +428,9 @@ TEST(File_Flv_Audio, SubParsersAndWhenTheyAreLeft)
         std::vector<Tag> tags;
         for (std::size_t i = 0; i < c.Data.size(); ++i)
             tags.push_back(Tag{8, std::uint32_t(23 * i), c.Data[i], {}});
-        const auto run = QuorvintaTest::Feed_In_Blocks(Make_Flv, File(tags, Header(4)), 0, nullptr, Probe());
-        EXPECT_EQ(Seen_Text(), c.Seen);
+        std::string seen;
+        const auto run = Record_For_Every_Split(File(tags, Header(4)), seen);
+        EXPECT_EQ(seen, c.Seen);
         EXPECT_NE(Probed(run).find(std::string("wanted 0 ") + (c.Still_Wanted ? "1" : "0") + " "), std::string::npos)
             << Probed(run);
     }

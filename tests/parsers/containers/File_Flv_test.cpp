@@ -141,10 +141,11 @@ TEST(File_Flv, SequenceHeadersReachTheirParsersFirst)
     Global_Settings_Guard guard;
     guard.With_Demux(2);
     Recording_Makers makers;
-    const auto run = QuorvintaTest::Feed_In_Blocks(Make_Flv, Read_Fixture("h.flv"), 0);
+    std::string seen;
+    const auto run = Record_For_Every_Split(Read_Fixture("h.flv"), seen);
     // The AVC parser is fed from the configuration record on, without synchronising; the
     // AAC parser from the AudioSpecificConfig. Each is left once its stream is made.
-    EXPECT_EQ(Seen_Text(), "avc made\navc fed 46\naac made\naac fed 5 sync\navc fed 3952\naac fed 325 sync\n");
+    EXPECT_EQ(seen, "avc made\navc fed 46\naac made\naac fed 5 sync\navc fed 3952\naac fed 325 sync\n");
     const std::vector<std::string> delivered = Delivered(run.Events);
     ASSERT_GE(delivered.size(), 2u);
     EXPECT_NE(delivered[0].find("levels=[9/2/6] kind=0 length=51 "), std::string::npos) << delivered[0];

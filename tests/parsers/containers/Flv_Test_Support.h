@@ -163,4 +163,23 @@ private:
     QuorvintaLib::Flv_Codec_Maker Saved[std::size_t(Flv_Codec::Count)] = {};
 };
 
+// Feeds the input whole and in every split with the recorders in place: what they saw and
+// what the parser described must be the same each time. The whole run's result.
+inline QuorvintaTest::Feed_Result Record_For_Every_Split(const Bytes& input, std::string& seen,
+                                                         const QuorvintaTest::Config_Setup& setup = nullptr)
+{
+    Seen().clear();
+    const QuorvintaTest::Feed_Result whole = QuorvintaTest::Feed_In_Blocks(Make_Flv, input, 0, setup, Probe());
+    seen = Seen_Text();
+    for (std::size_t block : QuorvintaTest::Split_Sizes(input.size())) {
+        if (block == 0 || block >= input.size())
+            continue;
+        Seen().clear();
+        const QuorvintaTest::Feed_Result split = QuorvintaTest::Feed_In_Blocks(Make_Flv, input, block, setup, Probe());
+        EXPECT_EQ(QuorvintaTest::First_Difference(whole.Text() + seen, split.Text() + Seen_Text()), "")
+            << "blocks of " << block << " bytes";
+    }
+    return whole;
+}
+
 } // namespace FlvTest
