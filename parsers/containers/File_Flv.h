@@ -102,6 +102,9 @@ private:
     void Forward_Check();
     void End_Element();
     void Walk_Back_Step();
+    // The end of a picture-size reader: the size, when the picture header was sound
+    // (File_Flv_Tags.cpp).
+    void Picture_Size_Read(std::uint32_t width, std::uint32_t height);
     void Leave_Walk_Back(std::uint64_t distance);
     // The number key table of the script data (File_Flv_Amf.cpp).
     void Apply_Amf_Number(const std::string& name, double value);

@@ -181,11 +181,7 @@ void File_Flv::Parse_Video_H263()
             Pass_Bits(8);
     } while (extra && Current_Element_Is_Sound());
     Bits_Stop();
-    if (!Current_Element_Is_Sound())
-        return;
-    Put_Field_Named_U32(Stream_Video, 0, "Width", width, true);
-    Put_Field_Named_U32(Stream_Video, 0, "Height", height, true);
-    Video_Wanted = false;
+    Picture_Size_Read(width, height);
 }
 
 void File_Flv::Parse_Video_Screen(std::uint8_t version)
@@ -203,11 +199,7 @@ void File_Flv::Parse_Video_Screen(std::uint8_t version)
         Pass_Bit();   // has palette info
     }
     Bits_Stop();
-    if (!Current_Element_Is_Sound())
-        return;
-    Put_Field_Named_U32(Stream_Video, 0, "Width", width, true);
-    Put_Field_Named_U32(Stream_Video, 0, "Height", height, true);
-    Video_Wanted = false;
+    Picture_Size_Read(width, height);
 }
 
 void File_Flv::Parse_Video_Vp6(bool with_alpha)
@@ -246,12 +238,19 @@ void File_Flv::Parse_Video_Vp6(bool with_alpha)
     Take_Bits_U8(8, rows);    // displayed
     Take_Bits_U8(8, columns); // displayed
     Bits_Stop();
+    if (rows != 0 && columns != 0)
+        Picture_Size_Read(std::uint32_t(columns) * 16 - horizontal_adjustment, std::uint32_t(rows) * 16 - vertical_adjustment);
+    else if (Current_Element_Is_Sound())
+        Video_Wanted = false;
+}
+
+void File_Flv::Picture_Size_Read(std::uint32_t width, std::uint32_t height)
+{
+    // Written only from a sound picture header; the video analysis is then done.
     if (!Current_Element_Is_Sound())
         return;
-    if (rows != 0 && columns != 0) {
-        Put_Field_Named_U32(Stream_Video, 0, "Width", std::uint32_t(columns) * 16 - horizontal_adjustment, true);
-        Put_Field_Named_U32(Stream_Video, 0, "Height", std::uint32_t(rows) * 16 - vertical_adjustment, true);
-    }
+    Put_Field_Named_U32(Stream_Video, 0, "Width", width, true);
+    Put_Field_Named_U32(Stream_Video, 0, "Height", height, true);
     Video_Wanted = false;
 }
 

@@ -75,19 +75,9 @@ inline void Expect_Lines(const std::string& described, const std::vector<std::st
 
 // ---- Recording codec makers ---------------------------------------------------------------
 
-inline std::vector<std::string>& Seen()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-inline std::string Seen_Text()
-{
-    std::string all;
-    for (const std::string& line : Seen())
-        all += line + "\n";
-    return all;
-}
+// What the recorders saw, one line each, as the ASF tests keep it.
+using WmTest::Seen;
+using WmTest::Seen_Text;
 
 // Fields a recorder writes into the stream it describes, "name" and value.
 using Field_List = std::vector<std::pair<std::string, std::string>>;

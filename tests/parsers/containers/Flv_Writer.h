@@ -225,20 +225,16 @@ inline Amf Boolean(bool value)
     a.Small = value;
     return a;
 }
-inline Amf String(const std::string& text)
-{
-    Amf a;
-    a.Type = 2;
-    a.Text = text;
-    return a;
-}
-inline Amf Long_String(const std::string& text, std::uint8_t type = 12)
+// A value of `type` holding `text` (strings, long strings, XML, movie clips).
+inline Amf Text_Value(std::uint8_t type, const std::string& text)
 {
     Amf a;
     a.Type = type;
     a.Text = text;
     return a;
 }
+inline Amf String(const std::string& text) { return Text_Value(2, text); }
+inline Amf Long_String(const std::string& text, std::uint8_t type = 12) { return Text_Value(type, text); }
 inline Amf Object(std::vector<std::pair<std::string, Amf>> properties)
 {
     Amf a;
@@ -256,13 +252,7 @@ inline Amf Typed_Object(const std::string& class_name, std::vector<std::pair<std
     a.Text = class_name;
     return a;
 }
-inline Amf Movie_Clip(const std::string& text)
-{
-    Amf a;
-    a.Type = 4;
-    a.Text = text;
-    return a;
-}
+inline Amf Movie_Clip(const std::string& text) { return Text_Value(4, text); }
 inline Amf Reference(std::uint16_t value)
 {
     Amf a;
