@@ -7,6 +7,7 @@
 #include "parsers/broadcast/File_Gxf.h"
 #include "parsers/broadcast/File_Lxf.h"
 #include "parsers/broadcast/File_Mxf.h"
+#include "parsers/containers/File_Flv.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Riff.h"
 #include "parsers/containers/File_Rm.h"
@@ -65,7 +66,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Dpg              "Dpg"                          4    31
 //   File_Dvdv             "Dvdv"                         6     6
 //   File_Dxw              "Dxw"                          7     7
-//   File_Flv              "Flv"                          8     8
 //   File_Hls              "Hls"                         10    10
 //   File_Ism              "Ism"                         11    12
 //   File_Ivf              "Ivf"                         12    13
@@ -144,6 +144,7 @@ File__Analyze* Make_MpegTs_188_16()
 const Parser_Entry Builtin_Rows[] = {
     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
     {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
+    {"File_Flv", {u"Flv"}, Make<File_Flv>, 8, 8},
     {"File_Gxf", {u"Gxf"}, Make<File_Gxf>, 9, 9},
     {"File_Mxf", {u"Mxf"}, Make<File_Mxf>, 19, 19},
     {"File_Lxf", {u"Lxf"}, Make<File_Lxf>, 13, 14},

@@ -122,27 +122,10 @@ inline const Bytes& Base_File(std::uint8_t choice)
 // Runs one input; always 0.
 inline int Run(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 3)
+    Fuzz_Support::Input_Head head;
+    if (!Fuzz_Support::Begin(data, size, Base_File, head))
         return 0;
-    const std::uint8_t mode = data[0];
-    const std::size_t block = data[1];
-    const std::uint8_t choice = data[2];
-    data += 3;
-    size -= 3;
-
-    Options_Global& global = Global_Options();
-    global.Fill_Defaults();
-    global.Write_ParseSpeed(mode & 0x04 ? 1.0f : 0.5f);
-    global.Write_Demux(mode & 0x08 ? 2 : 0);
-
-    const bool generated = (mode & 0x02) != 0;
-    std::vector<std::uint8_t> input;
-    if (generated)
-        input = Fuzz_Support::Damaged(Base_File(choice), data, size);
-    else
-        input.assign(data, data + size);
-    const std::size_t step = generated ? block * 97 : block;
-
+    const std::uint8_t mode = head.Mode;
     if (mode & 0x01) {
         Quorvinta_Internal instance;
         instance.Apply_Option(u"File_Event_CallBackFunction", Fuzz_Support::Receiver_Text());
@@ -151,22 +134,16 @@ inline int Run(const std::uint8_t* data, std::size_t size)
             instance.Apply_Option(u"File_NextPacket", u"1");
         if (mode & 0x40)
             instance.Apply_Option(u"File_Demux_InitData", u"Field");
-        Fuzz_Support::Push_Into(instance, input, step);
+        Fuzz_Support::Push_Into(instance, head.Input, head.Step);
         Fuzz_Support::Read_Every_Field(instance);
         return 0;
     }
-
-    Options_PerFile config;
-    Fuzz_Support::Register(config);
-    if (mode & 0x20)
-        config.Write_NextPacket(true);
-    if (mode & 0x40)
-        config.Apply_Option(u"file_demux_initdata", u"field");
-    File_Wm parser;
-    parser.Attach_Stream_Tables(nullptr, &config, nullptr);
-    parser.Feed_Start(input.size());
-    Fuzz_Support::Feed(parser, input, step, (mode & 0x10) != 0);
-    Fuzz_Support::Read_Every_Field(parser);
+    Fuzz_Support::Feed_New<File_Wm>(head.Input, head.Step, (mode & 0x10) != 0, [&](Options_PerFile& config) {
+        if (mode & 0x20)
+            config.Write_NextPacket(true);
+        if (mode & 0x40)
+            config.Apply_Option(u"file_demux_initdata", u"field");
+    });
     return 0;
 }
 

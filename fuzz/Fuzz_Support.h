@@ -200,4 +200,52 @@ inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool
     Read_Every_Field(instance);
 }
 
+// An input of a target that feeds generated streams too. It leads with three bytes:
+// byte 0 its road and flags (bit 1: a generated stream damaged by the data as edits,
+// else the data themselves; bit 2: parse speed 1, else 0.5; bit 3: frame delivery at the
+// container level; the other bits are the target's), byte 1 the block size (97 times
+// larger for a generated stream), byte 2 the target's choice of stream.
+struct Input_Head {
+    std::uint8_t Mode = 0;
+    std::uint8_t Choice = 0;
+    std::vector<std::uint8_t> Input; // what is fed
+    std::size_t Step = 0;            // in blocks of this size (0: whole)
+};
+
+// Reads an input, with `base` giving the generated stream of a choice, and makes the
+// global settings of bits 2 and 3; false for an input shorter than its head.
+inline bool Begin(const std::uint8_t* data, std::size_t size,
+                  const std::function<const std::vector<std::uint8_t>&(std::uint8_t)>& base, Input_Head& head)
+{
+    if (size < 3)
+        return false;
+    head.Mode = data[0];
+    head.Choice = data[2];
+    const bool generated = (head.Mode & 0x02) != 0;
+    head.Step = generated ? std::size_t(data[1]) * 97 : data[1];
+    head.Input = generated ? Damaged(base(head.Choice), data + 3, size - 3) : std::vector<std::uint8_t>(data + 3, data + size);
+    Options_Global& global = Global_Options();
+    global.Fill_Defaults();
+    global.Write_ParseSpeed(head.Mode & 0x04 ? 1.0f : 0.5f);
+    global.Write_Demux(head.Mode & 0x08 ? 2 : 0);
+    return true;
+}
+
+// A new `Parser` fed `input` in blocks of `step` (a jump back with `jump`, as Feed), its
+// frames delivered to Receive, then every field read; `setup` makes the per-file options.
+template <typename Parser>
+inline void Feed_New(const std::vector<std::uint8_t>& input, std::size_t step, bool jump,
+                     const std::function<void(Options_PerFile&)>& setup = nullptr)
+{
+    Options_PerFile config;
+    Register(config);
+    if (setup)
+        setup(config);
+    Parser parser;
+    parser.Attach_Stream_Tables(nullptr, &config, nullptr);
+    parser.Feed_Start(input.size());
+    Feed(parser, input, step, jump);
+    Read_Every_Field(parser);
+}
+
 } // namespace Fuzz_Support

@@ -3,32 +3,11 @@
 tests/fixtures/containers/asf_fuzz. Run from the top of the repository. Each seed is
 three header bytes (road and flags, block size, generated file; see
 fuzz/Asf_Fuzz_Input.h) and then the data."""
-import os
+from fuzz_seed_writer import write_seeds
 
-OUT = 'tests/fixtures/containers/asf_fuzz'
-FIXTURES = 'tests/fixtures/containers'
-
-
-def write(name, data):
-    with open(os.path.join(OUT, name), 'wb') as f:
-        f.write(bytes(data))
-
-
-def main():
-    os.makedirs(OUT, exist_ok=True)
-    # The fixtures, their first 16000 bytes, fed to the parser or through an analysis
-    # instance, with and without delivery, next-packet mode and a jump back.
-    roads = [('x.wmv', 0x08, 0), ('x.wma', 0x01, 7), ('mp3.asf', 0x09, 13), ('x.wmv', 0x2D, 64), ('mp3.asf', 0x18, 0)]
-    for i, (name, mode, block) in enumerate(roads):
-        with open(os.path.join(FIXTURES, name), 'rb') as f:
-            write('seed_fixture_%d' % i, [mode, block, 0] + list(f.read()[:16000]))
-    # The generated files undamaged in several modes, and with a few edits.
-    for choice in range(3):
-        for mode in (0x02, 0x0B, 0x2A, 0x4F, 0x1E):
-            write('seed_generated_%d_%02X' % (choice, mode), [mode, 1 + choice * 3, choice])
-        write('seed_generated_%d_edits' % choice,
-              [0x0A, 0, choice, 0, 0, 0, 200, 0x7F, 1, 0, 0, 90, 0xFF, 2, 0, 1, 10, 4])
-
+# The fixtures fed to the parser or through an analysis instance, with and without
+# delivery, next-packet mode and a jump back.
+ROADS = [('x.wmv', 0x08, 0), ('x.wma', 0x01, 7), ('mp3.asf', 0x09, 13), ('x.wmv', 0x2D, 64), ('mp3.asf', 0x18, 0)]
 
 if __name__ == '__main__':
-    main()
+    write_seeds('tests/fixtures/containers/asf_fuzz', ROADS, (0x02, 0x0B, 0x2A, 0x4F, 0x1E))
