@@ -12,6 +12,7 @@
 #include "parsers/containers/File_Riff.h"
 #include "parsers/containers/File_Rm.h"
 #include "parsers/containers/File_Wm.h"
+#include "parsers/disc/File_Dvdv.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/mpeg4/File_Mpeg4.h"
 #include "parsers/mpeg_systems/File_MpegPs.h"
@@ -64,7 +65,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Cdxa             "Cdxa"                         2     3
 //   File_Dcp              "Dcp"                          3     4
 //   File_Dpg              "Dpg"                          4    31
-//   File_Dvdv             "Dvdv"                         6     6
 //   File_Dxw              "Dxw"                          7     7
 //   File_Hls              "Hls"                         10    10
 //   File_Ism              "Ism"                         11    12
@@ -145,6 +145,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
     {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
     {"File_Flv", {u"Flv"}, Make<File_Flv>, 8, 8},
+    {"File_Dvdv", {u"Dvdv"}, Make<File_Dvdv>, 6, 6},
     {"File_Gxf", {u"Gxf"}, Make<File_Gxf>, 9, 9},
     {"File_Mxf", {u"Mxf"}, Make<File_Mxf>, 19, 19},
     {"File_Lxf", {u"Lxf"}, Make<File_Lxf>, 13, 14},

@@ -403,6 +403,9 @@ bool File__Analyze::File_Header_Step()
 
     Element_Cursor = 0;
     Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
+    // A header that waited for bytes before is read again from its start: the wait must
+    // not carry over into the new attempt, or it would never be sound.
+    Element_Stack[Level].Waiting = false;
     const std::uint32_t rebuilds = Stack_Rebuilds;
     Push_Element();
     Read_File_Header();
