@@ -123,14 +123,22 @@ void File_Mpeg4v::Read_Vop()
 
     if (!Current_Element_Is_Sound())
         return;
-    if (Header.vop_time_increment_resolution != 0)
+    const std::uint16_t resolution = Header.vop_time_increment_resolution;
+    if (resolution != 0)
         Time_Vop(modulo_time_base, vop_time_increment);
+    // The record carries this VOP's times: before the decoding time moves on to the
+    // next VOP, and before the budget's jump drops the buffer and the frame times.
+    Send_Picture_Event(*this, 0, vop_coding_type);
+    if (resolution != 0 && Frame_Info.Decode_Time != All_Ones) {
+        const std::uint32_t increment = Header.fixed_vop_time_increment;
+        Frame_Info.Decode_Time =
+            increment != 0 ? Sat_Add(Frame_Info.Decode_Time, std::uint64_t(increment) * 1000000000 / resolution)
+                           : All_Ones;
+    }
     Distrust_If_Id_Unlisted();
     Expect_After(After::Vop);
     if (Frame_Count == 2 && !Is_Recognised())
         Confirm_Format();
-    // Before the budget is checked: a jump there drops the buffer and the frame times.
-    Send_Picture_Event(*this, 0, vop_coding_type);
     Check_Vop_Budget();
 }
 
@@ -202,13 +210,6 @@ void File_Mpeg4v::Time_Vop(std::uint32_t modulo_time_base, std::uint32_t vop_tim
     Last_Vop_Ms = std::uint16_t(std::min<std::uint32_t>(counted, 0xFFFE));
     if (First_Vop_Ms == 0xFFFF)
         First_Vop_Ms = Last_Vop_Ms;
-
-    if (Frame_Info.Decode_Time != All_Ones) {
-        const std::uint32_t increment = Header.fixed_vop_time_increment;
-        Frame_Info.Decode_Time = increment != 0 ? Sat_Add(Frame_Info.Decode_Time,
-                                                           std::uint64_t(increment) * 1000000000 / resolution)
-                                                : All_Ones;
-    }
 }
 
 void File_Mpeg4v::Check_Vop_Budget()

@@ -281,8 +281,9 @@ inline Bytes Vop(const Vol_Fields& layer, const Vop_Fields& f = {})
                      F::Inter_Blocks, F::Inter4v_Blocks, F::Apm, F::Npm, F::Forw_Back_Mc_Q, F::Halfpel2,
                      F::Halfpel4, F::Interpolate_Mc_Q},
                 };
+                // The version 2 counters are in the layer's header for method 1 only.
                 for (F counter : by_type[f.Type & 3])
-                    if (layer.Has(counter))
+                    if (layer.Has(counter) && counter != F::Sadct && counter != F::Quarterpel)
                         w.Bits(0, counter == F::Vlc_Bits ? 4 : 8);
             }
             w.Bits(0, 3); // intra_dc_vlc_thr
