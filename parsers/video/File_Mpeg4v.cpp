@@ -228,9 +228,13 @@ bool File_Mpeg4v::Cut_Demux_Frame()
     const std::uint64_t n = Buffer_Length;
     if (Parse_Offset > n || n - Parse_Offset < 4 || !Is_Start_Code_Prefix(b + Parse_Offset))
         return true;
+    // A frame led by a visual object sequence cleared the pending flag when its search
+    // began: a search that waited for data (its offset kept) goes on all the same, or
+    // the frame would depend on where the input was split.
     const std::uint8_t first = b[Parse_Offset + 3];
+    const bool resumed = Cut_Point != 0;
     if (first != Group_Of_Vop_Start_Code && first != Vop_Start_Code
-        && !(first == Visual_Object_Sequence_Start_Code && Sequence_Restart))
+        && !(first == Visual_Object_Sequence_Start_Code && (Sequence_Restart || resumed)))
         return true;
 
     if (Cut_Point == 0) {
