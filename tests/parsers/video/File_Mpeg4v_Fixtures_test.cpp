@@ -220,3 +220,26 @@ TEST_F(Mpeg4v_Fixtures, TheDecoderConfigurationOfAnMp4Track)
         EXPECT_EQ(fields.at("Video/0/Encoded_Library"), "Lavc59.37.100");
     }
 }
+
+TEST(Mpeg4v_Fixture_Push, PushedBytesAreFoundAndForced)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Bytes bytes = AvcTest::Read_Fixture("m4v.m4v");
+    // Found by the detector, and made by its creation name.
+    for (const char16_t* forced : {static_cast<const char16_t*>(nullptr), u"Mpeg4v"}) {
+        for (std::size_t block : {bytes.size(), std::size_t(1000)}) {
+            SCOPED_TRACE(block);
+            QuorvintaLib::Quorvinta_Internal instance;
+            if (forced) {
+                EXPECT_EQ(instance.Apply_Option(u"File_ForceParser", forced), u"");
+            }
+            instance.Input_Start(bytes.size(), OrnLib::WideText());
+            for (std::size_t position = 0; position < bytes.size(); position += block)
+                instance.Input_Bytes(bytes.data() + position, std::min(block, bytes.size() - position));
+            instance.Input_End();
+            EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_General, 0, u"Format").Encode_Utf8(), "MPEG-4 Visual");
+            EXPECT_EQ(instance.Field_By_Name(QuorvintaLib::Stream_Video, 0, u"Format_Profile").Encode_Utf8(),
+                      "Advanced Simple@L1");
+        }
+    }
+}
