@@ -16,6 +16,7 @@
 #include "framework/File_Unknown.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_Mpeg4v.h"
 
 namespace QuorvintaLib {
 
@@ -29,6 +30,19 @@ Parser_Ptr Make_Bare(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::ma
 Parser_Ptr Make_DvDif(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_DvDif>(); }
 
 Parser_Ptr Make_Avc(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Avc>(); }
+
+Parser_Ptr Make_Mpeg4v(File_Mxf&, const File_Mxf::Parser_Choice& choice)
+{
+    auto mpeg4v = std::make_shared<File_Mpeg4v>();
+    if (choice.Start_Synchronised) {
+        // The essence starts on its headers: synchronised at once, and groups of VOP and
+        // VOPs read even before a video object layer.
+        mpeg4v->On_First_Sync();
+        mpeg4v->Wanted_Start_Codes[0xB3] = true;
+        mpeg4v->Wanted_Start_Codes[0xB6] = true;
+    }
+    return mpeg4v;
+}
 
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
 {
@@ -63,6 +77,7 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Bare, &Make_Bare, false},
     {Kind::DvDif, &Make_DvDif, true},
     {Kind::Avc, &Make_Avc, false},
+    {Kind::Mpeg4v, &Make_Mpeg4v, true},
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},

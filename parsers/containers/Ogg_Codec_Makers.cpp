@@ -3,6 +3,7 @@
 #include <array>
 
 #include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/video/File_Mpeg4v.h"
 
 namespace QuorvintaLib {
 
@@ -13,16 +14,22 @@ template <StreamCategory Kind> File__Analyze* Stand_In()
     return new File_Codec_Stand_In(Kind);
 }
 
+File__Analyze* Make_Mpeg4v_Whole_Frames()
+{
+    auto* mpeg4v = new File_Mpeg4v;
+    mpeg4v->Whole_Buffer_Elements = true; // one packet per block
+    return mpeg4v;
+}
+
 File__Analyze* Comment_Stand_In(StreamCategory, StreamCategory, StreamCategory)
 {
     return new File_Codec_Stand_In(Stream_None);
 }
 
-// In Ogg_Codec order. Every parser here is still a stand-in:
+// In Ogg_Codec order. Every parser here but File_Mpeg4v is still a stand-in:
 //   File_Celt, File_Cmml, File_Dirac (Continue_After_Sequence_End), File_Flac
 //   (Ogg_Mapping_Header), File_Flac, File_Kate, File_Opus, File_Speex, File_Theora,
-//   File_Vorbis, File_Mpeg4v (Frame_Is_Always_Complete), File_Mpega, File_Ac3
-//   (frame budget 2) and File_VorbisCom.
+//   File_Vorbis, File_Mpega, File_Ac3 (frame budget 2) and File_VorbisCom.
 std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     nullptr,
     Stand_In<Stream_Audio>, // Celt
@@ -35,7 +42,7 @@ std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Speex
     Stand_In<Stream_Video>, // Theora
     Stand_In<Stream_Audio>, // Vorbis
-    Stand_In<Stream_Video>, // Mpeg4v_Whole_Frames
+    Make_Mpeg4v_Whole_Frames,
     Stand_In<Stream_Audio>, // Mpega
     Stand_In<Stream_Audio>, // Ac3_Two_Frames
 };

@@ -6,6 +6,7 @@
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/mpeg_systems/File_Ps2Audio.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_Mpeg4v.h"
 
 namespace QuorvintaLib {
 
@@ -16,11 +17,18 @@ template <class Parser> File__Analyze* Make(const MpegPs_Codec_Context&)
     return new Parser;
 }
 
+File__Analyze* Make_Mpeg4v(const MpegPs_Codec_Context&)
+{
+    auto* mpeg4v = new File_Mpeg4v;
+    mpeg4v->Frame_Budget = 1;
+    return mpeg4v;
+}
+
 // In MpegPs_Codec order. A row without a maker is a class not built yet; its settings
 // are in the comments of MpegPs_Codec.
 std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
     {"File_Mpegv", Stream_Video, true, nullptr},
-    {"File_Mpeg4v", Stream_Video, true, nullptr},
+    {"File_Mpeg4v", Stream_Video, true, Make_Mpeg4v},
     {"File_Avc", Stream_Video, true, Make<File_Avc>},
     {"File_AvsV", Stream_Video, false, nullptr},
     {"File_Vc1", Stream_Video, true, nullptr},

@@ -2,6 +2,7 @@
 // stream, the same fields from the parser fed in every block size, the refusal of
 // other containers forced to the AVC parser, and the AVC essence of an MXF file.
 #include "parsers/video/Avc_Test_Support.h"
+#include "parsers/video/Video_Fixture_Report.h"
 
 #include <random>
 #include <sstream>
@@ -17,29 +18,11 @@ namespace {
 
 class Avc_Fixtures : public Temp_Folder_Test {
 protected:
-    std::map<std::string, std::string> Report(const std::string& path, const char16_t* forced = nullptr)
+    static std::map<std::string, std::string> Report(const std::string& path, const char16_t* forced = nullptr)
     {
-        Quorvinta_Internal instance;
-        if (forced) {
-            EXPECT_EQ(instance.Apply_Option(u"File_ForceParser", forced), u"");
-        }
-        instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(path));
-        std::map<std::string, std::string> fields;
-        static const char* const kinds[] = {"General", "Video", "Audio", "Text"};
-        for (std::uint32_t kind = 0; kind < 4; ++kind) {
-            const auto k = QuorvintaLib::StreamCategory(kind);
-            fields[std::string(kinds[kind]) + "/count"] = std::to_string(instance.Tally(k));
-            for (std::uint32_t stream = 0; stream < instance.Tally(k); ++stream)
-                for (std::uint32_t field = 0; field < instance.Tally(k, stream); ++field) {
-                    const auto value = instance.Field_By_Index(k, stream, field, 1);
-                    if (!value.empty())
-                        fields[std::string(kinds[kind]) + "/" + std::to_string(stream) + "/"
-                               + instance.Field_By_Index(k, stream, field, 0).Encode_Utf8()] = value.Encode_Utf8();
-                }
-        }
-        return fields;
+        return VideoTest::Report(path, forced);
     }
-    static std::string Fixture_Path(const std::string& name) { return std::string(QUORVINTA_FIXTURES) + "/video/" + name; }
+    static std::string Fixture_Path(const std::string& name) { return VideoTest::Fixture_Path(name); }
 };
 
 struct Expected_Field {
@@ -201,25 +184,7 @@ TEST_F(Avc_Fixtures, PushedBytesAreFoundByTheDetector)
 
 namespace {
 
-// The fields of one kind of event line ("picture" or "payload v3"): each line's value
-// of `key`.
-std::vector<std::string> Event_Values(const std::string& events, const std::string& prefix, const std::string& key)
-{
-    std::vector<std::string> values;
-    std::istringstream lines(events);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(prefix, 0) != 0)
-            continue;
-        const std::size_t at = line.find(" " + key + "=");
-        if (at == std::string::npos) {
-            values.push_back("?");
-            continue;
-        }
-        const std::size_t start = at + key.size() + 2;
-        values.push_back(line.substr(start, line.find(' ', start) - start));
-    }
-    return values;
-}
+using VideoTest::Event_Values;
 
 // The NAL unit type at a start code.
 std::uint32_t Nal_Type_At(const Bytes& bytes, std::size_t position)

@@ -57,6 +57,7 @@ public:
         return *this;
     }
     Bytes Take() const { return Out; }
+    std::uint64_t Bit_Count() const { return Used; }
 
 private:
     Bytes Out;

@@ -1,6 +1,7 @@
-// Replays the inputs kept from the video fuzz target (tests/fixtures/video/fuzz: the
-// seeds and the inputs the fuzzer found) under the same harness, so that what once
-// crashed or hung stays fixed; the sanitizer build checks them for memory faults.
+// Replays the inputs kept from the video fuzz targets (tests/fixtures/video/fuzz for the
+// AVC target, tests/fixtures/video/mpeg4v_fuzz for the MPEG-4 Visual one: the seeds and
+// the inputs the fuzzer found) under the same harness, so that what once crashed or hung
+// stays fixed; the sanitizer build checks them for memory faults.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,20 +9,36 @@
 #include <iterator>
 
 #include "framework/Feed_Helper.h"
+#include "fuzz/Mpeg4v_Fuzz_Input.h"
 #include "fuzz/Video_Fuzz_Input.h"
 
-TEST(Video_Fuzz, KeptInputsRunCleanly)
+namespace {
+
+// Every file of the folder through `run`; the number of files.
+std::size_t Replay(const std::string& folder, int (*run)(const std::uint8_t*, std::size_t))
 {
     QuorvintaTest::Global_Settings_Guard restore;
     std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVINTA_FIXTURES) + "/video/fuzz")) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVINTA_FIXTURES) + "/video/" + folder)) {
         if (!entry.is_regular_file())
             continue;
         SCOPED_TRACE(entry.path().filename().string());
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(Video_Fuzz::Run(bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(run(bytes.data(), bytes.size()), 0);
         ++count;
     }
-    EXPECT_GE(count, 8u);
+    return count;
+}
+
+} // namespace
+
+TEST(Video_Fuzz, KeptInputsRunCleanly)
+{
+    EXPECT_GE(Replay("fuzz", Video_Fuzz::Run), 8u);
+}
+
+TEST(Video_Fuzz, KeptMpeg4vInputsRunCleanly)
+{
+    EXPECT_GE(Replay("mpeg4v_fuzz", Mpeg4v_Fuzz::Run), 8u);
 }
