@@ -17,6 +17,7 @@
 #include "parsers/mpeg_systems/File_MpegTs.h"
 #include "parsers/text/File_Eia608.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_Mpegv.h"
 
 #include <algorithm>
 #include <iterator>
@@ -84,7 +85,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Flic             "Flic"                        33    35
 //   File_H263             "H263"                        34    36
 //   File_Mpeg4v           "Mpeg4v"                      35    37
-//   File_Mpegv            "Mpegv"                       36    38
 //   File_Vc1              "Vc1"                         37    39
 //   File_Y4m              "Y4m"                         38    41
 //   File_Aac              "Aac"                         39     -  Mode = 3
@@ -157,6 +157,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_MpegTs", {u"MpegTs"}, Make<File_MpegTs>, 17, 18},
     {"File_MpegTs", {}, Make_MpegTs_188_16, 18, 28},
     {"File_Avc", {u"Avc"}, Make<File_Avc>, 30, 32},
+    {"File_Mpegv", {u"Mpegv"}, Make<File_Mpegv>, 36, 38},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},
