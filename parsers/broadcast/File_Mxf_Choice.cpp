@@ -15,6 +15,7 @@
 
 #include "framework/File_Unknown.h"
 #include "parsers/broadcast/File_DvDif.h"
+#include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
 
@@ -26,6 +27,14 @@ using Parser_Ptr = File_Mxf::Parser_Ptr;
 Parser_Ptr Make_Bare(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File__Analyze>(); }
 
 Parser_Ptr Make_DvDif(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_DvDif>(); }
+
+Parser_Ptr Make_Mpegv(File_Mxf& owner, const File_Mxf::Parser_Choice& choice)
+{
+    auto mpegv = std::make_shared<File_Mpegv>();
+    if (choice.Gets_Shared_Ancillary)
+        mpegv->Container_Ancillary = &owner.Shared_Ancillary;
+    return mpegv;
+}
 
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
 {
@@ -59,6 +68,7 @@ struct Sub_Parser_Class {
 constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Bare, &Make_Bare, false},
     {Kind::DvDif, &Make_DvDif, true},
+    {Kind::Mpegv, &Make_Mpegv, true},
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},

@@ -5,6 +5,7 @@
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/File_Ogg.h"
+#include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
 
@@ -13,6 +14,13 @@ namespace {
 File__Analyze* Stand_In(const Mpeg4_Codec_Settings& settings) { return new File_Codec_Stand_In(settings.Kind); }
 
 File__Analyze* Make_DvDif(const Mpeg4_Codec_Settings&) { return new File_DvDif; }
+
+File__Analyze* Make_Mpegv(const Mpeg4_Codec_Settings& settings)
+{
+    auto* mpegv = new File_Mpegv;
+    mpegv->Whole_Buffer_Elements = settings.Whole_Frames; // one sample, or the decoder configuration, per block
+    return mpegv;
+}
 
 File__Analyze* Make_Ogg(const Mpeg4_Codec_Settings&)
 {
@@ -30,7 +38,7 @@ struct Maker_Row {
 };
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
-// yet), File_Avc, File_H263, File_Mpegv, File_Mpeg4v, File_ProRes, File_Vc1, File_Vc3,
+// yet), File_Avc, File_H263, File_Mpeg4v, File_ProRes, File_Vc1, File_Vc3,
 // File_Dirac, File_Jpeg, File_Png, File_Aac, File_Mpega, File_Ac3, File_Dts, File_Amr,
 // File_Adpcm, File_Pcm, File_ChannelGrouping and File_Cdp.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
@@ -38,7 +46,7 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Stand_In, nullptr},   // Mxf
     {Stand_In, nullptr},   // Avc
     {Stand_In, nullptr},   // H263
-    {Stand_In, nullptr},   // Mpegv
+    {Make_Mpegv, nullptr}, // Mpegv
     {Stand_In, nullptr},   // Mpeg4v
     {Stand_In, nullptr},   // ProRes
     {Stand_In, nullptr},   // Vc1
