@@ -23,6 +23,7 @@ constexpr std::uint64_t Give_Up_Margin = 64ull * 1024 * 1024;
 constexpr std::uint8_t Picture_Start = 0x00;
 constexpr std::uint8_t Sequence_Header_Code = 0xB3;
 constexpr std::uint8_t Group_Start = 0xB8;
+constexpr std::uint8_t Sequence_End_Code = 0xB7;
 
 bool Is_Start_Code(const std::uint8_t* b) { return b[0] == 0 && b[1] == 0 && b[2] == 1; }
 
@@ -160,6 +161,9 @@ void File_Mpegv::On_First_Sync()
     Index_Entry_Pending = true;
     Wanted_Start_Codes.fill(0);
     Set_Wanted(Sequence_Header_Code, Want_0);
+    // The sequence end code is read too, so that a stream of headers only (a sequence
+    // header, then its end) is recognised.
+    Set_Wanted(Sequence_End_Code, Want_0);
     for (unsigned code = 0xB9; code <= 0xFF; ++code)
         Set_Wanted(std::uint8_t(code), Want_0);
     Macroblocks_Mode = Config && Config->Read_Macroblocks_Parse();
@@ -241,7 +245,9 @@ void File_Mpegv::Read_User_Data()
 
 void File_Mpegv::Read_Sequence_End()
 {
-    if (!Is_Populated() && Sequence_Header_Seen) {
+    // Only right after a sequence header: the end of one sequence among others (streams
+    // joined end to end) does not end the parse before the frame budget.
+    if (!Is_Populated() && Sequence_Header_Seen && Frame_Count == 0) {
         Confirm_Format();
         Enough_Seen();
     }

@@ -183,6 +183,9 @@ public:
     bool Index_Entry_Pending = true;
     // "file_macroblocks_parse", taken at the first synchronisation.
     bool Macroblocks_Mode = false;
+    // Slices that did not end exactly where their last field or macroblock did: in
+    // macroblocks mode, a walk that went astray.
+    std::uint32_t Slices_Distrusted = 0;
     // The parse-budget stop was made ("Budget_Checked"). The framework's own flag also
     // ends the pass, which must go on when no jump follows.
     bool Budget_Stop_Made = false;

@@ -126,8 +126,10 @@ void File_Mpegv::Read_Slice()
         Read_Slice_Macroblocks();
     else
         Pass_Rest_Of_Element();
-    if (!Element_Ends_Exactly())
+    if (!Element_Ends_Exactly()) {
+        ++Slices_Distrusted;
         return;
+    }
     // A picture is counted once, by its first sound slice.
     if (!Picture_Count_Pending)
         return;
@@ -205,15 +207,13 @@ void File_Mpegv::Count_Picture()
         Take_Time_Codes();
 
     if (Temporal_Reference == Last_Temporal_Reference) {
-        // The second field of the picture before: its frame is counted once.
+        // The second field of the picture before: its frame is counted once. Its times
+        // stay: each field advances them by half a frame, so that the pair spans one
+        // frame (taking the field back as well would let the pair span one field).
         Frame_Count = Sat_Sub(Frame_Count, 1);
         if (Counting_Started && Frame_Number != All_Ones && Frame_Number > 0)
             --Frame_Number;
         Frame_Count_This_Block = Sat_Sub(Frame_Count_This_Block, 1);
-        if (decode_time != All_Ones)
-            decode_time = Sat_Sub(decode_time, picture);
-        if (show_time != All_Ones)
-            show_time = Sat_Sub(show_time, picture);
     } else {
         Last_Temporal_Reference = Temporal_Reference;
     }

@@ -121,8 +121,11 @@ void File_Mpegv::Read_Sequence_Header()
         Frame_Duration_Ns = Round_Half_Up(1000000000.0 / double(rate));
     if (Frame_Count < Frame_Budget) {
         Header_Frame_Rate = rate;
-        // About two seconds of the stream: bit_rate_value counts 400 bit/s.
-        Head_Size = Tail_Size = std::uint64_t(Bit_Rate_Value) * 100;
+        // About two seconds of the stream: bit_rate_value counts 400 bit/s. A value of 0
+        // (the rate is all in the sequence extension's bit_rate_extension) would make
+        // both spans empty and end the parse at the first header: the spans stay.
+        if (Bit_Rate_Value != 0)
+            Head_Size = Tail_Size = std::uint64_t(Bit_Rate_Value) * 100;
     }
     if (Macroblocks_Mode)
         Block_Count = 6;
