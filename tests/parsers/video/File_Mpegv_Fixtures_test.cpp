@@ -226,8 +226,9 @@ TEST(Mpegv_Fixture_Events, FramesAndPictureRecordsOfM2vTff)
         if (line.rfind("payload v3 ", 0) != 0)
             continue;
         total += std::stoull(line.substr(line.find(" length=") + 8));
-        if (frames == 0)
+        if (frames == 0) {
             EXPECT_NE(line.find(" marks=1"), std::string::npos) << line;
+        }
         ++frames;
     }
     EXPECT_EQ(frames, 50u);

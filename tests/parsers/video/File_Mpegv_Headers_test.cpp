@@ -387,3 +387,65 @@ TEST(Mpegv_Macroblocks, AnUnknownMacroblockTypeDistrustsTheSliceNotTheParse)
     // Without the walk the slice is passed over whole.
     EXPECT_EQ(Run_Every_Split(damaged)["#distrusted_slices"], "0");
 }
+
+TEST(Mpegv_Description, HdvNamesByMaximumRate)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // 1440 x 1080 interlaced, main profile at high-1440 level, 16:9, 4:2:0, 25 frames a
+    // second: "HDV 1080i" while the maximum rate is below 27000000.
+    struct Case {
+        std::uint32_t Bit_Rate_Value; // units of 400 bit/s
+        const char* Maximum;
+        const char* Name;
+    } cases[] = {{62500, "25000000", "HDV 1080i"}, {67499, "26999600", "HDV 1080i"}, {67500, "27000000", ""},
+                 {75000, "30000000", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Maximum);
+        Sequence s;
+        s.Width = 1440;
+        s.Height = 1080;
+        s.Bit_Rate = c.Bit_Rate_Value;
+        Extension e;
+        e.Profile_And_Level = 0x46;
+        const Avc_Run run = Run_Every_Split(Groups({{At(0, 0, 0, 0), Ibbp(3)}, {At(0, 0, 0, 3), Ibbp(3)}}, s, e));
+        EXPECT_EQ(run["Video/0/Format_Profile"], "Main@High 1440");
+        EXPECT_EQ(run["Video/0/BitRate_Maximum"], c.Maximum);
+        EXPECT_EQ(run["Video/0/Format_Commercial_IfAny"], c.Name);
+    }
+}
+
+TEST(Mpegv_Wanted, StartCodesAfterPopulation)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The flags (bits 0 to 2) of the picture, first slice, user data, sequence header,
+    // extension and group start codes at the end, the streams populated at the frame
+    // budget. Below parse speed 1 flag 0 of pictures, user data and sequence headers
+    // goes (no captions); at 1 it stays. Either way each group header read sets flag 2
+    // of the pictures, which are counted to the end of this small file; the slices are
+    // wanted only between a picture header and its first slice.
+    std::vector<Group_Spec> groups;
+    for (unsigned g = 0; g < 4; ++g)
+        groups.push_back({At(0, 0, 0, 12 * g), Ibbp(12)});
+    const Bytes input = Groups(groups);
+    const auto flags = [](const File__Analyze& parser) {
+        const auto& p = dynamic_cast<const File_Mpegv&>(parser);
+        std::string out = "#flags=";
+        for (std::uint8_t code : {0x00, 0x01, 0xB2, 0xB3, 0xB5, 0xB8})
+            out += std::to_string(p.Wanted_Start_Codes[code]);
+        return out + "\n";
+    };
+    struct Case {
+        float Speed;
+        const char* Flags;
+        const char* Frames;
+    } cases[] = {{0.5f, "400014", "48"}, {1.0f, "501114", "48"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Speed);
+        restore.With_Parse_Speed(c.Speed);
+        const auto run = QuorvintaTest::Feed_In_Blocks(Make_Mpegv(), input, 0, nullptr,
+                                                       [&](const File__Analyze& p) { return State_Lines(p) + flags(p); });
+        const auto lines = Line_Map(run.Streams);
+        EXPECT_EQ(lines.at("#flags"), c.Flags);
+        EXPECT_EQ(lines.at("#frames"), c.Frames);
+    }
+}
