@@ -326,13 +326,17 @@ TEST(Mpegv_Budget, UnknownSizeEndsAtTheBudgetAndMatroskaDescribesAtTheFirstPictu
     for (unsigned g = 0; g < 5; ++g)
         groups.push_back({At(0, 0, 0, 12 * g), Ibbp(12)});
     const Bytes input = Groups(groups);
+    EXPECT_EQ(Run_Every_Split(input)["#frames"], "60");
     const auto make = Make_Mpegv();
-    const auto known = QuorvintaTest::Feed_In_Blocks(make, input, 0, nullptr, State_Lines, true);
     const auto unknown = QuorvintaTest::Feed_In_Blocks(make, input, 0, nullptr, State_Lines, false);
-    EXPECT_EQ(Line_Map(known.Streams)["#frames"], "60");
     EXPECT_EQ(Line_Map(unknown.Streams)["#frames"], "40");
     EXPECT_TRUE(unknown.Status & QuorvintaLib::Status_Done);
     EXPECT_EQ(Line_Map(unknown.Streams)["Video/0/Format_Settings_GOP"], "M=3, N=12");
+    for (std::size_t block : {1, 7, 13}) {
+        const auto split = QuorvintaTest::Feed_In_Blocks(make, input, block, nullptr, State_Lines, false);
+        EXPECT_EQ(QuorvintaTest::First_Difference(AvcTest::Comparable(unknown), AvcTest::Comparable(split)), "")
+            << "blocks of " << block;
+    }
 
     // A budget of one, as Matroska sets it: populated at the first counted picture,
     // which leaves the group structure unknown.
@@ -355,10 +359,9 @@ TEST(Mpegv_Records, ListIsTrimmedPast2047Records)
     Bytes input;
     for (int s = 0; s < 3; ++s)
         Append(input, Mpeg2_Stream(pictures, At(0, 0, 44 * s, 0)));
-    const auto raised = Make_Mpegv([](QuorvintaLib::File_Mpegv& p) { p.Frame_Budget = 10000; });
-    const auto run = QuorvintaTest::Feed_In_Blocks(raised, input, 4097, nullptr, State_Lines);
-    EXPECT_EQ(Line_Map(run.Streams)["#records"], "2048 base 1024");
-    EXPECT_EQ(Line_Map(run.Streams)["#frames"], "3072");
+    const Avc_Run run = Run_Every_Split(input, [](QuorvintaLib::File_Mpegv& p) { p.Frame_Budget = 10000; });
+    EXPECT_EQ(run["#records"], "2048 base 1024");
+    EXPECT_EQ(run["#frames"], "3072");
 }
 
 TEST(Mpegv_Macroblocks, AnUnknownMacroblockTypeDistrustsTheSliceNotTheParse)
@@ -427,13 +430,6 @@ TEST(Mpegv_Wanted, StartCodesAfterPopulation)
     for (unsigned g = 0; g < 4; ++g)
         groups.push_back({At(0, 0, 0, 12 * g), Ibbp(12)});
     const Bytes input = Groups(groups);
-    const auto flags = [](const File__Analyze& parser) {
-        const auto& p = dynamic_cast<const File_Mpegv&>(parser);
-        std::string out = "#flags=";
-        for (std::uint8_t code : {0x00, 0x01, 0xB2, 0xB3, 0xB5, 0xB8})
-            out += std::to_string(p.Wanted_Start_Codes[code]);
-        return out + "\n";
-    };
     struct Case {
         float Speed;
         const char* Flags;
@@ -442,10 +438,8 @@ TEST(Mpegv_Wanted, StartCodesAfterPopulation)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Speed);
         restore.With_Parse_Speed(c.Speed);
-        const auto run = QuorvintaTest::Feed_In_Blocks(Make_Mpegv(), input, 0, nullptr,
-                                                       [&](const File__Analyze& p) { return State_Lines(p) + flags(p); });
-        const auto lines = Line_Map(run.Streams);
-        EXPECT_EQ(lines.at("#flags"), c.Flags);
-        EXPECT_EQ(lines.at("#frames"), c.Frames);
+        const Avc_Run run = Run_Every_Split(input);
+        EXPECT_EQ(run["#flags"], c.Flags);
+        EXPECT_EQ(run["#frames"], c.Frames);
     }
 }

@@ -29,7 +29,12 @@ inline std::string State_Lines(const File__Analyze& parser)
     for (std::size_t code = 0; code < mpegv->Wanted_Start_Codes.size(); ++code)
         if (mpegv->Wanted_Start_Codes[code])
             wanted.push_back(code);
-    out += "#wanted=" + List_Of(wanted) + "\n#frames=" + std::to_string(mpegv->Frame_Count)
+    // The three flags (bits 0 to 2) of the picture, first slice, user data, sequence
+    // header, extension and group start codes.
+    out += "#flags=";
+    for (std::uint8_t code : {0x00, 0x01, 0xB2, 0xB3, 0xB5, 0xB8})
+        out += std::to_string(mpegv->Wanted_Start_Codes[code]);
+    out += "\n#wanted=" + List_Of(wanted) + "\n#frames=" + std::to_string(mpegv->Frame_Count)
            + "\n#distrusted_slices=" + std::to_string(mpegv->Slices_Distrusted)
            + "\n#recognised=" + std::to_string(mpegv->Is_Recognised())
            + "\n#frame_ns=" + std::to_string(mpegv->Frame_Duration_Ns)
