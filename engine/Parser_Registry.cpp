@@ -20,6 +20,7 @@
 #include "parsers/text/File_Eia608.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpeg4v.h"
+#include "parsers/video/File_Mpegv.h"
 
 #include <algorithm>
 #include <iterator>
@@ -84,7 +85,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Dirac            "Dirac"                       32    34
 //   File_Flic             "Flic"                        33    35
 //   File_H263             "H263"                        34    36
-//   File_Mpegv            "Mpegv"                       36    38
 //   File_Vc1              "Vc1"                         37    39
 //   File_Y4m              "Y4m"                         38    41
 //   File_Aac              "Aac"                         39     -  Mode = 3
@@ -160,6 +160,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_MpegTs", {}, Make_MpegTs_188_16, 18, 28},
     {"File_Avc", {u"Avc"}, Make<File_Avc>, 30, 32},
     {"File_Mpeg4v", {u"Mpeg4v"}, Make<File_Mpeg4v>, 35, 37},
+    {"File_Mpegv", {u"Mpegv"}, Make<File_Mpegv>, 36, 38},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},

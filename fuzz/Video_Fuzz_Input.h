@@ -1,13 +1,15 @@
-// One fuzz input of the video parsers (the AVC parser so far). The first two bytes
+// One fuzz input of the video parsers (AVC and MPEG-1/2 video). The first two bytes
 // choose how the rest is used:
-//   byte 0  bits 0-1: 0 the bytes through an analysis instance with the AVC parser
-//                     forced, pushed in blocks; 1 NAL units behind length fields, fed to
-//                     a File_Avc child of the test parent; 2 a byte stream fed to a
-//                     File_Avc child; 3 a byte stream fed to a top-level File_Avc
+//   byte 0  bits 0-1: 0 the bytes through an analysis instance with the parser forced,
+//                     pushed in blocks; 1 NAL units behind length fields, fed to a
+//                     File_Avc child of the test parent; 2 a byte stream fed to a child
+//                     of the test parent; 3 a byte stream fed to a top-level parser
 //           bits 2-3: the length field size less one (mode 1); bit 4: no length size
 //                     known (255, as before a configuration record)
 //                     mode 3: bit 2 a jump back once half the input is read (a position
 //                     reset), bit 3 a frame target of 2 set by the creator
+//           bit 4 in modes 0, 2 and 3: File_Mpegv instead of File_Avc, and then bit 2:
+//                     "file_macroblocks_parse" too
 //           bit 5: whole-buffer elements (modes 1, 2); delivery of every payload (demux
 //                  "all": captions, and access units cut) (modes 0, 3)
 //           bit 6: "file_parseundecodableframes"; bit 7: parse speed 1 (else 0.5)
@@ -30,6 +32,7 @@
 #include "engine/Quorvinta_Internal.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_Mpegv.h"
 #include "tests/parsers/video/Avc_Length_Prefixed.h"
 #include "tests/parsers/video/Video_Test_Parent.h"
 
@@ -40,12 +43,28 @@ using namespace QuorvintaLib;
 using Fuzz_Support::Read_Every_Field;
 using Fuzz_Support::Receiver_Text;
 
+// The parser an input runs, and whether the macroblocks are walked.
+struct Target {
+    bool Mpegv = false;
+    bool Macroblocks = false;
+
+    std::unique_ptr<File__Analyze> Make() const
+    {
+        if (Mpegv)
+            return std::make_unique<File_Mpegv>();
+        return std::make_unique<File_Avc>();
+    }
+};
+
 // Through an analysis instance, as a caller of the push interface does.
-inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool deliver, bool undecodable)
+inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool deliver, bool undecodable,
+                 const Target& target)
 {
     Quorvinta_Internal instance;
     instance.Apply_Option(u"File_Event_CallBackFunction", Receiver_Text());
-    instance.Apply_Option(u"File_ForceParser", u"AVC");
+    instance.Apply_Option(u"File_ForceParser", target.Mpegv ? u"Mpegv" : u"AVC");
+    if (target.Macroblocks)
+        instance.Apply_Option(u"File_Macroblocks_Parse", u"1");
     if (deliver)
         instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
     if (undecodable)
@@ -56,7 +75,7 @@ inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool
 
 // A top-level parser fed directly, as a reader does (with a jump back when asked).
 inline void Feed_Top(const std::vector<std::uint8_t>& input, std::size_t block, bool deliver, bool undecodable,
-                     bool jump, bool low_target)
+                     bool jump, bool low_target, const Target& target)
 {
     Options_PerFile config;
     config.Register_Receiver(Receiver_Text());
@@ -64,7 +83,10 @@ inline void Feed_Top(const std::vector<std::uint8_t>& input, std::size_t block, 
         config.Write_Demux_Unpacketize(true);
     if (undecodable)
         config.Apply_Option(u"file_parseundecodableframes", u"1");
-    File_Avc parser;
+    if (target.Macroblocks)
+        config.Apply_Option(u"file_macroblocks_parse", u"1");
+    const std::unique_ptr<File__Analyze> made = target.Make();
+    File__Analyze& parser = *made;
     if (low_target)
         parser.Frame_Budget = 2;
     parser.Attach_Stream_Tables(nullptr, &config, nullptr);
@@ -74,11 +96,13 @@ inline void Feed_Top(const std::vector<std::uint8_t>& input, std::size_t block, 
 }
 
 // A child of the test parent, framed by start codes or by length fields.
-inline void Feed_Child(std::unique_ptr<File_Avc> child, const std::vector<std::uint8_t>& input, std::size_t block,
-                       bool undecodable)
+inline void Feed_Child(std::unique_ptr<File__Analyze> child, const std::vector<std::uint8_t>& input, std::size_t block,
+                       bool undecodable, bool macroblocks = false)
 {
     VideoTest::Video_Test_Parent parent(std::move(child), input.size());
     parent.Config.Register_Receiver(Receiver_Text());
+    if (macroblocks)
+        parent.Config.Apply_Option(u"file_macroblocks_parse", u"1");
     if (undecodable)
         parent.Config.Apply_Option(u"file_parseundecodableframes", u"1");
     parent.Start();
@@ -102,9 +126,12 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     const std::uint8_t demux = Global_Options().Read_Demux();
     Global_Options().Write_ParseSpeed(mode & 0x80 ? 1.0f : 0.5f);
     Global_Options().Write_Demux(flag ? 7 : 0);
+    Target target;
+    target.Mpegv = (mode & 3) != 1 && (mode & 0x10);
+    target.Macroblocks = target.Mpegv && (mode & 0x04);
     switch (mode & 3) {
     case 0:
-        Push(input, block, flag, undecodable);
+        Push(input, block, flag, undecodable, target);
         break;
     case 1: {
         const std::uint8_t length_size_minus_one = mode & 0x10 ? 255 : std::uint8_t((mode >> 2) & 3);
@@ -114,13 +141,13 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         break;
     }
     case 2: {
-        auto child = std::make_unique<File_Avc>();
+        std::unique_ptr<File__Analyze> child = target.Make();
         child->Whole_Buffer_Elements = flag;
-        Feed_Child(std::move(child), input, block, undecodable);
+        Feed_Child(std::move(child), input, block, undecodable, target.Macroblocks);
         break;
     }
     default:
-        Feed_Top(input, block, flag, undecodable, mode & 0x04, mode & 0x08);
+        Feed_Top(input, block, flag, undecodable, mode & 0x04, mode & 0x08, target);
         break;
     }
     Global_Options().Write_ParseSpeed(speed);

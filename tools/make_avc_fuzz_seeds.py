@@ -81,3 +81,16 @@ write("seed_top_captions_jump", [0x87, 200] + list(captions))
 write("seed_top_low_target", [0x0B, 31] + list(gop[:6000]))
 write("seed_engine_captions", [0x20, 0] + list(captions[:8000]))
 write("seed_child_captions", [0x02, 45] + list(captions[:8000]))
+
+# MPEG-1/2 video (bit 4 of the mode byte; bit 2 walks the macroblocks): the heads of
+# the raw-stream fixtures, through an analysis instance, a top-level parser and a child.
+tff = open("tests/fixtures/video/m2v-tff.m2v", "rb").read()
+m1v = open("tests/fixtures/video/m1v.m1v", "rb").read()
+m422 = open("tests/fixtures/video/m2v-422.m2v", "rb").read()
+hdv = open("tests/fixtures/video/hdv.m2v", "rb").read()
+write("seed_mpegv_engine", [0x10, 0] + list(tff[:12000]))
+write("seed_mpegv_engine_macroblocks", [0x14, 0] + list(m422[:14000]))
+write("seed_mpegv_engine_demux", [0xB0, 97] + list(m1v[:12000]))
+write("seed_mpegv_top_macroblocks", [0x97, 13] + list(tff[:12000]))
+write("seed_mpegv_child", [0x12, 0] + list(hdv[:12000]))
+write("seed_mpegv_child_whole_macroblocks", [0x36, 64] + list(m422[:14000]))

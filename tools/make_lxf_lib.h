@@ -423,17 +423,33 @@ struct Video_Source {
             part[i] = std::uint8_t(0x80 + ((i + frame * 3) & 0x3F));
         const std::uint8_t format = options.video_format.value_or(2);
         if (format == 1 || format == 2 || format == 3 || format == 9) {
-            // Readers of MPEG-2 video want the picture size: a sequence header (720x576,
-            // 4:3, 25 fps) and its extension (Main@Main, progressive, 4:2:0), then a picture header of
-            // the frame's coding type (ISO/IEC 13818-2); the filler holds no zero byte.
+            // A frame that readers of MPEG-2 video take as one: a sequence header
+            // (720x576, 4:3, 25 fps) and its extension (Main@Main, progressive, 4:2:0), a
+            // picture header of the frame's coding type, numbered by its place in the GOP
+            // pattern, and one slice whose data is the filler, which holds no zero byte
+            // (ISO/IEC 13818-2).
             static constexpr std::uint8_t sequence[] = {0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, 0x23, 0x3D, 0x09, 0x23, 0x80,
                                                         0, 0, 1, 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00, 0, 0, 1, 0};
-            static constexpr std::uint8_t pictures[3][5] = {
-                {0x00, 0x0F, 0xFF, 0xF8, 0x80}, {0x00, 0x17, 0xFF, 0xFB, 0x80}, {0x00, 0x1F, 0xFF, 0xFB, 0xB8}};
             const std::uint8_t type = Picture_Type(options.gop[frame % options.gop.size()]);
+            const std::uint8_t coding_type = type < 2 ? 1 : type; // I, P, B
+            const std::uint32_t temporal_reference = std::uint32_t(frame % options.gop.size()) & 0x3FF;
+            // temporal_reference 10, picture_coding_type 3, vbv_delay 16 (0xFFFF), then
+            // full_pel and f_code 0 + 7 forward (P, B) and backward (B), extra_bit_picture 0.
+            std::uint64_t bits = std::uint64_t(temporal_reference) << 19 | std::uint64_t(coding_type) << 16 | 0xFFFF;
+            unsigned count = 29;
+            for (int direction = 0; direction < (coding_type == 1 ? 0 : coding_type == 2 ? 1 : 2); ++direction) {
+                bits = bits << 4 | 7;
+                count += 4;
+            }
+            bits <<= 1;
+            ++count;
             Bytes head(std::begin(sequence), std::end(sequence));
-            const std::uint8_t* picture = pictures[type < 2 ? 0 : type - 1];
-            head.insert(head.end(), picture, picture + 5);
+            const unsigned bytes = (count + 7) / 8;
+            bits <<= bytes * 8 - count;
+            for (unsigned i = bytes; i > 0; --i)
+                head.push_back(std::uint8_t(bits >> ((i - 1) * 8)));
+            for (std::uint8_t b : {0, 0, 1, 1})
+                head.push_back(b);
             std::copy_n(head.begin(), std::min(head.size(), part.size()), part.begin());
         }
         return part;

@@ -106,7 +106,8 @@ public:
     // =====================================================================================
     // State
     // =====================================================================================
-    std::unique_ptr<File__Analyze> Ancillary_Parser;
+    // Shared with the MPEG video parsers of the file, which may make it.
+    std::shared_ptr<File__Analyze> Ancillary_Parser;
     std::uint32_t Material_First_Field = 0;
     bool First_Field_Known = false;
     std::uint32_t Material_Last_Field = 0;

@@ -7,6 +7,7 @@
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/broadcast/File_Gxf_TimeCode.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
 
@@ -281,10 +282,14 @@ void File_Gxf::Make_Track_Parser(std::uint8_t track_id)
     case 12:
     case 20:
     case 22:
-    case 23:
-        parser = std::make_unique<File_Codec_Stand_In>(Stream_Video);
+    case 23: {
+        auto mpegv = std::make_unique<File_Mpegv>();
+        mpegv->Whole_Buffer_Elements = true;
+        mpegv->Container_Ancillary = &Ancillary_Parser;
+        parser = std::move(mpegv);
         start(*parser);
         break;
+    }
     case 13: // DV
     case 14:
     case 15:
@@ -304,7 +309,7 @@ void File_Gxf::Make_Track_Parser(std::uint8_t track_id)
     case 21: // ancillary data (SMPTE 291M packets in RIFF chunks)
         parser = std::make_unique<File_Codec_Stand_In>(Stream_None);
         start(*parser);
-        Ancillary_Parser = std::make_unique<File_Codec_Stand_In>(Stream_None);
+        Ancillary_Parser = std::make_shared<File_Codec_Stand_In>(Stream_None);
         start(*Ancillary_Parser);
         Ancillary_Track_Id = track_id;
         if (Parse_Budget < Ancillary_Parse_Budget)

@@ -7,6 +7,7 @@
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
 
@@ -20,16 +21,19 @@ constexpr std::uint64_t Frames_Before_End = 7;
 // The header bytes counted per packet for the stream sizes.
 constexpr std::uint64_t Packet_Header_Bytes = 72;
 
-// The parser of part 2 for a video format; null for the formats without one. MPEG video
-// and ancillary data have stand-ins (File_Codec_Stand_In) until their parsers are built.
+// The parser of part 2 for a video format; null for the formats without one. Ancillary
+// data has a stand-in (File_Codec_Stand_In) until its parser is built.
 File__Analyze* Make_Essence_Parser(std::uint8_t video_format)
 {
     switch (video_format) {
     case 1:
     case 2:
     case 3:
-    case 9:
-        return new File_Codec_Stand_In(Stream_Video); // File_Mpegv, each fed buffer a whole frame
+    case 9: {
+        auto* mpegv = new File_Mpegv;
+        mpegv->Whole_Buffer_Elements = true; // each fed buffer a whole frame
+        return mpegv;
+    }
     case 4:
     case 5:
     case 6: {

@@ -17,6 +17,7 @@
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpeg4v.h"
+#include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
 
@@ -42,6 +43,14 @@ Parser_Ptr Make_Mpeg4v(File_Mxf&, const File_Mxf::Parser_Choice& choice)
         mpeg4v->Wanted_Start_Codes[0xB6] = true;
     }
     return mpeg4v;
+}
+
+Parser_Ptr Make_Mpegv(File_Mxf& owner, const File_Mxf::Parser_Choice& choice)
+{
+    auto mpegv = std::make_shared<File_Mpegv>();
+    if (choice.Gets_Shared_Ancillary)
+        mpegv->Container_Ancillary = &owner.Shared_Ancillary;
+    return mpegv;
 }
 
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
@@ -78,6 +87,7 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::DvDif, &Make_DvDif, true},
     {Kind::Avc, &Make_Avc, false},
     {Kind::Mpeg4v, &Make_Mpeg4v, true},
+    {Kind::Mpegv, &Make_Mpegv, true},
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
 
@@ -13,13 +14,14 @@ template <StreamCategory Kind> File__Analyze* Stand_In(const Wm_Codec_Settings&)
     return new File_Codec_Stand_In(Kind);
 }
 
-// In Wm_Codec order. Every parser here is still a stand-in: File_Mpega, File_Vc1
-// (Wmv3_Mode and Frame_Per_Block at creation, Frame_Per_Block and Raw_Frames while fed)
-// and File_Mpegv.
+template <class Parser> File__Analyze* Make(const Wm_Codec_Settings&) { return new Parser; }
+
+// In Wm_Codec order. Still stand-ins: File_Mpega and File_Vc1 (Wmv3_Mode and
+// Frame_Per_Block at creation, Frame_Per_Block and Raw_Frames while fed).
 std::array<Wm_Codec_Row, std::size_t(Wm_Codec::Count)> Rows = {{
     {Stand_In<Stream_Audio>, nullptr, nullptr}, // Mpega
     {Stand_In<Stream_Video>, nullptr, nullptr}, // Vc1
-    {Stand_In<Stream_Video>, nullptr, nullptr}, // Mpegv
+    {Make<File_Mpegv>, nullptr, nullptr},       // Mpegv
 }};
 
 } // namespace

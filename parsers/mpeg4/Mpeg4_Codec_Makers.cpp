@@ -6,6 +6,7 @@
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/video/File_Mpeg4v.h"
+#include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
 
@@ -29,6 +30,13 @@ File__Analyze* Make_Mpeg4v(const Mpeg4_Codec_Settings& settings)
     return mpeg4v;
 }
 
+File__Analyze* Make_Mpegv(const Mpeg4_Codec_Settings& settings)
+{
+    auto* mpegv = new File_Mpegv;
+    mpegv->Whole_Buffer_Elements = settings.Whole_Frames; // one sample, or the decoder configuration, per block
+    return mpegv;
+}
+
 File__Analyze* Make_Ogg(const Mpeg4_Codec_Settings&)
 {
     // An MPEG-4 decoder configuration of Vorbis or Theora: packets each preceded by a
@@ -45,7 +53,7 @@ struct Maker_Row {
 };
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
-// yet), File_Avc, File_H263, File_Mpegv, File_ProRes, File_Vc1, File_Vc3,
+// yet), File_Avc, File_H263, File_ProRes, File_Vc1, File_Vc3,
 // File_Dirac, File_Jpeg, File_Png, File_Aac, File_Mpega, File_Ac3, File_Dts, File_Amr,
 // File_Adpcm, File_Pcm, File_ChannelGrouping and File_Cdp.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
@@ -53,7 +61,7 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Stand_In, nullptr},   // Mxf
     {Stand_In, nullptr},   // Avc
     {Stand_In, nullptr},   // H263
-    {Stand_In, nullptr},   // Mpegv
+    {Make_Mpegv, nullptr}, // Mpegv
     {Make_Mpeg4v, nullptr}, // Mpeg4v
     {Stand_In, nullptr},   // ProRes
     {Stand_In, nullptr},   // Vc1

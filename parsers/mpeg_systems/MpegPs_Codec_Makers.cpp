@@ -7,6 +7,7 @@
 #include "parsers/mpeg_systems/File_Ps2Audio.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpeg4v.h"
+#include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
 
@@ -24,10 +25,20 @@ File__Analyze* Make_Mpeg4v(const MpegPs_Codec_Context&)
     return mpeg4v;
 }
 
+File__Analyze* Make_Mpegv(const MpegPs_Codec_Context& context)
+{
+    auto* mpegv = new File_Mpegv;
+    // The MPEG version of the packets that carry it (MPEG-1 packets or MPEG-2 PES).
+    if (context.Mpeg_Version == 1 || context.Mpeg_Version == 2)
+        mpegv->Syntax_Version = context.Mpeg_Version;
+    mpegv->Keep_Parsing = true;
+    return mpegv;
+}
+
 // In MpegPs_Codec order. A row without a maker is a class not built yet; its settings
 // are in the comments of MpegPs_Codec.
 std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
-    {"File_Mpegv", Stream_Video, true, nullptr},
+    {"File_Mpegv", Stream_Video, true, Make_Mpegv},
     {"File_Mpeg4v", Stream_Video, true, Make_Mpeg4v},
     {"File_Avc", Stream_Video, true, Make<File_Avc>},
     {"File_AvsV", Stream_Video, false, nullptr},

@@ -3,6 +3,7 @@
 // values of a damaged map must not break (a frame rate or fields per frame the
 // arithmetic cannot use, field numbers before the material's start).
 #include "parsers/broadcast/Gxf_Test_Support.h"
+#include "parsers/video/Mpegv_Writer.h"
 
 using namespace GxfTest;
 
@@ -84,8 +85,9 @@ TEST(Gxf_Media, TimeBaseFromTheFirstTimeCodeTrack)
     restore.With_Demux(7).With_Parse_Speed(1.0f);
     // The map says 10:00:00, the track's first packet 11:00:00:12 (at 25 fps, 480 ms):
     // the time code the parser found wins once it was read.
-    const Bytes input = Concat({Clip_Map(0, 10), Media(12, 0, 0, Payload(10)),
-                                Media(8, 2, 0, Time_Code_Payload(11, 0, 0, 12, 37)), Media(12, 0, 2, Payload(10)),
+    const Bytes frame = MpegvTest::Mpeg2_Intra_Frame();
+    const Bytes input = Concat({Clip_Map(0, 10), Media(12, 0, 0, frame),
+                                Media(8, 2, 0, Time_Code_Payload(11, 0, 0, 12, 37)), Media(12, 0, 2, frame),
                                 End_Of_Stream()});
     const Gxf_Run run = Run_Gxf(input);
     ASSERT_EQ(run.Frames.size(), 2u);
@@ -177,11 +179,13 @@ TEST(Gxf_Media, UnusableRatesAndFieldsPerFrameDivideNothing)
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(7).With_Parse_Speed(1.0f);
     // Fields per frame 0 keeps 1; frame-rate code 9 is unknown on every track (there is
-    // no other video rate to take), the audio track's too.
+    // no other video rate to take), the audio track's too. The MPEG video itself has no
+    // frame rate and no time code either.
+    const Bytes frame = MpegvTest::Mpeg2_Intra_Frame(0, false);
     const Bytes map = Map(Material("m", 4, 40), {Track_Of(12, 0, "v.M0", 9, 0), Track_Of(10, 1, "a")});
     const Bytes input = Concat({map, Field_Locator(1, {1, 2, 3}), Umf(Umf_Data({{4, 0, 0}})),
-                                Media(12, 0, 4, Payload(10)), Media(10, 1, 4, Payload(40000)),
-                                Media(12, 0, 6, Payload(10)), End_Of_Stream()});
+                                Media(12, 0, 4, frame), Media(10, 1, 4, Payload(40000)),
+                                Media(12, 0, 6, frame), End_Of_Stream()});
     const Gxf_Run run = Run_Gxf(input);
     EXPECT_EQ(run.State.Video_Fields_Per_Frame, 1u);
     EXPECT_EQ(run.State.Tracks[1].Audio_Delay, 0u);

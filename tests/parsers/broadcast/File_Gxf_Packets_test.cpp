@@ -2,6 +2,7 @@
 // tags, track descriptions, the sub-parser of each media type, channel pairs), the
 // parse budget.
 #include "parsers/broadcast/Gxf_Test_Support.h"
+#include "parsers/video/Mpegv_Writer.h"
 
 using namespace GxfTest;
 
@@ -15,14 +16,14 @@ TEST(Gxf_Packets, SynchronisationIsConfirmedByTheNextPacket)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     const Bytes map = Clip_Map();
-    const Bytes media = Media(12, 0, 0, Payload(100));
+    const Bytes media = Media(12, 0, 0, MpegvTest::Mpeg2_Intra_Frame());
 
     // Garbage before the first packet, a packet whose length misses the next one (so
     // it is not taken), and a lone leader inside the garbage.
     Bytes broken_length = Media(12, 0, 2, Payload(50));
     broken_length[9] += 3;
     const Bytes input = Concat({Bytes{1, 2, 3, 0, 0, 0, 0, 1, 9}, Payload(30, 7), map, media, broken_length,
-                                Bytes(5, 0), Media(12, 0, 4, Payload(60)), End_Of_Stream()});
+                                Bytes(5, 0), Media(12, 0, 4, MpegvTest::Mpeg2_Intra_Frame()), End_Of_Stream()});
     const Gxf_Run run = Run_Gxf(input);
     EXPECT_EQ(run.Field("General/0/Format"), "GXF");
     EXPECT_EQ(run.Field("General/0/Title"), "clip");

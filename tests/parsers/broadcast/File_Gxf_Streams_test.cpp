@@ -2,6 +2,7 @@
 // container delays, the Text streams of a video track's parser, frame count and
 // duration.
 #include "parsers/broadcast/Gxf_Test_Support.h"
+#include "parsers/video/Mpegv_Writer.h"
 
 using namespace GxfTest;
 
@@ -70,13 +71,15 @@ TEST(Gxf_Streams, MonoTracksMerge)
 TEST(Gxf_Streams, OneDelayPerTimeCodeTrack)
 {
     QuorvintaTest::Global_Settings_Guard restore;
+    // MPEG video without a time code of its own: the delays are the container's.
+    const Bytes frame = MpegvTest::Mpeg2_Intra_Frame(3, false);
     Track first = Track_Of(8, 3, "t", 6, 2);
     first.Tags.push_back(Tag_Time_Code(1, 0, 0));
     Track second = Track_Of(8, 5, "u", 6, 2);
     second.Tags.push_back(Tag_Time_Code(2, 0, 0));
     const Gxf_Run run = Run_Gxf(Concat({Map(Material("m", 50, 50), {Track_Of(12, 0, "v", 6, 2), Track_Of(10, 1, "a"),
                                                                      second, first}),
-                                        Media(12, 0, 50, Payload(10)), End_Of_Stream()}));
+                                        Media(12, 0, 50, frame), End_Of_Stream()}));
     EXPECT_EQ(run.Field("Video/0/Delay"), "3600000 / 7200000");
     EXPECT_EQ(run.Field("Video/0/Delay_Source"), "Container / Container");
     EXPECT_EQ(run.Field("Audio/0/Delay"), "3600000 / 7200000");
@@ -85,7 +88,7 @@ TEST(Gxf_Streams, OneDelayPerTimeCodeTrack)
     // Without time-code tracks the delay is the material's first field: frame 25 at 25
     // fps.
     const Gxf_Run field = Run_Gxf(Concat({Map(Material("m", 50, 99), {Track_Of(12, 0, "v", 6, 2)}),
-                                          Media(12, 0, 50, Payload(10)), End_Of_Stream()}));
+                                          Media(12, 0, 50, frame), End_Of_Stream()}));
     EXPECT_EQ(field.Field("Video/0/Delay"), "1000");
     EXPECT_EQ(field.Field("Video/0/FrameCount"), "25");
     EXPECT_EQ(field.Field("Video/0/Duration"), "1000");

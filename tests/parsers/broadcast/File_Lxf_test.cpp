@@ -244,7 +244,9 @@ TEST(Lxf, ReadsNearTheEndAfterSevenFrames)
         std::vector<std::string> Args;
         bool Jumps;
     } cases[] = {
-        {"100 frames", 100, 0.5f, {}, true},
+        // The MPEG video parser describes its stream after 40 pictures: the jump comes
+        // then, once the position is within the first third.
+        {"300 frames", 300, 0.5f, {}, true},
         {"the whole file at parse speed 1", 100, 1.0f, {}, false},
         {"less than three times the position of the 7th frame", 15, 0.5f, {}, false},
         // An AVC part 2 of dummy bytes never describes itself: its parser still wants

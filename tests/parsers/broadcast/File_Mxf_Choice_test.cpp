@@ -104,16 +104,21 @@ TEST(Mxf_Choice, ByCodingLabelThenContainerThenKey)
 
 TEST(Mxf_Choice, BuiltClassesAndStandIns)
 {
-    // DV and the uncompressed-picture placeholder are built; MPEG video is not yet: its
-    // stand-in is recognised and populated at once and delivers nothing of its own.
+    // DV, MPEG video and the uncompressed-picture placeholder are built; AVC is not yet
+    // in the table: its stand-in is recognised and populated at once and delivers
+    // nothing of its own.
     const Mxf_Records dv = Run_Mxf(File_With(Set_Cdci_Descriptor, Hex("060E2B34 0401010A 04010202 02020200"), {}, {0x15010501})).Records;
     EXPECT_FALSE(Essence_Of(dv, 0x15010501).Choice.Stand_In);
     const Mxf_Records mpeg = Run_Mxf(File_With(Set_Cdci_Descriptor, Hex("060E2B34 04010103 04010202 01041000"), {}, {0x15010501})).Records;
-    const Essence_Copy& stand_in = Essence_Of(mpeg, 0x15010501);
+    const Essence_Copy& built = Essence_Of(mpeg, 0x15010501);
+    EXPECT_FALSE(built.Choice.Stand_In);
+    EXPECT_TRUE(built.Choice.Gets_Shared_Ancillary);
+    EXPECT_EQ(mpeg.Streams_Countdown, 1); // no MPEG video in the file: nothing is described
+    const Mxf_Records avc = Run_Mxf(File_With(Set_Cdci_Descriptor, Hex("060E2B34 0401010A 04010202 01323100"), {}, {0x15010501})).Records;
+    const Essence_Copy& stand_in = Essence_Of(avc, 0x15010501);
     EXPECT_TRUE(stand_in.Choice.Stand_In);
-    EXPECT_TRUE(stand_in.Choice.Gets_Shared_Ancillary);
     EXPECT_FALSE(stand_in.Parser_Cuts_Frames);
-    EXPECT_EQ(mpeg.Streams_Countdown, 0); // the populated stand-in filled its stream
+    EXPECT_EQ(avc.Streams_Countdown, 0); // the populated stand-in filled its stream
     // A picture item of element type 06 records its wrapping; a JPEG essence its scan.
     const Mxf_Records clip = Run_Mxf(File_With(Set_Cdci_Descriptor, {}, {}, {0x15010601})).Records;
     EXPECT_EQ(Essence_Of(clip, 0x15010601).Infos.at("Format_Settings_Wrapping").Encode_Utf8(), "Clip");

@@ -186,7 +186,8 @@ TEST(Mxf_Delivery, Mpeg2EntryIndexOrdinals)
     // The index read before the essence: each video element is numbered by the entry
     // that covers it. ffmpeg's stream offsets count the system items, and no system item
     // size is measured here: the ordinals run 0 to 10 with no drift. The last entry of
-    // the last segment numbers nothing: the twelfth element keeps the count it had.
+    // the last segment numbers nothing: the twelfth element has the count of the MPEG
+    // video parser, which numbers the pictures it counted.
     const Bytes moved = Mpeg2_With_Index_First();
     const Mxf_Demux_Run run = Run_Mxf_Demux(moved);
     const auto video = run.Log.Of_Stream(2);
@@ -196,16 +197,17 @@ TEST(Mxf_Delivery, Mpeg2EntryIndexOrdinals)
         EXPECT_EQ(video[i]->Marks, i == 0 ? 1u : 0u); // only the first is decodable alone
         EXPECT_EQ(video[i]->Decode_Time, i * 40 * Ms);
     }
-    EXPECT_EQ(video[11]->Ordinal, 10u);
+    EXPECT_EQ(video[11]->Ordinal, 11u);
     Expect_Payloads_From_File(run.Log, moved);
     EXPECT_EQ(run.Records.System_Item_Size, 0u);
 
-    // As ffmpeg wrote it, the index comes after the essence; the MPEG video parser that
-    // would count the frames is not built yet, so every element keeps the start's number.
+    // As ffmpeg wrote it, the index comes after the essence: the elements are numbered
+    // by the pictures the MPEG video parser counted.
     const Mxf_Demux_Run as_written = Run_Mxf_Demux(Read_Fixture("mpeg2-lgop.mxf"));
-    ASSERT_EQ(as_written.Log.Of_Stream(2).size(), 12u);
-    for (const Delivered* d : as_written.Log.Of_Stream(2))
-        EXPECT_EQ(d->Ordinal, 0u);
+    const auto written = as_written.Log.Of_Stream(2);
+    ASSERT_EQ(written.size(), 12u);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(written[i]->Ordinal, i);
 }
 
 TEST(Mxf_Delivery, D10ContentPackages)

@@ -44,7 +44,7 @@ TEST(MpegPs_Fixtures, StreamsOfEachFile)
                           {"Video 0 ID/String", "224 (0xE0)"},
                           {"Video 0 Delay", "540.000"},
                           {"Video 0 Delay_Source", "Container"},
-                          {"Video 0 Duration", "1960"},
+                          {"Video 0 Duration", "2000"},
                           {"Audio 0 ID", "192"},
                           {"Audio 0 ID/String", "192 (0xC0)"},
                           {"Audio 0 Format", "MPEG Audio"},
@@ -56,7 +56,9 @@ TEST(MpegPs_Fixtures, StreamsOfEachFile)
                           {"s.E0.Packets", "64"},
                           {"s.C0.Packets", "16"},
                           {"s.C0.Stream_Type", "3"}});
-        EXPECT_FALSE(r.Has("Video 0 Format")); // no MPEG video parser yet
+        // The MPEG video parser's own: 50 pictures of 40 ms from their presentation times.
+        EXPECT_EQ(r["Video 0 Format"], "MPEG Video");
+        EXPECT_EQ(r["Video 0 Format_Version"], "Version 1");
     }
     {
         SCOPED_TRACE("v.vob");
@@ -64,7 +66,7 @@ TEST(MpegPs_Fixtures, StreamsOfEachFile)
         Expect_Fields(r, {{"General 0 Format", "MPEG-PS"},
                           {"Video 0 ID", "224"},
                           {"Video 0 Delay", "540.000"},
-                          {"Video 0 Duration", "1960"},
+                          {"Video 0 Duration", "2000"},
                           {"Audio 0 ID", "189-128"},
                           {"Audio 0 ID/String", "189 (0xBD)-128 (0x80)"},
                           {"Audio 0 MuxingMode", "DVD-Video"},
@@ -79,7 +81,7 @@ TEST(MpegPs_Fixtures, StreamsOfEachFile)
         SCOPED_TRACE("dvd.vob");
         const Ps_Result r = Run_Every_Split(Fixture("dvd.vob"));
         Expect_Fields(r, {{"Video 0 ID", "224"},
-                          {"Video 0 Duration", "1960"},
+                          {"Video 0 Duration", "2000"},
                           {"Audio 0 ID", "189-128"},
                           {"Audio 0 Delay", "534.667"},
                           // The last AC-3 packet has no time stamp: the LPCM packet's
@@ -103,7 +105,7 @@ TEST(MpegPs_Fixtures, StreamsOfEachFile)
                           {"From_Ts", "1"},
                           {"Video 0 ID", "224"},
                           {"Video 0 Delay", "1440.000"},
-                          {"Video 0 Duration", "1960"}});
+                          {"Video 0 Duration", "2000"}});
     }
 }
 
@@ -115,7 +117,7 @@ TEST(MpegPs_Fixtures, ThroughTheAnalysisInstance)
         const char* Video_Duration;
         std::uint32_t Audio_Count;
         std::uint32_t Menu_Count;
-    } cases[] = {{"p.mpg", "1960", 1, 0}, {"v.vob", "1960", 1, 0}, {"dvd.vob", "1960", 2, 1}};
+    } cases[] = {{"p.mpg", "2000", 1, 0}, {"v.vob", "2000", 1, 0}, {"dvd.vob", "2000", 2, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
         QuorvintaLib::Quorvinta_Internal instance;
