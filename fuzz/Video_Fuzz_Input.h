@@ -140,12 +140,17 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         Feed_Child(std::move(child), input, block, undecodable);
         break;
     }
-    case 2: {
-        std::unique_ptr<File__Analyze> child = target.Make();
-        child->Whole_Buffer_Elements = flag;
-        Feed_Child(std::move(child), input, block, undecodable, target.Macroblocks);
+    case 2:
+        if (target.Mpegv) {
+            auto child = std::make_unique<File_Mpegv>();
+            child->Whole_Buffer_Elements = flag;
+            Feed_Child(std::move(child), input, block, undecodable, target.Macroblocks);
+        } else {
+            auto child = std::make_unique<File_Avc>();
+            child->Whole_Buffer_Elements = flag;
+            Feed_Child(std::move(child), input, block, undecodable);
+        }
         break;
-    }
     default:
         Feed_Top(input, block, flag, undecodable, mode & 0x04, mode & 0x08, target);
         break;
