@@ -210,15 +210,14 @@ TEST_F(Mpeg4v_Fixtures, TheDecoderConfigurationOfAnMp4Track)
         EXPECT_EQ(lines.at("Video/0/Width"), "320");
     }
 
-    // The whole file: the track is MPEG-4 Visual. What the track parser finds joins the
-    // track once the container delivers its samples and concludes its track parsers.
+    // The whole file: the track is MPEG-4 Visual, and what the track parser finds in the
+    // samples joins the track.
     const auto fields = Report(VideoTest::Fixture_Path("m4v.mp4"));
     EXPECT_EQ(fields.at("General/0/Format"), "MPEG-4");
     EXPECT_EQ(fields.at("Video/0/Format"), "MPEG-4 Visual");
-    if (fields.count("Video/0/Format_Profile")) {
-        EXPECT_EQ(fields.at("Video/0/Format_Profile"), "Advanced Simple@L1");
-        EXPECT_EQ(fields.at("Video/0/Encoded_Library"), "Lavc59.37.100");
-    }
+    ASSERT_TRUE(fields.count("Video/0/Format_Profile"));
+    EXPECT_EQ(fields.at("Video/0/Format_Profile"), "Advanced Simple@L1");
+    EXPECT_EQ(fields.at("Video/0/Encoded_Library"), "Lavc59.37.100");
 }
 
 TEST(Mpeg4v_Fixture_Push, PushedBytesAreFoundAndForced)

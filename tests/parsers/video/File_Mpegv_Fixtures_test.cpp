@@ -325,5 +325,6 @@ TEST(Mpegv_Containers, GxfAndMpeg4HandTheirMpegVideoToTheParser)
                                                               {"Video/0/Format_Version", "Version 2"},
                                                               {"Video/0/Format_Profile", "Main@Main"}});
     Expect_Fields(Report(Fixture_Path("mpeg4", "m2v.mp4")), {{"Video/0/Format", "MPEG Video"},
-                                                              {"Video/0/Format_Version", "Version 2"}});
+                                                              {"Video/0/Format_Version", "Version 2"},
+                                                              {"Video/0/Format_Profile", "Main@Main"}});
 }
