@@ -143,8 +143,8 @@ TEST(File_Riff_Forms, JpegAndMpegAudioWrappers)
     const Bytes jpeg = Read_Fixture("c.jpg");
     std::string run = Avi_Run(Concat({Palette(), List("RIFF", "CMJP", jpeg)}));
     EXPECT_TRUE(Has(run, "Video 0: StreamSize = " + std::to_string(jpeg.size()))) << run;
-    EXPECT_TRUE(Has(run, "record \0\0: count 0 size 0 duration 0 seen 0 searching 1 parsers 1 kind 7/0 aligned 1"
-                         + std::string()))
+    EXPECT_TRUE(Has(run, "record " + std::string(2, '\0')
+                             + ": count 0 size 0 duration 0 seen 0 searching 1 parsers 1 kind 7/0 aligned 1"))
         << run;
 
     // RMP3: the MP3 payload cut into units for stream "00" and fed to the MPEG audio parser.
@@ -171,7 +171,10 @@ TEST(File_Riff_Forms, SmvVersion2ReadsTheFirstBlockAndJumpsOverTheRest)
     Bytes file = Smv_Header('2', 64, 48, 8189, 15, 99);
     for (int i = 0; i < 100; ++i)
         Append(file, Smv_Block(jpeg, 8192));
-    Append(file, Zeros(70000)); // after the blocks, so that the jump is the reader's
+    // After the blocks, more than the parser holds when it looks for a trailer at the end,
+    // so that the jump is the reader's.
+    constexpr std::size_t tail = 300000;
+    Append(file, Zeros(tail));
     const std::string run = Avi_Run(file);
     for (const char* line : {"General 0: Format_Profile = SMV v2", "Video 0: Format = JPEG", "Video 0: Codec = JPEG",
                              "Video 0: MuxingMode = SMV v2", "Video 0: Width = 64", "Video 0: Height = 48",
@@ -181,7 +184,8 @@ TEST(File_Riff_Forms, SmvVersion2ReadsTheFirstBlockAndJumpsOverTheRest)
     QuorvintaTest::Feed_In_Blocks(Make_Riff, file, 4096, nullptr, nullptr, true, false, &reads);
     ASSERT_EQ(reads.Jumps.size(), 1u);
     EXPECT_EQ(reads.Jumps[0], 51u + 100 * 8192);
-    EXPECT_LT(reads.Bytes_Read, 51u + 3 * 8192);
+    // The first block, then from the jump on.
+    EXPECT_LE(reads.Bytes_Read, 4u * 4096 + tail);
 }
 
 TEST(File_Riff_Forms, W3diTrailer)
@@ -234,6 +238,7 @@ struct Ancillary_Run {
     std::unique_ptr<File__Analyze> Slot;
     File_Riff Riff;
     Ancillary_Counter* Counter = nullptr;
+    std::uint64_t Fed = 0;
 
     Ancillary_Run(std::uint64_t size, bool with_parser)
     {
@@ -252,8 +257,11 @@ struct Ancillary_Run {
     {
         for (std::size_t at = 0; at < bytes.size(); at += block) {
             Riff.Frame_Info_Next.Decode_Time = decode_time;
+            // The slice's position in the container's input.
+            Parent.Buffer_Start = Fed + at;
             File__Analyze::Feed_Bytes_Child(&Riff, &Parent, bytes.data() + at, std::min(block, bytes.size() - at));
         }
+        Fed += bytes.size();
     }
 };
 
