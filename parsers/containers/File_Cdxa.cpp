@@ -144,9 +144,9 @@ void File_Cdxa::Read_Element_Body()
 
 void File_Cdxa::Erase_Inner_Durations()
 {
-    // The inner durations count only the sectors that were read. Every stream's goes, and
-    // the overall bit rate measured with them: the completion would otherwise give the
-    // file a duration again from what is left.
+    // The inner durations count only the sectors that were read. Every stream's goes, with
+    // the values measured from them (the overall bit rate, the audio sample counts): the
+    // completion would otherwise give the file a duration again from what is left.
     static constexpr const char* Duration_Fields[] = {"Duration",         "Duration/String",  "Duration/String1",
                                                       "Duration/String2", "Duration/String3", "Duration/String4",
                                                       "Duration/String5"};
@@ -154,6 +154,8 @@ void File_Cdxa::Erase_Inner_Durations()
         for (std::uint32_t position = 0, count = Count_Items(StreamCategory(kind)); position < count; ++position)
             for (const char* name : Duration_Fields)
                 Erase_Field_Named(StreamCategory(kind), position, name);
+    for (std::uint32_t position = 0, count = Count_Items(Stream_Audio); position < count; ++position)
+        Erase_Field_Named(Stream_Audio, position, "SamplingCount");
     Erase_Field_Named(Stream_General, 0, "OverallBitRate");
     Erase_Field_Named(Stream_General, 0, "OverallBitRate/String");
 }
