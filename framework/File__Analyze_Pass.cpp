@@ -403,6 +403,9 @@ bool File__Analyze::File_Header_Step()
 
     Element_Cursor = 0;
     Element_Length = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
+    // A header cut short by the buffer end left its wait on this level: it is read again,
+    // whole, now that more bytes have come.
+    Element_Stack[Level].Waiting = false;
     const std::uint32_t rebuilds = Stack_Rebuilds;
     Push_Element();
     Read_File_Header();

@@ -144,15 +144,20 @@ bool File_Swf::Check_File_Header()
 void File_Swf::Read_File_Header()
 {
     std::uint32_t signature = Signature_Plain;
+    // The version and length become the members only once the header is read whole: a
+    // header read again with more bytes must not find them set, or it would take itself
+    // for a decompressed body.
+    std::uint8_t version = Version;
+    std::uint32_t length = File_Length;
     if (!Reads_Body_Only()) {
         Push_Element();
-        std::uint32_t length;
         Take_U24_BE(signature);
-        Take_U8(Version);
+        Take_U8(version);
         Take_U32_LE(length);
         Pop_Element();
-        File_Length = length;
         if (signature == Signature_Compressed && Current_Element_Is_Sound()) {
+            Version = version;
+            File_Length = length;
             Decompress();
             return;
         }
@@ -170,7 +175,7 @@ void File_Swf::Read_File_Header()
     Bits_Stop();
     // From version 8 the rate is 8.8 fixed point; before, its fraction byte is not used.
     float frame_rate;
-    if (Version >= 8) {
+    if (version >= 8) {
         std::uint16_t rate;
         Take_U16_LE(rate);
         frame_rate = float(rate) / 256;
@@ -184,6 +189,8 @@ void File_Swf::Read_File_Header()
     Take_U16_LE(frame_count);
     if (!Current_Element_Is_Sound())
         return;
+    Version = version;
+    File_Length = length;
     if (signature != Signature_Plain) {
         Refuse_Format();
         return;
