@@ -12,18 +12,19 @@ namespace ProbeTest {
 using RiffTest::Bytes;
 using RiffTest::Le;
 
-// A DPG file: the 36-byte header, the audio block, then the video block.
+// A DPG file: the 36-byte header, the audio block, `gap` zero bytes, the video block.
 inline Bytes Dpg(std::uint32_t frames, std::uint32_t rate_value, std::uint32_t sampling_rate, const Bytes& audio,
-                 const Bytes& video)
+                 const Bytes& video, std::size_t gap = 0)
 {
-    constexpr std::uint32_t header = 36;
+    constexpr std::uint64_t header = 36;
     Bytes out;
     RiffTest::Text(out, "DPG0");
     for (std::uint64_t v : {std::uint64_t(frames), std::uint64_t(rate_value), std::uint64_t(sampling_rate),
-                            std::uint64_t(0), std::uint64_t(header), std::uint64_t(audio.size()),
-                            std::uint64_t(header + audio.size()), std::uint64_t(video.size())})
+                            std::uint64_t(0), header, std::uint64_t(audio.size()), header + audio.size() + gap,
+                            std::uint64_t(video.size())})
         Le(out, v, 4);
     RiffTest::Append(out, audio);
+    RiffTest::Append(out, RiffTest::Zeros(gap));
     RiffTest::Append(out, video);
     return out;
 }
