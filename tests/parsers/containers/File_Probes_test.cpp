@@ -130,6 +130,7 @@ TEST(File_Ivf, HeadersAndTheFixture)
                              "Video 0: Width = 320", "Video 0: Height = 240", "Video 0: FrameRate = 25.000",
                              "Video 0: FrameCount = 50", "Video 0: StreamSize = 55082"})
         EXPECT_TRUE(ContainerTest::Has_Line(out, line)) << line << "\n" << out;
+    Expect_Lines(Probe_Run<QuorvintaLib::File_Ivf>(Read_Fixture("v.ivf")), {"Video 0: StreamSize = 55082"});
 
     Bytes file = Ivf(0, 32, "VP80", 30, 1, 300);
     file.resize(1000000, 0);
