@@ -8,9 +8,18 @@
 #include "parsers/broadcast/File_Lxf.h"
 #include "parsers/broadcast/File_Mxf.h"
 #include "parsers/containers/File_Flv.h"
+#include "parsers/containers/File_Amv.h"
+#include "parsers/containers/File_Cdxa.h"
+#include "parsers/containers/File_Dpg.h"
+#include "parsers/containers/File_Flic.h"
+#include "parsers/containers/File_Ivf.h"
+#include "parsers/containers/File_Midi.h"
+#include "parsers/containers/File_Nut.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Riff.h"
 #include "parsers/containers/File_Rm.h"
+#include "parsers/containers/File_Skm.h"
+#include "parsers/containers/File_Swf.h"
 #include "parsers/containers/File_Wm.h"
 #include "parsers/disc/File_Dvdv.h"
 #include "parsers/disc/File_Ibi.h"
@@ -64,26 +73,21 @@ File__Analyze* Make_MpegTs_188_16()
 //     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
 // The places of the classes that are not built yet:
 //   class                 names                  candidate trial  set right after construction
-//   File_Cdxa             "Cdxa"                         2     3
 //   File_Dcp              "Dcp"                          3     4
 //   File_Dpg              "Dpg"                          4    31
+//   File_Dvdv             "Dvdv"                         6     6
 //   File_Dxw              "Dxw"                          7     7
 //   File_Hls              "Hls"                         10    10
 //   File_Ism              "Ism"                         11    12
-//   File_Ivf              "Ivf"                         12    13
 //   File_Mk               "Mk"                          14    15
 //   File_MpegTs           "MpegTs"                      17    18
 //   File_MpegTs           -                             18    28  Packet_Suffix_Size = 16
 //   File_Mxf              "Mxf"                         19    19
-//   File_Nut              "Nut"                         20    20
 //   File_P2_Clip          "P2_Clip"                     22    22
 //   File_SequenceInfo     "SequenceInfo"                25    25
-//   File_Skm              "Skm"                         26    26
-//   File_Swf              "Swf"                         27    27
 //   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
 //   File_AvsV             "AvsV"                        31    33
 //   File_Dirac            "Dirac"                       32    34
-//   File_Flic             "Flic"                        33    35
 //   File_H263             "H263"                        34    36
 //   File_Vc1              "Vc1"                         37    39
 //   File_Y4m              "Y4m"                         38    41
@@ -93,14 +97,12 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Aes3             "Aes3"                        42    44
 //   File_Als              "Als"                         43    45
 //   File_Amr              "Amr"                         44    46
-//   File_Amv              "Amv"                         45    47
 //   File_Ape              "Ape"                         46    48
 //   File_Au               "Au"                          47    49
 //   File_Dts              "Dts"                         48    50
 //   File_Flac             "Flac"                        49    52
 //   File_ImpulseTracker   "It"                          50    53
 //   File_La               "La"                          51    54
-//   File_Midi             "Midi"                        52    55
 //   File_Module           "Mod"                         53    56
 //   File_Mpc              "Mpc"                         54    57
 //   File_MpcSv8           -                             55    58
@@ -154,6 +156,15 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Riff", {u"Riff"}, Make<File_Riff>, 23, 23},
     {"File_Rm", {u"Rm"}, Make<File_Rm>, 24, 24},
     {"File_Wm", {u"Wm"}, Make<File_Wm>, 28, 29},
+    {"File_Cdxa", {u"Cdxa"}, Make<File_Cdxa>, 2, 3},
+    {"File_Dpg", {u"Dpg"}, Make<File_Dpg>, 4, 31},
+    {"File_Ivf", {u"Ivf"}, Make<File_Ivf>, 12, 13},
+    {"File_Nut", {u"Nut"}, Make<File_Nut>, 20, 20},
+    {"File_Skm", {u"Skm"}, Make<File_Skm>, 26, 26},
+    {"File_Swf", {u"Swf"}, Make<File_Swf>, 27, 27},
+    {"File_Flic", {u"Flic"}, Make<File_Flic>, 33, 35},
+    {"File_Amv", {u"Amv"}, Make<File_Amv>, 45, 47},
+    {"File_Midi", {u"Midi"}, Make<File_Midi>, 52, 55},
     {"File_Mpeg4", {u"Mpeg4"}, Make<File_Mpeg4>, 15, 16},
     {"File_MpegPs", {u"MpegPs"}, Make<File_MpegPs>, 16, 17},
     {"File_MpegTs", {u"MpegTs"}, Make<File_MpegTs>, 17, 18},

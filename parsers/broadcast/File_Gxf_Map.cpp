@@ -7,6 +7,7 @@
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/broadcast/File_Gxf_TimeCode.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/containers/File_Riff.h"
 #include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
@@ -306,8 +307,12 @@ void File_Gxf::Make_Track_Parser(std::uint8_t track_id)
         else
             wants_data = false;
         break;
-    case 21: // ancillary data (SMPTE 291M packets in RIFF chunks)
-        parser = std::make_unique<File_Codec_Stand_In>(Stream_None);
+    case 21: { // ancillary data (SMPTE 291M packets in RIFF chunks)
+        auto riff = std::make_unique<File_Riff>();
+        // The RIFF parser feeds its packets to the ancillary parser held here, the one
+        // made below or a later one.
+        riff->Ancillary_Slot = &Ancillary_Parser;
+        parser = std::move(riff);
         start(*parser);
         Ancillary_Parser = std::make_shared<File_Codec_Stand_In>(Stream_None);
         start(*Ancillary_Parser);
@@ -315,6 +320,7 @@ void File_Gxf::Make_Track_Parser(std::uint8_t track_id)
         if (Parse_Budget < Ancillary_Parse_Budget)
             Parse_Budget *= 8;
         break;
+    }
     default:
         wants_data = false;
         break;

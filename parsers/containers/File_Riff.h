@@ -10,7 +10,9 @@
 // candidate parsers, and can be seeked into.
 //
 // Files: File_Riff.cpp (construction, chunk headers, payload cutting, seeking),
-// File_Riff_Dispatch.cpp (the dispatch table and the handlers of forms not built yet),
+// File_Riff_Dispatch.cpp (the dispatch table), File_Riff_Forms.cpp and
+// File_Riff_Media_Forms.cpp (the smaller forms: CDDA, CMJP, CMP4, INDX, menu, MIDI,
+// QLCM, rcrd, RMP3, SMV, W3DI and those named by their type alone),
 // File_Riff_Wave.cpp (WAVE, RF64, Wave64), File_Riff_Aiff.cpp (AIFF, AIFC),
 // File_Riff_Audio.cpp (the audio stream format), File_Riff_Video.cpp (the video, DV,
 // MIDI and text stream formats), File_Riff_Avi.cpp (the AVI form and its header
@@ -144,8 +146,7 @@ public:
     void Movi_Next(bool at_list = false);
     void Movi_Rec_List();
     // The AVI form (File_Riff_Avi.cpp, File_Riff_Avi_Index.cpp, File_Riff_Avi_Side.cpp)
-    // and the other forms, whose handlers pass their element until they are built
-    // (File_Riff_Dispatch.cpp).
+    // and the other forms (File_Riff_Forms.cpp, File_Riff_Media_Forms.cpp).
     void Avi_Form();
     void Avi_Avih();
     void Avi_Cr8r();
@@ -211,7 +212,9 @@ public:
     static constexpr std::uint32_t Last_Stream_Number = 2079;
 
     // ---- Members ---------------------------------------------------------------------------
-    File__Analyze** Ancillary_Slot = nullptr;      // the creator's ancillary-data parser (GXF)
+    // Where the creating container (GXF) keeps its ancillary-data parser, which the rcrd
+    // form feeds; the container owns it and may replace it.
+    std::unique_ptr<File__Analyze>* Ancillary_Slot = nullptr;
     std::map<std::uint32_t, Riff_StreamRecord> Streams;
     std::uint32_t Current_Stream_Id = 0;
     std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> Chunk_Index; // offset: (stream id, size)
@@ -276,8 +279,12 @@ private:
     void Deliver_Unit(std::uint64_t size);
     // Dispatch actions.
     void Skip_Chunk();
-    void Pass_Unbuilt();
     void Pass_Body();
+    // True when the current chunk is wholly buffered; otherwise false, and the chunk is
+    // waited for when the buffer may come to hold it.
+    bool Whole_Or_Wait();
+    // The forms that only name their format.
+    void Plain_Form();
     // The temporary parser run of the audio format: `parser` is fed nothing, concluded,
     // and its Audio stream 0 replaces the container's values in `audio`.
     void Run_Temporary_Parser(File__Analyze* parser, std::uint32_t audio);

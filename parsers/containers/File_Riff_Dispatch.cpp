@@ -10,9 +10,6 @@
 // number of bytes of the whole chunk; Text reads the whole chunk as text and drops it;
 // Now runs the handler at once on a chunk that is not a list; Skip passes the chunk
 // unread.
-//
-// The handlers of the other forms are not built yet: their rows point to hooks below
-// that pass the chunk.
 #include "parsers/containers/File_Riff.h"
 
 #include <cstddef>
@@ -278,12 +275,6 @@ void File_Riff::Skip_Chunk()
     // Otherwise the framework moves to the chunk's end.
 }
 
-void File_Riff::Pass_Unbuilt()
-{
-    Stay_In_Element = false;
-    Skip_Chunk();
-}
-
 void File_Riff::Pass_Body()
 {
     if (Element_Cursor == 0)
@@ -293,31 +284,5 @@ void File_Riff::Pass_Body()
 }
 
 void File_Riff::Movi_Rec_List() { Has_Rec_Lists = true; }
-
-void File_Riff::Cdda_Form() { Confirm_Format(); }
-
-// ---- Handlers of the other forms, not built yet ---------------------------------------------
-
-void File_Riff::Cdda_Fmt() { Pass_Unbuilt(); }
-void File_Riff::Cmjp_Form() { Pass_Unbuilt(); }
-void File_Riff::Cmp4_Form() { Pass_Unbuilt(); }
-void File_Riff::Indx_Form_Item() { Pass_Unbuilt(); }
-void File_Riff::Menu_Form() { Pass_Unbuilt(); }
-void File_Riff::Midi_Header() { Pass_Unbuilt(); }
-void File_Riff::Midi_Track() { Pass_Unbuilt(); }
-void File_Riff::Pal_Form() { Pass_Unbuilt(); }
-void File_Riff::Qlcm_Form() { Pass_Unbuilt(); }
-void File_Riff::Qlcm_Fmt() { Pass_Unbuilt(); }
-void File_Riff::Rcrd_Desc() { Pass_Unbuilt(); }
-void File_Riff::Rcrd_Form() { Pass_Unbuilt(); }
-void File_Riff::Rcrd_Pyld() { Pass_Unbuilt(); }
-void File_Riff::Rdib_Form() { Pass_Unbuilt(); }
-void File_Riff::Rmid_Form() { Pass_Unbuilt(); }
-void File_Riff::Rmmp_Form() { Pass_Unbuilt(); }
-void File_Riff::Rmp3_Data() { Pass_Unbuilt(); }
-void File_Riff::Rmp3_Form() { Pass_Unbuilt(); }
-void File_Riff::Smv_Block() { Pass_Unbuilt(); }
-void File_Riff::Smv_Header() { Pass_Unbuilt(); }
-void File_Riff::W3di_Trailer() { Pass_Unbuilt(); }
 
 } // namespace QuorvintaLib

@@ -42,8 +42,8 @@ void File_Riff::On_Conclude()
 
     // 1. The ancillary data of the creating container.
     if (Ancillary_Slot && *Ancillary_Slot) {
-        Conclude_Child(this, *Ancillary_Slot);
-        Absorb_Parser_Streams(*Ancillary_Slot);
+        Conclude_Child(this, Ancillary_Slot->get());
+        Absorb_Parser_Streams(Ancillary_Slot->get());
         return;
     }
 

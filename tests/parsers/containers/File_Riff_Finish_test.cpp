@@ -186,12 +186,12 @@ TEST(File_Riff_Finish, AncillaryStreamsOfTheCreator)
     File_Riff riff;
     riff.Attach_Stream_Tables(nullptr, &config, nullptr);
     riff.Feed_Start(wave.size());
-    File__Analyze* ancillary = new QuorvintaLib::File_Codec_Stand_In(QuorvintaLib::Stream_Text);
-    std::unique_ptr<File__Analyze> owner(ancillary);
+    std::unique_ptr<File__Analyze> owner(new QuorvintaLib::File_Codec_Stand_In(QuorvintaLib::Stream_Text));
+    File__Analyze* ancillary = owner.get();
     File__Analyze::Feed_Start_Child(ancillary, &riff, wave.size());
     const std::uint8_t byte = 0;
     File__Analyze::Feed_Bytes_Child(ancillary, &riff, &byte, 1);
-    riff.Ancillary_Slot = &ancillary;
+    riff.Ancillary_Slot = &owner;
     riff.Feed_Bytes(wave.data(), wave.size());
     riff.Feed_End();
     EXPECT_EQ(riff.Count_Items(QuorvintaLib::Stream_Text), 1u);

@@ -4,7 +4,8 @@
 // COMM with an 80-bit rate, and the AVI layouts: hdrl, strl with strh and strf, the
 // OpenDML indexes in their three kinds (indx, ix## chunks), movi with "rec " lists,
 // idx1 with offsets from movi or from the file start, AVIX, odml/dmlh, INFO, JUNK, MD5,
-// Tdat and CADP.
+// Tdat and CADP; and the other forms: CDDA, QLCM, standard MIDI files, SMV, the W3DI
+// trailer and ancillary-data recordings (rcrd).
 #pragma once
 
 #include <algorithm>
@@ -537,6 +538,148 @@ inline Bytes Avi(const Bytes& avih, const Bytes& strls, const Bytes& movi_chunks
 {
     return List("RIFF", "AVI ",
                 Concat({List("LIST", "hdrl", Concat({avih, strls})), List("LIST", "movi", movi_chunks), index}));
+}
+
+// ---- The other forms ------------------------------------------------------------------------
+
+// A CD time as frame, second, minute (75 frames a second).
+struct Cd_Time {
+    std::uint8_t Frame = 0, Second = 0, Minute = 0;
+};
+
+// A .cda file: RIFF CDDA with its 24-byte "fmt ": version, track, serial, start and
+// length as sector counts (not read) and as CD times.
+inline Bytes Cdda(std::uint16_t track, std::uint32_t serial, Cd_Time start, Cd_Time length,
+                  std::uint16_t version = 1)
+{
+    Bytes body;
+    Le(body, version, 2);
+    Le(body, track, 2);
+    Le(body, serial, 4);
+    Le(body, 0xDEADBEEF, 4); // start sector
+    Le(body, 0xFEEDFACE, 4); // length in sectors
+    for (const Cd_Time& t : {start, length}) {
+        body.push_back(t.Frame);
+        body.push_back(t.Second);
+        body.push_back(t.Minute);
+        body.push_back(0);
+    }
+    return List("RIFF", "CDDA", Chunk("fmt ", body));
+}
+
+// A QLCM "fmt " body: version, codec GUID (16 bytes as stored), codec version and name,
+// rates, sizes, `rates` rate entries of which `entries` are written, then the reserved
+// words (5, or 4 in the short form).
+struct Qlcm_Format {
+    std::array<std::uint8_t, 16> Guid{};
+    std::string Name = "codec";
+    std::uint16_t Bit_Rate = 8500;
+    std::uint16_t Sampling_Rate = 8000;
+    std::uint16_t Sample_Size = 16;
+    std::uint32_t Rates = 2;
+    std::uint32_t Entries = 2;
+    int Reserved_Words = 5;
+};
+inline Bytes Qlcm(const Qlcm_Format& f)
+{
+    Bytes body = {1, 0};
+    body.insert(body.end(), f.Guid.begin(), f.Guid.end());
+    Le(body, 1, 2);
+    Fixed_Text(body, f.Name, 80);
+    Le(body, f.Bit_Rate, 2);
+    Le(body, 34, 2);  // packet size
+    Le(body, 160, 2); // block size
+    Le(body, f.Sampling_Rate, 2);
+    Le(body, f.Sample_Size, 2);
+    Le(body, f.Rates, 4);
+    for (std::uint32_t i = 0; i < f.Entries; ++i)
+        Le(body, 0x0400 + i, 4);
+    Append(body, Zeros(4 * std::size_t(f.Reserved_Words)));
+    return List("RIFF", "QLCM", Chunk("fmt ", body));
+}
+
+// A standard MIDI file: MThd (format, tracks, division) of `header_size` bytes, then one
+// MTrk per body; big-endian sizes.
+inline Bytes Midi_File(const std::vector<Bytes>& tracks, std::size_t header_size = 6)
+{
+    Bytes header;
+    Be(header, 1, 2);
+    Be(header, tracks.size(), 2);
+    Be(header, 96, 2);
+    header.resize(header_size, 0);
+    Bytes out = Big_Chunk("MThd", header);
+    for (const Bytes& track : tracks)
+        Append(out, Big_Chunk("MTrk", track));
+    return out;
+}
+
+// An SMV file header: the 51-byte "SMV0" element; numbers 24-bit, big-endian in version
+// '1', little-endian in version '2'.
+inline Bytes Smv_Header(char version, std::uint32_t width, std::uint32_t height, std::uint32_t block_size,
+                        std::uint32_t frame_rate, std::uint32_t count)
+{
+    Bytes out;
+    Text(out, "SMV0");
+    out.push_back(0);
+    out.push_back(std::uint8_t(version));
+    Append(out, Zeros(3));
+    for (std::uint32_t v : {width, height}) {
+        if (version == '1')
+            Be(out, v, 3);
+        else
+            Le(out, v, 3);
+    }
+    Append(out, Zeros(6));
+    for (std::uint32_t v : {block_size, frame_rate, count}) {
+        if (version == '1')
+            Be(out, v, 3);
+        else
+            Le(out, v, 3);
+    }
+    out.resize(51, 0);
+    return out;
+}
+// An SMV block of `size` bytes: the picture size (24-bit little-endian), the picture,
+// padding.
+inline Bytes Smv_Block(const Bytes& picture, std::size_t size)
+{
+    Bytes out;
+    Le(out, picture.size(), 3);
+    Append(out, picture);
+    out.resize(std::max(size, out.size()), 0);
+    return out;
+}
+
+// A W3DI trailer: six zero-terminated texts (a text given with `unterminated` last has no
+// zero byte), the track number, then the trailer size and "W3DI".
+inline Bytes W3di(const std::vector<std::string>& texts, std::uint32_t track, bool unterminated = false)
+{
+    Bytes out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        Text(out, texts[i]);
+        if (!(unterminated && i + 1 == texts.size()))
+            out.push_back(0);
+    }
+    if (!unterminated)
+        Le(out, track, 4);
+    Le(out, out.size() + 8, 4);
+    Text(out, "W3DI");
+    return out;
+}
+
+// An ancillary-data recording: desc (version 2), then one fld list per packet, each with
+// pos, finf and anc/pyld.
+inline Bytes Rcrd(const std::vector<Bytes>& packets, std::uint32_t desc_version = 2)
+{
+    Bytes desc;
+    Le(desc, desc_version, 4);
+    Append(desc, Zeros(16));
+    Bytes body = Chunk("desc", desc);
+    for (const Bytes& packet : packets) {
+        const Bytes anc = List("LIST", "anc ", Concat({Chunk("pos ", Zeros(12)), Chunk("pyld", packet)}));
+        Append(body, List("LIST", "fld ", Concat({Chunk("finf", Zeros(4)), anc})));
+    }
+    return List("RIFF", "rcrd", body);
 }
 
 } // namespace RiffTest

@@ -1,0 +1,94 @@
+#include "parsers/containers/File_Dpg.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "parsers/containers/Riff_Codec_Makers.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+constexpr std::uint64_t Minimum_Header = 20;
+
+} // namespace
+
+File_Dpg::File_Dpg() { Parser_Name = u"DPG"; }
+
+File_Dpg::~File_Dpg() = default;
+
+bool File_Dpg::Check_File_Header()
+{
+    if (Sat_Sub(Buffer_Length, Parse_Offset) < Minimum_Header)
+        return false;
+    const std::uint8_t* p = Buffer + Parse_Offset;
+    if (std::memcmp(p, "DPG0", 4) == 0 && p[16] == 0 && p[17] == 0 && p[18] == 0 && p[19] == 0)
+        return true;
+    Refuse_Format();
+    return false;
+}
+
+void File_Dpg::Read_File_Header()
+{
+    std::uint32_t frame_count, frame_rate, sampling_rate;
+    Pass_Bytes(4); // "DPG0"
+    Take_U32_LE(frame_count);
+    Take_U32_LE(frame_rate);
+    Take_U32_LE(sampling_rate);
+    Pass_Bytes(4); // 0
+    Take_U32_LE(Audio_Start);
+    Take_U32_LE(Audio_Size);
+    Take_U32_LE(Video_Start);
+    Take_U32_LE(Video_Size);
+    if (!Current_Element_Is_Sound())
+        return;
+
+    Confirm_Format();
+    Put_Field_Named(Stream_General, 0, "Format", u"DPG");
+    const auto video = std::uint32_t(Create_Stream(Stream_Video));
+    // The rate is 8.8 fixed point; its whole part is what players use.
+    Put_Field_Named_F64(Stream_Video, video, "FrameRate", double(frame_rate >> 8), 3);
+    Put_Field_Named_U32(Stream_Video, video, "FrameCount", frame_count);
+    Put_Field_Named_U32(Stream_Video, video, "StreamSize", Video_Size);
+    const auto audio = std::uint32_t(Create_Stream(Stream_Audio));
+    Put_Field_Named_U32(Stream_Audio, audio, "SamplingRate", sampling_rate);
+    Put_Field_Named_U32(Stream_Audio, audio, "StreamSize", Audio_Size);
+
+    Sub_Parser.reset(Make_Riff_Codec_Parser(Riff_Codec::Mpega, Riff_Codec_Settings{}));
+    Feed_Start_Child(Sub_Parser.get(), this, Input_Size);
+    Jump_To_Offset(Audio_Start);
+}
+
+void File_Dpg::On_Raw_Buffer()
+{
+    if (!Sub_Parser)
+        return;
+    const std::uint64_t block_end =
+        Audio_Size != 0 ? std::uint64_t(Audio_Start) + Audio_Size : std::uint64_t(Video_Start) + Video_Size;
+    const std::uint64_t n = std::min(Element_Length, Sat_Sub(block_end, Input_Position()));
+    Feed_Child_Bytes(Sub_Parser.get(), n);
+
+    if (Audio_Size != 0 && Sub_Parser->Is_Recognised()) {
+        Conclude_Child(this, Sub_Parser.get());
+        Absorb_Parser_Stream(0, Sub_Parser.get(), Stream_Audio, 0, true);
+        // The video block next.
+        Audio_Size = 0;
+        Reset_Position();
+        Jump_To_Offset(Video_Start);
+        Sub_Parser.reset(Make_Riff_Codec_Parser(Riff_Codec::Mpegv, Riff_Codec_Settings{}));
+        Feed_Start_Child(Sub_Parser.get(), this, Input_Size);
+        // The buffer went with the position reset.
+        Element_Cursor = 0;
+        Element_Length = 0;
+        return;
+    }
+    if (Audio_Size == 0 && Sub_Parser->Is_Recognised()) {
+        Conclude_Child(this, Sub_Parser.get());
+        Absorb_Parser_Stream(0, Sub_Parser.get(), Stream_Video, 0, true);
+        Sub_Parser.reset();
+        Enough_Seen();
+    }
+    Element_Cursor = Element_Length;
+}
+
+} // namespace QuorvintaLib
