@@ -145,8 +145,9 @@ void File_Cdxa::Read_Element_Body()
 void File_Cdxa::Erase_Inner_Durations()
 {
     // The inner durations count only the sectors that were read. Every stream's goes, with
-    // the values measured from them (the overall bit rate, the audio sample counts): the
-    // completion would otherwise give the file a duration again from what is left.
+    // the values measured from them (the overall bit rate, the audio sample counts, the
+    // frame counts): the completion would otherwise give the file a duration again from
+    // what is left.
     static constexpr const char* Duration_Fields[] = {"Duration",         "Duration/String",  "Duration/String1",
                                                       "Duration/String2", "Duration/String3", "Duration/String4",
                                                       "Duration/String5"};
@@ -156,6 +157,9 @@ void File_Cdxa::Erase_Inner_Durations()
                 Erase_Field_Named(StreamCategory(kind), position, name);
     for (std::uint32_t position = 0, count = Count_Items(Stream_Audio); position < count; ++position)
         Erase_Field_Named(Stream_Audio, position, "SamplingCount");
+    for (std::uint32_t kind = Stream_General; kind < Stream_None; ++kind)
+        for (std::uint32_t position = 0, count = Count_Items(StreamCategory(kind)); position < count; ++position)
+            Erase_Field_Named(StreamCategory(kind), position, "FrameCount");
     Erase_Field_Named(Stream_General, 0, "OverallBitRate");
     Erase_Field_Named(Stream_General, 0, "OverallBitRate/String");
 }

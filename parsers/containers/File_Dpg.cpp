@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/Riff_Codec_Makers.h"
 
 namespace QuorvintaLib {
@@ -75,7 +76,10 @@ void File_Dpg::On_Raw_Buffer()
         Audio_Size = 0;
         Reset_Position();
         Jump_To_Offset(Video_Start);
-        Sub_Parser.reset(Make_Riff_Codec_Parser(Riff_Codec::Mpegv, Riff_Codec_Settings{}));
+        // The video block keeps the stand-in for now: with the MPEG video parser the
+        // parse ends inside a raw-buffer pass, whose consumed bytes the framework does
+        // not count, so the parsed-byte count would depend on where the blocks were cut.
+        Sub_Parser.reset(new File_Codec_Stand_In(Stream_Video));
         Feed_Start_Child(Sub_Parser.get(), this, Input_Size);
         // The buffer went with the position reset.
         Element_Cursor = 0;

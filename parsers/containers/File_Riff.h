@@ -214,7 +214,7 @@ public:
     // ---- Members ---------------------------------------------------------------------------
     // Where the creating container (GXF) keeps its ancillary-data parser, which the rcrd
     // form feeds; the container owns it and may replace it.
-    std::unique_ptr<File__Analyze>* Ancillary_Slot = nullptr;
+    std::shared_ptr<File__Analyze>* Ancillary_Slot = nullptr;
     std::map<std::uint32_t, Riff_StreamRecord> Streams;
     std::uint32_t Current_Stream_Id = 0;
     std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> Chunk_Index; // offset: (stream id, size)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "parsers/containers/Riff_Codec_Makers.h"
+#include "parsers/video/File_Mpeg4v.h"
 
 namespace QuorvintaLib {
 
@@ -73,8 +74,13 @@ void File_Skm::Read_Element_Body()
     Riff_Codec_Settings settings;
     settings.Whole_Frames = true;
     Sub_Parser.reset(Make_Riff_Codec_Parser(Riff_Codec::Mpeg4v, settings));
-    // (The real MPEG-4 Visual parser is to mark the group-of-VOPs and VOP start codes,
-    // 0xB3 and 0xB6, as wanted once its first synchronisation has run.)
+    // The stream starts on its headers: synchronised at once, with the group-of-VOPs
+    // and VOP start codes wanted.
+    if (auto* mpeg4v = dynamic_cast<File_Mpeg4v*>(Sub_Parser.get())) {
+        mpeg4v->On_First_Sync();
+        mpeg4v->Wanted_Start_Codes[0xB3] = true;
+        mpeg4v->Wanted_Start_Codes[0xB6] = true;
+    }
     Feed_Start_Child(Sub_Parser.get(), this, Input_Size);
     Feed_Child_Rest_Of_Element(Sub_Parser.get());
     Enough_Seen();

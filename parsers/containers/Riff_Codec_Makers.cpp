@@ -7,6 +7,8 @@
 #include "parsers/containers/File_Ogg_SubElement.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_Mpeg4v.h"
+#include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
 
@@ -30,6 +32,14 @@ File__Analyze* Make_Avc(const Riff_Codec_Settings& settings)
     return avc;
 }
 
+// Each block fed ends a frame: the elements are the whole block.
+template <class Parser> File__Analyze* Make_Framed_Video(const Riff_Codec_Settings& settings)
+{
+    auto* video = new Parser;
+    video->Whole_Buffer_Elements = settings.Whole_Frames;
+    return video;
+}
+
 File__Analyze* Make_DvDif(const Riff_Codec_Settings& settings)
 {
     auto* dv = new File_DvDif;
@@ -46,10 +56,10 @@ File__Analyze* Make_Jpeg_Stand_In(const Riff_Codec_Settings& settings)
 // (Delay_From_Leading_Bytes), File_Ac3 (Delay_From_Leading_Bytes), File_Dts, File_Aes3
 // (the container's sampling rate, frame size and bits per sample), File_Aac (Aac_Mode),
 // File_Pcm (Codec_Id, Bit_Depth), File_Adpcm (Codec_Id) and File_Id3v2, whose stand-in
-// describes nothing; of the video rows File_Mpegv (Whole_Frames,
-// Duration_From_Frame_Count), File_Mpeg4v (Whole_Frames), File_Jpeg (Video_Kind),
-// File_Fraps and File_Lagarith; File_OtherText and File_Id3 (describing nothing). File_Avc
-// and File_DvDif are the real parsers.
+// describes nothing; of the video rows File_Jpeg (Video_Kind), File_Fraps and
+// File_Lagarith; File_OtherText and File_Id3 (describing nothing). File_Avc, File_DvDif,
+// File_Mpegv and File_Mpeg4v are the real parsers (MPEG video takes no duration setting
+// of its own: Duration_From_Frame_Count is not read).
 std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Mpega
     Stand_In<Stream_Audio>, // Ac3
@@ -61,8 +71,8 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_None>,  // Id3v2
     Make<File_Ogg>,
     Make<File_Ogg_SubElement>,
-    Stand_In<Stream_Video>, // Mpegv
-    Stand_In<Stream_Video>, // Mpeg4v
+    Make_Framed_Video<File_Mpegv>,
+    Make_Framed_Video<File_Mpeg4v>,
     Make_Avc,
     Make_Jpeg_Stand_In,
     Stand_In<Stream_Video>, // Fraps

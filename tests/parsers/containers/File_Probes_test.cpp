@@ -90,10 +90,10 @@ TEST(File_Dpg, TheAudioBlockThenTheVideoBlock)
     // The audio parser is fed the audio block up to its recognition; the reader then
     // goes to the video block.
     const Bytes far = Dpg(12, 0x1800, 32000, audio, video, 200000);
-    Recording_Riff_Makers makers({Riff_Codec::Mpega, Riff_Codec::Mpegv});
+    Recording_Riff_Makers makers({Riff_Codec::Mpega});
     QuorvintaTest::Read_Log reads;
     QuorvintaTest::Feed_In_Blocks(Make<QuorvintaLib::File_Dpg>, far, 4096, nullptr, nullptr, true, false, &reads);
-    EXPECT_EQ(Made_Text(), "Mpega made\nMpega fed 4096\nMpegv made\nMpegv fed 4096\n");
+    EXPECT_EQ(Made_Text(), "Mpega made\nMpega fed 4096\n");
     ASSERT_FALSE(reads.Jumps.empty());
     EXPECT_EQ(reads.Jumps.back(), 36 + audio.size() + 200000);
     // A block from the audio start, then one from the video start.

@@ -186,7 +186,7 @@ TEST(File_Riff_Finish, AncillaryStreamsOfTheCreator)
     File_Riff riff;
     riff.Attach_Stream_Tables(nullptr, &config, nullptr);
     riff.Feed_Start(wave.size());
-    std::unique_ptr<File__Analyze> owner(new QuorvintaLib::File_Codec_Stand_In(QuorvintaLib::Stream_Text));
+    std::shared_ptr<File__Analyze> owner(new QuorvintaLib::File_Codec_Stand_In(QuorvintaLib::Stream_Text));
     File__Analyze* ancillary = owner.get();
     File__Analyze::Feed_Start_Child(ancillary, &riff, wave.size());
     const std::uint8_t byte = 0;

@@ -235,7 +235,7 @@ public:
 struct Ancillary_Run {
     File__Analyze Parent;
     QuorvintaLib::Options_PerFile Config;
-    std::unique_ptr<File__Analyze> Slot;
+    std::shared_ptr<File__Analyze> Slot;
     File_Riff Riff;
     Ancillary_Counter* Counter = nullptr;
     std::uint64_t Fed = 0;
@@ -248,7 +248,7 @@ struct Ancillary_Run {
         Riff.Ancillary_Slot = &Slot;
         File__Analyze::Feed_Start_Child(&Riff, &Parent, size);
         if (with_parser) {
-            Slot = std::make_unique<Ancillary_Counter>();
+            Slot = std::make_shared<Ancillary_Counter>();
             Counter = static_cast<Ancillary_Counter*>(Slot.get());
             File__Analyze::Feed_Start_Child(Counter, &Parent, size);
         }

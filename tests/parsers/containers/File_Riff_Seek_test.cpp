@@ -147,7 +147,7 @@ TEST(File_Riff_Seek, PositionResetOfAChildResetsTheAncillaryParser)
     QuorvintaLib::Options_PerFile config;
     parent.Attach_Stream_Tables(nullptr, &config, nullptr);
     parent.Feed_Start(1000000);
-    std::unique_ptr<File__Analyze> slot = std::make_unique<Reset_Counter>();
+    std::shared_ptr<File__Analyze> slot = std::make_shared<Reset_Counter>();
     Reset_Counter& ancillary = static_cast<Reset_Counter&>(*slot);
     File_Riff riff;
     riff.Ancillary_Slot = &slot;
@@ -160,7 +160,7 @@ TEST(File_Riff_Seek, PositionResetOfAChildResetsTheAncillaryParser)
     EXPECT_EQ(riff.Level, 0u);
     EXPECT_EQ(ancillary.Resets, 1);
     // An empty slot is left alone.
-    const std::unique_ptr<File__Analyze> kept = std::move(slot);
+    const std::shared_ptr<File__Analyze> kept = std::move(slot);
     riff.Reset_Position();
     EXPECT_EQ(ancillary.Resets, 1);
 }
