@@ -68,6 +68,17 @@ inline std::vector<std::string> Payloads(const Feed_Result& run)
     return lines;
 }
 
+// Runs the whole input, then the same in blocks of 13 and 4097 bytes, for inputs too
+// large for every split.
+inline Feed_Result Parse_Large(const Bytes& input)
+{
+    const Feed_Result whole = QuorvintaTest::Feed_In_Blocks(Make_Mk, input, 0);
+    for (std::size_t block : {std::size_t(13), std::size_t(4097)})
+        EXPECT_EQ(QuorvintaTest::First_Difference(whole.Text(), QuorvintaTest::Feed_In_Blocks(Make_Mk, input, block).Text()), "")
+            << "blocks of " << block;
+    return whole;
+}
+
 // Replaces the maker of one codec row for the length of a scope.
 class Row_Scope {
 public:
@@ -105,11 +116,14 @@ public:
         if (Populate_After != 0 && int(Fed.size()) == Populate_After) {
             if (Count_Items(Kind) == 0)
                 Create_Stream(Kind);
+            if (!Frame_Rate.empty())
+                Put_Field_Named(Kind, 0, "FrameRate", OrnLib::WideText::Text_Of_Utf8(Frame_Rate));
             Populate_Streams();
         }
     }
     QuorvintaLib::StreamCategory Kind;
     int Populate_After;
+    std::string Frame_Rate; // written when it describes its stream
     std::vector<std::string> Fed;
 };
 
