@@ -296,20 +296,32 @@ void File_Mk::Read_Element_Body()
         Pass_Whole_Element();
         return;
     }
-    if (Element_Id == Void_Id || Element_Id == Crc32_Id)
+    // Before the DocType the parser may not skip (a skip would be a jump): what it
+    // passes over is buffered whole first.
+    const bool hold = !Is_Recognised() && !Current_Element_Is_Whole();
+    if (Element_Id == Void_Id || Element_Id == Crc32_Id) {
+        if (hold)
+            Ask_More_Data();
         return;
+    }
 
     // The path of open lists from level 1 down to this element's parent.
     const Node* node = &Top;
     for (std::uint32_t depth = 1; depth < Level; ++depth) {
         const Row* parent = Find(node, Id_Of_Element_At_Depth(depth));
-        if (!parent || parent->What != Action::List)
+        if (!parent || parent->What != Action::List) {
+            if (hold)
+                Ask_More_Data();
             return;
+        }
         node = parent->Children;
     }
     const Row* row = Find(node, Element_Id);
-    if (!row)
-        return; // not listed under its parent: passed over
+    if (!row || row->What == Action::Pass) {
+        if (hold)
+            Ask_More_Data();
+        return; // passed over (also what is not listed under its parent)
+    }
     switch (row->What) {
     case Action::List:
         Stay_In_Element = true;
