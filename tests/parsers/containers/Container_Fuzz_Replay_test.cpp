@@ -34,5 +34,5 @@ TEST(Container_Fuzz, KeptInputsRunCleanly)
     }
     EXPECT_GE(ogg, 10u);
     EXPECT_GE(rm, 6u);
-    EXPECT_GE(mk, 7u);
+    EXPECT_GE(mk, 13u);
 }
