@@ -138,6 +138,12 @@ TEST(File_Mk_Fixtures, DemuxFeedsTenFramesToASubParserPopulatedAfterTen)
         if (line.find("levels=[1/16/8]") != std::string::npos)
             video.push_back(line);
     ASSERT_EQ(video.size(), 10u) << run.Events;
+    // The events hold the frames fed, in file order (the whole-input run's lines first:
+    // the avcC record, then the frames).
+    ASSERT_GE(ContainerTest::Seen().size(), 11u);
+    for (std::size_t i = 0; i < 10; ++i)
+        EXPECT_NE(video[i].find("length=" + ContainerTest::Seen()[i + 1].substr(4) + " "), std::string::npos)
+            << i << ": " << video[i];
     EXPECT_NE(video[0].find("show=1406F40"), std::string::npos) << video[0];
     EXPECT_NE(video[1].find("show=AC9D740"), std::string::npos) << video[1]; // file order: the P-frame at 181 ms
     ContainerTest::Seen().clear();
