@@ -15,6 +15,7 @@
 #include "parsers/containers/File_Ivf.h"
 #include "parsers/containers/File_Midi.h"
 #include "parsers/containers/File_Nut.h"
+#include "parsers/containers/File_Mk.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Riff.h"
 #include "parsers/containers/File_Rm.h"
@@ -80,6 +81,7 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Hls              "Hls"                         10    10
 //   File_Ism              "Ism"                         11    12
 //   File_Mk               "Mk"                          14    15
+//   File_Ivf              "Ivf"                         12    13
 //   File_MpegTs           "MpegTs"                      17    18
 //   File_MpegTs           -                             18    28  Packet_Suffix_Size = 16
 //   File_Mxf              "Mxf"                         19    19
@@ -152,6 +154,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Mxf", {u"Mxf"}, Make<File_Mxf>, 19, 19},
     {"File_Lxf", {u"Lxf"}, Make<File_Lxf>, 13, 14},
     {"File_Ibi", {}, Make<File_Ibi>, 0, 11},
+    {"File_Mk", {u"Mk"}, Make<File_Mk>, 14, 15},
     {"File_Ogg", {u"Ogg"}, Make<File_Ogg>, 21, 21},
     {"File_Riff", {u"Riff"}, Make<File_Riff>, 23, 23},
     {"File_Rm", {u"Rm"}, Make<File_Rm>, 24, 24},

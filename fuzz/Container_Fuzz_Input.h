@@ -6,6 +6,9 @@
 //   Rm:  0 the analysis engine with the RealMedia parser forced, 1 a RealVideo and 2 a
 //        RealAudio type-specific block handed over by a container, 3 a whole RealMedia
 //        file handed over as one block.
+//   Mk:  the analysis engine with the Matroska parser forced; bit 0 of the first byte
+//        turns the container demux on (every frame fed is an event), bit 1 reads the
+//        whole file (parse speed 1).
 #pragma once
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "engine/Quorvinta_Internal.h"
 #include "fuzz/Fuzz_Support.h"
 #include "framework/File__Analyze.h"
+#include "parsers/containers/File_Mk.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Rm.h"
 
@@ -155,6 +159,22 @@ inline int Run_Rm(const std::uint8_t* data, std::size_t size)
         return rm;
     });
     Feed(carrier, input, block);
+    return 0;
+}
+
+inline int Run_Mk(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    auto& global = QuorvintaLib::Global_Options();
+    global.Fill_Defaults();
+    global.Write_Demux(data[0] & 1 ? 2 : 0);
+    global.Write_ParseSpeed(data[0] & 2 ? 1.0f : 0.5f);
+    const std::size_t block = Block_Size(data[1]);
+    const std::vector<std::uint8_t> input(data + 2, data + size);
+    Fuzz_Support::Push(input, block, false, u"Mk");
+    global.Write_Demux(0);
+    global.Write_ParseSpeed(0.5f);
     return 0;
 }
 

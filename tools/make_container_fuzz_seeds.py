@@ -97,3 +97,76 @@ write('rm_seed_rjmd', 0, 0, rmf + b'RJMD' + bytes(4) + tree + indx + tag)
 deep = b''.join(struct.pack('>IIIIIII', (40 - i) * 42, 1, 0, 0, 0, 1, 1) + b'a' + struct.pack('>I', 1) + b'v' + bytes(8)
                 for i in range(40))
 write('rm_seed_rjmd_deep', 0, 3, rmf + b'RJMD' + bytes(4) + deep)
+
+
+# ---- Matroska (fuzz/matroska_fuzz.cpp): bit 0 of the first byte demux, bit 1 speed 1 ----
+
+def vint(value, length=0):
+    if length == 0:
+        length = 1
+        while length < 8 and value >= (1 << (7 * length)) - 1:
+            length += 1
+    b = bytearray(value.to_bytes(length, 'big'))
+    b[0] |= 0x80 >> (length - 1)
+    return bytes(b)
+
+
+def ebml_id(value):
+    n = 1
+    while n < 8 and value >> (8 * n):
+        n += 1
+    return value.to_bytes(n, 'big')
+
+
+def el(eid, payload):
+    return ebml_id(eid) + vint(len(payload)) + payload
+
+
+def uint(eid, value, n=0):
+    if n == 0:
+        n = 1
+        while n < 8 and value >> (8 * n):
+            n += 1
+    return el(eid, value.to_bytes(n, 'big'))
+
+
+def text(eid, value):
+    return el(eid, value.encode())
+
+
+def track(number, kind, codec, more=b''):
+    return el(0xAE, uint(0xD7, number) + uint(0x73C5, number + 1000) + uint(0x83, kind) + text(0x86, codec) + more)
+
+
+def simple_block(number, relative, flags, lacing=b'', frames=b''):
+    return el(0xA3, vint(number) + relative.to_bytes(2, 'big', signed=True) + bytes([flags]) + lacing + frames)
+
+
+for name, road, block in (('m.mkv', 0, 0), ('vp.webm', 0, 5), ('mm.mkv', 2, 0)):
+    data = open(os.path.join(fixtures, name), 'rb').read()
+    write('mk_seed_' + name, road, block, data[:12000])
+m = open(os.path.join(fixtures, 'm.mkv'), 'rb').read()
+write('mk_seed_m_demux', 1, 3, m[:12000])
+mm = open(os.path.join(fixtures, 'mm.mkv'), 'rb').read()
+write('mk_seed_mm_tail', 0, 6, mm[:4000] + mm[-8000:])
+
+strip = el(0x6D80, el(0x6240, el(0x5034, uint(0x4254, 3) + el(0x4255, b'\0\0\0\1'))))
+extensible = bytes.fromhex('fffe020044ac000010b102000400100016001000030000000100000000001000800000aa00389b71')
+tracks = el(0x1654AE6B, track(1, 1, 'V_MPEG4/ISO/AVC', el(0xE0, uint(0xB0, 320, 2) + uint(0xBA, 240)) + strip)
+            + track(2, 2, 'A_AAC/MPEG4/LC/SBR', el(0xE1, el(0xB5, b'\x47\x3b\x80\x00') + uint(0x9F, 2)))
+            + track(3, 2, 'A_MS/ACM', el(0x63A2, extensible)))
+blocks = (simple_block(1, 0, 0x80, b'', b'\1' * 20) + simple_block(2, -5, 0x82, b'\2\xff\x0a', b'\3' * 300)
+          + simple_block(2, 5, 0x86, b'\2' + vint(10) + b'\xbf', b'\4' * 60) + simple_block(2, 9, 0x84, b'\3', b'\5' * 40))
+group = el(0xA0, uint(0x9B, 40) + el(0xA1, vint(1) + (40).to_bytes(2, 'big') + b'\0' + b'\6' * 10))
+cluster = el(0x1F43B675, uint(0xE7, 100) + blocks + group + bytes(30))
+tags = el(0x1254C367, el(0x7373, el(0x63C0, uint(0x63C5, 1001)) + el(0x67C8, text(0x45A3, 'ARTIST') + text(0x4487, 'x')
+                                                                     + el(0x67C8, text(0x45A3, 'URL') + text(0x4487, 'y')))))
+chapters = el(0x1043A770, el(0x45B9, el(0xB6, uint(0x91, 0) + el(0x80, text(0x85, 'Intro') + text(0x437C, 'eng')))
+                             + el(0xB6, uint(0x91, 5))))
+attachments = el(0x1941A469, el(0x61A7, text(0x467E, 'cover') + el(0x465C, b'\xff' * 10)))
+info = el(0x1549A966, uint(0x2AD7B1, 1000000, 3) + el(0x4489, b'\x45\x1c\x40\x00') + el(0x4461, bytes(8)) + text(0x7BA9, 'T'))
+segment = info + tracks + chapters + attachments + tags + cluster
+document = (el(0x1A45DFA3, text(0x4282, 'matroska') + uint(0x4287, 4) + uint(0x4285, 2))
+            + ebml_id(0x18538067) + vint(len(segment), 8) + segment)
+write('mk_seed_writer', 1, 0, document)
+write('mk_seed_writer_split', 3, 2, document)

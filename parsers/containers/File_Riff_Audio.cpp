@@ -8,9 +8,8 @@
 
 #include "config/Field_Index.h"
 #include "config/Options_Global.h"
-#include "parsers/audio/Channel_Mask_Texts.h"
 #include "parsers/containers/Riff_Codec_Makers.h"
-#include "util/Unsigned128.h"
+#include "parsers/containers/Riff_Wave_Extensible.h"
 
 namespace QuorvintaLib {
 
@@ -36,26 +35,12 @@ struct Audio_Format {
     WideText Format; // column 1 of the RIFF audio codec table
 };
 
-// The last 64 bits of the sub-format GUIDs that carry a format tag in their first field
-// (XXXXXXXX-0000-0010-8000-00AA00389B71), as Take_Guid reads them.
-constexpr std::uint64_t Standard_Guid_Low = 0x800000AA00389B71ull;
-constexpr std::uint64_t Standard_Guid_Middle = 0x0010000000000000ull; // -0000-0010 in the high half
 
 } // namespace
 
 void File_Riff::Run_Temporary_Parser(File__Analyze* parser, std::uint32_t audio)
 {
-    if (!parser)
-        return;
-    std::unique_ptr<File__Analyze> owned(parser);
-    Feed_Start_Child(parser, this, Input_Size);
-    Feed_Child_Bytes(parser, 0);
-    // The child's conclusion may end this element when it reaches the file end: the
-    // format is still being read.
-    const std::uint64_t length = Element_Length;
-    Conclude_Child(this, parser);
-    Element_Length = length;
-    Absorb_Parser_Stream(0, parser, Stream_Audio, audio);
+    Riff_Run_Temporary_Parser(*this, parser, audio);
 }
 
 void File_Riff::Avi_Strf_Auds()
@@ -268,44 +253,17 @@ void File_Riff::Avi_Strf_Auds_Vorbis_Pages()
 
 void File_Riff::Avi_Strf_Auds_Extensible()
 {
-    // WAVEFORMATEXTENSIBLE: valid bits, channel mask, sub-format GUID.
-    Pass_Bytes(2);
-    std::uint32_t mask;
-    Take_U32_LE(mask);
-    OrnLib::Unsigned128 guid;
-    Take_Guid(guid);
-    if (!Current_Element_Is_Sound() || Last_Position < 0)
+    if (Last_Position < 0) {
+        Pass_Bytes(22);
         return;
-    const std::uint32_t audio = std::uint32_t(Last_Position);
-
-    // Take_Guid reads the first 8 bytes little-endian: the first field is the low 32
-    // bits; the text needs the bytes in file order.
-    const std::uint32_t first = std::uint32_t(guid.High);
-    const bool standard = guid.Low == Standard_Guid_Low && (guid.High >> 32) == (Standard_Guid_Middle >> 32)
-                          && first < 0x10000;
-    if (standard) {
-        WideText codec;
-        codec.Format_U16(std::uint16_t(first), 16);
-        WideText text;
-        text.Format_Guid(__builtin_bswap64(guid.High), guid.Low);
-        Expand_Codec_Id(Stream_Audio, audio, CodecId_Riff, codec);
-        Put_Field(Stream_Audio, audio, I(Field_Audio::CodecID), text, true);
-        Put_Field(Stream_Audio, audio, I(Field_Audio::Codec), Global_Options().Lookup_Codec(codec, 1), true);
-        if (Global_Options().Lookup_CodecId(CodecId_Riff, Stream_Audio, codec, 1) == u"PCM") {
-            Riff_Codec_Settings settings;
-            settings.Codec_Id = codec;
-            settings.Bit_Depth = Bits_Per_Sample;
-            Run_Temporary_Parser(Make_Riff_Codec_Parser(Riff_Codec::Pcm, settings), audio);
-        }
-    } else {
-        WideText text;
-        text.Format_Guid(__builtin_bswap64(guid.High), guid.Low);
-        Expand_Codec_Id(Stream_Audio, audio, CodecId_Riff, text);
     }
-    Put_Field(Stream_Audio, audio, I(Field_Audio::ChannelPositions),
-              WideText::Text_Of_Utf8(ChannelMask_PositionText(mask)));
-    Put_Field(Stream_Audio, audio, I(Field_Audio::ChannelPositions_String2),
-              WideText::Text_Of_Utf8(ChannelMask_CountText(mask)));
+    const std::uint16_t bits = Bits_Per_Sample;
+    Riff_Read_Wave_Format_Extensible(*this, std::uint32_t(Last_Position), [bits](const WideText& codec) {
+        Riff_Codec_Settings settings;
+        settings.Codec_Id = codec;
+        settings.Bit_Depth = bits;
+        return Make_Riff_Codec_Parser(Riff_Codec::Pcm, settings);
+    });
 }
 
 } // namespace QuorvintaLib

@@ -56,12 +56,14 @@ constexpr struct {
     {32, u"RGBA", nullptr},
 };
 
-void Put_Bit_Depth(File__Analyze& parser, const Riff_Bitmap_Info& info, std::uint32_t depth)
+} // namespace
+
+static void Put_Bit_Depth(File__Analyze& parser, const Riff_Bitmap_Info& info, std::uint32_t depth)
 {
     parser.Put_Field_Named(info.Kind, info.Position, "BitDepth", WideText::Text_Of_U32(depth));
 }
 
-void Describe_Bit_Depth(File__Analyze& parser, const Riff_Bitmap_Info& info)
+void Riff_Describe_Bit_Depth(File__Analyze& parser, const Riff_Bitmap_Info& info)
 {
     const std::uint32_t code = info.Compression;
     const std::uint16_t bits = info.Bit_Count;
@@ -88,8 +90,6 @@ void Describe_Bit_Depth(File__Analyze& parser, const Riff_Bitmap_Info& info)
         Put_Bit_Depth(parser, info, bits / 3);
     }
 }
-
-} // namespace
 
 WideText Riff_Video_Codec_Text(std::uint32_t compression)
 {
@@ -137,7 +137,7 @@ Riff_Bitmap_Info Riff_Read_Bitmap_Info(File__Analyze& parser, std::vector<std::u
             parser.Put_Field_Named(info.Kind, info.Position, "Width", WideText::Text_Of_S64(width), true);
         if (height > 0)
             parser.Put_Field_Named(info.Kind, info.Position, "Height", WideText::Text_Of_S64(height), true);
-        Describe_Bit_Depth(parser, info);
+        Riff_Describe_Bit_Depth(parser, info);
     }
 
     for (const Video_Parser_Row& row : Video_Parsers) {

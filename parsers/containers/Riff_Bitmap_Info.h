@@ -24,6 +24,10 @@ struct Riff_Bitmap_Info {
 // The codec text of a compression code.
 WideText Riff_Video_Codec_Text(std::uint32_t compression);
 
+// Writes the named field "BitDepth" of the stream at info.Kind, info.Position from the
+// bit count, the code and the RIFF codec table (with 32-bit RGB, "Format" becomes "RGBA").
+void Riff_Describe_Bit_Depth(File__Analyze& parser, const Riff_Bitmap_Info& info);
+
 // Reads the 40-byte header at `parser`'s element offset (a short header reads 0 for what
 // is missing), creates the row and writes its fields, and appends the sub-parsers of its
 // code to `parsers`, not started.

@@ -1,4 +1,4 @@
-// Replays the inputs kept from the Ogg and RealMedia fuzz targets (tests/fixtures/
+// Replays the inputs kept from the Ogg, RealMedia and Matroska fuzz targets (tests/fixtures/
 // containers/fuzz: the seeds and inputs the fuzzers found) under the same harness; the
 // sanitizer build checks them for memory faults.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ TEST(Container_Fuzz, KeptInputsRunCleanly)
     QuorvintaTest::Global_Settings_Guard restore;
     std::size_t ogg = 0;
     std::size_t rm = 0;
+    std::size_t mk = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVINTA_FIXTURES) + "/containers/fuzz")) {
         const std::string name = entry.path().filename().string();
         SCOPED_TRACE(name);
@@ -26,8 +27,12 @@ TEST(Container_Fuzz, KeptInputsRunCleanly)
         } else if (name.rfind("rm_", 0) == 0) {
             EXPECT_EQ(Container_Fuzz::Run_Rm(bytes.data(), bytes.size()), 0);
             ++rm;
+        } else if (name.rfind("mk_", 0) == 0) {
+            EXPECT_EQ(Container_Fuzz::Run_Mk(bytes.data(), bytes.size()), 0);
+            ++mk;
         }
     }
     EXPECT_GE(ogg, 10u);
     EXPECT_GE(rm, 6u);
+    EXPECT_GE(mk, 13u);
 }

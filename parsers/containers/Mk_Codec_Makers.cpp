@@ -1,0 +1,89 @@
+#include "parsers/containers/Mk_Codec_Makers.h"
+
+#include <array>
+
+#include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/containers/File_Ogg.h"
+#include "parsers/containers/File_Rm.h"
+#include "parsers/video/File_Avc.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+File__Analyze* Stand_In(const Mk_Codec_Settings& settings) { return new File_Codec_Stand_In(settings.Kind); }
+
+File__Analyze* Make_Avc(const Mk_Codec_Settings& settings)
+{
+    auto* avc = new File_Avc;
+    avc->Whole_Buffer_Elements = settings.Whole_Frames;
+    if (settings.Avc_Length_Prefixed) {
+        // An AVCDecoderConfigurationRecord in CodecPrivate, then NAL units behind their
+        // sizes: there is no start code to synchronise on.
+        avc->Configuration_Record_First = true;
+        avc->Length_Prefixed = true;
+        avc->Needs_Sync = false;
+    }
+    return avc;
+}
+
+File__Analyze* Make_Ogg(const Mk_Codec_Settings&)
+{
+    // Vorbis and Theora headers in CodecPrivate: one block of Xiph-laced packets.
+    auto* ogg = new File_Ogg;
+    ogg->Xiph_Laced = true;
+    ogg->Needs_Sync = false;
+    return ogg;
+}
+
+File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
+{
+    auto* rm = new File_Rm;
+    rm->Codec_Private_Kind = settings.Rm_Codec_Private_Kind;
+    return rm;
+}
+
+// In Mk_Codec order. Still stand-ins: File_Mpeg4v (Whole_Frames), File_Vc1
+// (Whole_Frames), File_Dirac, File_Mpegv (Whole_Frames), File_Vp8, File_Ac3, File_Dts,
+// File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega, File_Flac,
+// File_Opus, File_Wvpk and File_Pcm (Codec_Id). File_Avc, File_Ogg and File_Rm are the
+// real parsers.
+std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
+    {Stand_In, nullptr, nullptr}, // Mpeg4v
+    {Make_Avc, nullptr, nullptr}, // Avc
+    {Stand_In, nullptr, nullptr}, // Vc1
+    {Stand_In, nullptr, nullptr}, // Dirac
+    {Stand_In, nullptr, nullptr}, // Mpegv
+    {Stand_In, nullptr, nullptr}, // Vp8
+    {Make_Ogg, nullptr, nullptr}, // Ogg
+    {Make_Rm, nullptr, nullptr},  // Rm
+    {Stand_In, nullptr, nullptr}, // Ac3
+    {Stand_In, nullptr, nullptr}, // Dts
+    {Stand_In, nullptr, nullptr}, // Aac
+    {Stand_In, nullptr, nullptr}, // Mpega
+    {Stand_In, nullptr, nullptr}, // Flac
+    {Stand_In, nullptr, nullptr}, // Opus
+    {Stand_In, nullptr, nullptr}, // Wvpk
+    {Stand_In, nullptr, nullptr}, // Pcm
+}};
+
+} // namespace
+
+Mk_Codec_Row& Mk_Codec_Row_Slot(Mk_Codec codec)
+{
+    static Mk_Codec_Row none;
+    const std::size_t index = std::size_t(codec);
+    if (index >= Rows.size()) {
+        none = Mk_Codec_Row{};
+        return none;
+    }
+    return Rows[index];
+}
+
+File__Analyze* Make_Mk_Codec_Parser(Mk_Codec codec, const Mk_Codec_Settings& settings)
+{
+    const Mk_Codec_Row& row = Mk_Codec_Row_Slot(codec);
+    return row.Make ? row.Make(settings) : nullptr;
+}
+
+} // namespace QuorvintaLib
