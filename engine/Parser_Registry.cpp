@@ -75,16 +75,10 @@ File__Analyze* Make_MpegTs_188_16()
 // The places of the classes that are not built yet:
 //   class                 names                  candidate trial  set right after construction
 //   File_Dcp              "Dcp"                          3     4
-//   File_Dpg              "Dpg"                          4    31
-//   File_Dvdv             "Dvdv"                         6     6
 //   File_Dxw              "Dxw"                          7     7
 //   File_Hls              "Hls"                         10    10
 //   File_Ism              "Ism"                         11    12
-//   File_Mk               "Mk"                          14    15
-//   File_Ivf              "Ivf"                         12    13
-//   File_MpegTs           "MpegTs"                      17    18
 //   File_MpegTs           -                             18    28  Packet_Suffix_Size = 16
-//   File_Mxf              "Mxf"                         19    19
 //   File_P2_Clip          "P2_Clip"                     22    22
 //   File_SequenceInfo     "SequenceInfo"                25    25
 //   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
