@@ -307,7 +307,9 @@ public:
     // A jump with its position reset; a target at or past the input end concludes.
     void Jump_And_Reset(std::uint64_t target);
     bool Is_Partition_Position(std::uint64_t position) const;
-    // The growing-file check of a file whose header partition was open.
+    // The growing-file check of a file whose header partition was open, once per new
+    // buffer until the header is seen closed.
+    void Growing_File_Step();
     void Check_Growing_File();
     bool Jump_Check();
     void Rip_Length_Check();

@@ -154,6 +154,9 @@ void File_Mxf::On_Pass_Done()
 {
     if (Is_Done())
         return;
+    // The growing-file check also follows the pass that met the open header: whether
+    // the file is measured again must not depend on where the input was cut.
+    Growing_File_Step();
     if (End_Limit != All_Ones && Input_Position() >= End_Limit) {
         Finish_Sequence();
         return;
@@ -171,13 +174,19 @@ void File_Mxf::On_Pass_Done()
 
 // ---- Each new buffer ---------------------------------------------------------------------------
 
+void File_Mxf::Growing_File_Step()
+{
+    if (Is_Child || Parse_Speed < 1.0f || !Config || !Config->Growth_Seen || Growing_Header_Closed
+        || Growing_Checked_At == Bytes_Fed)
+        return;
+    Growing_Checked_At = Bytes_Fed;
+    Check_Growing_File();
+}
+
 void File_Mxf::On_Raw_Buffer()
 {
     if (!Is_Child && Parse_Speed >= 1.0f && Config) {
-        if (Config->Growth_Seen && !Growing_Header_Closed && Growing_Checked_At != Bytes_Fed) {
-            Growing_Checked_At = Bytes_Fed;
-            Check_Growing_File();
-        }
+        Growing_File_Step();
         if (Config->Total_Size != 0 && Config->Total_Size != All_Ones)
             Config->Write_Progress(float(double(Bytes_Fed) / double(Config->Total_Size)));
     }
