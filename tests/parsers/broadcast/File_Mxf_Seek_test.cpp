@@ -156,3 +156,109 @@ TEST_F(Mxf_Seek, RunInBeforeTheFirstPartition)
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->Position, 100u + 7188);
 }
+
+// ---- Seek targets from records set by hand ---------------------------------------------------
+
+namespace {
+
+// A recognised File_Mxf whose duration detection counts as done, with a header partition
+// of 1000 metadata bytes at `first_partition`.
+std::unique_ptr<File_Mxf> Seekable(std::uint64_t first_partition = 0)
+{
+    auto m = std::make_unique<File_Mxf>();
+    m->Attach_Stream_Tables(nullptr, nullptr, nullptr);
+    m->Feed_Start(10000000);
+    m->Confirm_Format();
+    m->First_Sync_Position = 0; // synchronised once: a position reset reaches the parser
+    m->Duration_Detected = true;
+    File_Mxf::Partition header;
+    header.Position = first_partition;
+    header.Pack_Size = 200;
+    header.Header_Byte_Count = 800;
+    m->Partitions.push_back(header);
+    return m;
+}
+
+File_Mxf::Index_Segment Segment(std::uint64_t start, std::uint64_t duration, std::uint32_t bytes)
+{
+    File_Mxf::Index_Segment s;
+    s.IndexStartPosition = start;
+    s.IndexDuration = duration;
+    s.EditUnitByteCount = bytes;
+    s.IndexEditRate = 25;
+    return s;
+}
+
+} // namespace
+
+TEST(Mxf_Seek_Targets, ConstantIndexCountsTheSystemItemOnce)
+{
+    // System items of 512 bytes that the index's edit units already hold (as ffmpeg
+    // writes them): frame 3 is the start of content package 3.
+    auto m = Seekable();
+    m->Index_Segments = {Segment(0, 10, 153088)};
+    m->System_Item_Size = 512;
+    m->Index_Counts_System_Item = 1;
+    EXPECT_EQ(m->Serve_Seek_Request(QuorvintaLib::Seek_Frame_Number, 3, ~0ull), 1);
+    EXPECT_EQ(m->Wanted_Position, 1000u + 3 * 153088);
+    // An index that leaves the system items out: they are added once each.
+    m = Seekable();
+    m->Index_Segments = {Segment(0, 10, 152576)};
+    m->System_Item_Size = 512;
+    m->Index_Counts_System_Item = 2;
+    EXPECT_EQ(m->Serve_Seek_Request(QuorvintaLib::Seek_Frame_Number, 3, ~0ull), 1);
+    EXPECT_EQ(m->Wanted_Position, 1000u + 3 * (152576 + 512));
+    // Past the last segment.
+    EXPECT_EQ(m->Serve_Seek_Request(QuorvintaLib::Seek_Frame_Number, 10, ~0ull), 2);
+}
+
+TEST(Mxf_Seek_Targets, ByteSeekBeforeTheFirstPartitionGoesToZero)
+{
+    auto m = Seekable(100);
+    for (std::uint64_t x : {0ull, 50ull, 100ull, 1099ull}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(m->Serve_Seek_Request(QuorvintaLib::Seek_Byte_Offset, x, ~0ull), 1);
+        EXPECT_EQ(m->Wanted_Position, 0u);
+        m->Wanted_Position = ~0ull;
+    }
+    EXPECT_EQ(m->Serve_Seek_Request(QuorvintaLib::Seek_Byte_Offset, 5000, ~0ull), 1);
+    EXPECT_EQ(m->Wanted_Position, 5000u);
+}
+
+TEST(Mxf_Seek_Targets, EntryIndexShorterThanItsDuration)
+{
+    // 25 edit units announced, 3 entries listed: frames without an entry answer 2; the
+    // others step back to the frame decodable alone.
+    auto m = Seekable();
+    File_Mxf::Index_Segment s = Segment(0, 25, 0);
+    s.Entries = {{0, 0}, {5000, 2}, {9000, 3}};
+    m->Index_Segments = {s};
+    EXPECT_EQ(m->Serve_Seek_Request(QuorvintaLib::Seek_Frame_Number, 20, ~0ull), 2);
+    EXPECT_EQ(m->Serve_Seek_Request(QuorvintaLib::Seek_Frame_Number, 3, ~0ull), 2);
+    EXPECT_EQ(m->Serve_Seek_Request(QuorvintaLib::Seek_Frame_Number, 2, ~0ull), 1);
+    EXPECT_EQ(m->Wanted_Position, 1000u);
+}
+
+TEST(Mxf_Seek_Targets, NoRecordWithAnUnknownPackSizeAfterAJump)
+{
+    // Partitions read out of file order (the tail walk): the pack at 50000 waits for
+    // its size when the jump comes; the one at 90000 was read before.
+    auto m = Seekable();
+    File_Mxf::Partition later;
+    later.Position = 90000;
+    later.Pack_Size = 120;
+    File_Mxf::Partition pending;
+    pending.Position = 50000;
+    m->Partitions.push_back(pending);
+    m->Partitions.push_back(later);
+    m->Partition_Positions_Seen = {0, 50000, 90000};
+    m->Partition_Size_Pending = true;
+    m->Partitions_Pos = 1;
+    m->Jump_To_Offset(70000);
+    m->Reset_Position();
+    ASSERT_EQ(m->Partitions.size(), 2u);
+    for (const auto& p : m->Partitions)
+        EXPECT_NE(p.Pack_Size, ~0ull) << p.Position;
+    EXPECT_EQ(m->Partition_Positions_Seen.count(50000), 0u); // read again when met
+    EXPECT_FALSE(m->Partition_Size_Pending);
+}
