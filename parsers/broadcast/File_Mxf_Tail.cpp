@@ -73,11 +73,12 @@ void File_Mxf::Finish_Sequence()
 
 void File_Mxf::Apply_Tail_Rules_After_Element()
 {
-    if (Tail_Mode || End_Limit != All_Ones || Is_Done() || Jump_Pending() || Effective_Parse_Speed() >= 1.0f)
+    if (Tail_Mode || End_Limit != All_Ones || Is_Done() || Jump_Pending())
         return;
     const bool far_enough = !Is_Child && Buffer_Start >= Body_Read_Limit;
     const bool filled = Streams_Countdown == 0 && !Descriptors.empty();
-    if (!far_enough && !filled)
+    // The process-wide speed (or the nested analysis's own) is read last: under its lock.
+    if ((!far_enough && !filled) || Effective_Parse_Speed() >= 1.0f)
         return;
     Populate_Streams();
     Tail_Mode = true;

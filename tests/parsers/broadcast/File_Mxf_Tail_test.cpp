@@ -280,7 +280,7 @@ TEST_F(Mxf_Tail, GrowingFileMeasuredAgainOnceItsHeaderIsClosed)
     partial.resize(400000);
     Nested_Counter counter;
     auto setup = [&](QuorvintaLib::Options_PerFile& c) { c.Write_FileName(Wide("growing.mxf")); };
-    for (std::size_t block : {std::size_t(0), std::size_t(4097), std::size_t(65537)}) {
+    for (std::size_t block : {std::size_t(0), std::size_t(997), std::size_t(4097), std::size_t(65537)}) {
         SCOPED_TRACE(block);
         Nested_Counter::Made = 0;
         Mxf_Run run;
