@@ -307,6 +307,9 @@ public:
     // A jump with its position reset; a target at or past the input end concludes.
     void Jump_And_Reset(std::uint64_t target);
     bool Is_Partition_Position(std::uint64_t position) const;
+    // The jump to Previous_Partition when no record is there and the link was not
+    // followed before; false when there is none to make.
+    bool Previous_Partition_To_Visit();
     // The growing-file check of a file whose header partition was open, once per new
     // buffer until the header is seen closed.
     void Growing_File_Step();
@@ -652,6 +655,7 @@ public:
     // The growing-file check: the bytes given when it last looked, and whether it found
     // the header closed (it then looks no more).
     std::uint64_t Growing_Checked_At = All_Ones;
+    std::set<std::uint64_t> Previous_Links_Followed;   // the tail walk's jumps to Previous_Partition
     bool Growing_Header_Closed = false;
     double Demux_Rate = 0;
     std::uint32_t* Buffer_Size_Hint = nullptr;         // the caller's block size wish

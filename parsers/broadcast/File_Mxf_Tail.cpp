@@ -44,6 +44,16 @@ bool Is_Closed_Header_Key(const std::uint8_t* p)
 
 } // namespace
 
+bool File_Mxf::Previous_Partition_To_Visit()
+{
+    // A link to a place that holds no partition pack would be followed again at every
+    // essence element met there: each link is followed once.
+    if (Is_Partition_Position(Previous_Partition) || !Previous_Links_Followed.insert(Previous_Partition).second)
+        return false;
+    Jump_And_Reset(Previous_Partition);
+    return true;
+}
+
 bool File_Mxf::Is_Partition_Position(std::uint64_t position) const
 {
     const auto at = std::lower_bound(Partitions.begin(), Partitions.end(), position,
@@ -105,10 +115,8 @@ bool File_Mxf::Tail_Walk_At_Header_End()
         Jump_And_Reset(next);
         return true;
     }
-    if (!Rip_Read && !Is_Partition_Position(Previous_Partition)) {
-        Jump_And_Reset(Previous_Partition);
+    if (!Rip_Read && Previous_Partition_To_Visit())
         return true;
-    }
     // Every partition listed was visited, or the links lead back to one read: the walk
     // is over (with the random index pack read, the rest of the input holds nothing
     // more that the tail is read for).
@@ -128,11 +136,8 @@ void File_Mxf::Tail_Walk_At_Essence()
         Try_To_Finish();
         return;
     }
-    if (!Is_Partition_Position(Previous_Partition)) {
-        Jump_And_Reset(Previous_Partition);
-        return;
-    }
-    Try_To_Finish();
+    if (!Previous_Partition_To_Visit())
+        Try_To_Finish();
 }
 
 void File_Mxf::Try_To_Finish()
@@ -165,10 +170,8 @@ void File_Mxf::On_Pass_Done()
     if (Input_Size == All_Ones || Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
         return;
     if (Tail_Mode && Previous_Partition != 0 && Partitions_To_Visit.empty() && !Rip_Read
-        && !Is_Partition_Position(Previous_Partition)) {
-        Jump_And_Reset(Previous_Partition);
+        && Previous_Partition_To_Visit())
         return;
-    }
     if (!Jump_Pending())
         Try_To_Finish();
 }

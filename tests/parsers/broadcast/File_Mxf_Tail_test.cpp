@@ -223,6 +223,52 @@ TEST(Mxf_Tail_Rules, FooterWithoutPackAndShortRipLength)
     EXPECT_EQ(run.Count(2), 1u);
 }
 
+// A partition whose PreviousPartition points into an essence value (no pack there): the
+// link is followed once, not at every essence element met there.
+TEST(Mxf_Tail_Rules, PreviousPartitionLinkWithoutPackFollowedOnce)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(0.5f);
+    Metadata_Def m;
+    Track_Def sound;
+    sound.Uid = 10;
+    sound.Track_Id = 2;
+    sound.Track_Number = 0x16010101;
+    m.Packages = {Package_Def{20, true, 1, {sound}, 30}};
+    m.Descriptors = {{30, Set_Sound_Descriptor, Local_Set().U32(0x3006, 2)}};
+    const Bytes metadata = Metadata(m);
+    Partition_Fields header;
+    header.Header_Byte_Count = metadata.size();
+    const std::size_t pack = Partition_Pack(Partition_Kind::Header, 4, header).size();
+    const std::uint64_t inside_essence = pack + metadata.size() + 2 * 1020 + 500;
+    const std::uint64_t body = pack + metadata.size() + 10 * 1020;
+    const std::uint64_t footer = body + Partition_Pack(Partition_Kind::Body, 4, {}).size() + 10 * 1020;
+    header.Footer_Partition = footer;
+    Mxf_File file;
+    file.Add(Partition_Pack(Partition_Kind::Header, 4, header)).Add(metadata);
+    for (int i = 0; i < 10; ++i)
+        file.Add(Klv(Essence_Key(0x16010101), Bytes(1000, 0x22), 3));
+    Partition_Fields body_fields;
+    body_fields.This_Partition = body;
+    body_fields.Previous_Partition = inside_essence;
+    file.Add(Partition_Pack(Partition_Kind::Body, 4, body_fields));
+    for (int i = 0; i < 10; ++i)
+        file.Add(Klv(Essence_Key(0x16010101), Bytes(1000, 0x22), 3));
+    ASSERT_EQ(file.Position(), footer);
+    Partition_Fields footer_fields;
+    footer_fields.This_Partition = footer;
+    footer_fields.Previous_Partition = body;
+    footer_fields.Footer_Partition = footer;
+    file.Add(Partition_Pack(Partition_Kind::Footer, 4, footer_fields));
+
+    QuorvintaTest::Read_Log reads;
+    const auto result = QuorvintaTest::Feed_In_Blocks(Make_Mxf, file.Content(), 997, nullptr, nullptr, true, false, &reads);
+    EXPECT_EQ(std::count(reads.Jumps.begin(), reads.Jumps.end(), inside_essence), 1);
+    EXPECT_LT(reads.Jumps.size(), 5u);
+    EXPECT_TRUE(result.Status & QuorvintaLib::Status_Done);
+    Run_Mxf(file.Content()); // the same for every split
+}
+
 // A jump back to position 0 numbers every essence from 0 again, timed from the start delay.
 TEST(Mxf_Tail_Rules, JumpToTheStartRestartsTheFrameNumbers)
 {
