@@ -46,6 +46,7 @@ public:
     bool Refeed_Buffer = false;
     bool Buffer_Refeedable = false;
     bool Growth_Seen = false;
+    bool Header_Closed_Seen = false;                // the start of a growing file shows a closed header
     bool Size_Announce = false;
     std::uint64_t Names_Offset = 0;
     std::uint64_t Open_File_End = 0;

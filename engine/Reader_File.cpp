@@ -104,6 +104,7 @@ int Reader_File::Run_Parser(const WideText& name, Quorvinta_Internal* instance)
     config.Refeed_Buffer = false;
     config.Frame_Pending = false;
     config.Growth_Seen = false;
+    config.Header_Closed_Seen = false;
     config.Size_Announce = false;
 
     const std::uint64_t first_size = File.Query_Size();

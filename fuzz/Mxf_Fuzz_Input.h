@@ -5,8 +5,10 @@
 //                     mode), 2 a generated MXF stream damaged by the bytes as edits, 3 the
 //                     bytes to a File_Mxf that is the child of a plain parent
 //           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery with frame cutting;
-//           bit 4: a jump a third of the way back once half is read; bit 6: next-packet
-//           mode with a receiver (modes 0, 2 and 3)
+//           bit 4: a jump a third of the way back once half is read (with bit 7: a seek
+//           instead, its method byte 2 modulo 4 and its value from byte 1, served as after
+//           a duration detection: the fuzz target has no analysis instance to nest);
+//           bit 6: next-packet mode with a receiver (modes 0, 2 and 3)
 //   byte 1  block size of the feeds (0: the whole input at once); 97 times that for a
 //           generated stream
 //   byte 2  the generated stream (mode 2): 0 frame-wrapped content packages, 1 a hidden
@@ -432,7 +434,17 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         parser.Attach_Stream_Tables(nullptr, &config, nullptr);
         parser.Feed_Start(input.size());
     }
-    Fuzz_Support::Feed(parser, input, (mode & 0x03) == 2 ? block * 97 : block, (mode & 0x10) != 0);
+    std::function<void(File__Analyze&)> seek;
+    if (mode & 0x80)
+        seek = [&](File__Analyze&) {
+            static constexpr std::uint64_t second = 1000000000;
+            const std::uint64_t method = base % 4;
+            const std::uint64_t values[4] = {input.size() * block / 256, block * 40, 36000 * second + block * 40000000,
+                                             block};
+            parser.Duration_Detected = true;
+            parser.Serve_Seek_Request(method, values[method], All_Ones);
+        };
+    Fuzz_Support::Feed(parser, input, (mode & 0x03) == 2 ? block * 97 : block, (mode & 0x10) != 0, seek);
     Fuzz_Support::Read_Every_Field(parser);
     return 0;
 }

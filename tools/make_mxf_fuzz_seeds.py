@@ -41,3 +41,10 @@ lgop = fixture("mpeg2-lgop.mxf")
 write("seed_engine_head", [0x01, 0, 0] + list(lgop[:7200]))
 write("seed_engine_pull", [0x21, 97, 0] + list(lgop[:7200]))
 write("seed_child_head", [0x03, 0, 0] + list(lgop[:7200]))
+# Seeks half way (mode bit 7 with the jump bit): the method is the generated stream
+# modulo 4, the value comes from the block byte.
+for base in range(11):
+    write("seed_generated_seek_%d" % base, [0x92, 3, base])
+    write("seed_generated_seek_frames_%d" % base, [0x9A, 2, base])
+write("seed_seek_pcm_clip", [0x98, 2, 3] + list(fixture("pcm-atom.mxf")[:16000]))
+write("seed_seek_lgop_frame", [0x90, 5, 3] + list(lgop[:16000]))

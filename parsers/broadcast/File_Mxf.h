@@ -254,6 +254,9 @@ public:
     void On_Populate_Streams() override;
     void On_Conclude() override;
     void On_Position_Reset() override;
+    void On_Raw_Buffer() override;
+    void On_Pass_Done() override;
+    int Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id) override;
     bool Find_Sync_Point() override;
     bool Verify_Sync_Point() override;
     bool Check_File_Header() override;
@@ -288,20 +291,54 @@ public:
     void Pass_Element_Over();
     void Read_Nothing() {}
 
-    // Hooks of the later parts of the reading (locator pruning, the tail walk, the rules
-    // that leave the body, the nested analysis that fetches the index tables of the whole
-    // file): nothing happens yet.
-    void Clean_Locators() {}
-    bool Tail_Walk_At_Header_End() { return false; }
-    void Tail_Walk_At_Essence() {}
-    void Apply_Tail_Rules_After_Element() {}
-    bool Detect_Duration() { return false; }
+    // ---- Tail reading (File_Mxf_Tail.cpp) -----------------------------------------------
+    // Large files are not read whole below parse speed 1: once the streams are filled or
+    // 64 MiB were read, the parser leaves the body for the footer partition or the random
+    // index pack, visits the partitions listed there for their index tables, and reads 64
+    // MiB from the middle of a file of more than 128 MiB.
+    static constexpr std::uint64_t Body_Read_Limit = 64u * 1024 * 1024;
+    // At the end of the header metadata and index of the last partition read, in tail
+    // mode: the jump to the next partition; true when the element is not to be sized.
+    bool Tail_Walk_At_Header_End();
+    void Tail_Walk_At_Essence();
+    void Apply_Tail_Rules_After_Element();
+    void Try_To_Finish();
+    void Finish_Sequence();
+    // A jump with its position reset; a target at or past the input end concludes.
+    void Jump_And_Reset(std::uint64_t target);
+    bool Is_Partition_Position(std::uint64_t position) const;
+    // The jump to Previous_Partition when no record is there and the link was not
+    // followed before; false when there is none to make.
+    bool Previous_Partition_To_Visit();
+    // The growing-file check of a file whose header partition was open, once per new
+    // buffer until the header is seen closed.
+    void Growing_File_Step();
+    void Check_Growing_File();
+    bool Jump_Check();
+    void Rip_Length_Check();
+    // The nested analysis that fetches the partitions and index tables of the whole file
+    // (top-level parser only): true when it ran now and succeeded.
+    bool Detect_Duration();
+    void Merge_Detected(File_Mxf& nested, const WideText& bit_rate_mode);
+
+    // ---- Seeking (File_Mxf_Seek.cpp) --------------------------------------------------------
+    // 1 with the target found, 2 beyond what the index covers, -1 no way to place it.
+    int Seek_Byte_Target(std::uint64_t position, std::uint64_t& target);
+    int Seek_Frame_Target(std::uint64_t frame, std::uint64_t& target);
+    void Restore_Clip_State();
+
+    // ---- Locators (File_Mxf_Locators.cpp) -----------------------------------------------
+    void Clean_Locators();
 
     // ---- Clip-wrapped essence in pieces (File_Mxf_Clip.cpp) ---------------------------------
     // The size of the next piece of the pending clip at input position `position`, with
     // `left` bytes in the buffer; false when the piece must wait for more data.
     bool Choose_Piece_Size(std::uint64_t position, std::uint64_t left, std::uint64_t& size);
     std::uint64_t Buffered_Piece(std::uint64_t position, std::uint64_t left) const;
+    // A piece of Clip_Piece_Size bytes (less at the value's end); false while the buffer
+    // holds fewer.
+    static constexpr std::uint64_t Clip_Piece_Size = 65536;
+    bool Fixed_Piece(std::uint64_t position, std::uint64_t left, std::uint64_t& size);
     void Read_Piece(std::uint64_t size);
     void Raise_Size_Hint(std::uint64_t piece, std::uint64_t left);
     void End_Piecewise_Reading_If_Passed();
@@ -433,8 +470,8 @@ public:
     void Fill_Component(const Unsigned128& uid, double edit_rate);
     void Fill_Identification(const Unsigned128& uid);
     void Fill_Encoded_Stream_Sizes();
-    // The referenced files of the locators come with the tail reading: none yet.
-    void Fill_Locators() {}
+    // The files the locators name, opened and merged through File__Linked_Files.
+    void Fill_Locators();
     void Fill_Essence(std::uint32_t track_number, const Unsigned128& track_uid);
     void Fill_Essence_Id(File__Analyze* parser, std::uint32_t track_number, const Unsigned128& track_uid,
                          bool named_here);
@@ -615,6 +652,11 @@ public:
     double Start_Delay = 0;                            // seconds
     std::uint64_t Cbr_Bytes_Per_Unit = 0;
     bool Duration_Detected = false;
+    // The growing-file check: the bytes given when it last looked, and whether it found
+    // the header closed (it then looks no more).
+    std::uint64_t Growing_Checked_At = All_Ones;
+    std::set<std::uint64_t> Previous_Links_Followed;   // the tail walk's jumps to Previous_Partition
+    bool Growing_Header_Closed = false;
     double Demux_Rate = 0;
     std::uint32_t* Buffer_Size_Hint = nullptr;         // the caller's block size wish
     Unsigned128 Container_Ul;

@@ -2,7 +2,7 @@
 // header is read like any other; its value is then cut into pieces before each element
 // header and every piece goes through the essence reader as an element of its own. When
 // frames are delivered, a piece is one edit unit, from the PCM byte rate or the index
-// table; otherwise a piece is what the buffer holds.
+// table; otherwise a piece is a fixed 64 KiB.
 #include "parsers/broadcast/File_Mxf.h"
 
 #include <algorithm>
@@ -28,14 +28,25 @@ void File_Mxf::Raise_Size_Hint(std::uint64_t piece, std::uint64_t left)
         *Buffer_Size_Hint = capped;
 }
 
+bool File_Mxf::Fixed_Piece(std::uint64_t position, std::uint64_t left, std::uint64_t& size)
+{
+    // Pieces of a fixed size, each waiting for its bytes: how far the sub-parser has got
+    // when a piece ends (and so when the body is left below parse speed 1) does not
+    // depend on how the input comes.
+    size = std::min<std::uint64_t>(Partial_End - position, Clip_Piece_Size);
+    if (size > left) {
+        Raise_Size_Hint(size, left);
+        return false;
+    }
+    return true;
+}
+
 bool File_Mxf::Choose_Piece_Size(std::uint64_t position, std::uint64_t left, std::uint64_t& size)
 {
     const std::uint64_t p = position;
     const std::uint64_t to_end = Partial_End - p;
-    if (!Cut_Frames) {
-        size = Buffered_Piece(p, left);
-        return true;
-    }
+    if (!Cut_Frames)
+        return Fixed_Piece(p, left, size);
 
     // PCM: edit units of Byte_Rate / SampleRate bytes, whole sample frames.
     const Descriptor* pcm = Pcm_Like_Descriptor();
@@ -66,10 +77,8 @@ bool File_Mxf::Choose_Piece_Size(std::uint64_t position, std::uint64_t left, std
         return size <= left;
     }
 
-    if (Index_Segments.empty()) {
-        size = Buffered_Piece(p, left);
-        return true;
-    }
+    if (Index_Segments.empty())
+        return Fixed_Piece(p, left, size);
     const std::uint64_t origin = Body_Origin_At(p);
 
     // Constant-size index.
@@ -95,10 +104,8 @@ bool File_Mxf::Choose_Piece_Size(std::uint64_t position, std::uint64_t left, std
     }
 
     // Index entries: a piece runs to the start of the next edit unit.
-    if (Index_Segments.front().Entries.empty() || p < origin) {
-        size = Buffered_Piece(p, left);
-        return true;
-    }
+    if (Index_Segments.front().Entries.empty() || p < origin)
+        return Fixed_Piece(p, left, size);
     Entry_Hit hit;
     if (Find_Index_Entry(p - origin, hit)) {
         const std::uint64_t next = Sat_Add(Sat_Add(origin, hit.Next), Partial_Header_Size);
@@ -200,19 +207,6 @@ void File_Mxf::End_Cutting_Sub_Parser_Input()
     parser->Feed_Bytes(nullptr, 0);
     if (Config && pending)
         Config->Frame_Pending = true;
-}
-
-void File_Mxf::On_Position_Reset()
-{
-    if (Partial_End == 0)
-        return;
-    const std::uint64_t target = Wanted_Position;
-    if (target != All_Ones && Partial_Begin <= target && target < Partial_End) {
-        In_Sync = true; // reading goes on inside the value, without searching for a key
-        return;
-    }
-    Stop_Piecewise_Reading();
-    In_Sync = false;
 }
 
 } // namespace QuorvintaLib

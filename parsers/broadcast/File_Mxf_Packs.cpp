@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "config/Field_Index.h"
+#include "config/Instance_Settings.h"
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 
@@ -159,7 +160,7 @@ void File_Mxf::Read_Random_Index_Pack()
     if (!Current_Element_Is_Sound())
         return;
 
-    if (Global_Options().Read_ParseSpeed() < 1.0f && !Rip_Read && !Partitions_To_Visit.empty()) {
+    if (Effective_Parse_Speed() < 1.0f && !Rip_Read && !Partitions_To_Visit.empty()) {
         Tail_Mode = true;
         Jumped_From_Rip = true;
         Jump_To_Offset(Partitions_To_Visit.front().Position);

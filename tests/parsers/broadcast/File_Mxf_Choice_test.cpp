@@ -160,6 +160,8 @@ TEST(Mxf_Choice, PcmSettings)
 
 TEST(Mxf_Choice, ChannelPairs)
 {
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     const Bytes mono_bwf = Hex("060E2B34 04010101 0D010301 02060100");
     struct Case {
         const char* What;
@@ -197,6 +199,8 @@ TEST(Mxf_Choice, ChannelPairs)
 
 TEST(Mxf_Choice, AncillaryParserSharedAndDataWithoutParser)
 {
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     // Two ancillary essences (element type 02) share one parser; VBI-like data of type
     // 08 to 0A gets none, and a system item of a generic container gets a File_Mxf.
     const Bytes file = File_With(Set_Cdci_Descriptor, {}, {}, {0x17010201, 0x17010202, 0x17010801, 0x17010A01, 0x14010101});

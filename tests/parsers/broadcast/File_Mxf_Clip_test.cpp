@@ -122,6 +122,7 @@ TEST(Mxf_Clip, IndexEntriesGivePiecesFromOneEntryToTheNext)
 TEST(Mxf_Clip, PcmEditUnits)
 {
     QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     restore.With_Demux(2);
     struct Case {
         const char* What;
@@ -213,6 +214,7 @@ TEST(Mxf_Positions, EntryIndexCountsTheSystemItemOnce)
 TEST(Mxf_Clip, PullModeGivesTheSamePieces)
 {
     QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     restore.With_Demux(2);
     // In next-packet mode the parse pauses after each piece and resumes where it stood.
     const Bytes file = Read_Fixture("pcm-atom.mxf");
@@ -260,6 +262,7 @@ TEST(Mxf_Positions, MetadataCountsPastTheElementGiveNoFrameNumber)
 TEST(Mxf_Clip, ClipWithoutIndexForAStandInStaysDeliveredHere)
 {
     QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     restore.With_Demux(2);
     // Frames asked for, no index: the clip's cutting goes to its sub-parser only when its
     // class can cut frames. VC-3 is not in the table of built classes: its stand-in cuts

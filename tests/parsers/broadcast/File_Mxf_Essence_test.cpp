@@ -80,18 +80,21 @@ TEST(Mxf_Delivery, Dv25PcmFrameWrapped)
     struct Case {
         bool Unpacketize;
         float Parse_Speed;
+        std::size_t Events;
         std::uint64_t Dv_Frames_Fed;
     } cases[] = {
-        {false, 0.5f, 3}, // the DV parser has seen enough after its first frames
-        {true, 0.5f, 3},
-        {true, 1.0f, 5}, // the extractor's setting: it sees every frame
+        // Once the DV parser has seen enough, below parse speed 1, the parser leaves the
+        // body for the footer.
+        {false, 0.5f, 4, 2},
+        {true, 0.5f, 4, 2},
+        {true, 1.0f, 10, 5}, // the extractor's setting: it sees every frame
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Unpacketize ? "unpacketized" : "as stored") + " at " + std::to_string(c.Parse_Speed));
         restore.With_Parse_Speed(c.Parse_Speed);
         const Mxf_Demux_Run run = Run_Mxf_Demux(file, c.Unpacketize ? Unpacketize : QuorvintaTest::Config_Setup());
-        ASSERT_EQ(run.Log.Events.size(), 10u);
-        for (std::size_t i = 0; i < 10; ++i) {
+        ASSERT_EQ(run.Log.Events.size(), c.Events);
+        for (std::size_t i = 0; i < c.Events; ++i) {
             const Delivered& d = run.Log.Events[i];
             const bool video = i % 2 == 0;
             EXPECT_EQ(d.Word, Payload_Word);
@@ -140,6 +143,7 @@ TEST(Mxf_Delivery, Dv25AtomClipCutIntoFramesByTheDvParser)
 TEST(Mxf_Delivery, PcmAtomClipInEditUnits)
 {
     QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     restore.With_Demux(2);
     const Bytes file = Read_Fixture("pcm-atom.mxf");
     const Mxf_Demux_Run run = Run_Mxf_Demux(file, Unpacketize);
@@ -160,6 +164,7 @@ TEST(Mxf_Delivery, PcmAtomClipInEditUnits)
 TEST(Mxf_Delivery, ClipsInBufferPiecesWithoutFrameCutting)
 {
     QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     restore.With_Demux(2);
     struct Case {
         const char* Name;
@@ -182,6 +187,7 @@ TEST(Mxf_Delivery, ClipsInBufferPiecesWithoutFrameCutting)
 TEST(Mxf_Delivery, Mpeg2EntryIndexOrdinals)
 {
     QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     restore.With_Demux(2);
     // The index read before the essence: each video element is numbered by the entry
     // that covers it. ffmpeg's stream offsets count the system items, and no system item
@@ -213,6 +219,7 @@ TEST(Mxf_Delivery, Mpeg2EntryIndexOrdinals)
 TEST(Mxf_Delivery, D10ContentPackages)
 {
     QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     restore.With_Demux(2);
     const Mxf_Demux_Run run = Run_Mxf_Demux(Read_Fixture("d10-imx50.mxf"));
     ASSERT_EQ(run.Log.Events.size(), 10u);

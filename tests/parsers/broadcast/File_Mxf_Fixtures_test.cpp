@@ -275,7 +275,7 @@ TEST(Mxf_Fixtures, ReportProgramListsTheDeliveredFrames)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + " " + c.Options);
-        const std::string output = Tool_Output(std::string("--events --Demux=container ") + c.Options + " '" +
+        const std::string output = Tool_Output(std::string("--events --Demux=container --ParseSpeed=1 ") + c.Options + " '" +
                                                QUORVINTA_FIXTURES + "/mxf/" + c.Name + "'");
         std::vector<std::string> events;
         std::size_t at = 0;

@@ -163,6 +163,7 @@ TEST(Mxf_Hostile, LengthsOfAllOnesAndPastTheInput)
 TEST(Mxf_Hostile, PacksCutByTheEndOfTheFile)
 {
     QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     Partition_Fields fields;
     fields.Header_Byte_Count = 1000;
     fields.Footer_Partition = 5000;

@@ -147,7 +147,7 @@ TEST(Mxf_Packs, RandomIndexPackListsUnseenPartitionsAndJumpsBelowFullSpeed)
         EXPECT_EQ(r.Partitions[0].Position, 0u);
         EXPECT_EQ(r.Partitions[1].Position, p3);
         EXPECT_EQ(r.Partitions[2].Position, p5);
-        EXPECT_EQ(r.Partitions_Pos, 1u);
+        EXPECT_EQ(r.Partitions_Pos, 0u); // the reset that finishes the parse sets it back
         EXPECT_EQ(r.Partitions[1].Pack_Size, p5 - p3); // up to the next key, past the zeros
         EXPECT_TRUE(r.Partitions_To_Visit.empty());
         EXPECT_TRUE(r.Tail_Mode);

@@ -66,8 +66,11 @@ TEST(Mxf_Sets, DescriptorWithoutInstanceUidFollowedByATrack)
         File_Mxf::Descriptor descriptor;
         descriptor.LinkedTrackID = 2;
         descriptor.Infos["Format"] = u"DV";
+        // Two locators that the descriptor lists: a single one would be dropped.
+        descriptor.Locators = {Uid_Value(5), Uid_Value(6)};
         parser->Descriptors[Unsigned128()] = descriptor;
         parser->Locators[Unsigned128()].Text = u"clip.wav";
+        parser->Locators[Uid_Value(6)].Text = u"clip2.wav";
         return std::unique_ptr<File__Analyze>(std::move(parser));
     };
     Mxf_Records r;
@@ -262,7 +265,9 @@ TEST(Mxf_Sets, DescriptiveSegmentsAndLocators)
     const Mxf_Records r = Records_Of(Concat(
         {Set(Set_Dm_Segment, Local_Set().Uid(0x3C0A, 1).Uid(0x6101, 9).U32_Batch(0x6102, {2, 3}).U64(0x0202, 75)),
          Set(Set_Network_Locator, Local_Set().Uid(0x3C0A, 2).Text(0x4001, "file:///media/a.mxf")),
-         Set(Set_Text_Locator, Local_Set().Uid(0x3C0A, 3).Text(0x4101, "tape 12"))}));
+         Set(Set_Text_Locator, Local_Set().Uid(0x3C0A, 3).Text(0x4101, "tape 12")),
+         // Locators that no descriptor lists are dropped.
+         Set(Set_Sound_Descriptor, Local_Set().Uid(0x3C0A, 4).Uid_Batch(0x2F01, {2, 3}))}));
     EXPECT_EQ(r.Dm_Segments.at(Uid_Value(1)).DMFramework, Uid_Value(9));
     EXPECT_EQ(r.Dm_Segments.at(Uid_Value(1)).TrackIDs, (std::vector<std::uint32_t>{2, 3}));
     EXPECT_EQ(r.Components.at(Uid_Value(1)).Duration, 75);

@@ -147,8 +147,10 @@ TEST(Mxf_Stream_Descriptors, DescriptorWhoseEssenceIsElsewhere)
     m.Packages = {Package_Def{20, true, 1, {}, 30}};
     m.Descriptors = {{30, Set_Multiple_Descriptor, Local_Set().Uid_Batch(0x3F01, {31, 32})},
                      {31, Set_Sound_Descriptor, Local_Set().U32(0x3006, 3).U32(0x3D07, 2).Uid_Batch(0x2F01, {40})},
-                     {32, Set_Sound_Descriptor, Local_Set().U32(0x3006, 3).U32(0x3D01, 16)}};
-    m.More = Set(Set_Network_Locator, Local_Set().Uid(0x3C0A, 40).Text(0x4001, "other.mxf"));
+                     {32, Set_Sound_Descriptor, Local_Set().U32(0x3006, 3).U32(0x3D01, 16).Uid_Batch(0x2F01, {41})}};
+    // Two locators: a single one would be dropped.
+    m.More = Concat({Set(Set_Network_Locator, Local_Set().Uid(0x3C0A, 40).Text(0x4001, "other.mxf")),
+                     Set(Set_Network_Locator, Local_Set().Uid(0x3C0A, 41).Text(0x4001, "other2.mxf"))});
     const Mxf_Run run = Run_Fixed(Minimal_File(Metadata(m)));
     ASSERT_EQ(run.Count(A), 1u);
     EXPECT_EQ(run.Field(A, 0, "ID"), "3");
