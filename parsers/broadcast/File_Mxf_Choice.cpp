@@ -15,6 +15,7 @@
 
 #include "framework/File_Unknown.h"
 #include "parsers/broadcast/File_DvDif.h"
+#include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/video/File_Avc.h"
 
 namespace QuorvintaLib {
@@ -29,6 +30,14 @@ Parser_Ptr Make_Bare(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::ma
 Parser_Ptr Make_DvDif(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_DvDif>(); }
 
 Parser_Ptr Make_Avc(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Avc>(); }
+
+Parser_Ptr Make_Jpeg(File_Mxf&, const File_Mxf::Parser_Choice& choice)
+{
+    auto jpeg = std::make_shared<File_Jpeg>();
+    jpeg->Target_Kind = choice.Video_Kind ? Stream_Video : Stream_Image;
+    jpeg->Interlaced = choice.Interlaced;
+    return jpeg;
+}
 
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
 {
@@ -63,6 +72,7 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Bare, &Make_Bare, false},
     {Kind::DvDif, &Make_DvDif, true},
     {Kind::Avc, &Make_Avc, false},
+    {Kind::Jpeg, &Make_Jpeg, false},
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},

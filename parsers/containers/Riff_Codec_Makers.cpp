@@ -6,6 +6,7 @@
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Ogg_SubElement.h"
 #include "parsers/broadcast/File_DvDif.h"
+#include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/video/File_Avc.h"
 
 namespace QuorvintaLib {
@@ -37,9 +38,11 @@ File__Analyze* Make_DvDif(const Riff_Codec_Settings& settings)
     return dv;
 }
 
-File__Analyze* Make_Jpeg_Stand_In(const Riff_Codec_Settings& settings)
+File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
 {
-    return new File_Codec_Stand_In(settings.Video_Kind ? Stream_Video : Stream_Image);
+    auto* jpeg = new File_Jpeg;
+    jpeg->Target_Kind = settings.Video_Kind ? Stream_Video : Stream_Image;
+    return jpeg;
 }
 
 // In Riff_Codec order. Every parser here is still a stand-in: File_Mpega
@@ -47,9 +50,9 @@ File__Analyze* Make_Jpeg_Stand_In(const Riff_Codec_Settings& settings)
 // (the container's sampling rate, frame size and bits per sample), File_Aac (Aac_Mode),
 // File_Pcm (Codec_Id, Bit_Depth), File_Adpcm (Codec_Id) and File_Id3v2, whose stand-in
 // describes nothing; of the video rows File_Mpegv (Whole_Frames,
-// Duration_From_Frame_Count), File_Mpeg4v (Whole_Frames), File_Jpeg (Video_Kind),
-// File_Fraps and File_Lagarith; File_OtherText and File_Id3 (describing nothing). File_Avc
-// and File_DvDif are the real parsers.
+// Duration_From_Frame_Count), File_Mpeg4v (Whole_Frames), File_Fraps and File_Lagarith;
+// File_OtherText and File_Id3 (describing nothing). File_Avc, File_Jpeg and File_DvDif are
+// the real parsers.
 std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Mpega
     Stand_In<Stream_Audio>, // Ac3
@@ -64,7 +67,7 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Video>, // Mpegv
     Stand_In<Stream_Video>, // Mpeg4v
     Make_Avc,
-    Make_Jpeg_Stand_In,
+    Make_Jpeg,
     Stand_In<Stream_Video>, // Fraps
     Stand_In<Stream_Video>, // Lagarith
     Make_DvDif,
