@@ -24,5 +24,5 @@ TEST(Jpeg_Png_Fuzz, KeptInputsRunCleanly)
         EXPECT_EQ(Jpeg_Png_Fuzz::Run(bytes.data(), bytes.size()), 0);
         ++count;
     }
-    EXPECT_GE(count, 18u);
+    EXPECT_GE(count, 26u);
 }
