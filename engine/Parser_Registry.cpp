@@ -24,6 +24,8 @@
 #include "parsers/containers/File_Wm.h"
 #include "parsers/disc/File_Dvdv.h"
 #include "parsers/disc/File_Ibi.h"
+#include "parsers/image_archive/File_Jpeg.h"
+#include "parsers/image_archive/File_Png.h"
 #include "parsers/mpeg4/File_Mpeg4.h"
 #include "parsers/mpeg_systems/File_MpegPs.h"
 #include "parsers/mpeg_systems/File_MpegTs.h"
@@ -115,9 +117,7 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Bmp              "Bmp"                         66    70
 //   File_Gif              "Gif"                         67    72
 //   File_Ico              "Ico"                         68    73
-//   File_Jpeg             "Jpeg"                        69    74
 //   File_Pcx              "PCX"                         70    75
-//   File_Png              "Png"                         71    76
 //   File_Psd              "Psd"                         72    77
 //   File_Tiff             "Tiff"                        73    78
 //   File_Tga              "Tga"                         74    79
@@ -169,6 +169,8 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Avc", {u"Avc"}, Make<File_Avc>, 30, 32},
     {"File_Mpeg4v", {u"Mpeg4v"}, Make<File_Mpeg4v>, 35, 37},
     {"File_Mpegv", {u"Mpegv"}, Make<File_Mpegv>, 36, 38},
+    {"File_Jpeg", {u"Jpeg"}, Make<File_Jpeg>, 69, 74},
+    {"File_Png", {u"Png"}, Make<File_Png>, 71, 76},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},

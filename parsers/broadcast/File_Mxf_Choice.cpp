@@ -15,6 +15,7 @@
 
 #include "framework/File_Unknown.h"
 #include "parsers/broadcast/File_DvDif.h"
+#include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
@@ -53,6 +54,14 @@ Parser_Ptr Make_Mpegv(File_Mxf& owner, const File_Mxf::Parser_Choice& choice)
     return mpegv;
 }
 
+Parser_Ptr Make_Jpeg(File_Mxf&, const File_Mxf::Parser_Choice& choice)
+{
+    auto jpeg = std::make_shared<File_Jpeg>();
+    jpeg->Target_Kind = choice.Video_Kind ? Stream_Video : Stream_Image;
+    jpeg->Interlaced = choice.Interlaced;
+    return jpeg;
+}
+
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
 {
     auto nested = std::make_shared<File_Mxf>();
@@ -88,6 +97,7 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Avc, &Make_Avc, false},
     {Kind::Mpeg4v, &Make_Mpeg4v, true},
     {Kind::Mpegv, &Make_Mpegv, true},
+    {Kind::Jpeg, &Make_Jpeg, false},
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},

@@ -6,6 +6,7 @@
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Ogg_SubElement.h"
 #include "parsers/broadcast/File_DvDif.h"
+#include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
@@ -47,19 +48,21 @@ File__Analyze* Make_DvDif(const Riff_Codec_Settings& settings)
     return dv;
 }
 
-File__Analyze* Make_Jpeg_Stand_In(const Riff_Codec_Settings& settings)
+File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
 {
-    return new File_Codec_Stand_In(settings.Video_Kind ? Stream_Video : Stream_Image);
+    auto* jpeg = new File_Jpeg;
+    jpeg->Target_Kind = settings.Video_Kind ? Stream_Video : Stream_Image;
+    return jpeg;
 }
 
 // In Riff_Codec order. Every parser here is still a stand-in: File_Mpega
 // (Delay_From_Leading_Bytes), File_Ac3 (Delay_From_Leading_Bytes), File_Dts, File_Aes3
 // (the container's sampling rate, frame size and bits per sample), File_Aac (Aac_Mode),
 // File_Pcm (Codec_Id, Bit_Depth), File_Adpcm (Codec_Id) and File_Id3v2, whose stand-in
-// describes nothing; of the video rows File_Jpeg (Video_Kind), File_Fraps and
-// File_Lagarith; File_OtherText and File_Id3 (describing nothing). File_Avc, File_DvDif,
-// File_Mpegv and File_Mpeg4v are the real parsers (MPEG video takes no duration setting
-// of its own: Duration_From_Frame_Count is not read).
+// describes nothing; of the video rows File_Fraps and File_Lagarith; File_OtherText
+// and File_Id3 (describing nothing). File_Avc, File_DvDif, File_Jpeg, File_Mpegv and
+// File_Mpeg4v are the real parsers (MPEG video takes no duration setting of its own:
+// Duration_From_Frame_Count is not read).
 std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Mpega
     Stand_In<Stream_Audio>, // Ac3
@@ -74,7 +77,7 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Make_Framed_Video<File_Mpegv>,
     Make_Framed_Video<File_Mpeg4v>,
     Make_Avc,
-    Make_Jpeg_Stand_In,
+    Make_Jpeg,
     Stand_In<Stream_Video>, // Fraps
     Stand_In<Stream_Video>, // Lagarith
     Make_DvDif,

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "config/Options_PerFile.h"
-#include "parsers/mpeg4/Mpeg4_Jpeg_Standin.h"
+#include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/text/File_Eia608.h"
 
 namespace QuorvintaLib {
@@ -110,8 +110,8 @@ void File_Mpeg4::Read_Jpeg2000_Image_Header()
 void File_Mpeg4::Read_Jpeg2000_Codestream()
 {
     const bool sequence = Config && Config->File_Names.size() >= 2;
-    Mpeg4_Jpeg_Standin jpeg;
-    jpeg.Stream_Kind = Is_Child || sequence ? Stream_Video : Stream_Image;
+    File_Jpeg jpeg;
+    jpeg.Target_Kind = Is_Child || sequence ? Stream_Video : Stream_Image;
     Feed_Start_Child(&jpeg, this, Input_Size);
 
     Level_Id_Digits[0] = 0; // the payload carries no stream id
@@ -132,7 +132,7 @@ void File_Mpeg4::Read_Jpeg2000_Codestream()
         Put_Field_Named(Stream_General, 0, "Format", u"JPEG 2000", true);
         Put_Field_Named(Stream_General, 0, "Format_Profile", u"MPEG-4");
         Conclude_Child(this, &jpeg);
-        Absorb_Parser_Stream(0, &jpeg, jpeg.Stream_Kind, 0);
+        Absorb_Parser_Stream(0, &jpeg, jpeg.Target_Kind, 0);
         Populate_Streams();
         if (sequence && !Config->File_Sizes.empty()) {
             // Every file of the sequence holds one codestream of about the first's size.

@@ -5,6 +5,8 @@
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/File_Ogg.h"
+#include "parsers/image_archive/File_Jpeg.h"
+#include "parsers/image_archive/File_Png.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
 
@@ -37,6 +39,15 @@ File__Analyze* Make_Mpegv(const Mpeg4_Codec_Settings& settings)
     return mpegv;
 }
 
+File__Analyze* Make_Jpeg(const Mpeg4_Codec_Settings& settings)
+{
+    auto* jpeg = new File_Jpeg;
+    jpeg->Target_Kind = settings.Kind;
+    return jpeg;
+}
+
+File__Analyze* Make_Png(const Mpeg4_Codec_Settings&) { return new File_Png; }
+
 File__Analyze* Make_Ogg(const Mpeg4_Codec_Settings&)
 {
     // An MPEG-4 decoder configuration of Vorbis or Theora: packets each preceded by a
@@ -54,7 +65,7 @@ struct Maker_Row {
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
 // yet), File_Avc, File_H263, File_ProRes, File_Vc1, File_Vc3,
-// File_Dirac, File_Jpeg, File_Png, File_Aac, File_Mpega, File_Ac3, File_Dts, File_Amr,
+// File_Dirac, File_Aac, File_Mpega, File_Ac3, File_Dts, File_Amr,
 // File_Adpcm, File_Pcm, File_ChannelGrouping and File_Cdp.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
@@ -67,8 +78,8 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Stand_In, nullptr},   // Vc1
     {Stand_In, nullptr},   // Vc3
     {Stand_In, nullptr},   // Dirac
-    {Stand_In, nullptr},   // Jpeg
-    {Stand_In, nullptr},   // Png
+    {Make_Jpeg, nullptr},  // Jpeg
+    {Make_Png, nullptr},   // Png
     {Stand_In, nullptr},   // Aac
     {Stand_In, nullptr},   // Mpega
     {Stand_In, nullptr},   // Ac3

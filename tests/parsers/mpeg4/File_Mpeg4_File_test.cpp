@@ -4,6 +4,7 @@
 
 #include "config/Options_PerFile.h"
 #include "engine/Quorvinta_Internal.h"
+#include "parsers/image_archive/Image_Writer.h"
 #include "util/Temp_Folder.h"
 
 using namespace Mpeg4Test;
@@ -11,6 +12,8 @@ using namespace Mpeg4Test;
 namespace {
 
 const Bytes Movie = Atom("moov", Mvhd(600, 600));
+// A JPEG 2000 codestream of 64 x 48 pictures, which the codestream box's parser describes.
+const Bytes Codestream = ImageTest::J2k(ImageTest::Siz(64, 48, {{8, 1, 1}}));
 
 std::vector<std::string> Payload_Lines(const std::string& events)
 {
@@ -60,10 +63,11 @@ TEST(Mpeg4_File, Jpeg2000File)
     const Bytes header = Atom("jp2h", Cat({Atom("ihdr", Be({{480, 4}, {640, 4}, {3, 2}, {7, 1}, {7, 1}, {0, 1}, {0, 1}})),
                                            Atom("colr", Be({{1, 1}, {0, 1}, {0, 1}, {16, 4}}))}));
     const Mpeg4_Result r = Parse(Cat({Atom("jP  ", U32(0x0D0A870A)), Ftyp("jp2 ", {"jp2 "}), header,
-                                      Atom("jp2c", Bytes(500, 0x5A))}));
+                                      Atom("jp2c", Codestream)}));
     EXPECT_EQ(r.Field("General/0/Format"), "JPEG 2000");
     EXPECT_EQ(r.Field("General/0/Format_Profile"), "MPEG-4");
     EXPECT_EQ(r.Field("Image/0/Format"), "JPEG 2000");
+    EXPECT_EQ(r.Field("Image/0/ChromaSubsampling"), "4:0:0"); // from the codestream
     EXPECT_FALSE(r.Has_Stream("Image/1"));
     EXPECT_FALSE(r.Has_Stream("Video/0"));
 }
@@ -84,7 +88,7 @@ TEST(Mpeg4_File, CodestreamsAreDeliveredAtTheDemuxRate)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(7).With_Parse_Speed(1.0f);
-    const Bytes codestream = Atom("jp2c", Bytes(100, 0x33));
+    const Bytes codestream = Atom("jp2c", Codestream);
     const Mpeg4_Result r = Parse(Cat({Ftyp("jp2 "), codestream, codestream, codestream}),
                                  [](QuorvintaLib::Options_PerFile& config) {
                                      config.Apply_Option(u"File_Demux_Rate", u"25");
@@ -95,7 +99,7 @@ TEST(Mpeg4_File, CodestreamsAreDeliveredAtTheDemuxRate)
     EXPECT_NE(payloads[2].find("show=4C4B400 decode=4C4B400"), std::string::npos) << payloads[2];
     EXPECT_NE(payloads[2].find("duration=40000000"), std::string::npos) << payloads[2];
     EXPECT_NE(payloads[2].find("ordinal=2"), std::string::npos) << payloads[2];
-    EXPECT_NE(payloads[2].find("length=100"), std::string::npos) << payloads[2];
+    EXPECT_NE(payloads[2].find("length=" + std::to_string(Codestream.size())), std::string::npos) << payloads[2];
     EXPECT_NE(payloads[0].find("/0/9]"), std::string::npos) << payloads[0];
     EXPECT_EQ(r.Field("Image/0/Format"), "JPEG 2000"); // the first only is described
 }
