@@ -22,7 +22,7 @@ void Local_Header(Bytes& out, const std::string& name, std::uint32_t data_size, 
     Text(out, name);
     out.resize(out.size() + data_size, 0x77);
     if (descriptor)
-        Le(out, 0, 12);
+        out.resize(out.size() + 12, 0);
 }
 
 void End_Record(Bytes& out, std::uint32_t directory_offset, const std::string& comment)
@@ -44,10 +44,10 @@ Bytes Zip(std::uint32_t data_size, const std::string& comment, std::uint64_t zip
     Local_Header(out, "s.png", data_size, true);
     const std::uint32_t directory = std::uint32_t(out.size());
     Le(out, 0x02014B50, 4);
-    Le(out, 0, 24);
+    out.resize(out.size() + 24, 0);
     Le(out, 5, 2); // name length
     Le(out, 0, 4); // extra and comment lengths
-    Le(out, 0, 12);
+    out.resize(out.size() + 12, 0);
     Text(out, "s.png");
     if (zip64_size) {
         Le(out, 0x06064B50, 4);
