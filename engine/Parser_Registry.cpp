@@ -26,6 +26,22 @@
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/image_archive/File_Png.h"
+#include "parsers/image_archive/File_7z.h"
+#include "parsers/image_archive/File_Ace.h"
+#include "parsers/image_archive/File_Bmp.h"
+#include "parsers/image_archive/File_Bzip2.h"
+#include "parsers/image_archive/File_Elf.h"
+#include "parsers/image_archive/File_Gif.h"
+#include "parsers/image_archive/File_Gzip.h"
+#include "parsers/image_archive/File_Ico.h"
+#include "parsers/image_archive/File_Iso9660.h"
+#include "parsers/image_archive/File_Mz.h"
+#include "parsers/image_archive/File_Pcx.h"
+#include "parsers/image_archive/File_Psd.h"
+#include "parsers/image_archive/File_Rar.h"
+#include "parsers/image_archive/File_Tar.h"
+#include "parsers/image_archive/File_Tga.h"
+#include "parsers/image_archive/File_Zip.h"
 #include "parsers/mpeg4/File_Mpeg4.h"
 #include "parsers/mpeg_systems/File_MpegPs.h"
 #include "parsers/mpeg_systems/File_MpegTs.h"
@@ -119,18 +135,9 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Ico              "Ico"                         68    73
 //   File_Pcx              "PCX"                         70    75
 //   File_Psd              "Psd"                         72    77
+//   File_Jpeg             "Jpeg"                        69    74
+//   File_Png              "Png"                         71    76
 //   File_Tiff             "Tiff"                        73    78
-//   File_Tga              "Tga"                         74    79
-//   File_7z               "7z"                          75    81
-//   File_Ace              "Ace"                         76    80
-//   File_Bzip2            "Bzip2"                       77    82
-//   File_Elf              "Elf"                         78    83
-//   File_Gzip             "Gzip"                        79    84
-//   File_Iso9660          "Iso9660"                     80    85
-//   File_Mz               "Mz"                          81    86
-//   File_Rar              "Rar"                         82    87
-//   File_Tar              "Tar"                         83    88
-//   File_Zip              "Zip"                         84    89
 //   File_Bdmv             "Bdmv"                         -     2
 //   File_Vc3              "Vc3"                          -    40
 //   File_Aac              -                              -    42
@@ -172,6 +179,22 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Jpeg", {u"Jpeg"}, Make<File_Jpeg>, 69, 74},
     {"File_Png", {u"Png"}, Make<File_Png>, 71, 76},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
+    {"File_Bmp", {u"Bmp"}, Make<File_Bmp>, 66, 70},
+    {"File_Gif", {u"Gif"}, Make<File_Gif>, 67, 72},
+    {"File_Ico", {u"Ico"}, Make<File_Ico>, 68, 73},
+    {"File_Pcx", {u"PCX"}, Make<File_Pcx>, 70, 75},
+    {"File_Psd", {u"Psd"}, Make<File_Psd>, 72, 77},
+    {"File_Tga", {u"Tga"}, Make<File_Tga>, 74, 79},
+    {"File_7z", {u"7z"}, Make<File_7z>, 75, 81},
+    {"File_Ace", {u"Ace"}, Make<File_Ace>, 76, 80},
+    {"File_Bzip2", {u"Bzip2"}, Make<File_Bzip2>, 77, 82},
+    {"File_Elf", {u"Elf"}, Make<File_Elf>, 78, 83},
+    {"File_Gzip", {u"Gzip"}, Make<File_Gzip>, 79, 84},
+    {"File_Iso9660", {u"Iso9660"}, Make<File_Iso9660>, 80, 85},
+    {"File_Mz", {u"Mz"}, Make<File_Mz>, 81, 86},
+    {"File_Rar", {u"Rar"}, Make<File_Rar>, 82, 87},
+    {"File_Tar", {u"Tar"}, Make<File_Tar>, 83, 88},
+    {"File_Zip", {u"Zip"}, Make<File_Zip>, 84, 89},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},
 };
