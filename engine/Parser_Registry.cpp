@@ -130,13 +130,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_ExtendedModule   "Xm"                          63    66
 //   File_N19              "N19"                         64    67
 //   File_OtherText        "OtherText"                   65    69
-//   File_Bmp              "Bmp"                         66    70
-//   File_Gif              "Gif"                         67    72
-//   File_Ico              "Ico"                         68    73
-//   File_Pcx              "PCX"                         70    75
-//   File_Psd              "Psd"                         72    77
-//   File_Jpeg             "Jpeg"                        69    74
-//   File_Png              "Png"                         71    76
 //   File_Tiff             "Tiff"                        73    78
 //   File_Bdmv             "Bdmv"                         -     2
 //   File_Vc3              "Vc3"                          -    40

@@ -114,7 +114,9 @@ TEST_F(Parser_Selection_Test, ProbeNamesRareFormatsByTheirMagicNumber)
         {"megadrive", sega, Stream_General, "MegaDrive"},
         {"megadrive cut short", sega.substr(0, 258), Stream_General, nullptr},
         {"tar magic only at 257", std::string(257, '\0') + "ustar" + std::string(10, '\0'), Stream_General, nullptr},
-        {"fifteen bytes", "MThd01234567890", Stream_General, nullptr},
+        // The magic-number probe wants 16 bytes (a MIDI or bzip2 header would be taken
+        // by its own parser first).
+        {"fifteen bytes", std::string("Z\0W\0F\0", 6) + "012345678", Stream_General, nullptr},
     };
     for (const Case& c : cases) {
         Quorvinta_Internal instance;
