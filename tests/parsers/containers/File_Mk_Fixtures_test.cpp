@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Mk_Test_Support.h"
 
@@ -92,7 +94,9 @@ TEST(File_Mk_Fixtures, LongFileReadsHeadersFirstClusterAndCues)
                                 "-b:a 128k -ac 2 -metadata title=T -metadata:s:a:0 language=fre '" + path + "'";
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "ffmpeg could not make the file";
-    const Bytes input = Read_Fixture("../../../" + std::filesystem::relative(path, QUORVINTA_FIXTURES).string());
+    std::ifstream file(path, std::ios::binary);
+    const Bytes input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    file.close();
     std::filesystem::remove(path);
     ASSERT_GT(input.size(), 500000u);
     QuorvintaTest::Read_Log reads;
