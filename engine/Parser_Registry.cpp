@@ -12,6 +12,7 @@
 #include "parsers/containers/File_Riff.h"
 #include "parsers/containers/File_Rm.h"
 #include "parsers/containers/File_Wm.h"
+#include "parsers/audio/File_Dts.h"
 #include "parsers/disc/File_Dvdv.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/mpeg4/File_Mpeg4.h"
@@ -96,7 +97,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Amv              "Amv"                         45    47
 //   File_Ape              "Ape"                         46    48
 //   File_Au               "Au"                          47    49
-//   File_Dts              "Dts"                         48    50
 //   File_Flac             "Flac"                        49    52
 //   File_ImpulseTracker   "It"                          50    53
 //   File_La               "La"                          51    54
@@ -160,6 +160,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_MpegTs", {}, Make_MpegTs_188_16, 18, 28},
     {"File_Avc", {u"Avc"}, Make<File_Avc>, 30, 32},
     {"File_Mpeg4v", {u"Mpeg4v"}, Make<File_Mpeg4v>, 35, 37},
+    {"File_Dts", {u"Dts"}, Make<File_Dts>, 48, 50},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Other", {u"Other"}, Make<File_Other>, 85, 90},
     {"File_Unknown", {}, Make<File_Unknown>, 0, 91},

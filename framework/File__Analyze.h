@@ -144,6 +144,8 @@ public:
     // header's).
     void Set_Element_Id(std::uint64_t id) { Element_Stack[Level > 0 ? Level - 1 : 0].Id = id; }
     bool Sync_Step();        // File__Analyze_Pass.cpp, with the pass
+    // Sync_Step for a parser's own operations (On_Raw_Buffer), outside the pass's unit.
+    bool Synchronise_Now();
     bool Sync_Verify_Step();
     bool Search_Sync_Step();
     bool Sync_On_Start_Code();
