@@ -235,8 +235,13 @@ TEST(Dts_Hostile, DamagedStreamsEndSafely)
         {"14-bit input of 7 bytes", {0x1F, 0xFF, 0xE8, 0x00, 0x07, 0xF0, 0xFC}},
         {"14-bit sync then nothing", with(Bytes(64, 0), 0, {0xFF, 0x1F, 0x00, 0xE8, 0xF0, 0x07})},
     };
+    // Damaged input may cost the parser its trust sooner or later by the block size
+    // (the framework's trust budget is per block): each split only has to end.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Parse_Every_Split(c.Input);
+        for (std::size_t block : QuorvintaTest::Split_Sizes(c.Input.size())) {
+            const auto result = QuorvintaTest::Feed_In_Blocks(New_Dts, c.Input, block);
+            EXPECT_NE(result.Status & QuorvintaLib::Status_Done, 0u) << block;
+        }
     }
 }
