@@ -241,13 +241,14 @@ void File_Dts::On_Raw_Buffer()
     if (!Repacked_Parser) {
         Repacked_Parser = std::make_unique<File_Dts>();
         Repacked_Parser->Frame_Budget = Frame_Budget;
-        Feed_Start_Child_Full_Size(Repacked_Parser.get(), this);
+        // Its positions are those of the converted bytes, whose size is not known.
+        Feed_Start_Child(Repacked_Parser.get(), this, All_Ones);
         // The converted bytes reach the receiver once, in this parser's payload.
         Repacked_Parser->Demux_Mask = 0;
     }
     if (!Repack_Output.empty()) {
         Emit_Demux_Event(Repack_Output.size(), Repack_Output.data(), 0);
-        Feed_Bytes_Child(Repacked_Parser.get(), this, Repack_Output.data(), Repack_Output.size());
+        Feed_Bytes_Child(Repacked_Parser.get(), this, Repack_Output.data(), Repack_Output.size(), true);
     }
     // The converted stream's last frame ends where the input does, though not at the
     // nested parser's idea of the input end: it populates as a last frame does.

@@ -245,3 +245,26 @@ TEST(Dts_Hostile, DamagedStreamsEndSafely)
         }
     }
 }
+
+TEST(Dts_Repacking, EveryConvertedByteReachesTheReceiverOnce)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(7);
+    // 14-bit words: 8 input bytes give 7; a block boundary inside a group holds its
+    // bytes for the next block instead of dropping them.
+    const Bytes core = Repeat(Core_Frame(Core{}), 3);
+    const Bytes packed = Repack_14(core, true);
+    for (std::size_t block : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(13), std::size_t(4093)}) {
+        SCOPED_TRACE(block);
+        const auto result = QuorvintaTest::Feed_In_Blocks(New_Dts, packed, block);
+        std::uint64_t delivered = 0;
+        std::istringstream lines(result.Events);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find(" length=");
+            if (line.rfind("payload v3", 0) == 0 && at != std::string::npos) // one layout of each
+                delivered += std::stoull(line.substr(at + 8));
+        }
+        EXPECT_EQ(delivered, packed.size() / 8 * 7);
+        EXPECT_EQ(Get(Fields_Of(result.Streams), "Audio/0/Channel(s)"), "6");
+    }
+}
