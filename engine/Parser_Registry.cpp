@@ -22,6 +22,7 @@
 #include "parsers/containers/File_Skm.h"
 #include "parsers/containers/File_Swf.h"
 #include "parsers/containers/File_Wm.h"
+#include "parsers/audio/File_Dts.h"
 #include "parsers/disc/File_Dvdv.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/image_archive/File_Jpeg.h"
@@ -113,7 +114,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Amr              "Amr"                         44    46
 //   File_Ape              "Ape"                         46    48
 //   File_Au               "Au"                          47    49
-//   File_Dts              "Dts"                         48    50
 //   File_Flac             "Flac"                        49    52
 //   File_ImpulseTracker   "It"                          50    53
 //   File_La               "La"                          51    54
@@ -171,6 +171,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Mpegv", {u"Mpegv"}, Make<File_Mpegv>, 36, 38},
     {"File_Jpeg", {u"Jpeg"}, Make<File_Jpeg>, 69, 74},
     {"File_Png", {u"Png"}, Make<File_Png>, 71, 76},
+    {"File_Dts", {u"Dts"}, Make<File_Dts>, 48, 50},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Bmp", {u"Bmp"}, Make<File_Bmp>, 66, 70},
     {"File_Gif", {u"Gif"}, Make<File_Gif>, 67, 72},

@@ -144,6 +144,8 @@ public:
     // header's).
     void Set_Element_Id(std::uint64_t id) { Element_Stack[Level > 0 ? Level - 1 : 0].Id = id; }
     bool Sync_Step();        // File__Analyze_Pass.cpp, with the pass
+    // Sync_Step for a parser's own operations (On_Raw_Buffer), outside the pass's unit.
+    bool Synchronise_Now();
     bool Sync_Verify_Step();
     bool Search_Sync_Step();
     bool Sync_On_Start_Code();
@@ -171,7 +173,12 @@ public:
     // ---- Child parsers (File__Analyze_Child.cpp) ---------------------------------------
     static void Feed_Start_Child(File__Analyze* child, File__Analyze* parent, std::uint64_t size);
     static void Feed_Start_Child_Full_Size(File__Analyze* child, File__Analyze* parent);
+    // With `own_positions`, the child counts positions in its own bytes (bytes the parent
+    // made, not a slice of its input) and keeps the size it was started with.
     static void Feed_Bytes_Child(File__Analyze* child, File__Analyze* parent, const std::uint8_t* bytes,
+                                 std::size_t length, bool own_positions = false);
+    // The frame times, flags and the feed of Feed_Bytes_Child, after the positions.
+    static void Feed_Child_Times(File__Analyze* child, File__Analyze* parent, const std::uint8_t* bytes,
                                  std::size_t length);
     void Feed_Child_Rest_Of_Element(File__Analyze* child);
     void Feed_Child_Bytes(File__Analyze* child, std::uint64_t n);

@@ -38,11 +38,15 @@ void File__Analyze::Feed_Start_Child_Full_Size(File__Analyze* child, File__Analy
 }
 
 void File__Analyze::Feed_Bytes_Child(File__Analyze* child, File__Analyze* parent, const std::uint8_t* bytes,
-                                     std::size_t length)
+                                     std::size_t length, bool own_positions)
 {
     if (!child || !parent)
         return;
     child->Wanted_Position = All_Ones; // the parent decides what the child sees
+    if (own_positions) {
+        Feed_Child_Times(child, parent, bytes, length);
+        return;
+    }
     // A skip the child is making counts in its own bytes, which need not lie side by
     // side in the parent's input: it moves with the slice's position.
     const std::uint64_t skip_left =
@@ -58,6 +62,12 @@ void File__Analyze::Feed_Bytes_Child(File__Analyze* child, File__Analyze* parent
     if (child->Skip_Until != All_Ones)
         child->Skip_Until = Sat_Add(child->Buffer_Start, skip_left);
 
+    Feed_Child_Times(child, parent, bytes, length);
+}
+
+void File__Analyze::Feed_Child_Times(File__Analyze* child, File__Analyze* parent, const std::uint8_t* bytes,
+                                     std::size_t length)
+{
     child->Pes_Started = parent->Pes_Started;
     child->Pes_Has_Time = parent->Pes_Has_Time;
 

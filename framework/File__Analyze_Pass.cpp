@@ -107,6 +107,8 @@ inline bool File__Analyze::Sync_Step()
     return Sync_Verify_Step();
 }
 
+bool File__Analyze::Synchronise_Now() { return Sync_Step(); }
+
 inline bool File__Analyze::Sync_Verify_Step()
 {
     if (In_Sync) {

@@ -5,7 +5,10 @@
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Rm.h"
+#include "parsers/audio/File_Dts.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_Mpeg4v.h"
+#include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
 
@@ -27,6 +30,16 @@ File__Analyze* Make_Avc(const Mk_Codec_Settings& settings)
     return avc;
 }
 
+// Each block is one frame: the elements are the whole block.
+template <class Parser> File__Analyze* Make_Framed_Video(const Mk_Codec_Settings& settings)
+{
+    auto* video = new Parser;
+    video->Whole_Buffer_Elements = settings.Whole_Frames;
+    return video;
+}
+
+template <class Parser> File__Analyze* Make(const Mk_Codec_Settings&) { return new Parser; }
+
 File__Analyze* Make_Ogg(const Mk_Codec_Settings&)
 {
     // Vorbis and Theora headers in CodecPrivate: one block of Xiph-laced packets.
@@ -43,22 +56,21 @@ File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
     return rm;
 }
 
-// In Mk_Codec order. Still stand-ins: File_Mpeg4v (Whole_Frames), File_Vc1
-// (Whole_Frames), File_Dirac, File_Mpegv (Whole_Frames), File_Vp8, File_Ac3, File_Dts,
-// File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega, File_Flac,
-// File_Opus, File_Wvpk and File_Pcm (Codec_Id). File_Avc, File_Ogg and File_Rm are the
-// real parsers.
+// In Mk_Codec order. Still stand-ins: File_Vc1 (Whole_Frames), File_Dirac, File_Vp8,
+// File_Ac3, File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega,
+// File_Flac, File_Opus, File_Wvpk and File_Pcm (Codec_Id). File_Avc, File_Mpeg4v,
+// File_Mpegv, File_Dts, File_Ogg and File_Rm are the real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
-    {Stand_In, nullptr, nullptr}, // Mpeg4v
+    {Make_Framed_Video<File_Mpeg4v>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
     {Stand_In, nullptr, nullptr}, // Vc1
     {Stand_In, nullptr, nullptr}, // Dirac
-    {Stand_In, nullptr, nullptr}, // Mpegv
+    {Make_Framed_Video<File_Mpegv>, nullptr, nullptr}, // Mpegv
     {Stand_In, nullptr, nullptr}, // Vp8
     {Make_Ogg, nullptr, nullptr}, // Ogg
     {Make_Rm, nullptr, nullptr},  // Rm
     {Stand_In, nullptr, nullptr}, // Ac3
-    {Stand_In, nullptr, nullptr}, // Dts
+    {Make<File_Dts>, nullptr, nullptr}, // Dts
     {Stand_In, nullptr, nullptr}, // Aac
     {Stand_In, nullptr, nullptr}, // Mpega
     {Stand_In, nullptr, nullptr}, // Flac

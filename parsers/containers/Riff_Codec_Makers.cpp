@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parsers/audio/File_Dts.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Ogg_SubElement.h"
@@ -48,6 +49,14 @@ File__Analyze* Make_DvDif(const Riff_Codec_Settings& settings)
     return dv;
 }
 
+File__Analyze* Make_Dts(const Riff_Codec_Settings&)
+{
+    auto* dts = new File_Dts;
+    dts->Frame_Budget = 2;
+    dts->Keep_Parsing = true;
+    return dts;
+}
+
 File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
 {
     auto* jpeg = new File_Jpeg;
@@ -56,17 +65,17 @@ File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
 }
 
 // In Riff_Codec order. Every parser here is still a stand-in: File_Mpega
-// (Delay_From_Leading_Bytes), File_Ac3 (Delay_From_Leading_Bytes), File_Dts, File_Aes3
+// (Delay_From_Leading_Bytes), File_Ac3 (Delay_From_Leading_Bytes), File_Aes3
 // (the container's sampling rate, frame size and bits per sample), File_Aac (Aac_Mode),
 // File_Pcm (Codec_Id, Bit_Depth), File_Adpcm (Codec_Id) and File_Id3v2, whose stand-in
 // describes nothing; of the video rows File_Fraps and File_Lagarith; File_OtherText
-// and File_Id3 (describing nothing). File_Avc, File_DvDif, File_Jpeg, File_Mpegv and
-// File_Mpeg4v are the real parsers (MPEG video takes no duration setting of its own:
-// Duration_From_Frame_Count is not read).
+// and File_Id3 (describing nothing). File_Avc, File_DvDif, File_Dts, File_Jpeg,
+// File_Mpegv and File_Mpeg4v are the real parsers (MPEG video takes no duration setting
+// of its own: Duration_From_Frame_Count is not read).
 std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Mpega
     Stand_In<Stream_Audio>, // Ac3
-    Stand_In<Stream_Audio>, // Dts
+    Make_Dts,
     Stand_In<Stream_Audio>, // Aes3
     Stand_In<Stream_Audio>, // Aac
     Stand_In<Stream_Audio>, // Pcm

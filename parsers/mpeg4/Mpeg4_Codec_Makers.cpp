@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parsers/audio/File_Dts.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/File_Ogg.h"
@@ -17,6 +18,8 @@ namespace {
 File__Analyze* Stand_In(const Mpeg4_Codec_Settings& settings) { return new File_Codec_Stand_In(settings.Kind); }
 
 File__Analyze* Make_DvDif(const Mpeg4_Codec_Settings&) { return new File_DvDif; }
+
+File__Analyze* Make_Dts(const Mpeg4_Codec_Settings&) { return new File_Dts; }
 
 File__Analyze* Make_Mpeg4v(const Mpeg4_Codec_Settings& settings)
 {
@@ -65,7 +68,7 @@ struct Maker_Row {
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
 // yet), File_Avc, File_H263, File_ProRes, File_Vc1, File_Vc3,
-// File_Dirac, File_Aac, File_Mpega, File_Ac3, File_Dts, File_Amr,
+// File_Dirac, File_Aac, File_Mpega, File_Ac3, File_Amr,
 // File_Adpcm, File_Pcm, File_ChannelGrouping and File_Cdp.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
@@ -83,7 +86,7 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Stand_In, nullptr},   // Aac
     {Stand_In, nullptr},   // Mpega
     {Stand_In, nullptr},   // Ac3
-    {Stand_In, nullptr},   // Dts
+    {Make_Dts, nullptr},   // Dts
     {Stand_In, nullptr},   // Amr
     {Stand_In, nullptr},   // Adpcm
     {Stand_In, nullptr},   // Pcm

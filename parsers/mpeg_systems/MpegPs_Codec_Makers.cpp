@@ -3,6 +3,7 @@
 #include <array>
 
 #include "framework/File_Unknown.h"
+#include "parsers/audio/File_Dts.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/mpeg_systems/File_Ps2Audio.h"
 #include "parsers/video/File_Avc.h"
@@ -35,6 +36,13 @@ File__Analyze* Make_Mpegv(const MpegPs_Codec_Context& context)
     return mpegv;
 }
 
+File__Analyze* Make_Dts(const MpegPs_Codec_Context&)
+{
+    auto* dts = new File_Dts;
+    dts->Frame_Budget = 2;
+    return dts;
+}
+
 // In MpegPs_Codec order. A row without a maker is a class not built yet; its settings
 // are in the comments of MpegPs_Codec.
 std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
@@ -49,7 +57,7 @@ std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
     {"File_Aac", Stream_Audio, true, nullptr},
     {"File_Aac", Stream_Audio, true, nullptr},
     {"File_Ac3", Stream_Audio, true, nullptr},
-    {"File_Dts", Stream_Audio, true, nullptr},
+    {"File_Dts", Stream_Audio, true, Make_Dts},
     {"File_Pcm", Stream_Audio, true, nullptr},
     {"File_Rle", Stream_Text, false, nullptr},
     {"File_DvbSubtitle", Stream_Text, true, nullptr},

@@ -1,0 +1,100 @@
+// The DTS fixtures: the 5.1 core made by ffmpeg in its four word forms, fed in every
+// block size, and through the analysis instance (raw and in MP4).
+#include "parsers/audio/Dts_Test_Support.h"
+#include "parsers/video/Video_Fixture_Report.h"
+
+#include <fstream>
+#include <iterator>
+
+using namespace DtsTest;
+
+namespace {
+
+std::string Path(const std::string& name) { return std::string(QUORVINTA_FIXTURES) + "/audio/" + name; }
+
+Bytes Read_File(const std::string& name)
+{
+    std::ifstream in(Path(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const std::map<std::string, std::string> Core_51 = {
+    {"General/0/Format", "DTS"},
+    {"Audio/0/Format", "DTS"},
+    {"Audio/0/Codec", "DTS"},
+    {"Audio/0/Channel(s)", "6"},
+    {"Audio/0/ChannelPositions", "Front: L C R, Side: L R, LFE"},
+    {"Audio/0/ChannelPositions/String2", "3/2/0.1"},
+    {"Audio/0/SamplingRate", "48000"},
+    {"Audio/0/BitRate", "754500"},
+    {"Audio/0/BitRate_Mode", "CBR"},
+    {"Audio/0/BitDepth", "16"},
+};
+
+void Expect_Core_51(const std::map<std::string, std::string>& fields, const std::string& muxing)
+{
+    for (const auto& [key, value] : Core_51) {
+        const auto found = fields.find(key);
+        EXPECT_EQ(found == fields.end() ? "(absent)" : found->second, value) << key;
+    }
+    EXPECT_EQ(fields.count("Audio/0/Format_Profile"), 0u);
+    const auto found = fields.find("Audio/0/MuxingMode");
+    EXPECT_EQ(found == fields.end() ? "" : found->second, muxing);
+}
+
+} // namespace
+
+TEST(Dts_Fixtures, EveryWordFormGivesTheCoreFieldsInEveryBlockSize)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const struct {
+        const char* File;
+        const char* Muxing;
+    } cases[] = {
+        {"dts-51.dts", ""},
+        {"dts-51-le.dts", "LE / 16"},
+        {"dts-51-14le.dts", "LE / 14"},
+        {"dts-51-14be.dts", "BE / 14"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const Bytes input = Read_File(c.File);
+        ASSERT_FALSE(input.empty());
+        Expect_Core_51(Parse_Every_Split(input), c.Muxing);
+        // The block sizes of the report's checks, 4093 among them.
+        const auto whole = QuorvintaTest::Feed_In_Blocks(New_Dts, input, 0);
+        const auto blocks = QuorvintaTest::Feed_In_Blocks(New_Dts, input, 4093);
+        EXPECT_EQ(QuorvintaTest::First_Difference(whole.Text(), blocks.Text()), "");
+    }
+}
+
+TEST(Dts_Fixtures, FourteenBitFilesAreTheWritersRepacking)
+{
+    const Bytes core = Read_File("dts-51.dts");
+    EXPECT_EQ(Read_File("dts-51-14be.dts"), Repack_14(core, false));
+    EXPECT_EQ(Read_File("dts-51-14le.dts"), Repack_14(core, true));
+    EXPECT_EQ(Read_File("dts-51-le.dts"), Swap_16(core));
+}
+
+TEST(Dts_Fixtures, AnalysisInstanceDescribesRawDts)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const auto raw = VideoTest::Report(Path("dts-51.dts"));
+    for (const auto& [key, value] : Core_51)
+        EXPECT_EQ(raw.count(key) ? raw.at(key) : "(absent)", value) << key;
+    EXPECT_EQ(raw.count("Audio/0/Format_Profile"), 0u);
+}
+
+// In MP4 and WAVE the container's own bit rate (the track's bytes over its duration,
+// 768000) is what the container reports; the rest comes from the DTS parser.
+TEST(Dts_Fixtures, Mp4AndWaveGiveTheCoreFields)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    for (const char* file : {"dts.mp4", "dts.wav"}) {
+        SCOPED_TRACE(file);
+        const auto fields = VideoTest::Report(Path(file));
+        for (const char* key : {"Audio/0/Format", "Audio/0/Channel(s)", "Audio/0/ChannelPositions",
+                                "Audio/0/ChannelPositions/String2", "Audio/0/SamplingRate", "Audio/0/BitDepth"})
+            EXPECT_EQ(fields.count(key) ? fields.at(key) : "(absent)", Core_51.at(key)) << key;
+    }
+}
