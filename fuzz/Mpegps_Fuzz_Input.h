@@ -61,7 +61,7 @@ inline std::unique_ptr<File_MpegPs> Make_Pes_Parser(const std::uint8_t* settings
     parser->Ts_Program_Registration = Registrations[settings[2] & 0x07].Program;
     parser->Ts_Es_Registration = Registrations[settings[2] & 0x07].Es;
     if (settings[2] & 0x08) {
-        auto sl = std::make_unique<Mpeg_Sl_Config>();
+        auto sl = std::make_unique<Mpeg4_SLConfig>();
         sl->useAccessUnitStartFlag = sl->useAccessUnitEndFlag = sl->useRandomAccessPointFlag = true;
         sl->usePaddingFlag = sl->useTimeStampsFlag = sl->useIdleFlag = true;
         sl->timeStampLength = settings[3];

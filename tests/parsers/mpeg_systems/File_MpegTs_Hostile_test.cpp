@@ -276,7 +276,7 @@ TEST_F(Two_View, PlaylistLinksTheTwoViews)
     EXPECT_EQ(r["pid.4113.Linked_Pid"], "4114");
     EXPECT_EQ(r["pid.4114.Linked_Pid"], "4113");
     EXPECT_EQ(r["program.1.1.Es_Pids"], "4113");
-    EXPECT_EQ(r["Pes_Pids_Pending"], "1");
+    EXPECT_EQ(r["Pes_Pids_Pending"], "0"); // the pass ended with the file
 }
 
 TEST_F(Two_View, APlaylistNamingASectionPidLinksNothing)

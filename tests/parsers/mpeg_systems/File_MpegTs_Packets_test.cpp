@@ -68,7 +68,11 @@ TEST(MpegTs_Packets, PcrSpanAgainstTheMaximumScanDuration)
         s.Null_Packets(150);
         const Ts_Result r = Run_Every_Split(s.Out);
         EXPECT_EQ(r["pid.257.First_Pcr"], std::to_string(c.First) + "@" + std::to_string(first_at));
-        EXPECT_EQ(r["pid.257.Last_Pcr"], std::to_string(c.Later) + "@" + std::to_string(later_at));
+        // The timing fill keeps a wrapped PCR raised by one wrap. A first pass ended by the
+        // span jumps to the end window, which holds no later PCR.
+        const std::uint64_t later = c.Later < c.First ? c.Later + Pcr_Wrap : c.Later;
+        EXPECT_EQ(r["pid.257.Last_Pcr"], c.Reached ? "18446744073709551615@18446744073709551615"
+                                                   : std::to_string(later) + "@" + std::to_string(later_at));
         EXPECT_EQ(r["Pcr_Pids_Found"], "1");
         EXPECT_EQ(r["Pcr_Pids_Done"], c.Reached ? "1" : "0");
         // Every PCR PID has spanned enough while a PES PID is awaited: the first pass
