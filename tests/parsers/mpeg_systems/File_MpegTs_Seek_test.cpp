@@ -117,15 +117,17 @@ TEST(MpegTs_Seek, TimeBetweenEntriesIsRefinedWithinItsBounds)
     const Bytes input = TsTest::Fixture("t.ts");
     // The video's parser adds no entry (the stand-in), or adds its own at the PAT before
     // each group of pictures, which the index does not hold.
-    for (const bool indexer : {false, true}) {
+    // On an index at 90 kHz too: the time sought stays in nanoseconds across the runs.
+    for (const auto [indexer, ticks] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(indexer ? "the parser adds its entries" : "the parser adds none");
+        SCOPED_TRACE(ticks ? "at 90 kHz" : "in nanoseconds");
         std::unique_ptr<Gop_Indexer_In_Place> in_place;
         if (indexer)
             in_place = std::make_unique<Gop_Indexer_In_Place>();
         Seek_Driver driver(TsTest::Ts_Factory(), input);
         driver.Read(20000);
         // The index, its entries not continuous.
-        Ts(driver).Frame_Index.Find_Or_Create(256).Assign(Index_Stream(T_Ts_Gops, false));
+        Ts(driver).Frame_Index.Find_Or_Create(256).Assign(Index_Stream(T_Ts_Gops, false, ticks));
         Ts(driver).Index_Loaded = true;
         driver.Events.Streams.clear();
         driver.Events.Lines.clear();
@@ -134,7 +136,9 @@ TEST(MpegTs_Seek, TimeBetweenEntriesIsRefinedWithinItsBounds)
         EXPECT_EQ(driver.Parser->Wanted_Position, 31208u / 2 + 63732u / 2); // the middle
         EXPECT_TRUE(driver.Config.Demux_Held);
         driver.Read();
-        // It ended on the entry before the time, with the events flowing again from there.
+        // It ended on the entry before the time, with the events flowing again from there:
+        // the first is the payload of the packet at 31208, after its adaptation field
+        // (the PAT and the PMT just before it were parsed before the seek).
         ASSERT_FALSE(driver.Jumps.empty());
         EXPECT_EQ(driver.Jumps.back(), 31208u);
         EXPECT_LE(driver.Jumps.size(), 1u + QuorvintaLib::Mpeg_Frame_Seek::Max_Bisections
@@ -142,7 +146,7 @@ TEST(MpegTs_Seek, TimeBetweenEntriesIsRefinedWithinItsBounds)
         EXPECT_FALSE(driver.Config.Demux_Held);
         ASSERT_FALSE(driver.Events.Lines.empty());
         EXPECT_EQ(driver.Events.Lines.front().rfind("100 ", 0), 0u);
-        EXPECT_NE(driver.Events.Lines.front().find("pos=31212 "), std::string::npos) << driver.Events.Lines.front();
+        EXPECT_NE(driver.Events.Lines.front().find("pos=31220 "), std::string::npos) << driver.Events.Lines.front();
     }
 }
 
@@ -205,13 +209,17 @@ TEST(MpegTs_Seek, ThroughTheFileSeekOption)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(4);
+    // The seek comes right after the recognition, before any PMT was parsed: from the
+    // entry on, the PES PIDs are known once the next PAT and PMT passed, and the first
+    // event is the payload of the first packet of PID 256 after them (the pairs at
+    // 81780 / 81968 and 49068 / 49256).
     const WideText ibi = Ibi_Text(256, Index_Stream(T_Ts_Gops));
     const Pulled frame = Seek_Through_Instance(T_Ts_Path(), u"Frame=30", ibi);
     EXPECT_EQ(frame.Answer, "");
-    EXPECT_NE(frame.First_Event.find("pos=63736 "), std::string::npos) << frame.First_Event;
+    EXPECT_NE(frame.First_Event.find("pos=82160 "), std::string::npos) << frame.First_Event;
     const Pulled time = Seek_Through_Instance(T_Ts_Path(), u"00:00:02.000", ibi);
     EXPECT_EQ(time.Answer, "");
-    EXPECT_NE(time.First_Event.find("pos=31212 "), std::string::npos) << time.First_Event;
+    EXPECT_NE(time.First_Event.find("pos=49448 "), std::string::npos) << time.First_Event;
     // Without an index, the nested analysis finds no entry: the stand-in of the video
     // parser adds none.
     EXPECT_EQ(Seek_Through_Instance(T_Ts_Path(), u"Frame=30").Answer, "Problem during IBI file parsing");
@@ -239,7 +247,9 @@ TEST_F(MpegTs_Seek_Measured, TheNestedAnalysisBuildsTheIndexWithSettingsOfItsOwn
     };
     const Pulled pulled = Seek_Through_Instance(Native("news,part1.ts"), u"Frame=30");
     EXPECT_EQ(pulled.Answer, "");
-    EXPECT_NE(pulled.First_Event.find("pos=63548 "), std::string::npos) << pulled.First_Event;
+    // The measured entry of frame 24 is the PAT before its group of pictures (63356):
+    // the PMT follows, and the first event is the payload of the packet after it.
+    EXPECT_NE(pulled.First_Event.find("pos=63744 "), std::string::npos) << pulled.First_Event;
     ASSERT_EQ(Recording_Nested::Names.size(), 1u);
     EXPECT_EQ(Recording_Nested::Names[0], Native("news,part1.ts"));
     ASSERT_GE(during.size(), 2u); // the analysis's own parser and the nested one
