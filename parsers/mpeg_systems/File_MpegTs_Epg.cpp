@@ -86,10 +86,12 @@ void File_MpegTs::Fill_Epg()
                       || (first.Source_Id_Known && state.Atsc_Epg.count(first.Source_Id)) || forced_menu;
     }
     if (per_program) {
-        for (auto& [number, program] : transport.Programs) {
+        for (auto& entry : transport.Programs) {
+            const std::uint16_t number = entry.first;
+            MpegTs_ProgramRecord& program = entry.second;
             if (!program.Pmt_Seen)
                 continue;
-            const auto menu = [this, &state, &program, number = number] {
+            const auto menu = [this, &state, &program, number] {
                 if (program.Menu_Pos < 0) {
                     program.Menu_Pos = Create_Stream(Stream_Menu);
                     state.Menu_Programs.push_back(number);

@@ -3,6 +3,8 @@
 // refinement of a time seek between two entries within its bounds.
 #include "parsers/mpeg_systems/Mpeg_Seek_Test_Support.h"
 
+#include <algorithm>
+
 using namespace SeekTest;
 using QuorvintaLib::File_MpegPs;
 
@@ -101,14 +103,17 @@ TEST(MpegPs_Seek, TimeBetweenEntriesIsRefinedWithinItsBounds)
     // The video's parser adds no entry (the stand-in), or adds its own at each group of
     // pictures, in order from where the reading starts.
     // On an index at 90 kHz too: the time sought stays in nanoseconds across the runs.
+    // The same in blocks of an odd size.
+    for (const std::size_t block : {4096, 997})
     for (const auto [indexer, ticks] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(indexer ? "the parser adds its entries" : "the parser adds none");
         SCOPED_TRACE(ticks ? "at 90 kHz" : "in nanoseconds");
+        SCOPED_TRACE(block);
         std::unique_ptr<Gop_Indexer_In_Place> in_place;
         if (indexer)
             in_place = std::make_unique<Gop_Indexer_In_Place>();
         Seek_Driver driver(PsTest::Ps_Factory(), input);
-        driver.Read(20000);
+        driver.Read(20000, block);
         Ps(driver).Frame_Index.Find_Or_Create(0xE0).Assign(Index_Stream(P_Mpg_Gops, false, ticks));
         Ps(driver).Index_Loaded = true;
         driver.Events.Lines.clear();
@@ -116,10 +121,13 @@ TEST(MpegPs_Seek, TimeBetweenEntriesIsRefinedWithinItsBounds)
         EXPECT_EQ(driver.Seek(QuorvintaLib::Seek_Time_Ns, 1000000000), 1);
         EXPECT_EQ(driver.Parser->Wanted_Position, 26624u / 2 + 59392u / 2); // the middle
         EXPECT_TRUE(driver.Config.Demux_Held);
-        driver.Read();
-        // It ended on the entry before the time, with the events flowing again from there.
-        ASSERT_FALSE(driver.Jumps.empty());
-        EXPECT_EQ(driver.Jumps.back(), 26624u);
+        driver.Read(~std::size_t(0), block);
+        // It ended on the entry before the time, with the events flowing again from there
+        // (a parse that had not yet populated then jumps on to its end window).
+        const auto ended = std::find(driver.Jumps.begin(), driver.Jumps.end(), 26624u);
+        ASSERT_NE(ended, driver.Jumps.end()) << ::testing::PrintToString(driver.Jumps);
+        for (auto later = ended + 1; later != driver.Jumps.end(); ++later)
+            EXPECT_GE(*later, input.size() / 2) << ::testing::PrintToString(driver.Jumps);
         EXPECT_LE(driver.Jumps.size(), 1u + QuorvintaLib::Mpeg_Frame_Seek::Max_Bisections
                                            + QuorvintaLib::Mpeg_Frame_Seek::Max_Refinement_Jumps + 1);
         EXPECT_FALSE(driver.Config.Demux_Held);

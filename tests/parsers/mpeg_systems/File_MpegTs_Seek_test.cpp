@@ -118,14 +118,17 @@ TEST(MpegTs_Seek, TimeBetweenEntriesIsRefinedWithinItsBounds)
     // The video's parser adds no entry (the stand-in), or adds its own at the PAT before
     // each group of pictures, which the index does not hold.
     // On an index at 90 kHz too: the time sought stays in nanoseconds across the runs.
+    // The same in blocks of an odd size.
+    for (const std::size_t block : {4096, 997})
     for (const auto [indexer, ticks] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(indexer ? "the parser adds its entries" : "the parser adds none");
         SCOPED_TRACE(ticks ? "at 90 kHz" : "in nanoseconds");
+        SCOPED_TRACE(block);
         std::unique_ptr<Gop_Indexer_In_Place> in_place;
         if (indexer)
             in_place = std::make_unique<Gop_Indexer_In_Place>();
         Seek_Driver driver(TsTest::Ts_Factory(), input);
-        driver.Read(20000);
+        driver.Read(20000, block);
         // The index, its entries not continuous.
         Ts(driver).Frame_Index.Find_Or_Create(256).Assign(Index_Stream(T_Ts_Gops, false, ticks));
         Ts(driver).Index_Loaded = true;
@@ -135,7 +138,7 @@ TEST(MpegTs_Seek, TimeBetweenEntriesIsRefinedWithinItsBounds)
         EXPECT_EQ(driver.Seek(QuorvintaLib::Seek_Time_Ns, 2000000000), 1);
         EXPECT_EQ(driver.Parser->Wanted_Position, 31208u / 2 + 63732u / 2); // the middle
         EXPECT_TRUE(driver.Config.Demux_Held);
-        driver.Read();
+        driver.Read(~std::size_t(0), block);
         // It ended on the entry before the time, with the events flowing again from there:
         // the first is the payload of the packet at 31208, after its adaptation field
         // (the PAT and the PMT just before it were parsed before the seek).
