@@ -30,6 +30,9 @@ std::uint64_t Handed_Frame(const Seek_Driver& driver)
     return pending == parser.Pending_Frame_Numbers.end() ? All_Ones : pending->second;
 }
 
+// No frame number handed on: the video parser's own count stands.
+constexpr std::uint64_t Kept = All_Ones - 1;
+
 QuorvintaTest::Config_Setup With_Ibi(const WideText& text)
 {
     return [text](QuorvintaLib::Options_PerFile& config) { config.Apply_Option(u"File_Ibi", text); };
@@ -49,26 +52,27 @@ TEST(MpegPs_Seek, ThroughAnIndexGivenAsIbi)
         std::uint64_t Stream_Id;
         int Answer;
         std::uint64_t Target;
-        std::uint64_t Frame;
+        std::uint64_t Frame; // handed on; Kept: none, the video parser keeps the frame it counted
     } cases[] = {
         {"frame 30", false, QuorvintaLib::Seek_Frame_Number, 30, All_Ones, 1, 59392, 24},
         {"frame 24 exactly", false, QuorvintaLib::Seek_Frame_Number, 24, 0xE0, 1, 59392, 24},
-        {"frame 60, beyond the last entry", false, QuorvintaLib::Seek_Frame_Number, 60, All_Ones, 2, All_Ones, All_Ones},
+        {"frame 60, beyond the last entry", false, QuorvintaLib::Seek_Frame_Number, 60, All_Ones, 2, All_Ones, Kept},
         {"2 s", false, QuorvintaLib::Seek_Time_Ns, 2000000000, All_Ones, 1, 96256, 36},
         {"2 s at 90 kHz", true, QuorvintaLib::Seek_Time_Ns, 2000000000, All_Ones, 1, 96256, 36},
-        {"3 s, beyond the last entry", false, QuorvintaLib::Seek_Time_Ns, 3000000000, All_Ones, 2, All_Ones, All_Ones},
-        {"a stream without entries", false, QuorvintaLib::Seek_Time_Ns, 0, 0xC0, 5, All_Ones, All_Ones},
+        {"3 s, beyond the last entry", false, QuorvintaLib::Seek_Time_Ns, 3000000000, All_Ones, 2, All_Ones, Kept},
+        {"a stream without entries", false, QuorvintaLib::Seek_Time_Ns, 0, 0xC0, 5, All_Ones, Kept},
         {"byte offset", false, QuorvintaLib::Seek_Byte_Offset, 1000, All_Ones, 1, 1000, All_Ones},
         {"half the file", false, QuorvintaLib::Seek_Permyriad, 5000, All_Ones, 1, 81920, All_Ones},
-        {"another method", false, 7, 0, All_Ones, -1, All_Ones, All_Ones},
+        {"another method", false, 7, 0, All_Ones, -1, All_Ones, Kept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Seek_Driver driver(PsTest::Ps_Factory(), input, With_Ibi(Ibi_Text(0xE0, Index_Stream(P_Mpg_Gops, true, c.Ticks))));
         driver.Read(20000);
+        const std::uint64_t counted = Handed_Frame(driver);
         EXPECT_EQ(driver.Seek(c.Method, c.Value, c.Stream_Id), c.Answer);
         EXPECT_EQ(driver.Parser->Wanted_Position, c.Target);
-        EXPECT_EQ(Handed_Frame(driver), c.Frame);
+        EXPECT_EQ(Handed_Frame(driver), c.Frame == Kept ? counted : c.Frame);
         driver.Read(); // and on to the end
         EXPECT_TRUE(driver.Parser->Is_Done());
     }

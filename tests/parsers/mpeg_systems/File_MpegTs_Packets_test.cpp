@@ -268,7 +268,9 @@ TEST(MpegTs_Packets, PesPidsGivenUpOrNoLongerParsed)
         // the stream type trusted the PID is given up at its first PES start.
         {"stream type 0x05, trusted", 0x05, true, 0, "001000", "0"},
         {"stream type 0x05, not trusted", 0x05, false, 0, "111010", "1"},
-        {"video, 16 scrambled packets", 0x02, true, 16, "111000", "1"},
+        // Still parsed; the MPEG video parser finds no picture in the zeros, so the PID
+        // is also fed until its parser has seen enough.
+        {"video, 16 scrambled packets", 0x02, true, 16, "111010", "1"},
         // More than 16: the PID is no longer parsed (its stream is still described).
         {"video, 17 scrambled packets", 0x02, true, 17, "001000", "0"},
     };

@@ -29,6 +29,9 @@ QuorvintaTest::Config_Setup With_Ibi(const WideText& text)
     return [text](QuorvintaLib::Options_PerFile& config) { config.Apply_Option(u"File_Ibi", text); };
 }
 
+// No frame number handed on: the PES parser's own count stands.
+constexpr std::uint64_t Kept = All_Ones - 1;
+
 std::string T_Ts_Path() { return std::string(QUORVINTA_FIXTURES) + "/mpeg_systems/t.ts"; }
 
 } // namespace
@@ -44,7 +47,7 @@ TEST(MpegTs_Seek, ThroughAnIndexGivenAsIbi)
         std::uint64_t Value;
         int Answer;
         std::uint64_t Target;
-        std::uint64_t Frame; // handed to the PES parser of PID 256
+        std::uint64_t Frame; // handed to the PES parser of PID 256; Kept: none, its own count stands
     } cases[] = {
         {"frame 30", false, QuorvintaLib::Seek_Frame_Number, 30, 1, 63732, 24},
         {"frame 60, beyond the last entry", false, QuorvintaLib::Seek_Frame_Number, 60, 1, 129908, 48},
@@ -53,16 +56,17 @@ TEST(MpegTs_Seek, ThroughAnIndexGivenAsIbi)
         {"2 s at 90 kHz", true, QuorvintaLib::Seek_Time_Ns, 2000000000, 1, 31208, 12},
         {"byte offset", false, QuorvintaLib::Seek_Byte_Offset, 1000, 1, 1000, All_Ones},
         {"half the file", false, QuorvintaLib::Seek_Permyriad, 5000, 1, 72850, All_Ones},
-        {"another method", false, 7, 0, -1, All_Ones, All_Ones},
+        {"another method", false, 7, 0, -1, All_Ones, Kept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Seek_Driver driver(TsTest::Ts_Factory(), input, With_Ibi(Ibi_Text(256, Index_Stream(T_Ts_Gops, true, c.Ticks))));
         driver.Read(20000);
         ASSERT_NE(Pes(driver, 256), nullptr);
+        const std::uint64_t counted = Pes(driver, 256)->Frame_Number;
         EXPECT_EQ(driver.Seek(c.Method, c.Value), c.Answer);
         EXPECT_EQ(driver.Parser->Wanted_Position, c.Target);
-        EXPECT_EQ(Pes(driver, 256)->Frame_Number, c.Frame);
+        EXPECT_EQ(Pes(driver, 256)->Frame_Number, c.Frame == Kept ? counted : c.Frame);
         if (c.Answer == 1)
             driver.Read(); // and on to the end
     }
@@ -223,9 +227,13 @@ TEST(MpegTs_Seek, ThroughTheFileSeekOption)
     const Pulled time = Seek_Through_Instance(T_Ts_Path(), u"00:00:02.000", ibi);
     EXPECT_EQ(time.Answer, "");
     EXPECT_NE(time.First_Event.find("pos=49448 "), std::string::npos) << time.First_Event;
-    // Without an index, the nested analysis finds no entry: the stand-in of the video
-    // parser adds none.
-    EXPECT_EQ(Seek_Through_Instance(T_Ts_Path(), u"Frame=30").Answer, "Problem during IBI file parsing");
+    // Without an index, the nested analysis at parse speed 0 stops feeding the video
+    // once its parser has described it: the index holds the first group of pictures
+    // only (frame 0 at the PAT at 188), and the seek lands there, on the first packet
+    // of PID 256.
+    const Pulled measured = Seek_Through_Instance(T_Ts_Path(), u"Frame=30");
+    EXPECT_EQ(measured.Answer, "");
+    EXPECT_NE(measured.First_Event.find("pos=576 "), std::string::npos) << measured.First_Event;
 }
 
 class MpegTs_Seek_Measured : public Temp_Folder_Test {};

@@ -51,9 +51,10 @@ TEST(MpegTs_Streams, OneProgram)
                          {"Video 0 CodecID", "2"},
                          {"Video 0 Delay", "1440.000"},
                          {"Video 0 Delay_Source", "Container"},
-                         // From the span of the decoding times, which the PES parser
-                         // computes at its conclusion.
-                         {"Video 0 Duration", "1960"},
+                         // The span of the decoding times, which the PES parser computes
+                         // at its conclusion (1960), and one frame at the video parser's
+                         // 25 frames per second: the 2 s of the 50 pictures.
+                         {"Video 0 Duration", "2000"},
                          {"Audio 0 ID", "257"},
                          {"Audio 0 Format", "MPEG Audio"},
                          {"Audio 0 Codec", "MPEG-1A"},
@@ -86,7 +87,7 @@ TEST(MpegTs_Streams, CodecsAndForms)
                                    {"Video 0 Format", "AVC"},
                                    {"Video 0 CodecID", "27"},
                                    {"Video 0 Delay", "1480.000"},
-                                   {"Video 0 Duration", "1960"},
+                                   {"Video 0 Duration", "2000"},
                                    {"Audio 0 Format", "AAC"},
                                    {"Audio 0 CodecID", "15"},
                                    {"Audio 0 Delay", "1458.667"},
