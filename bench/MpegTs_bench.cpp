@@ -1,8 +1,11 @@
-// Throughput of the transport-stream packet layer on a generated 1 GiB stream: a PAT and
-// a PMT every 40 packets, one PES PID (27 of 40 packets, a payload start with a PCR every
-// 28) and null packets, fed in 1 MiB blocks as the local-file reader does. The same
-// 1 MiB of packets is fed again and again, so that the figure measures the parser and
+// Throughput of the transport-stream parser on a generated 1 GiB stream: a PAT and a PMT
+// every 40 packets, one PES PID (27 of 40 packets, a payload start with a PCR every 28)
+// and null packets, fed in 1 MiB blocks as the local-file reader does. The same 1 MiB of
+// packets stands for every MiB of the stream, so that the figure measures the parser and
 // not the memory it would take to hold the whole stream.
+//
+// BM_MpegTs_Packet_Layer feeds every block; BM_MpegTs_Analysis is the whole analysis,
+// its jumps followed, at parse speed 0.5 (the first and the last 32 MiB) and 1 (all).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -66,5 +69,48 @@ void BM_MpegTs_Packet_Layer(benchmark::State& state)
     state.counters["end_position"] = double(position);
 }
 BENCHMARK(BM_MpegTs_Packet_Layer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The analysis as a reader runs it: blocks from the position the parser wants, up to
+// the end of the 1 GiB or until the parser is done. Argument: parse speed in hundredths.
+void BM_MpegTs_Analysis(benchmark::State& state)
+{
+    Global_Options().Fill_Defaults();
+    Global_Options().Write_ParseSpeed(float(state.range(0)) / 100.0f);
+    const auto& chunk = Chunk();
+    const std::uint64_t total = std::uint64_t(chunk.size()) * Blocks;
+    std::uint64_t read = 0;
+    std::uint64_t jumps = 0;
+    for (auto _ : state) {
+        Options_PerFile config;
+        File_MpegTs parser;
+        parser.Attach_Stream_Tables(nullptr, &config, nullptr);
+        parser.Feed_Start(total);
+        read = 0;
+        jumps = 0;
+        std::uint64_t position = 0;
+        while (position < total && !parser.Is_Done()) {
+            if (parser.Jump_Pending()) {
+                position = std::min(parser.Wanted_Position, total);
+                parser.Buffer_Start = position - parser.Held_Count;
+                parser.Wanted_Position = All_Ones;
+                ++jumps;
+                continue;
+            }
+            // The chunk holds whole packets: any offset maps into it.
+            const std::size_t at = std::size_t(position % chunk.size());
+            const std::size_t length = std::size_t(std::min<std::uint64_t>(chunk.size() - at, total - position));
+            parser.Feed_Bytes(chunk.data() + at, length);
+            position += length;
+            read += length;
+        }
+        if (!parser.Is_Done())
+            parser.Feed_End();
+        benchmark::DoNotOptimize(parser.Status);
+    }
+    Global_Options().Write_ParseSpeed(0.5f);
+    state.counters["bytes_read"] = double(read);
+    state.counters["jumps"] = double(jumps);
+}
+BENCHMARK(BM_MpegTs_Analysis)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

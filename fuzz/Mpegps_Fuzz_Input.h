@@ -8,7 +8,13 @@
 //                     PS2 audio parser
 //           bit 2: parse speed 1 (else 0.5); bit 3: next-packet mode; bit 4:
 //                  "file_demux_unpacketize" (use 0: with the demux); bit 5: demux
-//                  "container"
+//                  "container"; bit 6 (use 0): seeking instead: the program-stream
+//                  parser fed as a reader feeds it, with a seek once half the input is
+//                  read, taken from the input's last 6 bytes (method, stream: 0 any
+//                  else 0xE0, a 4-byte big-endian value: a time in milliseconds, a
+//                  frame number, a byte offset or ten-thousandths); bit 7 (with bit 6):
+//                  stream 0xE0 indexed by 8 entries spread over the input, without
+//                  continuity, instead of an index measured by a nested analysis
 //   byte 1  block size of the feeds (0: the whole input at once)
 //   uses 1 and 2, then: byte 2 the PID's stream_type; byte 3 the descriptor tag naming
 //           its format; byte 4 bits 0-2 a registration pair from Registrations, bit 3 an
@@ -61,7 +67,7 @@ inline std::unique_ptr<File_MpegPs> Make_Pes_Parser(const std::uint8_t* settings
     parser->Ts_Program_Registration = Registrations[settings[2] & 0x07].Program;
     parser->Ts_Es_Registration = Registrations[settings[2] & 0x07].Es;
     if (settings[2] & 0x08) {
-        auto sl = std::make_unique<Mpeg_Sl_Config>();
+        auto sl = std::make_unique<Mpeg4_SLConfig>();
         sl->useAccessUnitStartFlag = sl->useAccessUnitEndFlag = sl->useRandomAccessPointFlag = true;
         sl->usePaddingFlag = sl->useTimeStampsFlag = sl->useIdleFlag = true;
         sl->timeStampLength = settings[3];
@@ -127,6 +133,37 @@ inline void Feed_Ps2_Payloads(const std::uint8_t* data, std::size_t size)
     Fuzz_Support::Read_Every_Field(parser);
 }
 
+// The program-stream parser alone, fed as a reader feeds it, with a seek half way.
+inline void Run_Seeking(std::uint8_t mode, std::size_t block, const std::vector<std::uint8_t>& input,
+                        const std::uint8_t* seek)
+{
+    Options_PerFile config;
+    Configure(config, mode);
+    File_MpegPs parser;
+    parser.Attach_Stream_Tables(nullptr, &config, nullptr);
+    parser.Feed_Start(input.size());
+    if (mode & 0x80) {
+        Frame_Index_Stream& stream = parser.Frame_Index.Find_Or_Create(0xE0);
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            Frame_Index_Entry entry;
+            entry.StreamOffset = input.size() * i / 8;
+            entry.FrameNumber = 12 * i;
+            entry.Dts = 500000000 * i;
+            stream.Entries.push_back(entry);
+        }
+        parser.Index_Loaded = true;
+    }
+    const std::uint64_t method = seek[0] % 5 == 4 ? 7 : seek[0] % 5;
+    const std::uint64_t stream_id = seek[1] ? 0xE0 : All_Ones;
+    const std::uint64_t value = std::uint64_t(seek[2]) << 24 | std::uint64_t(seek[3]) << 16 | seek[4] << 8 | seek[5];
+    Fuzz_Support::Feed(parser, input, block, true, [&](File__Analyze& seeking) {
+        seeking.Serve_Seek_Request(method, method == Seek_Time_Ns ? value * 1000000 : value, stream_id);
+        if (seeking.Jump_Pending())
+            seeking.Discard_Buffer();
+    });
+    Fuzz_Support::Read_Every_Field(parser);
+}
+
 inline int Run(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
@@ -138,6 +175,11 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     Global_Options().Write_Demux(mode & 0x20 ? 2 : 0);
     switch (mode & 0x03) {
     case 0:
+        if (mode & 0x40) {
+            if (size >= 8)
+                Run_Seeking(mode, block, std::vector<std::uint8_t>(data + 2, data + size - 6), data + size - 6);
+            break;
+        }
         Fuzz_Support::Push(std::vector<std::uint8_t>(data + 2, data + size), block, mode & 0x08, u"MpegPs");
         break;
     case 1:

@@ -4,7 +4,13 @@
 // transport-stream parser forced.
 //   byte 0  bits 0-1: packet form: 0 188 bytes, 1 192 (BDAV), 2 or 3 204 (188+16)
 //           bit 2: parse speed 1 (else 0.5); bit 3: next-packet mode with a receiver;
-//           bit 4: "file_mpegts_realtime"; bit 5: "file_filter" 1
+//           bit 4: "file_mpegts_realtime"; bit 5: "file_filter" 1;
+//           bit 6: seeking: the parser fed as a reader feeds it, with the demux on and a
+//           seek once half the input is read, taken from the input's last 6 bytes
+//           (method, stream: 0 any else PID 256, a 4-byte big-endian value: a time in
+//           milliseconds, a frame number, a byte offset or ten-thousandths);
+//           bit 7 (with bit 6): PID 256 indexed by 8 entries spread over the input,
+//           without continuity, instead of an index measured by a nested analysis
 //   byte 1  block size of the pushes (0: the whole input at once)
 //
 // Sections (fuzz/mpeg_psi_fuzz.cpp): payloads of one PID, each from a section start, to
@@ -30,6 +36,7 @@
 #include "config/Options_PerFile.h"
 #include "engine/Parser_Registry.h"
 #include "engine/Quorvinta_Internal.h"
+#include "fuzz/Fuzz_Support.h"
 #include "parsers/mpeg_systems/File_MpegTs.h"
 #include "parsers/mpeg_systems/File_Mpeg_Psi.h"
 #include "parsers/mpeg_systems/MpegTs_StreamState.h"
@@ -39,12 +46,6 @@ namespace Mpegts_Fuzz {
 using namespace QuorvintaLib;
 
 inline std::uint64_t Sink = 0;
-
-inline void Receive(const unsigned char* record, std::uint32_t size, void*)
-{
-    for (std::uint32_t i = 0; i < size; ++i)
-        Sink += record[i];
-}
 
 inline File__Analyze* Make_188_16()
 {
@@ -61,14 +62,44 @@ inline const char16_t* Form_Name(std::uint8_t form)
     return form == 0 ? u"MpegTs" : form == 1 ? u"Bdav" : u"MpegTs_Fuzz_204";
 }
 
-inline void Read_Every_Field(Quorvinta_Internal& instance)
+// The parser alone, fed as a reader feeds it, with a seek half way.
+inline void Run_Seeking(std::uint8_t mode, std::size_t block, const std::vector<std::uint8_t>& input,
+                        const std::uint8_t* seek)
 {
-    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
-        const auto k = StreamCategory(kind);
-        for (std::uint32_t stream = 0, count = instance.Tally(k); stream < count; ++stream)
-            for (std::uint32_t field = 0, fields = instance.Tally(k, stream); field < fields; ++field)
-                Sink += instance.Field_By_Index(k, stream, field, 1).size();
+    Global_Options().Write_Demux(6); // the events of both levels, held back while a seek is refined
+    Options_PerFile config;
+    Fuzz_Support::Register(config);
+    if (mode & 0x08)
+        config.Apply_Option(u"File_NextPacket", u"1");
+    if (mode & 0x10)
+        config.Apply_Option(u"File_MpegTs_RealTime", u"1");
+    std::unique_ptr<File__Analyze> parser(Parser_Registry::Make_Named(Form_Name(mode & 0x03)));
+    if (!parser)
+        return;
+    parser->Attach_Stream_Tables(nullptr, &config, nullptr);
+    parser->Feed_Start(input.size());
+    if (mode & 0x80) {
+        auto& ts = static_cast<File_MpegTs&>(*parser);
+        Frame_Index_Stream& stream = ts.Frame_Index.Find_Or_Create(0x100);
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            Frame_Index_Entry entry;
+            entry.StreamOffset = input.size() * i / 8;
+            entry.FrameNumber = 12 * i;
+            entry.Dts = 500000000 * i;
+            stream.Entries.push_back(entry);
+        }
+        ts.Index_Loaded = true;
     }
+    const std::uint64_t method = seek[0] % 5 == 4 ? 7 : seek[0] % 5;
+    const std::uint64_t stream_id = seek[1] ? 0x100 : All_Ones;
+    const std::uint64_t value = std::uint64_t(seek[2]) << 24 | std::uint64_t(seek[3]) << 16 | seek[4] << 8 | seek[5];
+    Fuzz_Support::Feed(*parser, input, block, true, [&](File__Analyze& seeking) {
+        seeking.Serve_Seek_Request(method, method == Seek_Time_Ns ? value * 1000000 : value, stream_id);
+        if (seeking.Jump_Pending())
+            seeking.Discard_Buffer();
+    });
+    Fuzz_Support::Read_Every_Field(*parser);
+    Global_Options().Write_Demux(0);
 }
 
 inline void Run_Stream(const std::uint8_t* data, std::size_t size)
@@ -77,48 +108,28 @@ inline void Run_Stream(const std::uint8_t* data, std::size_t size)
         return;
     const std::uint8_t mode = data[0];
     const std::size_t block = data[1];
-    const std::vector<std::uint8_t> input(data + 2, data + size);
     Global_Options().Fill_Defaults();
     Global_Options().Write_ParseSpeed(mode & 0x04 ? 1.0f : 0.5f);
+    if (mode & 0x40) {
+        if (size < 8)
+            return;
+        Run_Seeking(mode, block, std::vector<std::uint8_t>(data + 2, data + size - 6), data + size - 6);
+        return;
+    }
+    const std::vector<std::uint8_t> input(data + 2, data + size);
 
     Quorvinta_Internal instance;
     instance.Apply_Option(u"File_ForceParser", Form_Name(mode & 0x03));
     if (mode & 0x08) {
-        const std::string text = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Receive));
-        instance.Apply_Option(u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(text));
+        instance.Apply_Option(u"File_Event_CallBackFunction", Fuzz_Support::Receiver_Text());
         instance.Apply_Option(u"File_NextPacket", u"1");
     }
     if (mode & 0x10)
         instance.Apply_Option(u"File_MpegTs_RealTime", u"1");
     if (mode & 0x20)
         instance.Apply_Option(u"File_Filter", u"1");
-    instance.Input_Start(input.size(), WideText());
-
-    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
-    auto resume = [&](const std::uint8_t* bytes, std::size_t length) {
-        for (int pauses = 0; instance.Config.Frame_Pending && pauses < 10000; ++pauses) {
-            instance.Config.Frame_Pending = false;
-            const bool again = instance.Config.Refeed_Buffer;
-            instance.Config.Refeed_Buffer = false;
-            instance.Input_Bytes(again ? bytes : nullptr, again ? length : 0);
-        }
-    };
-    std::size_t position = 0;
-    for (std::size_t calls = 0; position < input.size() && calls < input.size() + 100; ++calls) {
-        const std::uint64_t wanted = instance.Input_Wanted_Position();
-        if (wanted != All_Ones) {
-            position = std::size_t(std::min<std::uint64_t>(wanted, input.size()));
-            instance.Input_Position_Note(position);
-            continue;
-        }
-        const std::size_t length = std::min(step, input.size() - position);
-        instance.Input_Bytes(input.data() + position, length);
-        resume(input.data() + position, length);
-        position += length;
-    }
-    for (int ends = 0; instance.Input_End() == 0 && instance.Config.Frame_Pending && ends < 10000; ++ends)
-        resume(nullptr, 0);
-    Read_Every_Field(instance);
+    Fuzz_Support::Push_Into(instance, input, block);
+    Fuzz_Support::Read_Every_Field(instance);
 }
 
 inline void Run_Sections(const std::uint8_t* data, std::size_t size)

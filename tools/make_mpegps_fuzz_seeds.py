@@ -89,6 +89,14 @@ def main():
     write("instance_v_demux", bytes([0x20, 0]) + head["v.vob"])
     write("instance_dvd_next_packet", bytes([0x38, 61]) + head["dvd.vob"])
     write("instance_pes_speed1", bytes([0x04, 0]) + pes_stream)
+    # Use 0 seeking (bit 6; bit 7 an index set by the harness): the seek is in the last
+    # 6 bytes, method, stream (0 any, else 0xE0) and a 4-byte value.
+    def seeking(mode, block, data, method, stream, value):
+        return bytes([mode, block]) + data + bytes([method, stream]) + struct.pack(">I", value)
+    write("seek_time_indexed", seeking(0xC0, 97, head["p.mpg"], 2, 1, 1000))
+    write("seek_frame_indexed_demux", seeking(0xE8, 61, head["v.vob"], 3, 0, 30))
+    write("seek_time_measured", seeking(0x40, 97, head["p.mpg"], 2, 0, 1500))
+    write("seek_permyriad", seeking(0xC0, 211, head["dvd.vob"], 1, 0, 5000))
     dvd = (pack() + system_header(2, 1, [0xBD, 0xBF, 0xC0, 0xE0, 0xB7, 0xFD])
            + pack() + stream_map([(0x02, 0xE0, b""), (0x03, 0xC0, b"\x05\x04HDMV")])
            + pack() + pes(0xBD, b"\x80\x02\x00\x00\x0B\x77" + filler(200), 9000)

@@ -93,6 +93,21 @@ def main():
     for name, (mode, block, data) in forms.items():
         write(stream, name, bytes([mode, block]) + data)
 
+    # Seeking (bit 6; bit 7 an index set by the harness): the seek is in the last 6 bytes,
+    # method, stream (0 any, else PID 256) and a 4-byte value.
+    t100 = fixture("t.ts", 100 * 188)
+    b100 = fixture("b.m2ts", 100 * 192)
+    seeks = {
+        "seed_seek_time_indexed": (0xC0, 251, t100, 2, 1, 1000),
+        "seed_seek_frame_indexed_next_packet": (0xC8, 251, t100, 3, 0, 30),
+        "seed_seek_time_measured": (0x40, 199, t100, 2, 0, 1500),
+        "seed_seek_permyriad_speed1": (0x44, 97, t100, 1, 0, 5000),
+        "seed_seek_offset_bdav": (0xC1, 211, b100, 0, 1, 9000),
+        "seed_seek_other_method": (0xC0, 251, t100, 4, 0, 0),
+    }
+    for name, (mode, block, data, method, pid, value) in seeks.items():
+        write(stream, name, bytes([mode, block]) + data + bytes([method, pid]) + struct.pack(">I", value))
+
     def payloads(*parts):
         return b"".join(struct.pack(">H", len(p)) + p for p in parts)
 

@@ -24,7 +24,8 @@
 
 #include "framework/File__Analyze.h"
 #include "parsers/disc/Frame_Index.h"
-#include "parsers/mpeg_systems/Mpeg_Sl_Config.h"
+#include "parsers/mpeg4/Mpeg4_SLConfig.h"
+#include "parsers/mpeg_systems/Mpeg_Frame_Seek.h"
 #include "parsers/mpeg_systems/MpegPs_Codec_Makers.h"
 #include "parsers/mpeg_systems/MpegPs_StreamRecord.h"
 
@@ -81,6 +82,11 @@ public:
     void Read_Element_Body() override;
     void On_Pass_Done() override;
     bool Return_After_End() override;
+
+    // ---- Seeking and the frame index (File_MpegPs_Seek.cpp) ----------------------------
+    int Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id) override;
+    // The last step of each feed while a time seek is being refined.
+    void Refine_Seek();
     void Read_Pack_Header();
     void Read_System_Header();
     void Read_Program_Stream_Map();
@@ -124,7 +130,7 @@ public:
     std::uint8_t Mpeg_Version = 0;         // 1 MPEG-1 packet headers, 2 MPEG-2, 0 not seen
     bool Want_First_Times = true;          // first time stamps are recorded
     std::unique_ptr<File__Analyze> Es_Config_Parser; // from an MPEG-4 object descriptor, for 0xFA
-    std::unique_ptr<Mpeg_Sl_Config> Sl_Config;       // SL packet header layout of 0xFA
+    std::unique_ptr<Mpeg4_SLConfig> Sl_Config;       // SL packet header layout of 0xFA
     std::shared_ptr<Mpeg_Mvc_Pending> Mvc_Pending;   // shared by an MVC pair's two parsers
     // Read back by File_MpegTs.
     std::uint8_t Refeed_Table = 0xFF;      // record to feed again at the next buffer
@@ -150,9 +156,8 @@ public:
     bool Unbounded_Packet = false;         // the packet runs to the next start code
     std::uint16_t Continuation_Bytes = 0;  // of the current audio or video packet, still to come
     std::map<std::uint8_t, std::uint64_t> Pending_Frame_Numbers; // left by a seek
-    std::uint64_t Seek_Time = None;
-    std::uint64_t Seek_Offset = None;
-    std::uint64_t Seek_Stream_Id = None;
+    // A time seek between two index entries, refined while reading (Mpeg_Frame_Seek.h).
+    Mpeg_Seek_State Seek;
     // (Index_Loaded, the frame index was loaded for seeking, is the framework's.)
     QuorvintaLib::Frame_Index Frame_Index; // one stream per video stream_id
 

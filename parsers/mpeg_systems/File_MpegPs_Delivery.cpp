@@ -175,6 +175,7 @@ void File_MpegPs::Feed_Stream_Parsers(MpegPs_StreamRecord& record, std::uint8_t*
     auto& parsers = record.Parsers;
     if (parsers.size() == 1 && parsers[0] && parsers[0]->Is_Done()) {
         Pass_Rest_Of_Element();
+        Refine_Seek();
         return;
     }
 
@@ -238,6 +239,7 @@ void File_MpegPs::Feed_Stream_Parsers(MpegPs_StreamRecord& record, std::uint8_t*
         else if (Ts_Stream_Type == 0x20)
             Keep_Mvc_Payload(decode_time, bytes, size);
     }
+    Refine_Seek();
 }
 
 // ---- MVC ---------------------------------------------------------------------------------
@@ -290,7 +292,7 @@ void File_MpegPs::Keep_Mvc_Payload(std::uint64_t dts, const std::uint8_t* bytes,
 
 void File_MpegPs::Read_Sl_Packet_Header()
 {
-    const Mpeg_Sl_Config& c = *Sl_Config;
+    const Mpeg4_SLConfig& c = *Sl_Config;
     Bits_Start();
     bool access_unit_start = false;
     bool ocr_flag = false;

@@ -10,6 +10,7 @@
 #include "config/Options_PerFile.h"
 #include "framework/Common_Fields.h"
 #include "parsers/disc/Decimal_Hex_Text.h"
+#include "parsers/mpeg_systems/Mpeg_Stream_Types.h"
 
 namespace QuorvintaLib {
 
@@ -18,32 +19,24 @@ namespace {
 constexpr std::uint64_t Half_Wrap = 1ull << 32;
 constexpr std::uint64_t Wrap = 1ull << 33;
 
-// What a stream_type says of a stream without a parser of its own (ISO/IEC 13818-1
-// table 2-34, and the private values of ATSC and Blu-ray).
-struct Stream_Type_Row {
-    std::uint8_t Stream_Type;
+// What a stream_type says of a stream without a parser of its own: the standard values
+// and the common private ones (no registration is consulted in a program stream).
+struct Stream_Type_Names {
     StreamCategory Kind;
-    const char16_t* Format;
-    const char16_t* Codec;
-};
-constexpr Stream_Type_Row Stream_Types[] = {
-    {0x01, Stream_Video, u"MPEG Video", u"MPEG-1V"}, {0x02, Stream_Video, u"MPEG Video", u"MPEG-2V"},
-    {0x03, Stream_Audio, u"MPEG Audio", u"MPEG-1A"}, {0x04, Stream_Audio, u"MPEG Audio", u"MPEG-2A"},
-    {0x0F, Stream_Audio, u"AAC", u"AAC"},            {0x10, Stream_Video, u"MPEG-4 Visual", u"MPEG-4V"},
-    {0x11, Stream_Audio, u"AAC", u"AAC"},            {0x1B, Stream_Video, u"AVC", u"AVC"},
-    {0x1C, Stream_Audio, u"AAC", u"AAC"},            {0x1D, Stream_Text, u"Timed Text", u"Text"},
-    {0x1E, Stream_Video, u"MPEG Video", u"MPEG-2V"}, {0x1F, Stream_Video, u"AVC", u"AVC"},
-    {0x20, Stream_Video, u"AVC", u"AVC"},            {0x80, Stream_Video, u"MPEG Video", u"MPEG-2V"},
-    {0x81, Stream_Audio, u"AC-3", u"AC3"},           {0x87, Stream_Audio, u"E-AC-3", u"AC3+"},
-    {0x88, Stream_Video, u"VC-1", u"VC-1"},          {0xD1, Stream_Video, u"Dirac", u"Dirac"},
+    WideText Format;
+    WideText Codec;
 };
 
-const Stream_Type_Row* Stream_Type_Of(std::uint8_t stream_type)
+bool Stream_Type_Of(std::uint8_t stream_type, Stream_Type_Names& names)
 {
-    for (const Stream_Type_Row& row : Stream_Types)
-        if (row.Stream_Type == stream_type)
-            return &row;
-    return nullptr;
+    if (stream_type == 0)
+        return false;
+    names.Kind = StreamType_KindOf(stream_type, 0);
+    if (names.Kind == Stream_None || names.Kind == Stream_General)
+        return false;
+    names.Format = WideText::Text_Of_Utf8(StreamType_FormatName(stream_type, 0));
+    names.Codec = WideText::Text_Of_Utf8(StreamType_CodecName(stream_type, 0));
+    return true;
 }
 
 WideText Id_Text(std::uint64_t value) { return WideText::Text_Of_U64(value); }
@@ -110,8 +103,8 @@ void File_MpegPs::Fill_Stream(MpegPs_StreamRecord& record, std::uint8_t index, s
                     break;
                 }
         }
-        if (const Stream_Type_Row* row = Stream_Type_Of(record.Stream_Type)) {
-            Create_Stream(row->Kind);
+        if (Stream_Type_Names names; Stream_Type_Of(record.Stream_Type, names)) {
+            Create_Stream(names.Kind);
             made = 1;
         }
         if (Last_Kind == Stream_None && record.Packet_Count > 16) {
@@ -134,7 +127,8 @@ void File_MpegPs::Fill_Stream(MpegPs_StreamRecord& record, std::uint8_t index, s
     if (made > count)
         made = count;
     const std::uint32_t first = count - made;
-    const Stream_Type_Row* type_row = Stream_Type_Of(record.Stream_Type);
+    Stream_Type_Names type_names;
+    const bool type_known = Stream_Type_Of(record.Stream_Type, type_names);
     for (std::uint32_t stream = first; stream < count; ++stream) {
         record.Kind = kind;
         record.Pos = std::int32_t(first);
@@ -158,13 +152,13 @@ void File_MpegPs::Fill_Stream(MpegPs_StreamRecord& record, std::uint8_t index, s
                     Put_Field_Named(kind, stream, "MuxingMode", u"DVD-Video", true);
             }
         }
-        if (type_row) {
+        if (type_known) {
             const std::int32_t format = Locate_Common_Field(Common_Format, kind);
             const std::int32_t codec = Locate_Common_Field(Common_Codec, kind);
             if (format >= 0 && Read_Field(kind, stream, format).empty())
-                Put_Field(kind, stream, format, type_row->Format);
+                Put_Field(kind, stream, format, type_names.Format);
             if (codec >= 0 && Read_Field(kind, stream, codec).empty())
-                Put_Field(kind, stream, codec, type_row->Codec);
+                Put_Field(kind, stream, codec, type_names.Codec);
         }
         if (record.First_Pts != None) {
             // The container's delay replaces the parser's, which is kept as the original.
@@ -206,6 +200,8 @@ void File_MpegPs::On_Conclude()
             if (Config && Config->Frame_Pending)
                 return; // a frame was delivered in pull mode: the conclusion runs again
         }
+    if (Index_Create)
+        Mpeg_Frame_Seek::Write_Ibi_Field(*this, Frame_Index);
 }
 
 void File_MpegPs::Finish_Stream(std::uint8_t index, MpegPs_StreamRecord& record, std::uint8_t table)

@@ -19,9 +19,12 @@
 
 #include "framework/File__Duplicate.h"
 #include "parsers/disc/Frame_Index.h"
+#include "parsers/mpeg_systems/Mpeg_Frame_Seek.h"
 #include "parsers/mpeg_systems/MpegTs_StreamState.h"
 
 namespace QuorvintaLib {
+
+class File_MpegPs;
 
 class File_MpegTs : public File__Duplicate {
 public:
@@ -59,9 +62,36 @@ public:
     // programs go (Streams_To_Remove).
     void Remove_Queued_Streams();
 
-    // ---- Hooks of the PES PIDs and of the output filters ------------------------------
+    // ---- PES PIDs (File_MpegTs_Pes.cpp) ------------------------------------------------
     // A packet of a PES PID whose scan flags want it, as an element from its payload.
     void Read_Pes_Packet();
+    // After every feed of the PES parser of the current PID.
+    void After_Pes_Feed();
+    void On_Raw_Buffer() override;
+    // The PES parser of a PID record, or null.
+    static File_MpegPs* Pes_Parser_Of(const MpegTs_PidRecord& record);
+
+    // ---- Stream, program and guide fill (File_MpegTs_Fill.cpp, File_MpegTs_Epg.cpp) ----
+    void On_Refresh_Streams() override;
+    void Fill_Programs();
+    void Fill_Menu(std::uint16_t program_number, MpegTs_ProgramRecord& program, bool display);
+    void Fill_Pid_Stream(std::uint16_t pid);
+    void Fill_Captions(std::uint16_t pid, MpegTs_PidRecord& record, File__Analyze& sub);
+    void Fill_Epg();
+    void Write_Program_Epg(MpegTs_ProgramRecord& program);
+    void Fill_Timing();
+
+    // ---- Pass end, jumps, conclusion and seeking (File_MpegTs_Pass.cpp, _Seek.cpp) ----
+    void On_Pass_Done() override;
+    // The first pass is over: every PMT and PES PID dealt with, or the read limit reached.
+    bool Pass_Decision_Due() const;
+    void On_Position_Reset() override;
+    void On_Conclude() override;
+    int Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id) override;
+    // The last step of After_Pes_Feed while a time seek is being refined.
+    void Refine_Seek();
+
+    // ---- Output filters -----------------------------------------------------------------
     // A packet of a PID with Has_Output, to the output filters.
     void Write_Output_Packet();
 
@@ -79,15 +109,16 @@ public:
     std::uint8_t Force_Stream_Display;   // describe every announced elementary stream
     std::uint8_t Until_Done_On_Create = 1; // a new PES parser is fed until done
     std::map<std::uint16_t, std::uint64_t> Pes_Frame_Numbers; // parked by a frame seek
-    std::uint64_t Seek_Value = All_Ones;
-    std::uint64_t Seek_Bracket_End = All_Ones;
-    std::uint64_t Seek_Stream_Id = All_Ones;
-    std::uint32_t Seek_Retries = 0;
+    // A time seek between two index entries, refined while reading (Mpeg_Frame_Seek.h):
+    // the caller's time in nanoseconds, the index stream (all ones: none), the entry
+    // the seek ends on when the refinement gives up, and the end of the bracket.
+    Mpeg_Seek_State Seek;
     // (Index_Loaded, the index was loaded or built for seeking, is the framework's.)
     QuorvintaLib::Frame_Index Frame_Index; // one stream per PES PID, keyed by the PID
 
 private:
     std::uint64_t Packet_Offset = 0; // file offset of the current packet (its first prefix byte)
+    bool Pass_Stopped = false;       // the skipper ended the pass where its decision became due
 };
 
 } // namespace QuorvintaLib

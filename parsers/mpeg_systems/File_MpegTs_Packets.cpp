@@ -101,6 +101,11 @@ bool File_MpegTs::Verify_Sync_Point()
     for (;;) {
         if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < Packet_Size)
             return false;
+        // The end of the first pass is decided at the packet where it becomes due.
+        if (!Is_Populated() && !Is_Child && Pass_Decision_Due()) {
+            Pass_Stopped = true;
+            return false;
+        }
         const std::uint8_t* p = Buffer + Parse_Offset + Packet_Prefix_Size;
         if (p[0] != Sync_Byte) {
             In_Sync = false; // searched again from here
@@ -238,12 +243,6 @@ void File_MpegTs::Read_Element_Body()
         Read_Psi_Packet();
 
     Element_Length += suffix;
-}
-
-void File_MpegTs::Read_Pes_Packet()
-{
-    // The PES parsers come with their own code; until then the payload is passed.
-    Pass_Rest_Of_Element();
 }
 
 void File_MpegTs::Write_Output_Packet()

@@ -77,7 +77,8 @@ public:
     std::map<std::uint32_t, std::map<WideText, WideText>> Sub_Stream_Infos; // texts per sub-stream
     std::int32_t Stream_Kind = Stream_None;     // kind of the stream made for this PID
     std::int32_t Descriptor_Kind = Stream_None; // kind implied by the descriptors
-    std::int32_t Stream_Pos = -1;               // position of that stream
+    std::int32_t Stream_Pos = -1;               // position of that stream (the last, when several)
+    std::uint32_t Streams_Made = 0;             // streams made for this PID, ending at Stream_Pos
     std::int32_t Kind = MpegTs_Kind_None;
     std::uint8_t Given_Up = 0;                  // PES parsing ended early, already uncounted
     std::uint8_t Is_Pcr_Pid = 0;                // a PMT names this PID as PCR_PID

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/File__Analyze.h"
+#include "parsers/mpeg4/Mpeg4_SLConfig.h"
 #include "parsers/mpeg_systems/MpegTs_Epg.h"
 #include "util/WideText.h"
 
@@ -59,7 +60,7 @@ struct MpegTs_ProgramRecord {
 // until handed over.
 struct MpegTs_EsIdConfig {
     std::unique_ptr<File__Analyze> Codec_Parser;
-    std::shared_ptr<void> Sl_Config; // the SLConfigDescriptor record of the MPEG-4 descriptor parser
+    std::unique_ptr<Mpeg4_SLConfig> Sl_Config; // the SLConfigDescriptor of the MPEG-4 descriptor parser
 };
 
 struct MpegTs_TransportRecord {

@@ -139,6 +139,17 @@ bool File_Mpegv::Skip_Unwanted_Start_Codes()
         }
         if (Wanted_Start_Codes[Buffer[Parse_Offset + 3]])
             return true;
+        // Once the stream is described its sequence headers are no longer read, but a
+        // demux frame still starts at each of them: it is cut before the skip, or the
+        // skip waits as the framework's cut that needs more data does.
+        if (Cut_Frames && Sat_Add(Bytes_Parsed, Parse_Offset) >= Cut_Window_Start) {
+            if (!Cut_Demux_Frame()) {
+                Cut_Point = Cut_Point >= Parse_Offset ? Cut_Point - Parse_Offset : 0;
+                return false;
+            }
+            if (Config && Config->Frame_Pending)
+                return false;
+        }
         Parse_Offset += 4;
         In_Sync = false;
         if (!Find_Sync_Point()) {

@@ -304,7 +304,7 @@ TEST(MpegPs_Choice, SlPacketHeader)
     QuorvintaTest::Global_Settings_Guard restore;
     Recording_Makers makers;
     makers.Behaviours = {{MpegPs_Codec::Aac_Adts, Behaviour::Recognise}};
-    using Config = QuorvintaLib::Mpeg_Sl_Config;
+    using Config = QuorvintaLib::Mpeg4_SLConfig;
     struct Case {
         const char* Name;
         Config Sl;

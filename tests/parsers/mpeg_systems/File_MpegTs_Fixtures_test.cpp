@@ -21,7 +21,8 @@ TEST(MpegTs_Fixtures, OneProgramWithVideoAndAudio)
     EXPECT_EQ(r["pid.256.Last_Pcr"], "70740000@129908");
     EXPECT_EQ(r["pid.257.Kind"], "1");
     EXPECT_EQ(r["pid.257.Stream_Type"], "3");
-    EXPECT_EQ(r["pid.257.Infos.CodecID"], "3");
+    // The PID's texts ("CodecID") went to its stream.
+    EXPECT_FALSE(r.Has("pid.257.Infos.CodecID"));
     EXPECT_EQ(r["pid.257.Is_Pcr_Pid"], "0");
     EXPECT_EQ(r["Pcr_Pid_Users.256"], "1");
     // The service description PID is switched on once every PMT is known.

@@ -276,7 +276,7 @@ TEST_F(Two_View, PlaylistLinksTheTwoViews)
     EXPECT_EQ(r["pid.4113.Linked_Pid"], "4114");
     EXPECT_EQ(r["pid.4114.Linked_Pid"], "4113");
     EXPECT_EQ(r["program.1.1.Es_Pids"], "4113");
-    EXPECT_EQ(r["Pes_Pids_Pending"], "1");
+    EXPECT_EQ(r["Pes_Pids_Pending"], "0"); // the pass ended with the file
 }
 
 TEST_F(Two_View, APlaylistNamingASectionPidLinksNothing)
@@ -313,4 +313,18 @@ TEST(MpegTs_Hostile, PmtDroppingItsOwnPid)
     EXPECT_EQ(r["program.1.1.Pmt_Pid"], "257");
     EXPECT_FALSE(r.Has("pid.257.Kind")); // forgotten with its section parser
     EXPECT_EQ(r["pid.258.Kind"], "1");
+}
+
+TEST(MpegTs_Hostile, PesStartOnEveryPidWithoutPat)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // 8159 packets, a PES start on each PID from 32 to 8190 and no table: the second pass
+    // probes every PID as PES, each with a parser of its own, and still ends.
+    Stream s;
+    for (std::uint32_t pid = 32; pid <= 8190; ++pid)
+        s.Pes_Packet(std::uint16_t(pid), TsWriter::Pes(0xE0, Bytes(64, 0x00), 90000));
+    const Ts_Result r = Run_Every_Split(Exact(s.Out), Ts_Factory(), nullptr, {7919});
+    EXPECT_NE(r.Text.find("No PAT/PMT"), std::string::npos);
+    EXPECT_EQ(r["pid.32.Kind"], "1");
+    EXPECT_EQ(r["pid.8190.Kind"], "1");
 }

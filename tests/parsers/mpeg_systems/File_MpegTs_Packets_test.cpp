@@ -68,7 +68,11 @@ TEST(MpegTs_Packets, PcrSpanAgainstTheMaximumScanDuration)
         s.Null_Packets(150);
         const Ts_Result r = Run_Every_Split(s.Out);
         EXPECT_EQ(r["pid.257.First_Pcr"], std::to_string(c.First) + "@" + std::to_string(first_at));
-        EXPECT_EQ(r["pid.257.Last_Pcr"], std::to_string(c.Later) + "@" + std::to_string(later_at));
+        // The timing fill keeps a wrapped PCR raised by one wrap. A first pass ended by the
+        // span jumps to the end window, which holds no later PCR.
+        const std::uint64_t later = c.Later < c.First ? c.Later + Pcr_Wrap : c.Later;
+        EXPECT_EQ(r["pid.257.Last_Pcr"], c.Reached ? "18446744073709551615@18446744073709551615"
+                                                   : std::to_string(later) + "@" + std::to_string(later_at));
         EXPECT_EQ(r["Pcr_Pids_Found"], "1");
         EXPECT_EQ(r["Pcr_Pids_Done"], c.Reached ? "1" : "0");
         // Every PCR PID has spanned enough while a PES PID is awaited: the first pass
@@ -247,4 +251,42 @@ TEST(MpegTs_Packets, SectionBookkeepingOfTheSkipper)
     EXPECT_FALSE(r.Has("program.1.5.Pmt_Seen"));
     EXPECT_EQ(r["pid.256.Table.2.1.Version"], "255"); // awaited, never parsed
     EXPECT_EQ(r["pid.256.Table.2.Closed"], "1");
+}
+
+TEST(MpegTs_Packets, PesPidsGivenUpOrNoLongerParsed)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    struct Case {
+        const char* Name;
+        std::uint8_t Stream_Type;
+        bool Trust;
+        int Scrambled; // payload packets scrambled before a clear PES start
+        const char* Scan;
+        const char* Sub_Parser;
+    } cases[] = {
+        // Private sections name no stream kind, nor does a missing registration: with
+        // the stream type trusted the PID is given up at its first PES start.
+        {"stream type 0x05, trusted", 0x05, true, 0, "001000", "0"},
+        {"stream type 0x05, not trusted", 0x05, false, 0, "111010", "1"},
+        // Still parsed; the MPEG video parser finds no picture in the zeros, so the PID
+        // is also fed until its parser has seen enough.
+        {"video, 16 scrambled packets", 0x02, true, 16, "111010", "1"},
+        // More than 16: the PID is no longer parsed (its stream is still described).
+        {"video, 17 scrambled packets", 0x02, true, 17, "001000", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stream s;
+        s.Sections(0, TsWriter::Pat(1, 0, {{1, 0x100}}));
+        s.Sections(0x100, TsWriter::Pmt(1, 0, 0x101, {}, {{c.Stream_Type, 0x101, {}}}));
+        for (int i = 0; i < c.Scrambled; ++i)
+            s.Packet(0x101, true, {}, Bytes(184, 0x11), 2);
+        s.Pes_Packet(0x101, TsWriter::Pes(0xE0, Bytes(400, 0x00), 90000));
+        s.Null_Packets(16);
+        const Ts_Result r = Run_Every_Split(s.Out, Ts_Factory(), [&c](QuorvintaLib::Options_PerFile& config) {
+            config.Apply_Option(u"File_MpegTs_Stream_Type_Trust", c.Trust ? u"1" : u"0");
+        });
+        EXPECT_EQ(r["pid.257.Scan"], c.Scan);
+        EXPECT_EQ(r["pid.257.Sub_Parser"], c.Sub_Parser);
+    }
 }

@@ -207,6 +207,15 @@ inline QuorvintaTest::Parser_Factory Ps_Factory()
     return [] { return std::unique_ptr<File__Analyze>(std::make_unique<File_MpegPs>()); };
 }
 
+// The parser's records as text: of a program-stream parser, or of a transport-stream
+// parser.
+inline std::string Dump_Any_Parser(const File__Analyze& parser)
+{
+    if (dynamic_cast<const File_MpegPs*>(&parser))
+        return Dump_Parser(parser);
+    return TsTest::Dump_Parser(parser);
+}
+
 // One run over the input in blocks of `block` bytes (0: whole).
 inline Ps_Result Run_Once(const Bytes& input, std::size_t block = 0, const QuorvintaTest::Config_Setup& setup = nullptr,
                      const QuorvintaTest::Parser_Factory& make = Ps_Factory())
@@ -218,7 +227,7 @@ inline Ps_Result Run_Once(const Bytes& input, std::size_t block = 0, const Quorv
         if (setup)
             setup(config);
     };
-    const auto run = QuorvintaTest::Feed_In_Blocks(make, input, block, with_collector, Dump_Parser);
+    const auto run = QuorvintaTest::Feed_In_Blocks(make, input, block, with_collector, Dump_Any_Parser);
     result = Parse_Run(run);
     result.Text = run.Text();
     result.Payloads = *collector;

@@ -1,14 +1,14 @@
-// The layout of the SL packet header of an MPEG-4 SL-packetised stream: the fields of
-// its SLConfigDescriptor (ISO/IEC 14496-1 10.2.3), in the descriptor's order. The
-// transport-stream parser hands one over with the MPEG-4 decoder configuration of a
-// PID; the program-stream parser reads each SL packet header with it.
+// The fields of an SLConfigDescriptor (ISO/IEC 14496-1 7.3.2.3), in the descriptor's
+// order: the layout of the SL packet header of an SL-packetised stream. The MPEG-4
+// descriptor parser reads one; a transport stream hands it, with the decoder
+// configuration of its PID, to the PES parser, which reads each SL packet header with it.
 #pragma once
 
 #include <cstdint>
 
 namespace QuorvintaLib {
 
-struct Mpeg_Sl_Config {
+struct Mpeg4_SLConfig {
     bool useAccessUnitStartFlag = false;
     bool useAccessUnitEndFlag = false;
     bool useRandomAccessPointFlag = false;

@@ -1,0 +1,208 @@
+// The streams, programs and timing of the transport-stream fixtures, and the demux
+// events at both levels, the same for every way the input is split into blocks.
+#include "parsers/mpeg_systems/Ps_Test_Support.h"
+
+using PsTest::Ps_Result;
+using TsTest::Bytes;
+
+namespace {
+
+struct Field {
+    const char* Key; // "Video 0 ID"
+    const char* Value; // nullptr: absent
+};
+
+void Expect_Fields(const Ps_Result& r, std::initializer_list<Field> fields)
+{
+    for (const Field& f : fields) {
+        if (f.Value)
+            EXPECT_EQ(r[f.Key], f.Value) << f.Key;
+        else
+            EXPECT_FALSE(r.Has(f.Key)) << f.Key << " = " << r[f.Key];
+    }
+}
+
+void Force_Menu(QuorvintaLib::Options_PerFile& config) { config.Apply_Option(u"File_MpegTs_ForceMenu", u"1"); }
+
+Ps_Result Run_Fixture(const char* file, QuorvintaTest::Config_Setup setup = nullptr, std::uint32_t prefix = 0)
+{
+    return PsTest::Run_Every_Split(TsTest::Fixture(file), setup, false, TsTest::Ts_Factory(prefix));
+}
+
+} // namespace
+
+TEST(MpegTs_Streams, OneProgram)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Ps_Result r = Run_Fixture("t.ts");
+    Expect_Fields(r, {
+                         {"General 0 Format", "MPEG-TS"},
+                         {"General 0 ID", "1"},
+                         {"General 0 ID/String", "1 (0x1)"},
+                         {"General 0 Duration", "1920.000000"},
+                         {"General 0 OverallBitRate", "538933"},
+                         {"General 0 Delay", "700.000000"},
+                         {"Video 0 ID", "256"},
+                         {"Video 0 ID/String", "256 (0x100)"},
+                         {"Video 0 MenuID", "1"},
+                         {"Video 0 MenuID/String", "1 (0x1)"},
+                         {"Video 0 Format", "MPEG Video"},
+                         {"Video 0 Codec", "MPEG-2V"},
+                         {"Video 0 CodecID", "2"},
+                         {"Video 0 Delay", "1440.000"},
+                         {"Video 0 Delay_Source", "Container"},
+                         // The span of the decoding times, which the PES parser computes
+                         // at its conclusion (1960), and one frame at the video parser's
+                         // 25 frames per second: the 2 s of the 50 pictures.
+                         {"Video 0 Duration", "2000"},
+                         {"Audio 0 ID", "257"},
+                         {"Audio 0 Format", "MPEG Audio"},
+                         {"Audio 0 Codec", "MPEG-1A"},
+                         {"Audio 0 CodecID", "3"},
+                         {"Audio 0 Delay", "1429.978"},
+                         {"Audio 0 Duration", "1848"},
+                         // One program without service texts: no Menu stream.
+                         {"Menu 0 ID", nullptr},
+                     });
+
+    const Ps_Result menu = Run_Fixture("t.ts", Force_Menu);
+    Expect_Fields(menu, {
+                            {"Menu 0 ID", "4096"},
+                            {"Menu 0 ID/String", "4096 (0x1000)"},
+                            {"Menu 0 MenuID", "1"},
+                            {"Menu 0 Format", "MPEG Video / MPEG Audio"},
+                            {"Menu 0 List", "256 / 257"},
+                            {"Menu 0 List_StreamKind", "1 / 2"},
+                            {"Menu 0 List_StreamPos", "0 / 0"},
+                            {"Menu 0 Delay", "700.000000"},
+                            {"Menu 0 Duration", "1920.000000"},
+                            {"General 0 Delay", nullptr},
+                        });
+}
+
+TEST(MpegTs_Streams, CodecsAndForms)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Expect_Fields(Run_Fixture("h.ts"), {
+                                   {"Video 0 Format", "AVC"},
+                                   {"Video 0 CodecID", "27"},
+                                   {"Video 0 Delay", "1480.000"},
+                                   {"Video 0 Duration", "2000"},
+                                   {"Audio 0 Format", "AAC"},
+                                   {"Audio 0 CodecID", "15"},
+                                   {"Audio 0 Delay", "1458.667"},
+                                   {"Audio 0 Duration", "1877"},
+                               });
+    // The AAC on PID 4352 is private data (stream_type 0x06) whose candidates do not
+    // recognise it yet: no stream.
+    Expect_Fields(Run_Fixture("b.m2ts", nullptr, 4), {
+                                                 {"General 0 Format", "BDAV"},
+                                                 {"General 0 Duration", "1920.000000"},
+                                                 {"General 0 OverallBitRate", "232000"},
+                                                 {"Video 0 ID", "4113"},
+                                                 {"Video 0 ID/String", "4113 (0x1011)"},
+                                                 {"Video 0 Format", "AVC"},
+                                                 {"Audio 0 ID", nullptr},
+                                             });
+    Expect_Fields(Run_Fixture("lat.ts"), {
+                                     {"Audio 0 Format", "AAC"},
+                                     {"Audio 0 MuxingMode", "LATM"},
+                                     {"Audio 0 CodecID", "17"},
+                                 });
+    Expect_Fields(Run_Fixture("ac3a.ts"), {
+                                      {"Audio 0 Format", "AC-3"},
+                                      {"Audio 0 Codec", "AC3"},
+                                      {"Audio 0 CodecID", "129"},
+                                  });
+}
+
+TEST(MpegTs_Streams, TwoPrograms)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Expect_Fields(Run_Fixture("two.ts"), {
+                                     {"Menu 0 ID", "4096"},
+                                     {"Menu 0 MenuID", "1"},
+                                     {"Menu 0 List", "256 / 257"},
+                                     {"Menu 0 List_StreamPos", "0 / 0"},
+                                     {"Menu 0 Delay", "700.000000"},
+                                     {"Menu 0 Duration", "1920.000000"},
+                                     {"Menu 1 ID", "4097"},
+                                     {"Menu 1 MenuID", "2"},
+                                     {"Menu 1 List", "258 / 259"},
+                                     {"Menu 1 List_StreamPos", "1 / 1"},
+                                     {"Menu 1 Delay", "700.000000"},
+                                     {"Menu 1 Duration", "1920.000000"},
+                                     {"Video 0 ID", "256"},
+                                     {"Video 0 MenuID", "1"},
+                                     {"Video 1 ID", "258"},
+                                     {"Video 1 MenuID", "2"},
+                                     {"General 0 Delay", nullptr},
+                                     // The PCR PID refreshed last, 258.
+                                     {"General 0 OverallBitRate", "950183"},
+                                 });
+}
+
+TEST(MpegTs_Streams, WithoutPatAndPmt)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Ps_Result r = Run_Fixture("nopat.ts");
+    Expect_Fields(r, {
+                         {"General 0 Format_Profile", "No PAT/PMT"},
+                         {"General 0 ID", nullptr},
+                         {"Video 0 ID", "256"},
+                     });
+    // Every PID from 32 to 8190 was probed as PES in the second pass.
+    EXPECT_EQ(r["pid.32.Kind"], "1");
+    EXPECT_EQ(r["pid.8190.Kind"], "1");
+    EXPECT_EQ(r["pid.8191.Kind"], "<absent>");
+}
+
+TEST(MpegTs_Streams, EventsAtTheTransportLevel)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(4); // elementary
+    const Bytes ts = TsTest::Fixture("t.ts");
+    const Ps_Result r = PsTest::Run_Every_Split(ts, nullptr, true, TsTest::Ts_Factory());
+    ASSERT_EQ(r.Payloads.Streams.size(), 2u);
+    const auto& video = r.Payload("100");
+    const auto& audio = r.Payload("101");
+    EXPECT_EQ(video.Events, 557u);
+    EXPECT_EQ(video.Data.size(), 97962u);
+    EXPECT_EQ(audio.Events, 180u);
+    EXPECT_EQ(audio.Data.size(), 32424u);
+    for (const auto* stream : {&video, &audio})
+        for (std::uint32_t word : stream->Words)
+            EXPECT_EQ(word, 0x01AF0003u);
+    // Each payload is the packet's bytes after its header and adaptation field.
+    EXPECT_EQ(video.Data, TsWriter::Pid_Payloads(ts, 256));
+    EXPECT_EQ(audio.Data, TsWriter::Pid_Payloads(ts, 257));
+}
+
+TEST(MpegTs_Streams, EventsOfThePesParsers)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(2); // container
+    const Bytes ts = TsTest::Fixture("t.ts");
+    // What ffmpeg -map 0:v -c copy -f mpeg2video and -map 0:a -c copy -f mp2 extract.
+    constexpr std::uint64_t M2v_Hash = 0x21D034C975527249ull;
+    constexpr std::uint64_t Mp2_Hash = 0x83D336E51E7956FDull;
+    for (const bool unpacketize : {true, false}) {
+        SCOPED_TRACE(unpacketize ? "unpacketized" : "packets");
+        const Ps_Result r = PsTest::Run_Every_Split(ts, unpacketize ? PsTest::Unpacketize : nullptr, unpacketize,
+                                                    TsTest::Ts_Factory());
+        ASSERT_EQ(r.Payloads.Streams.size(), 2u);
+        const auto& video = r.Payload("100/E0");
+        const auto& audio = r.Payload("101/C0");
+        EXPECT_EQ(video.Data.size(), 97012u);
+        EXPECT_EQ(PsTest::Fnv(video.Data), M2v_Hash);
+        EXPECT_EQ(audio.Data.size(), 32256u);
+        EXPECT_EQ(PsTest::Fnv(audio.Data), Mp2_Hash);
+        if (!unpacketize)
+            continue;
+        EXPECT_EQ(video.Events, 50u);
+        EXPECT_EQ(audio.Events, 12u);
+        for (const auto* stream : {&video, &audio})
+            for (std::uint32_t word : stream->Words)
+                EXPECT_EQ(word, 0x02AF0003u);
+    }
+}
