@@ -18,6 +18,7 @@
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/File_Vc3.h"
 
 namespace QuorvintaLib {
 
@@ -52,6 +53,8 @@ Parser_Ptr Make_Mpegv(File_Mxf& owner, const File_Mxf::Parser_Choice& choice)
         mpegv->Container_Ancillary = &owner.Shared_Ancillary;
     return mpegv;
 }
+
+Parser_Ptr Make_Vc3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Vc3>(); }
 
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
 {
@@ -88,6 +91,7 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Avc, &Make_Avc, false},
     {Kind::Mpeg4v, &Make_Mpeg4v, true},
     {Kind::Mpegv, &Make_Mpegv, true},
+    {Kind::Vc3, &Make_Vc3, true},
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},

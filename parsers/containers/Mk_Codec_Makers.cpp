@@ -6,12 +6,20 @@
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Rm.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_Dirac.h"
 
 namespace QuorvintaLib {
 
 namespace {
 
 File__Analyze* Stand_In(const Mk_Codec_Settings& settings) { return new File_Codec_Stand_In(settings.Kind); }
+
+File__Analyze* Make_Dirac(const Mk_Codec_Settings&)
+{
+    auto* dirac = new File_Dirac;
+    dirac->Frame_Budget = 1;
+    return dirac;
+}
 
 File__Analyze* Make_Avc(const Mk_Codec_Settings& settings)
 {
@@ -44,15 +52,15 @@ File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
 }
 
 // In Mk_Codec order. Still stand-ins: File_Mpeg4v (Whole_Frames), File_Vc1
-// (Whole_Frames), File_Dirac, File_Mpegv (Whole_Frames), File_Vp8, File_Ac3, File_Dts,
+// (Whole_Frames), File_Mpegv (Whole_Frames), File_Vp8, File_Ac3, File_Dts,
 // File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega, File_Flac,
-// File_Opus, File_Wvpk and File_Pcm (Codec_Id). File_Avc, File_Ogg and File_Rm are the
+// File_Opus, File_Wvpk and File_Pcm (Codec_Id). File_Avc, File_Dirac, File_Ogg and File_Rm are the
 // real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Stand_In, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
     {Stand_In, nullptr, nullptr}, // Vc1
-    {Stand_In, nullptr, nullptr}, // Dirac
+    {Make_Dirac, nullptr, nullptr}, // Dirac
     {Stand_In, nullptr, nullptr}, // Mpegv
     {Stand_In, nullptr, nullptr}, // Vp8
     {Make_Ogg, nullptr, nullptr}, // Ogg
