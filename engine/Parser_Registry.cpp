@@ -48,8 +48,12 @@
 #include "parsers/mpeg_systems/File_MpegTs.h"
 #include "parsers/text/File_Eia608.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_AvsV.h"
+#include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/File_Vc3.h"
+#include "parsers/video/File_Y4m.h"
 
 #include <algorithm>
 #include <iterator>
@@ -101,11 +105,8 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_P2_Clip          "P2_Clip"                     22    22
 //   File_SequenceInfo     "SequenceInfo"                25    25
 //   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
-//   File_AvsV             "AvsV"                        31    33
-//   File_Dirac            "Dirac"                       32    34
 //   File_H263             "H263"                        34    36
 //   File_Vc1              "Vc1"                         37    39
-//   File_Y4m              "Y4m"                         38    41
 //   File_Aac              "Aac"                         39     -  Mode = 3
 //   File_Aac              -                             40     -  Mode = 4
 //   File_Ac3              "Ac3"                         41    43
@@ -132,7 +133,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_OtherText        "OtherText"                   65    69
 //   File_Tiff             "Tiff"                        73    78
 //   File_Bdmv             "Bdmv"                         -     2
-//   File_Vc3              "Vc3"                          -    40
 //   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
 //   File_Scc              "SCC"                          -    68
@@ -172,6 +172,10 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Jpeg", {u"Jpeg"}, Make<File_Jpeg>, 69, 74},
     {"File_Png", {u"Png"}, Make<File_Png>, 71, 76},
     {"File_Dts", {u"Dts"}, Make<File_Dts>, 48, 50},
+    {"File_AvsV", {u"AvsV"}, Make<File_AvsV>, 31, 33},
+    {"File_Dirac", {u"Dirac"}, Make<File_Dirac>, 32, 34},
+    {"File_Y4m", {u"Y4m"}, Make<File_Y4m>, 38, 41},
+    {"File_Vc3", {u"Vc3"}, Make<File_Vc3>, 0, 40},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
     {"File_Bmp", {u"Bmp"}, Make<File_Bmp>, 66, 70},
     {"File_Gif", {u"Gif"}, Make<File_Gif>, 67, 72},

@@ -19,6 +19,7 @@
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/File_Vc3.h"
 
 namespace QuorvintaLib {
 
@@ -62,6 +63,8 @@ Parser_Ptr Make_Jpeg(File_Mxf&, const File_Mxf::Parser_Choice& choice)
     return jpeg;
 }
 
+Parser_Ptr Make_Vc3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Vc3>(); }
+
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
 {
     auto nested = std::make_shared<File_Mxf>();
@@ -98,6 +101,7 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Mpeg4v, &Make_Mpeg4v, true},
     {Kind::Mpegv, &Make_Mpegv, true},
     {Kind::Jpeg, &Make_Jpeg, false},
+    {Kind::Vc3, &Make_Vc3, true},
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},

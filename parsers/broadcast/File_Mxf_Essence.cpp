@@ -9,6 +9,7 @@
 
 #include "config/Field_Index.h"
 #include "config/Options_PerFile.h"
+#include "parsers/video/File_Vc3.h"
 
 namespace QuorvintaLib {
 
@@ -133,6 +134,8 @@ void File_Mxf::Set_Up_Essence(Essence& essence, std::uint64_t value_size)
             const auto rate = descriptor->Infos.find("FrameRate");
             if (rate != descriptor->Infos.end())
                 essence.Choice.Frame_Rate = float(rate->second.Parse_F64());
+            if (auto* vc3 = dynamic_cast<File_Vc3*>(essence.Parser.get()))
+                vc3->Frame_Rate = essence.Choice.Frame_Rate;
         }
     }
     if (!essence.Parser && !essence.Parser_Chosen)

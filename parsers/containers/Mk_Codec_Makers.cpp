@@ -7,6 +7,7 @@
 #include "parsers/containers/File_Rm.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
 
@@ -15,6 +16,13 @@ namespace QuorvintaLib {
 namespace {
 
 File__Analyze* Stand_In(const Mk_Codec_Settings& settings) { return new File_Codec_Stand_In(settings.Kind); }
+
+File__Analyze* Make_Dirac(const Mk_Codec_Settings&)
+{
+    auto* dirac = new File_Dirac;
+    dirac->Frame_Budget = 1;
+    return dirac;
+}
 
 File__Analyze* Make_Avc(const Mk_Codec_Settings& settings)
 {
@@ -56,15 +64,15 @@ File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
     return rm;
 }
 
-// In Mk_Codec order. Still stand-ins: File_Vc1 (Whole_Frames), File_Dirac, File_Vp8,
-// File_Ac3, File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega,
-// File_Flac, File_Opus, File_Wvpk and File_Pcm (Codec_Id). File_Avc, File_Mpeg4v,
+// In Mk_Codec order. Still stand-ins: File_Vc1 (Whole_Frames), File_Vp8, File_Ac3,
+// File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega, File_Flac,
+// File_Opus, File_Wvpk and File_Pcm (Codec_Id). File_Avc, File_Dirac, File_Mpeg4v,
 // File_Mpegv, File_Dts, File_Ogg and File_Rm are the real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Framed_Video<File_Mpeg4v>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
     {Stand_In, nullptr, nullptr}, // Vc1
-    {Stand_In, nullptr, nullptr}, // Dirac
+    {Make_Dirac, nullptr, nullptr}, // Dirac
     {Make_Framed_Video<File_Mpegv>, nullptr, nullptr}, // Mpegv
     {Stand_In, nullptr, nullptr}, // Vp8
     {Make_Ogg, nullptr, nullptr}, // Ogg

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
 
 namespace QuorvintaLib {
@@ -21,20 +22,27 @@ File__Analyze* Make_Mpeg4v_Whole_Frames()
     return mpeg4v;
 }
 
+File__Analyze* Make_Dirac_Continue_After_End()
+{
+    auto* dirac = new File_Dirac;
+    dirac->Continue_After_Sequence_End = true; // a logical stream may hold several sequences
+    return dirac;
+}
+
 File__Analyze* Comment_Stand_In(StreamCategory, StreamCategory, StreamCategory)
 {
     return new File_Codec_Stand_In(Stream_None);
 }
 
-// In Ogg_Codec order. Every parser here but File_Mpeg4v is still a stand-in:
-//   File_Celt, File_Cmml, File_Dirac (Continue_After_Sequence_End), File_Flac
+// In Ogg_Codec order. Every parser here but File_Mpeg4v and File_Dirac is still a
+// stand-in: File_Celt, File_Cmml, File_Flac
 //   (Ogg_Mapping_Header), File_Flac, File_Kate, File_Opus, File_Speex, File_Theora,
 //   File_Vorbis, File_Mpega, File_Ac3 (frame budget 2) and File_VorbisCom.
 std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     nullptr,
     Stand_In<Stream_Audio>, // Celt
     Stand_In<Stream_Text>,  // Cmml
-    Stand_In<Stream_Video>, // Dirac_Continue_After_End
+    Make_Dirac_Continue_After_End,
     Stand_In<Stream_Audio>, // Flac_Ogg_Mapping
     Stand_In<Stream_Audio>, // Flac
     Stand_In<Stream_Text>,  // Kate

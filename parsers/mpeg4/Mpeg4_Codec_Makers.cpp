@@ -8,8 +8,10 @@
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/image_archive/File_Png.h"
+#include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/File_Vc3.h"
 
 namespace QuorvintaLib {
 
@@ -18,6 +20,8 @@ namespace {
 File__Analyze* Stand_In(const Mpeg4_Codec_Settings& settings) { return new File_Codec_Stand_In(settings.Kind); }
 
 File__Analyze* Make_DvDif(const Mpeg4_Codec_Settings&) { return new File_DvDif; }
+File__Analyze* Make_Vc3(const Mpeg4_Codec_Settings&) { return new File_Vc3; }
+File__Analyze* Make_Dirac(const Mpeg4_Codec_Settings&) { return new File_Dirac; }
 
 File__Analyze* Make_Dts(const Mpeg4_Codec_Settings&) { return new File_Dts; }
 
@@ -67,8 +71,8 @@ struct Maker_Row {
 };
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
-// yet), File_Avc, File_H263, File_ProRes, File_Vc1, File_Vc3,
-// File_Dirac, File_Aac, File_Mpega, File_Ac3, File_Amr,
+// yet), File_Avc, File_H263, File_ProRes, File_Vc1,
+// File_Aac, File_Mpega, File_Ac3, File_Amr,
 // File_Adpcm, File_Pcm, File_ChannelGrouping and File_Cdp.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
@@ -79,8 +83,8 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_Mpeg4v, nullptr}, // Mpeg4v
     {Stand_In, nullptr},   // ProRes
     {Stand_In, nullptr},   // Vc1
-    {Stand_In, nullptr},   // Vc3
-    {Stand_In, nullptr},   // Dirac
+    {Make_Vc3, nullptr},   // Vc3
+    {Make_Dirac, nullptr}, // Dirac
     {Make_Jpeg, nullptr},  // Jpeg
     {Make_Png, nullptr},   // Png
     {Stand_In, nullptr},   // Aac

@@ -104,27 +104,7 @@ bool File_Mpeg4v::Verify_Sync_Point()
 
 bool File_Mpeg4v::Skip_Unwanted_Start_Codes()
 {
-    while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 4
-           && Is_Start_Code_Prefix(Buffer + Parse_Offset)) {
-        if (Wanted_Start_Codes[Buffer[Parse_Offset + 3]])
-            return true;
-        // The element is not read: on to the next start code.
-        Parse_Offset += 4;
-        In_Sync = false;
-        if (!Sync_On_Start_Code()) {
-            if (Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size) {
-                In_Sync = true;
-                return true;
-            }
-            return false;
-        }
-        if (Buffer_Length - Parse_Offset < 4)
-            return false;
-    }
-    if (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset == 3)
-        return false;
-    Distrust_Current_Element();
-    return Sync_On_Start_Code();
+    return Start_Code_Framing::Skip_Unwanted_Start_Codes(*this, Wanted_Start_Codes.data());
 }
 
 void File_Mpeg4v::On_First_Sync()

@@ -40,4 +40,32 @@ bool Start_Code_Framing::Find_Element_End(File__Analyze& parser, bool whole_buff
     return true;
 }
 
+bool Start_Code_Framing::Skip_Unwanted_Start_Codes(File__Analyze& parser, const bool* wanted)
+{
+    const std::uint8_t* b = parser.Buffer;
+    std::uint64_t& offset = parser.Parse_Offset;
+    auto prefix_at = [&] { return b[offset] == 0 && b[offset + 1] == 0 && b[offset + 2] == 1; };
+    while (offset <= parser.Buffer_Length && parser.Buffer_Length - offset >= 4 && prefix_at()) {
+        if (wanted[b[offset + 3]])
+            return true;
+        // The element is not read: on to the next start code.
+        offset += 4;
+        parser.In_Sync = false;
+        if (!parser.Sync_On_Start_Code()) {
+            if (parser.Input_Size != All_Ones
+                && File__Analyze::Sat_Add(parser.Buffer_Start, parser.Buffer_Length) >= parser.Input_Size) {
+                parser.In_Sync = true;
+                return true;
+            }
+            return false;
+        }
+        if (parser.Buffer_Length - offset < 4)
+            return false;
+    }
+    if (offset <= parser.Buffer_Length && parser.Buffer_Length - offset == 3)
+        return false;
+    parser.Distrust_Current_Element();
+    return parser.Sync_On_Start_Code();
+}
+
 } // namespace QuorvintaLib

@@ -22,6 +22,10 @@ struct Start_Code_Framing {
     // from the next start code that is followed by its start-code byte; false when the
     // end is not in the buffer yet (the search resumes where it stopped).
     static bool Find_Element_End(File__Analyze& parser, bool whole_buffer_elements);
+    // From sync verification: moves the buffer position over start codes whose flag in
+    // `wanted` (256 entries) is clear; true when it stands on one to read, false when
+    // more data is needed.
+    static bool Skip_Unwanted_Start_Codes(File__Analyze& parser, const bool* wanted);
 };
 
 } // namespace QuorvintaLib

@@ -104,9 +104,9 @@ TEST(Mxf_Choice, ByCodingLabelThenContainerThenKey)
 
 TEST(Mxf_Choice, BuiltClassesAndStandIns)
 {
-    // DV, MPEG video and the uncompressed-picture placeholder are built; VC-3 is not yet
-    // in the table: its stand-in is recognised and populated at once and delivers
-    // nothing of its own.
+    // DV, MPEG video, VC-3 and the uncompressed-picture placeholder are built; JPEG 2000 is
+    // not yet in the table: its stand-in is recognised and populated at once and
+    // delivers nothing of its own.
     const Mxf_Records dv = Run_Mxf(File_With(Set_Cdci_Descriptor, Hex("060E2B34 0401010A 04010202 02020200"), {}, {0x15010501})).Records;
     EXPECT_FALSE(Essence_Of(dv, 0x15010501).Choice.Stand_In);
     const Mxf_Records mpeg = Run_Mxf(File_With(Set_Cdci_Descriptor, Hex("060E2B34 04010103 04010202 01041000"), {}, {0x15010501})).Records;
@@ -115,11 +115,15 @@ TEST(Mxf_Choice, BuiltClassesAndStandIns)
     EXPECT_TRUE(built.Choice.Gets_Shared_Ancillary);
     EXPECT_EQ(mpeg.Streams_Countdown, 1); // no MPEG video in the file: nothing is described
     const Mxf_Records vc3 = Run_Mxf(File_With(Set_Cdci_Descriptor, Hex("060E2B34 0401010A 04010202 71010000"), {}, {0x15010501})).Records;
-    const Essence_Copy& stand_in = Essence_Of(vc3, 0x15010501);
-    EXPECT_EQ(stand_in.Choice.Kind, Kind::Vc3);
+    const Essence_Copy& vc3_essence = Essence_Of(vc3, 0x15010501);
+    EXPECT_EQ(vc3_essence.Choice.Kind, Kind::Vc3);
+    EXPECT_FALSE(vc3_essence.Choice.Stand_In);
+    const Mxf_Records jpeg2000 = Run_Mxf(File_With(Set_Cdci_Descriptor, Hex("060E2B34 04010107 04010202 03010100"), {}, {0x15010501})).Records;
+    const Essence_Copy& stand_in = Essence_Of(jpeg2000, 0x15010501);
+    EXPECT_EQ(stand_in.Choice.Kind, Kind::Jpeg);
     EXPECT_TRUE(stand_in.Choice.Stand_In);
     EXPECT_FALSE(stand_in.Parser_Cuts_Frames);
-    EXPECT_EQ(vc3.Streams_Countdown, 0); // the populated stand-in filled its stream
+    EXPECT_EQ(jpeg2000.Streams_Countdown, 0); // the populated stand-in filled its stream
     // A picture item of element type 06 records its wrapping; a JPEG essence its scan.
     const Mxf_Records clip = Run_Mxf(File_With(Set_Cdci_Descriptor, {}, {}, {0x15010601})).Records;
     EXPECT_EQ(Essence_Of(clip, 0x15010601).Infos.at("Format_Settings_Wrapping").Encode_Utf8(), "Clip");

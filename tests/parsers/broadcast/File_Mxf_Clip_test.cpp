@@ -265,11 +265,11 @@ TEST(Mxf_Clip, ClipWithoutIndexForAStandInStaysDeliveredHere)
     restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     restore.With_Demux(2);
     // Frames asked for, no index: the clip's cutting goes to its sub-parser only when its
-    // class can cut frames. VC-3 is not in the table of built classes: its stand-in cuts
-    // nothing, and the clip leaves here in the pieces the buffer gives.
+    // class can cut frames. JPEG 2000 is not in the table of built classes: its stand-in
+    // cuts nothing, and the clip leaves here in the pieces the buffer gives.
     const Bytes clip = Counting_Bytes(6000);
     const Bytes descriptor =
-        Set(Set_Cdci_Descriptor, Local_Set().Uid(0x3C0A, 1).Item(0x3201, Hex("060E2B34 0401010A 04010202 71010000")));
+        Set(Set_Cdci_Descriptor, Local_Set().Uid(0x3C0A, 1).Item(0x3201, Hex("060E2B34 04010107 04010202 03010100")));
     const Mxf_Demux_Run run =
         Run_Mxf_Demux(File_With(descriptor, {}, Klv(Essence_Key(0x15010601), clip)), Unpacketize, Same_For_Every_Split::Payloads);
     const Essence_Copy& e = run.Records.Essences.at(0x15010601);
