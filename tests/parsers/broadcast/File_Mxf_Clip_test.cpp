@@ -259,21 +259,21 @@ TEST(Mxf_Positions, MetadataCountsPastTheElementGiveNoFrameNumber)
     }
 }
 
-TEST(Mxf_Clip, ClipWithoutIndexForAStandInStaysDeliveredHere)
+TEST(Mxf_Clip, ClipWithoutIndexForAClassThatCutsNothingStaysDeliveredHere)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Parse_Speed(1.0f); // the whole body, not the tail rules
     restore.With_Demux(2);
     // Frames asked for, no index: the clip's cutting goes to its sub-parser only when its
-    // class can cut frames. JPEG 2000 is not in the table of built classes: its stand-in
-    // cuts nothing, and the clip leaves here in the pieces the buffer gives.
+    // class can cut frames. The AVC parser does not cut MXF clips: the clip leaves here in
+    // the pieces the buffer gives.
     const Bytes clip = Counting_Bytes(6000);
     const Bytes descriptor =
-        Set(Set_Cdci_Descriptor, Local_Set().Uid(0x3C0A, 1).Item(0x3201, Hex("060E2B34 04010107 04010202 03010100")));
+        Set(Set_Cdci_Descriptor, Local_Set().Uid(0x3C0A, 1).Item(0x3201, Hex("060E2B34 0401010A 04010202 01323100")));
     const Mxf_Demux_Run run =
         Run_Mxf_Demux(File_With(descriptor, {}, Klv(Essence_Key(0x15010601), clip)), Unpacketize, Same_For_Every_Split::Payloads);
     const Essence_Copy& e = run.Records.Essences.at(0x15010601);
-    EXPECT_TRUE(e.Choice.Stand_In);
+    EXPECT_EQ(e.Choice.Kind, QuorvintaLib::File_Mxf::Essence_Parser::Avc);
     EXPECT_FALSE(e.Parser_Cuts_Frames);
     EXPECT_TRUE(run.Log.Concatenated(0x0D01030115010601ull) == clip);
 }
