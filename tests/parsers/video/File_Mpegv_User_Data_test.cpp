@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace MpegvTest;
 using CaptionTest::Caption_Payloads;
@@ -71,14 +72,27 @@ std::vector<std::string> Fed(const Avc_Run& run, const std::string& child)
     return blocks;
 }
 
-// The shown times of a child's blocks.
+// The decoding times of a child's blocks.
 std::vector<std::string> Fed_Times(const Avc_Run& run, const std::string& child)
 {
     std::vector<std::string> times;
     for (std::size_t i = 0; !run["#" + child + "_fed/" + std::to_string(i)].empty(); ++i) {
         const std::string line = run["#" + child + "_fed/" + std::to_string(i)];
-        times.push_back(line.substr(line.find(" @") + 2));
+        times.push_back(line.substr(line.find('/', line.find(" @")) + 1));
     }
+    return times;
+}
+
+// The decoding times of the payload events of one stream, in hexadecimal.
+std::vector<std::string> Payload_Decode_Times(const std::string& events, const std::string& level)
+{
+    std::vector<std::string> times;
+    std::istringstream lines(events);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("payload v3 ", 0) == 0 && line.find(level) != std::string::npos) {
+            const std::size_t at = line.find(" decode=") + 8;
+            times.push_back(line.substr(at, line.find(' ', at) - at));
+        }
     return times;
 }
 
@@ -140,6 +154,16 @@ TEST(Mpegv_User_Data, CaptionsOfTheFixtureHandedOnOnceEachInTheirOrder)
         }
         const Avc_Run run = Run_Every_Split(spliced.Stream);
         EXPECT_EQ(Caption_Payloads(run.Events, c.Level), hashes);
+        if (c.Display_Order) {
+            // Each payload carries its own picture's time, 40 ms apart.
+            std::vector<std::string> times;
+            for (std::uint64_t display = 0; display < 50; ++display) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(display * 40000000));
+                times.push_back(text);
+            }
+            EXPECT_EQ(Payload_Decode_Times(run.Events, c.Level), times);
+        }
         EXPECT_EQ(Fed(run, c.Child), Hex_Blocks(chunks, c.Members));
         EXPECT_EQ(run["#longer"], "1");
         // Captions make the parser read every picture, not stop at its frame budget.
@@ -148,18 +172,15 @@ TEST(Mpegv_User_Data, CaptionsOfTheFixtureHandedOnOnceEachInTheirOrder)
     }
 }
 
-TEST(Mpegv_User_Data, TheFixtureTimesOfTheCaptionBlocksFollowTheDisplayOrder)
+TEST(Mpegv_User_Data, EachCaptionBlockHasTheTimeOfItsPicture)
 {
     const Avc_Run run = Run_Every_Split(Splice_User_Data(Read_Fixture("m2v-tff.m2v"), Atsc_Payload).Stream);
     const std::vector<std::string> times = Fed_Times(run, "atsc");
     ASSERT_EQ(times.size(), 50u);
-    std::vector<std::uint64_t> known;
-    for (const std::string& time : times)
-        if (time != std::to_string(QuorvintaLib::All_Ones))
-            known.push_back(std::stoull(time));
-    // Where the stream gives times, each block has its own, rising with the display order.
-    for (std::size_t i = 1; i < known.size(); ++i)
-        EXPECT_LT(known[i - 1], known[i]) << i;
+    // Each block has its own time: that of its picture in display order, 40 ms apart
+    // (the parser's time less one frame for each picture handed over after it).
+    for (std::size_t display = 0; display < times.size(); ++display)
+        EXPECT_EQ(times[display], std::to_string(display * 40000000)) << display;
 }
 
 TEST(Mpegv_User_Data, ActiveFormatAndBarDataOfTheFixture)

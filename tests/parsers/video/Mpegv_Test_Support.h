@@ -56,7 +56,7 @@ inline std::string State_Lines(const File__Analyze& parser)
         }
     out += "#scte20_kept=" + kept_chunks + "\n";
     // What each caption and active-format child was fed: the blocks in hex, each with
-    // the member values it came with and its presentation time.
+    // the member values it came with and its presentation and decoding times.
     const std::pair<const char*, const File__Analyze*> children[] = {
         {"atsc", mpegv->Atsc_Caption_Parser.get()}, {"dvd", mpegv->Dvd_Caption_Parser.get()},
         {"scte20", mpegv->Scte20_Parser.get()},     {"dtg1", mpegv->Dtg1_Afd_Parser.get()},
@@ -66,7 +66,7 @@ inline std::string State_Lines(const File__Analyze& parser)
             out += std::string("#") + name + "_blocks=" + std::to_string(kept->Fed.size()) + "\n";
             for (std::size_t i = 0; i < kept->Fed.size(); ++i)
                 out += std::string("#") + name + "_fed/" + std::to_string(i) + "=" + AvcTest::Hex_Of(kept->Fed[i].Bytes)
-                       + " " + kept->Fed[i].Members + " @" + std::to_string(kept->Fed[i].Times.Show_Time) + "\n";
+                       + " " + kept->Fed[i].Members + " @" + std::to_string(kept->Fed[i].Times.Show_Time) + "/" + std::to_string(kept->Fed[i].Times.Decode_Time) + "\n";
         }
     return out;
 }
