@@ -94,3 +94,55 @@ write("seed_mpegv_engine_demux", [0xB0, 97] + list(m1v[:12000]))
 write("seed_mpegv_top_macroblocks", [0x97, 13] + list(tff[:12000]))
 write("seed_mpegv_child", [0x12, 0] + list(hdv[:12000]))
 write("seed_mpegv_child_whole_macroblocks", [0x36, 64] + list(m422[:14000]))
+
+# MPEG video user data: one element after each picture's coding extension (as the
+# user-data test does), its payload from the picture's display index.
+def splice_user_data(stream, payload):
+    starts = []
+    i = 0
+    while True:
+        i = stream.find(b"\x00\x00\x01", i)
+        if i < 0 or i + 3 >= len(stream):
+            break
+        starts.append(i)
+        i += 3
+    out = bytearray()
+    copied = 0
+    pictures = group_first = display = 0
+    after_picture = False
+    for n, at in enumerate(starts):
+        end = starts[n + 1] if n + 1 < len(starts) else len(stream)
+        code = stream[at + 3]
+        if code == 0xB8:
+            group_first = pictures
+        elif code == 0x00 and at + 5 < len(stream):
+            display = group_first + ((stream[at + 4] << 2) | (stream[at + 5] >> 6))
+            pictures += 1
+            after_picture = True
+        elif code == 0xB5 and at + 4 < len(stream) and stream[at + 4] >> 4 == 8 and after_picture:
+            after_picture = False
+            out += stream[copied:end] + b"\x00\x00\x01\xB2" + bytes(payload(display))
+            copied = end
+    out += stream[copied:]
+    return bytes(out)
+
+
+def mixed_user_data(display):
+    kinds = [
+        b"GA94\x03\xC1\xFF\xFC" + bytes([0x20 + display % 64, 0x80, 0xFF]),
+        b"\x03\x81" + bytes([0x20 + display % 64]) + b"\x55\xAA",
+        b"CC\x01\xF8\x8A" + bytes([0x20 + display % 64]) + b"\xFF",
+        b"DTG1\x41\xFA",
+        b"GA94\x06\xC1\x23",
+        b"  encoded by TMPGEnc (ver. 2.5)",
+    ]
+    return kinds[display % len(kinds)]
+
+
+a53 = splice_user_data(tff, lambda d: b"GA94\x03\xC1\xFF\xFC" + bytes([0x20 + d % 64, 0x80, 0xFF]))
+scte20 = splice_user_data(tff, lambda d: b"\x03\x81" + bytes([0x20 + d % 64]) + b"\x55\xAA")
+mixed = splice_user_data(tff, mixed_user_data)
+write("seed_mpegv_top_a53_all", [0x33, 0] + list(a53[:16000]))
+write("seed_mpegv_child_scte20", [0x12, 37] + list(scte20[:16000]))
+write("seed_mpegv_engine_user_data_all", [0x30, 0] + list(mixed[:16000]))
+write("seed_mpegv_top_user_data_jump", [0x97, 101] + list(mixed[:16000]))

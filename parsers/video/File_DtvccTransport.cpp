@@ -10,16 +10,9 @@ File_DtvccTransport::File_DtvccTransport()
     Takes_Container_Times = 1;
 }
 
-void File_DtvccTransport::On_Raw_Buffer()
+std::string File_DtvccTransport::Member_Text() const
 {
-    if (!Is_Recognised())
-        Confirm_Format();
-    // What a test follows is small; a long stream keeps its first blocks only.
-    if (Element_Length == 0 || Fed.size() >= Fed_Limit)
-        return;
-    const std::uint8_t* bytes = Buffer + Parse_Offset;
-    Fed.push_back({std::vector<std::uint8_t>(bytes, bytes + Element_Length), Frame_Info});
-    Element_Cursor = Element_Length;
+    return "format=" + std::to_string(Format) + " aspect=" + std::to_string(Aspect_Ratio);
 }
 
 } // namespace QuorvintaLib

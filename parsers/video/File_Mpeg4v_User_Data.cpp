@@ -3,6 +3,7 @@
 // DivX 5 and XviD are looked up in the built-in build tables. Some surveillance cameras
 // write a block of "key: value" lines instead.
 #include "config/Options_Global.h"
+#include "parsers/video/Encoder_Text.h"
 #include "parsers/video/File_Mpeg4v.h"
 
 namespace QuorvintaLib {
@@ -13,13 +14,6 @@ namespace {
 constexpr std::uint64_t Camera_Block_Start = 0x43616D54696D3A20;
 constexpr std::uint64_t Camera_Block_Smallest = 120;
 constexpr std::uint64_t Camera_Block_Largest = 140;
-
-bool Starts_Text(std::uint8_t b)
-{
-    return b == '"' || b == '\'' || b == '(' || (b >= 0x30 && b <= 0x3F) || (b >= 0x41 && b <= 0x7D);
-}
-bool Continues_Start(std::uint8_t b) { return Starts_Text(b) || b == ' ' || b == ')'; }
-bool Extends_Text(std::uint8_t b) { return b == '\r' || b == '\n' || (b >= 0x20 && b <= 0x3F) || (b >= 0x41 && b <= 0x7D); }
 
 bool Begins_With(const WideText& text, std::u16string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
@@ -47,28 +41,14 @@ void File_Mpeg4v::Read_User_Data()
         }
     }
 
-    // The text begins with four printable bytes in a row and runs on while the bytes
-    // are printable or line ends; what encoders pad it with is left.
-    const std::uint8_t* b = Buffer + Parse_Offset;
     std::uint64_t start = 0;
-    while (start + 4 <= n
-           && !(Starts_Text(b[start]) && Continues_Start(b[start + 1]) && Continues_Start(b[start + 2])
-                && Continues_Start(b[start + 3])))
-        ++start;
-    if (start + 4 > n)
+    std::uint64_t end = 0;
+    if (!Find_Encoder_Text(Buffer + Parse_Offset, n, start, end))
         return;
-    std::uint64_t end = start + 4;
-    while (end < n && Extends_Text(b[end]))
-        ++end;
     WideText text;
     Pass_Bytes(start);
     Take_Text_Local(end - start, text);
-
-    // A byte or two before an encoder name ("xencoder", "pMPEG...").
-    while (text.size() > 3 && text.compare(1, 3, u"enc") == 0)
-        text.erase(0, 1);
-    while (text.size() > 5 && text.compare(3, 3, u"MPE") == 0)
-        text.erase(0, 1);
+    Trim_Encoder_Text(text);
     if (!Current_Element_Is_Sound() || text.size() < 4)
         return;
 

@@ -247,13 +247,6 @@ bool File_Mpegv::Element_Ends_Exactly()
     return true;
 }
 
-void File_Mpegv::Read_User_Data()
-{
-    // Captions, active format and encoder texts are read by the user-data handler; until
-    // it is built the element is passed over, and no caption is seen.
-    Pass_Rest_Of_Element();
-}
-
 void File_Mpegv::Read_Sequence_End()
 {
     // Only right after a sequence header: the end of one sequence among others (streams

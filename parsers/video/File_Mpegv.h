@@ -10,8 +10,8 @@
 // last time code. It decodes no picture. Its parts: synchronisation, framing, dispatch
 // and the parse budget (File_Mpegv.cpp), demux cutting (File_Mpegv_Cut.cpp), the sequence,
 // extension and group-of-pictures headers (File_Mpegv_Sequence.cpp), pictures and slices
-// (File_Mpegv_Picture.cpp), the macroblock walk (File_Mpegv_Macroblocks.cpp) and the
-// stream description (File_Mpegv_Description.cpp).
+// (File_Mpegv_Picture.cpp), user data (File_Mpegv_User_Data.cpp), the macroblock walk
+// (File_Mpegv_Macroblocks.cpp) and the stream description (File_Mpegv_Description.cpp).
 #pragma once
 
 #include <array>
@@ -94,8 +94,31 @@ public:
     // list grown) when missing.
     Mpegv_Picture_Record& Record_At(std::uint32_t temporal_reference);
 
-    // ---- User data (File_Mpegv.cpp until its readers are built) ---------------------------
+    // ---- User data (File_Mpegv_User_Data.cpp) ---------------------------------------------
+    // Dispatches by the first four bytes (User_Data_Readers); other user data, and any of
+    // fewer than four bytes, is read for an encoder text.
     void Read_User_Data();
+    void Read_Dvd_Captions();
+    void Read_Dtg1_Active_Format();
+    void Read_Atsc_User_Data();
+    void Read_Atsc_Cc_Data();
+    void Read_Atsc_Bar_Data();
+    void Read_Scte20_Captions();
+    void Read_Encoder_Text();
+    // The display aspect ratio of the coded picture that the active-format parser is
+    // given: 0 when the headers give none.
+    double Coded_Display_Aspect() const;
+    // The next record to hand over after a lag: past the last record before `index` that
+    // `complete` does not accept (1 when all are).
+    std::uint32_t Caption_Restart(std::size_t index, bool (*complete)(const Mpegv_Picture_Record*)) const;
+    // `time` moved back by `frames_back` frames (saturating; a time not set stays so).
+    std::uint64_t Frames_Earlier(std::uint64_t time, std::uint64_t frames_back) const;
+    // When the child takes container times: this parser's, `frames_back` frames earlier.
+    void Copy_Times_To(File__Analyze& child, std::uint64_t frames_back);
+    // One caption block: a demux payload with its picture's time, then fed to the child.
+    void Hand_Over_Chunk(File__Analyze& child, const std::vector<std::uint8_t>& chunk, std::uint64_t frames_back);
+    // The display name of the "MPEG Encoder v" texts.
+    static WideText Author_Named(const WideText& library);
     // sequence_end_code: a stream of headers only is described at once.
     void Read_Sequence_End();
 
@@ -143,8 +166,8 @@ public:
     std::vector<std::unique_ptr<Mpegv_Picture_Record>> Picture_Records;
     std::uint32_t Records_Base = 0;
 
-    // Caption and active-format children. The caption parsers are fed by the user-data
-    // handler; until it reads them they are never made.
+    // Caption and active-format children, made by the user-data handler on first use
+    // (File_DtvccTransport for A/53 and DVD captions, File_Scte20).
     std::unique_ptr<File__Analyze> Atsc_Caption_Parser;
     std::unique_ptr<File__Analyze> Dvd_Caption_Parser;
     std::unique_ptr<File__Analyze> Scte20_Parser;

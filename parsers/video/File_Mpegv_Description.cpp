@@ -64,25 +64,10 @@ void File_Mpegv::On_Populate_Streams()
 
     // Aspect ratio: MPEG-1 codes the pixel's, MPEG-2 the display's (with the display
     // extension's size, the displayed part's).
-    if (!mpeg2) {
-        const float pixel = Mpegv_Pixel_Aspect_Value(Aspect_Ratio_Information);
-        if (Vertical_Size_Value != 0 && pixel != 0)
-            Put_Field_F32(Stream_Video, 0, V(Field_Video::DisplayAspectRatio),
-                          float(double(width) / double(height) / double(pixel)), 3, true);
-    } else if (Aspect_Ratio_Information == 1) {
+    if (mpeg2 && Aspect_Ratio_Information == 1)
         Put_Field_F32(Stream_Video, 0, V(Field_Video::PixelAspectRatio), 1.0f, 3, true);
-    } else if (Aspect_Ratio_Information != 0) {
-        const float display = Mpegv_Display_Aspect_Value(Aspect_Ratio_Information);
-        if (Display_Horizontal_Size != 0 && Display_Vertical_Size != 0) {
-            if (Vertical_Size_Value != 0 && display != 0)
-                Put_Field_F32(Stream_Video, 0, V(Field_Video::DisplayAspectRatio),
-                              float(double(width) / double(height) * double(display)
-                                    / (double(Display_Horizontal_Size) / double(Display_Vertical_Size))),
-                              3, true);
-        } else if (display != 0) {
-            Put_Field_F32(Stream_Video, 0, V(Field_Video::DisplayAspectRatio), display, 3, true);
-        }
-    }
+    else if (const double ratio = Coded_Display_Aspect(); ratio != 0)
+        Put_Field_F32(Stream_Video, 0, V(Field_Video::DisplayAspectRatio), float(ratio), 3, true);
 
     // A reserved frame_rate_code gives no rate (rather than a rate of 0).
     if (const float rate = Frame_Rate(); rate > 0)

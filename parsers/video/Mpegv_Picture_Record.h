@@ -13,8 +13,8 @@ namespace QuorvintaLib {
 struct Mpegv_Picture_Record {
     // The A/53 cc_data of this picture (replaced when a new one comes); none when null.
     std::unique_ptr<std::vector<std::uint8_t>> Atsc_Chunk;
-    // The SCTE 20 caption blocks of this picture, in arrival order, and whether each was
-    // handed to the SCTE 20 parser.
+    // The SCTE 20 caption blocks of this picture, in arrival order (16 at most), and
+    // whether each was handed to the SCTE 20 parser; a block handed over keeps no bytes.
     std::vector<std::vector<std::uint8_t>> Scte20_Chunks;
     std::vector<bool> Scte20_Delivered;
     std::uint8_t Picture_Coding_Type = 255; // 255: unknown

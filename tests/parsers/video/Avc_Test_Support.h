@@ -41,6 +41,16 @@ inline std::string List_Of(const std::vector<std::size_t>& items)
     return out;
 }
 
+// Bytes as upper-case hexadecimal.
+inline std::string Hex_Of(const std::vector<std::uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint8_t b : bytes)
+        out += std::string{digits[b >> 4], digits[b & 15]};
+    return out;
+}
+
 // Every field ("Video/0/Width=320", "Video/count=1") and the parser's state ("#sps=0",
 // "#wanted=6,7,8,9", ...), one line each.
 inline std::string State_Lines(const File__Analyze& parser)
@@ -101,11 +111,7 @@ inline std::string State_Lines(const File__Analyze& parser)
     if (const auto* captions = avc->Caption_Parser.get()) {
         std::string fed;
         for (const auto& block : captions->Fed) {
-            static const char digits[] = "0123456789ABCDEF";
-            fed += fed.empty() ? "" : ",";
-            for (std::uint8_t byte : block.Bytes)
-                fed += std::string{digits[byte >> 4], digits[byte & 15]};
-            fed += "@" + std::to_string(block.Times.Show_Time);
+            fed += (fed.empty() ? "" : ",") + Hex_Of(block.Bytes) + "@" + std::to_string(block.Times.Show_Time);
         }
         out += "#caption_format=" + std::to_string(captions->Format) + "\n#caption_aspect="
                + std::to_string(captions->Aspect_Ratio) + "\n#caption_blocks="

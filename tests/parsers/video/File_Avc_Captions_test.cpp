@@ -3,24 +3,17 @@
 // stand-in keeps what it is fed), with the display aspect ratio of the video.
 #include "parsers/video/Avc_Caption_Stream.h"
 #include "parsers/video/Avc_Test_Support.h"
+#include "parsers/video/Caption_Payloads.h"
 
 #include <sstream>
 
 using namespace AvcTest;
 using namespace NalTest;
+using CaptionTest::Payload_Hash;
 
 namespace {
 
 constexpr const char* Caption_Level = "levels=[4741393400000003/0/129]";
-
-std::string Hex_Of(const Bytes& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t b : bytes)
-        out += std::string{digits[b >> 4], digits[b & 15]};
-    return out;
-}
 
 // The cc_data bytes the parser keeps: after user_data_type_code.
 Bytes Cc_Data(std::uint8_t a, std::uint8_t b)
@@ -29,29 +22,9 @@ Bytes Cc_Data(std::uint8_t a, std::uint8_t b)
     return Bytes(payload.begin() + 8, payload.end());
 }
 
-// The hash the event log gives a payload.
-std::string Payload_Hash(const Bytes& bytes)
-{
-    std::uint64_t hash = 1469598103934665603ull;
-    for (std::uint8_t b : bytes)
-        hash = (hash ^ b) * 1099511628211ull;
-    char text[32];
-    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(hash));
-    return text;
-}
-
-// The payload hashes of the caption stream's demux events (newest layout), in order.
 std::vector<std::string> Caption_Payloads(const std::string& events)
 {
-    std::vector<std::string> hashes;
-    std::istringstream lines(events);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("payload v3 ", 0) == 0 && line.find(Caption_Level) != std::string::npos) {
-            EXPECT_NE(line.find(" kind=0 "), std::string::npos) << line;
-            const std::size_t at = line.find(" data=") + 6;
-            hashes.push_back(line.substr(at, 16));
-        }
-    return hashes;
+    return CaptionTest::Caption_Payloads(events, Caption_Level);
 }
 
 // The blocks the caption parser was fed, without their times.

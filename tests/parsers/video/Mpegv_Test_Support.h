@@ -5,6 +5,7 @@
 #pragma once
 
 #include "parsers/video/Avc_Test_Support.h"
+#include "parsers/text/File_AfdBarData.h"
 #include "parsers/video/File_Mpegv.h"
 #include "parsers/video/Mpegv_Writer.h"
 
@@ -42,7 +43,31 @@ inline std::string State_Lines(const File__Analyze& parser)
            + "\n#decode_ns=" + std::to_string(mpegv->Frame_Info.Decode_Time)
            + "\n#bit_rate=" + std::to_string(mpegv->Bit_Rate_Value) + (mpegv->Bit_Rate_Value_Constant ? " constant" : "")
            + "\n#records=" + std::to_string(mpegv->Picture_Records.size()) + " base "
-           + std::to_string(mpegv->Records_Base) + "\n";
+           + std::to_string(mpegv->Records_Base) + "\n#longer=" + std::to_string(mpegv->Wants_Longer_Parse) + "\n";
+    // The SCTE 20 blocks each record keeps: record, blocks, bytes held.
+    std::string kept_chunks;
+    for (std::size_t index = 0; index < mpegv->Picture_Records.size(); ++index)
+        if (const auto& record = mpegv->Picture_Records[index]; record && !record->Scte20_Chunks.empty()) {
+            std::size_t bytes = 0;
+            for (const auto& chunk : record->Scte20_Chunks)
+                bytes += chunk.size();
+            kept_chunks += (kept_chunks.empty() ? "" : " ") + std::to_string(index) + ":"
+                           + std::to_string(record->Scte20_Chunks.size()) + ":" + std::to_string(bytes);
+        }
+    out += "#scte20_kept=" + kept_chunks + "\n";
+    // What each caption and active-format child was fed: the blocks in hex, each with
+    // the member values it came with and its presentation and decoding times.
+    const std::pair<const char*, const File__Analyze*> children[] = {
+        {"atsc", mpegv->Atsc_Caption_Parser.get()}, {"dvd", mpegv->Dvd_Caption_Parser.get()},
+        {"scte20", mpegv->Scte20_Parser.get()},     {"dtg1", mpegv->Dtg1_Afd_Parser.get()},
+        {"bar", mpegv->Atsc_Bar_Parser.get()}};
+    for (const auto& [name, child] : children)
+        if (const auto* kept = dynamic_cast<const QuorvintaLib::Block_Keeper*>(child)) {
+            out += std::string("#") + name + "_blocks=" + std::to_string(kept->Fed.size()) + "\n";
+            for (std::size_t i = 0; i < kept->Fed.size(); ++i)
+                out += std::string("#") + name + "_fed/" + std::to_string(i) + "=" + AvcTest::Hex_Of(kept->Fed[i].Bytes)
+                       + " " + kept->Fed[i].Members + " @" + std::to_string(kept->Fed[i].Times.Show_Time) + "/" + std::to_string(kept->Fed[i].Times.Decode_Time) + "\n";
+        }
     return out;
 }
 

@@ -1,0 +1,443 @@
+// MPEG video user data: captions handed on in display order (A/53, SCTE 20) or in stream
+// order (DVD), each as a demux payload and to its caption parser (the stand-ins keep what
+// they are fed and with which member values), the active format and bar data children,
+// the Text streams of a caption child, and the encoder texts.
+#include "parsers/video/Caption_Payloads.h"
+#include "parsers/video/File_DtvccTransport.h"
+#include "parsers/video/Mpegv_Test_Support.h"
+#include "parsers/video/Mpegv_User_Data_Splicer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace MpegvTest;
+using CaptionTest::Caption_Payloads;
+using CaptionTest::Payload_Hash;
+
+namespace {
+
+Bytes Text_Bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Join(Bytes head, const Bytes& tail)
+{
+    Append(head, tail);
+    return head;
+}
+
+// One MPEG-2 picture of the writer's stream with user-data elements after its coding
+// extension.
+Bytes Picture_With_User_Data(std::uint16_t temporal_reference, std::uint8_t type, const std::vector<Bytes>& user_data,
+                             const Coding& coding = {})
+{
+    Bytes out = Concat({Picture(temporal_reference, type), Picture_Coding_Extension(coding)});
+    for (const Bytes& data : user_data)
+        Append(out, Element(0xB2, data));
+    Append(out, Slice(1));
+    Append(out, Slice(2));
+    return out;
+}
+
+struct Coded_Picture {
+    std::uint16_t Temporal_Reference;
+    std::uint8_t Type;
+    std::vector<Bytes> User_Data;
+};
+
+Bytes Stream_Of(const std::vector<Coded_Picture>& pictures, const Extension& extension = {})
+{
+    Bytes out = Concat({Sequence_Header(), Sequence_Extension(extension), Group()});
+    for (const Coded_Picture& p : pictures)
+        Append(out, Picture_With_User_Data(p.Temporal_Reference, p.Type, p.User_Data));
+    return out;
+}
+
+// The caption blocks, by what their payload carries (no zero byte: no start code).
+Bytes Cc_Chunk(std::uint32_t display) { return {0xC1, 0xFF, 0xFC, std::uint8_t(0x20 + display), 0x80, 0xFF}; }
+Bytes Atsc_Payload(std::uint32_t display) { return Join({'G', 'A', '9', '4', 3}, Cc_Chunk(display)); }
+Bytes Scte20_Chunk(std::uint32_t display) { return {0x81, std::uint8_t(0x20 + display), 0x55, 0xAA}; }
+Bytes Scte20_Payload(std::uint32_t display) { return Join({0x03}, Scte20_Chunk(display)); }
+Bytes Dvd_Chunk(std::uint32_t display) { return {0x8A, std::uint8_t(0x20 + display), 0xFF}; }
+Bytes Dvd_Payload(std::uint32_t display) { return Join({0x43, 0x43, 0x01, 0xF8}, Dvd_Chunk(display)); }
+
+// The blocks a child was fed, in hex, each with the member values it came with.
+std::vector<std::string> Fed(const Avc_Run& run, const std::string& child)
+{
+    std::vector<std::string> blocks;
+    const std::size_t count = std::size_t(std::stoul("0" + run["#" + child + "_blocks"]));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string line = run["#" + child + "_fed/" + std::to_string(i)];
+        blocks.push_back(line.substr(0, line.find(" @")));
+    }
+    return blocks;
+}
+
+// The decoding times of a child's blocks.
+std::vector<std::string> Fed_Times(const Avc_Run& run, const std::string& child)
+{
+    std::vector<std::string> times;
+    for (std::size_t i = 0; !run["#" + child + "_fed/" + std::to_string(i)].empty(); ++i) {
+        const std::string line = run["#" + child + "_fed/" + std::to_string(i)];
+        times.push_back(line.substr(line.find('/', line.find(" @")) + 1));
+    }
+    return times;
+}
+
+// The decoding times of the payload events of one stream, in hexadecimal.
+std::vector<std::string> Payload_Decode_Times(const std::string& events, const std::string& level)
+{
+    std::vector<std::string> times;
+    std::istringstream lines(events);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("payload v3 ", 0) == 0 && line.find(level) != std::string::npos) {
+            const std::size_t at = line.find(" decode=") + 8;
+            times.push_back(line.substr(at, line.find(' ', at) - at));
+        }
+    return times;
+}
+
+std::vector<std::string> Hex_Blocks(const std::vector<Bytes>& chunks, const std::string& members)
+{
+    std::vector<std::string> out;
+    for (const Bytes& chunk : chunks)
+        out.push_back(AvcTest::Hex_Of(chunk) + " " + members);
+    return out;
+}
+
+std::filesystem::path Temp_Folder()
+{
+    const auto folder = std::filesystem::path(testing::TempDir()) / "mpegv_user_data";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+// ---- The committed fixture with user data spliced in ------------------------------------------
+
+struct Caption_Case {
+    const char* Name;
+    Bytes (*Payload)(std::uint32_t);
+    Bytes (*Chunk)(std::uint32_t);
+    const char* Level;   // the payload events' levels
+    const char* Child;   // the child's state lines
+    const char* Members; // the member values of every block
+    bool Display_Order;  // false: stream order
+};
+
+TEST(Mpegv_User_Data, CaptionsOfTheFixtureHandedOnOnceEachInTheirOrder)
+{
+    const Caption_Case cases[] = {
+        {"a53", Atsc_Payload, Cc_Chunk, "levels=[4741393400000003/", "atsc", "format=1 aspect=1.777778", true},
+        {"scte20", Scte20_Payload, Scte20_Chunk, "levels=[300000000/", "scte20",
+         "structure=3 progressive_frame=0 top_field_first=1 repeat_first_field=0 progressive_sequence=0", true},
+        {"dvd", Dvd_Payload, Dvd_Chunk, "levels=[434301F800000000/", "dvd", "format=2 aspect=0.000000", false},
+    };
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(7); // "all"
+    for (const Caption_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Spliced_Stream spliced = Splice_User_Data(Read_Fixture("m2v-tff.m2v"), c.Payload);
+        ASSERT_EQ(spliced.Display_Indexes.size(), 50u);
+        EXPECT_EQ(spliced.Display_Indexes[1], 3u); // I P B B: decoding order is not display order
+        std::ofstream(Temp_Folder() / (std::string(c.Name) + ".m2v"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(spliced.Stream.data()), std::streamsize(spliced.Stream.size()));
+
+        std::vector<std::uint32_t> order = spliced.Display_Indexes;
+        if (c.Display_Order)
+            std::sort(order.begin(), order.end());
+        std::vector<Bytes> chunks;
+        std::vector<std::string> hashes;
+        for (std::uint32_t display : order) {
+            chunks.push_back(c.Chunk(display));
+            hashes.push_back(Payload_Hash(chunks.back()));
+        }
+        const Avc_Run run = Run_Every_Split(spliced.Stream);
+        EXPECT_EQ(Caption_Payloads(run.Events, c.Level), hashes);
+        if (c.Display_Order) {
+            // Each payload carries its own picture's time, 40 ms apart.
+            std::vector<std::string> times;
+            for (std::uint64_t display = 0; display < 50; ++display) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(display * 40000000));
+                times.push_back(text);
+            }
+            EXPECT_EQ(Payload_Decode_Times(run.Events, c.Level), times);
+        }
+        EXPECT_EQ(Fed(run, c.Child), Hex_Blocks(chunks, c.Members));
+        EXPECT_EQ(run["#longer"], "1");
+        // Captions make the parser read every picture, not stop at its frame budget.
+        EXPECT_EQ(run["#frames"], "50");
+        EXPECT_EQ(run["Video/0/DisplayAspectRatio"], "1.778");
+    }
+}
+
+TEST(Mpegv_User_Data, EachCaptionBlockHasTheTimeOfItsPicture)
+{
+    const Avc_Run run = Run_Every_Split(Splice_User_Data(Read_Fixture("m2v-tff.m2v"), Atsc_Payload).Stream);
+    const std::vector<std::string> times = Fed_Times(run, "atsc");
+    ASSERT_EQ(times.size(), 50u);
+    // Each block has its own time: that of its picture in display order, 40 ms apart
+    // (the parser's time less one frame for each picture handed over after it).
+    for (std::size_t display = 0; display < times.size(); ++display)
+        EXPECT_EQ(times[display], std::to_string(display * 40000000)) << display;
+}
+
+TEST(Mpegv_User_Data, ActiveFormatAndBarDataOfTheFixture)
+{
+    struct Case {
+        Bytes Payload;
+        const char* Child;     // fed, or "" for none
+        const char* Members;
+    };
+    const Case cases[] = {
+        {{'D', 'T', 'G', '1', 0x41, 0xFA}, "dtg1", "carrier=1 coded_aspect=1"},
+        {{'G', 'A', '9', '4', 6, 0xC1, 0x23}, "bar", "carrier=2 coded_aspect=255"},
+        {{'G', 'A', '9', '4', 5, 0xC1, 0x23}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Child);
+        const Bytes stream = Splice_User_Data(Read_Fixture("m2v-tff.m2v"), [&](std::uint32_t) { return c.Payload; }).Stream;
+        const Avc_Run run = Run_Every_Split(stream);
+        for (const char* child : {"dtg1", "bar", "atsc", "scte20", "dvd"})
+            if (std::string(child) != c.Child)
+                EXPECT_EQ(run[std::string("#") + child + "_blocks"], "") << child;
+        if (*c.Child) {
+            const Bytes rest(c.Payload.begin() + (std::string(c.Child) == "bar" ? 5 : 4), c.Payload.end());
+            // These make the parser read no longer: fed up to the frame budget.
+            EXPECT_EQ(Fed(run, c.Child), Hex_Blocks(std::vector<Bytes>(40, rest), c.Members));
+        }
+        EXPECT_EQ(run["#longer"], "0");
+        EXPECT_EQ(run["Video/0/Encoded_Library"], "");
+    }
+}
+
+// ---- Written streams -----------------------------------------------------------------------------
+
+TEST(Mpegv_User_Data, DispatchByTheFirstBytes)
+{
+    struct Case {
+        Bytes Payload;
+        const char* Child; // fed, or "" for none
+        const char* Library;
+    };
+    const Case cases[] = {
+        // Fewer than four bytes: an encoder text only (and too short for one).
+        {{'G', 'A', '9'}, "", ""},
+        {{0x03, 0x41, 0x42}, "", ""},
+        {{0x03, 0x43, 0x01, 0xF8, 0x55}, "scte20", ""}, // first byte 03
+        {{0x43, 0x43, 0x01, 0xF8, 0x55}, "dvd", ""},
+        {{0x43, 0x43, 0x01, 0xF7, 0x55}, "", ""}, // "CC" is no text of four
+        {{'D', 'T', 'G', '1', 0x41, 0xF8}, "dtg1", ""},
+        {{'G', 'A', '9', '4', 3, 0xC1}, "atsc", ""},
+        {{'G', 'A', '9', '4', 6, 0xC1}, "bar", ""},
+        {{'G', 'A', '9', '4', 4, 0xC1}, "", ""},
+        {Text_Bytes("GA95 encoder"), "", "GA95 encoder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(AvcTest::Hex_Of(c.Payload));
+        const Avc_Run run = Run_Every_Split(Stream_Of({{0, 1, {c.Payload}}}));
+        for (const char* child : {"dtg1", "bar", "atsc", "scte20", "dvd"})
+            EXPECT_EQ(run[std::string("#") + child + "_blocks"], std::string(child) == c.Child ? "1" : "") << child;
+        EXPECT_EQ(run["Video/0/Encoded_Library"], c.Library);
+    }
+}
+
+TEST(Mpegv_User_Data, A53CaptionsFromDecodingOrderToDisplayOrder)
+{
+    // I(t=2) B(t=0) B(t=1): handed over as t=0, 1, 2 once all three are there.
+    const Avc_Run run =
+        Run_Every_Split(Stream_Of({{2, 1, {Atsc_Payload(2)}}, {0, 3, {Atsc_Payload(0)}}, {1, 3, {Atsc_Payload(1)}}}));
+    EXPECT_EQ(Fed(run, "atsc"), Hex_Blocks({Cc_Chunk(0), Cc_Chunk(1), Cc_Chunk(2)}, "format=1 aspect=1.777778"));
+
+    // cc_data before any picture header of its sequence is dropped.
+    const Bytes early = Concat({Sequence_Header(), Sequence_Extension(), Group(), Element(0xB2, Atsc_Payload(9)),
+                                Picture_With_User_Data(0, 1, {Atsc_Payload(0)})});
+    const Avc_Run dropped = Run_Every_Split(early);
+    EXPECT_EQ(Fed(dropped, "atsc"), Hex_Blocks({Cc_Chunk(0)}, "format=1 aspect=1.777778"));
+    EXPECT_EQ(dropped["#longer"], "1");
+
+    // Captions from the eleventh picture on: the next record to hand over lags by more
+    // than 8, and the walk back finds where the captioned pictures start.
+    std::vector<Coded_Picture> pictures;
+    for (std::uint16_t t = 0; t < 12; ++t)
+        pictures.push_back({t, std::uint8_t(t ? 2 : 1), t >= 10 ? std::vector<Bytes>{Atsc_Payload(t)} : std::vector<Bytes>{}});
+    EXPECT_EQ(Fed(Run_Every_Split(Stream_Of(pictures)), "atsc"),
+              Hex_Blocks({Cc_Chunk(10), Cc_Chunk(11)}, "format=1 aspect=1.777778"));
+}
+
+TEST(Mpegv_User_Data, Scte20BlocksOfOnePictureAndOfInterlacedFrames)
+{
+    const std::string interlaced =
+        "structure=3 progressive_frame=0 top_field_first=1 repeat_first_field=0 progressive_sequence=0";
+    // Two blocks for one picture: the second goes once it came, the record stepped back.
+    const Avc_Run two = Run_Every_Split(
+        Stream_Of({{0, 1, {Scte20_Payload(0), Scte20_Payload(1)}}, {1, 2, {Scte20_Payload(2)}}}));
+    EXPECT_EQ(Fed(two, "scte20"), Hex_Blocks({Scte20_Chunk(0), Scte20_Chunk(1), Scte20_Chunk(2)}, interlaced));
+    // Blocks handed over keep no bytes.
+    EXPECT_EQ(two["#scte20_kept"], "0:2:0 1:1:0");
+
+    // An interlaced frame with fewer blocks than the first record examined waits for
+    // them; in a progressive sequence it does not.
+    const std::vector<Coded_Picture> pictures = {{2, 1, {Scte20_Payload(20)}},
+                                                 {0, 3, {Scte20_Payload(0), Scte20_Payload(1)}},
+                                                 {1, 3, {Scte20_Payload(10)}}};
+    const Avc_Run waiting = Run_Every_Split(Stream_Of(pictures));
+    EXPECT_EQ(waiting["#scte20_blocks"], "");
+    EXPECT_EQ(waiting["#scte20_kept"], "0:2:8 1:1:4 2:1:4");
+    Extension progressive;
+    progressive.Progressive = true;
+    const Avc_Run handed = Run_Every_Split(Stream_Of(pictures, progressive));
+    EXPECT_EQ(Fed(handed, "scte20"),
+              Hex_Blocks({Scte20_Chunk(0), Scte20_Chunk(1), Scte20_Chunk(10), Scte20_Chunk(20)},
+                         "structure=3 progressive_frame=0 top_field_first=1 repeat_first_field=0 progressive_sequence=1"));
+}
+
+TEST(Mpegv_User_Data, RepeatedScte20BlocksOfOnePictureAreBounded)
+{
+    // A thousand blocks for one picture: 16 kept, whether they wait (the picture before
+    // it is missing) or are handed over (their bytes freed).
+    const std::vector<Bytes> many(1000, Scte20_Payload(1));
+    const Avc_Run waiting = Run_Every_Split(Stream_Of({{1, 1, many}}));
+    EXPECT_EQ(waiting["#scte20_kept"], "1:16:64");
+    const Avc_Run handed = Child_Of(Stream_Of({{0, 1, many}}));
+    EXPECT_EQ(handed["#scte20_kept"], "0:16:0");
+    EXPECT_EQ(handed["#scte20_blocks"], "1000");
+}
+
+TEST(Mpegv_User_Data, CodedAspectOfTheActiveFormatChild)
+{
+    struct Case {
+        std::uint8_t Syntax; // 1: no sequence extension
+        std::uint16_t Width, Height;
+        std::uint8_t Aspect;
+        const char* Coded;
+    };
+    const Case cases[] = {
+        {2, 720, 576, 3, "1"},   // 16:9
+        {2, 720, 576, 2, "0"},   // 4:3
+        {2, 1024, 576, 1, "1"},  // square pixels: width / height
+        {2, 720, 576, 4, "255"}, // 2.21:1
+        {1, 320, 240, 1, "0"},   // MPEG-1 square pixels
+        {1, 352, 288, 15, "255"}, // MPEG-1 reserved code: no division by a zero table value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " code " + std::to_string(c.Aspect));
+        Sequence sequence;
+        sequence.Width = c.Width;
+        sequence.Height = c.Height;
+        sequence.Aspect = c.Aspect;
+        const Bytes afd = {'D', 'T', 'G', '1', 0x41, 0xF8};
+        Bytes stream = Sequence_Header(sequence);
+        if (c.Syntax == 2)
+            Append(stream, Sequence_Extension());
+        Append(stream, Group());
+        Append(stream, c.Syntax == 2 ? Picture_With_User_Data(0, 1, {afd})
+                                     : Concat({Picture(0, 1), Element(0xB2, afd), Slice(1), Slice(2)}));
+        const Avc_Run run = Run_Every_Split(stream);
+        EXPECT_EQ(Fed(run, "dtg1"), (std::vector<std::string>{"41F8 carrier=1 coded_aspect=" + std::string(c.Coded)}));
+    }
+    // No sequence header yet: no ratio, never a division by zero.
+    for (std::uint8_t syntax : {1, 2}) {
+        File_Mpegv parser;
+        parser.Syntax_Version = syntax;
+        parser.Aspect_Ratio_Information = 1;
+        EXPECT_EQ(parser.Coded_Display_Aspect(), 0.0);
+    }
+}
+
+TEST(Mpegv_User_Data, EncoderTexts)
+{
+    struct Case {
+        std::vector<Bytes> Texts; // user data of successive pictures
+        const char* Library;
+        const char* Name;
+        const char* Version;
+    };
+    const Case cases[] = {
+        {{Text_Bytes("  encoded by TMPGEnc (ver. 2.5)")}, "encoded by TMPGEnc (ver. 2.5)", "TMPGEnc", "2.5"},
+        {{Text_Bytes("encoded by avi2mpg1 ver 1.4")}, "encoded by avi2mpg1 ver 1.4", "avi2mpg1", "1.4"},
+        {{Text_Bytes("encoded by TMPGEnc 4.0 XPress Version. 4.7.3")}, "encoded by TMPGEnc 4.0 XPress Version. 4.7.3",
+         "TMPGEnc XPress", "4.7.3"},
+        {{Text_Bytes("encoded by TMPGEnc MPEG Editor Version. 3.1")}, "encoded by TMPGEnc MPEG Editor Version. 3.1",
+         "TMPGEnc MPEG Editor", "3.1"},
+        {{Text_Bytes("encoded by TMPGEnc b2.521")}, "encoded by TMPGEnc b2.521", "TMPGEnc", "b2.521"},
+        {{Text_Bytes("MPEG Encoder v1.2 by Someone")}, "MPEG Encoder v1.2 by Someone", "MPEG Encoder by Someone", "1.2"},
+        {{Text_Bytes("Created with Nero 6")}, "Created with Nero 6", "Ahead Nero", ""},
+        // A build written apart is added to the text before it; another text replaces it.
+        {{Text_Bytes("MyEncoder 1.0"), Text_Bytes("build 77")}, "MyEncoder 1.0 build 77", "MyEncoder 1.0 build 77", ""},
+        {{Text_Bytes("MyEncoder 1.0"), Text_Bytes("Other One 2")}, "Other One 2", "Other One 2", ""},
+        // Stray bytes before the name, leading zeros.
+        {{Text_Bytes("xencoder Z 9")}, "encoder Z 9", "encoder Z 9", ""},
+        {{Text_Bytes("xyzMPEG2 Writer")}, "yzMPEG2 Writer", "yzMPEG2 Writer", ""},
+        {{Text_Bytes("0007 Encoder")}, "7 Encoder", "7 Encoder", ""},
+        // Zero padding is fine; other trailing bytes distrust the element.
+        {{Join(Text_Bytes("MyEncoder 1.0"), {0, 0, 0})}, "MyEncoder 1.0", "MyEncoder 1.0", ""},
+        {{Join(Text_Bytes("MyEncoder 1.0"), {0, 0x01, 0x02})}, "", "", ""},
+        // Reported from 8 characters on.
+        {{Text_Bytes("Encoder")}, "", "", ""},
+        {{Text_Bytes("Encoder8")}, "Encoder8", "Encoder8", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Library);
+        std::vector<Coded_Picture> pictures;
+        for (std::size_t i = 0; i < c.Texts.size(); ++i)
+            pictures.push_back({std::uint16_t(i), std::uint8_t(i ? 2 : 1), {c.Texts[i]}});
+        const Avc_Run run = Run_Every_Split(Stream_Of(pictures));
+        for (const char* kind : {"Video", "General"}) {
+            EXPECT_EQ(run[std::string(kind) + "/0/Encoded_Library"], c.Library) << kind;
+            EXPECT_EQ(run[std::string(kind) + "/0/Encoded_Library/Name"], *c.Library ? c.Name : "") << kind;
+            EXPECT_EQ(run[std::string(kind) + "/0/Encoded_Library/Version"], c.Version) << kind;
+        }
+    }
+}
+
+// ---- Text streams of a caption child ------------------------------------------------------------
+
+namespace {
+
+// A caption child that reports one Text stream whose ID is the second byte of the block
+// it was last fed.
+class Text_Reporting_Child : public QuorvintaLib::File_DtvccTransport {
+public:
+    void On_Raw_Buffer() override
+    {
+        File_DtvccTransport::On_Raw_Buffer();
+        if (Fed.empty() || Fed.back().Bytes.size() < 2)
+            return;
+        if (Count_Items(QuorvintaLib::Stream_Text) == 0)
+            Create_Stream(QuorvintaLib::Stream_Text, 0);
+        Put_Field_Named(QuorvintaLib::Stream_Text, 0, "ID", OrnLib::WideText::Construct_Utf8(std::to_string(Fed.back().Bytes[1]).c_str()), true);
+        Put_Field_Named(QuorvintaLib::Stream_Text, 0, "MuxingMode", u"EIA-608", true);
+    }
+};
+
+} // namespace
+
+TEST(Mpegv_User_Data, TextStreamsOfTheCaptionChild)
+{
+    QuorvintaTest::Ensure_Global_Defaults();
+    auto id_block = [](std::uint8_t id) { return Bytes{'G', 'A', '9', '4', 3, 0xC1, id}; };
+    const Bytes first = Stream_Of({{0, 1, {id_block(7)}}, {1, 2, {id_block(7)}}});
+    const Bytes second = Concat({Sequence_Header(), Sequence_Extension(), Group(), Picture_With_User_Data(0, 1, {id_block(9)})});
+    VideoTest::Video_Test_Parent parent(std::make_unique<File_Mpegv>(), QuorvintaLib::All_Ones);
+    parent.Start();
+    auto& mpegv = static_cast<File_Mpegv&>(*parent.Child);
+    mpegv.Atsc_Caption_Parser = std::make_unique<Text_Reporting_Child>();
+    File__Analyze::Feed_Start_Child(mpegv.Atsc_Caption_Parser.get(), &mpegv, QuorvintaLib::All_Ones);
+
+    parent.Feed_Block(first.data(), first.size(), 0);
+    mpegv.Refresh_Streams();
+    ASSERT_EQ(mpegv.Count_Items(QuorvintaLib::Stream_Text), 1u);
+    EXPECT_EQ(mpegv.Read_Field_Named(QuorvintaLib::Stream_Text, 0, "ID").Encode_Utf8(), "7");
+    EXPECT_EQ(mpegv.Read_Field_Named(QuorvintaLib::Stream_Text, 0, "MuxingMode").Encode_Utf8(), "A/53 / EIA-608");
+
+    // The child's ID changes: a new Text stream.
+    parent.Feed_Block(second.data(), second.size(), first.size());
+    mpegv.Refresh_Streams();
+    ASSERT_EQ(mpegv.Count_Items(QuorvintaLib::Stream_Text), 2u);
+    // The child's current stream takes its place; the earlier one follows it.
+    EXPECT_EQ(mpegv.Read_Field_Named(QuorvintaLib::Stream_Text, 0, "ID").Encode_Utf8(), "9");
+    EXPECT_EQ(mpegv.Read_Field_Named(QuorvintaLib::Stream_Text, 0, "MuxingMode").Encode_Utf8(), "A/53 / EIA-608");
+    EXPECT_EQ(mpegv.Read_Field_Named(QuorvintaLib::Stream_Text, 1, "ID").Encode_Utf8(), "7");
+}
