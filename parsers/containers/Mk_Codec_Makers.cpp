@@ -3,6 +3,7 @@
 #include <array>
 
 #include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Rm.h"
 #include "parsers/audio/File_Dts.h"
@@ -38,14 +39,6 @@ File__Analyze* Make_Avc(const Mk_Codec_Settings& settings)
     return avc;
 }
 
-// Each block is one frame: the elements are the whole block.
-template <class Parser> File__Analyze* Make_Framed_Video(const Mk_Codec_Settings& settings)
-{
-    auto* video = new Parser;
-    video->Whole_Buffer_Elements = settings.Whole_Frames;
-    return video;
-}
-
 template <class Parser> File__Analyze* Make(const Mk_Codec_Settings&) { return new Parser; }
 
 File__Analyze* Make_Ogg(const Mk_Codec_Settings&)
@@ -69,11 +62,11 @@ File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
 // File_Opus, File_Wvpk and File_Pcm (Codec_Id). File_Avc, File_Dirac, File_Mpeg4v,
 // File_Mpegv, File_Dts, File_Ogg and File_Rm are the real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
-    {Make_Framed_Video<File_Mpeg4v>, nullptr, nullptr}, // Mpeg4v
+    {Make_Framed_Video<File_Mpeg4v, Mk_Codec_Settings>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
     {Stand_In, nullptr, nullptr}, // Vc1
     {Make_Dirac, nullptr, nullptr}, // Dirac
-    {Make_Framed_Video<File_Mpegv>, nullptr, nullptr}, // Mpegv
+    {Make_Framed_Video<File_Mpegv, Mk_Codec_Settings>, nullptr, nullptr}, // Mpegv
     {Stand_In, nullptr, nullptr}, // Vp8
     {Make_Ogg, nullptr, nullptr}, // Ogg
     {Make_Rm, nullptr, nullptr},  // Rm

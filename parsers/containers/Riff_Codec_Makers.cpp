@@ -4,6 +4,7 @@
 
 #include "parsers/audio/File_Dts.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Ogg_SubElement.h"
 #include "parsers/broadcast/File_DvDif.h"
@@ -32,14 +33,6 @@ File__Analyze* Make_Avc(const Riff_Codec_Settings& settings)
     // NAL units behind length fields have no start code to synchronise on.
     avc->Needs_Sync = !settings.Length_Prefixed;
     return avc;
-}
-
-// Each block fed ends a frame: the elements are the whole block.
-template <class Parser> File__Analyze* Make_Framed_Video(const Riff_Codec_Settings& settings)
-{
-    auto* video = new Parser;
-    video->Whole_Buffer_Elements = settings.Whole_Frames;
-    return video;
 }
 
 File__Analyze* Make_DvDif(const Riff_Codec_Settings& settings)
@@ -83,8 +76,8 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_None>,  // Id3v2
     Make<File_Ogg>,
     Make<File_Ogg_SubElement>,
-    Make_Framed_Video<File_Mpegv>,
-    Make_Framed_Video<File_Mpeg4v>,
+    Make_Framed_Video<File_Mpegv, Riff_Codec_Settings>,
+    Make_Framed_Video<File_Mpeg4v, Riff_Codec_Settings>,
     Make_Avc,
     Make_Jpeg,
     Stand_In<Stream_Video>, // Fraps

@@ -237,24 +237,8 @@ bool File_Mpeg4v::Cut_Demux_Frame()
             Sequence_Restart = true;
         ++p;
     }
-    if (end == All_Ones) {
-        const bool buffer_ends_input = Input_Size != All_Ones && Sat_Add(Buffer_Start, n) >= Input_Size;
-        if (!buffer_ends_input) {
-            Cut_Point = p; // the search resumes here
-            return false;
-        }
-        end = n;
-    }
-
-    if (!Is_Recognised()) {
-        Confirm_Format();
-        if (Config && Config->Frame_Pending) {
-            Cut_Point = end; // the search gives the same end on the way back
-            return false;
-        }
-    }
-
-    Cut_Point = end;
+    if (!Start_Code_Framing::Settle_Frame_End(*this, end, p))
+        return false;
     Emit_Cut_Frame(first == Visual_Object_Sequence_Start_Code ? 1 : 0);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "config/Options_PerFile.h"
 #include "framework/Start_Code_Search.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/Start_Code_Framing.h"
 
 namespace QuorvintaLib {
 
@@ -47,24 +48,8 @@ bool File_Mpegv::Cut_Demux_Frame()
         }
         ++p;
     }
-    if (end == All_Ones) {
-        const bool buffer_ends_input = Input_Size != All_Ones && Sat_Add(Buffer_Start, n) >= Input_Size;
-        if (!buffer_ends_input) {
-            Cut_Point = p; // the search resumes here
-            return false;
-        }
-        end = n;
-    }
-
-    if (!Is_Recognised()) {
-        Confirm_Format();
-        if (Config && Config->Frame_Pending) {
-            Cut_Point = end; // the same end is found again on the way back
-            return false;
-        }
-    }
-
-    Cut_Point = end;
+    if (!Start_Code_Framing::Settle_Frame_End(*this, end, p))
+        return false;
     if (!Counting_Started && !begins_sequence) {
         Reset_Demux_Span(); // nothing decodable before the first I picture
         return true;

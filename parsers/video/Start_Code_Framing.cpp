@@ -68,4 +68,25 @@ bool Start_Code_Framing::Skip_Unwanted_Start_Codes(File__Analyze& parser, const 
     return parser.Sync_On_Start_Code();
 }
 
+bool Start_Code_Framing::Settle_Frame_End(File__Analyze& parser, std::uint64_t& end, std::uint64_t searched)
+{
+    const std::uint64_t n = parser.Buffer_Length;
+    if (end == All_Ones) {
+        const bool buffer_ends_input =
+            parser.Input_Size != All_Ones && File__Analyze::Sat_Add(parser.Buffer_Start, n) >= parser.Input_Size;
+        if (!buffer_ends_input) {
+            parser.Cut_Point = searched; // the search resumes here
+            return false;
+        }
+        end = n;
+    }
+    parser.Cut_Point = end; // on the way back after a pause, the same end is found again
+    if (!parser.Is_Recognised()) {
+        parser.Confirm_Format();
+        if (parser.Config && parser.Config->Frame_Pending)
+            return false;
+    }
+    return true;
+}
+
 } // namespace QuorvintaLib

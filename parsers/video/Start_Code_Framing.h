@@ -26,6 +26,12 @@ struct Start_Code_Framing {
     // `wanted` (256 entries) is clear; true when it stands on one to read, false when
     // more data is needed.
     static bool Skip_Unwanted_Start_Codes(File__Analyze& parser, const bool* wanted);
+    // After a frame cutter's search for the frame's end stopped at buffer offset
+    // `searched`, with `end` the frame's end or all ones when none was found: without an
+    // end the search resumes there with more data, unless the buffer ends the input,
+    // which ends the frame. A first frame confirms the format and, when that pauses the
+    // parse, is cut on the way back. True when the frame up to `end` is to be cut now.
+    static bool Settle_Frame_End(File__Analyze& parser, std::uint64_t& end, std::uint64_t searched);
 };
 
 } // namespace QuorvintaLib

@@ -79,8 +79,8 @@ TEST(Dirac, SequenceHeaderValues)
         {"aspect index 7", 0, flags({0, 0, 0, 0, 1, N(7), 0, 0, 0}), {"Width = 640", "source_par = 0"}, {}},
         {"aspect denominator 0", 0, flags({0, 0, 0, 0, 1, N(0), N(4), N(0), 0, 0, 0}),
          {"FrameRate = 23.976", "source_par = 0"}, {}},
-        // Signal range and colour spec of index 0 carry values read past.
-        {"signal range and colour spec", 9, flags({0, 0, 0, 0, 0, 0, 1, N(0), N(16), N(219), N(128), N(224), 1, N(0), 1,
+        // Custom signal range and colour description with index 0: their values are read past.
+        {"signal range and colour description", 9, flags({0, 0, 0, 0, 0, 0, 1, N(0), N(16), N(219), N(128), N(224), 1, N(0), 1,
                                                    N(1), 0, 1, N(2)}),
          {"Width = 1280", "FrameRate = 59.940", "ScanType = Progressive", "Interlacement = PPF"}, {}},
     };

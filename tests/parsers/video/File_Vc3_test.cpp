@@ -19,7 +19,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Frame_Spec {
+struct Frame_Layout {
     std::uint32_t Compression_Id = 1253;
     std::uint16_t Lines = 1080;
     std::uint16_t Samples = 1920;
@@ -30,7 +30,7 @@ struct Frame_Spec {
 
 // A frame of the size of its id (or 640 bytes for an unlisted id): the header fields of
 // SMPTE ST 2019-1 with their marker bits, then filler without a header prefix.
-Bytes Frame(const Frame_Spec& f)
+Bytes Frame(const Frame_Layout& f)
 {
     const std::uint32_t size = File_Vc3::Frame_Size_Of(f.Compression_Id);
     Bytes b(size ? size : 640, 0x11);
@@ -54,10 +54,10 @@ Bytes Frame(const Frame_Spec& f)
     return b;
 }
 
-Bytes Frames(std::initializer_list<Frame_Spec> specs)
+Bytes Frames(std::initializer_list<Frame_Layout> layouts)
 {
     Bytes out;
-    for (const Frame_Spec& f : specs) {
+    for (const Frame_Layout& f : layouts) {
         const Bytes frame = Frame(f);
         out.insert(out.end(), frame.begin(), frame.end());
     }
@@ -80,17 +80,17 @@ TEST(Vc3, FrameSizeOfEachCompressionId)
 TEST(Vc3, HeaderFieldsOfWrittenFrames)
 {
     struct Case {
-        Frame_Spec Spec;
+        Frame_Layout Layout;
         std::vector<const char*> Present;
     };
-    Frame_Spec ten_bit;
+    Frame_Layout ten_bit;
     ten_bit.Bit_Depth_Code = 2;
     ten_bit.Interlaced = true;
     ten_bit.Lines = 540;
-    Frame_Spec code3;
+    Frame_Layout code3;
     code3.Bit_Depth_Code = 3;
     const Case cases[] = {
-        {Frame_Spec{},
+        {Frame_Layout{},
          {"Format = VC-3", "BitRate_Mode = CBR", "Width = 1920", "Height = 1080", "BitDepth = 8", "ColorSpace = YUV",
           "ChromaSubsampling = 4:2:2", "ScanType = Progressive", "frames=2"}},
         {ten_bit, {"BitDepth = 10", "ScanType = Interlaced", "Height = 540"}},
@@ -98,7 +98,7 @@ TEST(Vc3, HeaderFieldsOfWrittenFrames)
     };
     for (const Case& c : cases) {
         const Feed_Result r = Expect_Same_For_Every_Split([] { return std::make_unique<File_Vc3>(); },
-                                                          Frames({c.Spec, c.Spec}), nullptr, Frames_Of);
+                                                          Frames({c.Layout, c.Layout}), nullptr, Frames_Of);
         EXPECT_TRUE(r.Status & QuorvintaLib::Status_Done);
         for (const char* field : c.Present)
             EXPECT_TRUE(Has(r.Streams, field)) << field << "\n" << r.Streams;
@@ -108,7 +108,7 @@ TEST(Vc3, HeaderFieldsOfWrittenFrames)
 
 TEST(Vc3, BitRateFromTheCreatorsFrameRate)
 {
-    Frame_Spec f;
+    Frame_Layout f;
     f.Compression_Id = 1237;
     const Feed_Result r = Feed_In_Blocks(
         [] {
@@ -127,18 +127,18 @@ TEST(Vc3, BitRateFromTheCreatorsFrameRate)
 
 TEST(Vc3, UnlistedIdAndWrongMarkerAreNotTaken)
 {
-    Frame_Spec unlisted;
+    Frame_Layout unlisted;
     unlisted.Compression_Id = 1239;
-    Frame_Spec bad;
+    Frame_Layout bad;
     bad.Bad_Marker = true;
     // The 1239 frame is no element: the search goes on one byte later and finds the next.
     const Feed_Result r1 = Expect_Same_For_Every_Split([] { return std::make_unique<File_Vc3>(); },
-                                                       Frames({unlisted, Frame_Spec{}}), nullptr, Frames_Of);
+                                                       Frames({unlisted, Frame_Layout{}}), nullptr, Frames_Of);
     EXPECT_TRUE(Has(r1.Streams, "frames=1")) << r1.Streams;
     EXPECT_TRUE(Has(r1.Streams, "Width = 1920")) << r1.Streams;
     // A wrong marker bit distrusts its frame: not counted.
     const Feed_Result r2 = Expect_Same_For_Every_Split([] { return std::make_unique<File_Vc3>(); },
-                                                       Frames({bad, Frame_Spec{}}), nullptr, Frames_Of);
+                                                       Frames({bad, Frame_Layout{}}), nullptr, Frames_Of);
     EXPECT_TRUE(Has(r2.Streams, "frames=1")) << r2.Streams;
 }
 
