@@ -130,7 +130,10 @@ public:
     void Avi_Strf_Auds_Aac();
     void Avi_Strf_Auds_Vorbis_Packets();
     void Avi_Strf_Auds_Vorbis_Pages();
-    void Avi_Strf_Auds_Extensible();
+    void Avi_Strf_Auds_Extensible(std::uint16_t channels);
+    // The payload parsers of an audio format, by its name in the RIFF codec table.
+    void Add_Audio_Candidates(Riff_StreamRecord& record, const WideText& format, bool wave_pcm,
+                              std::uint16_t channels);
     void Avi_Strf_Iavs();
     void Avi_Strf_Mids();
     void Avi_Strf_Txts();

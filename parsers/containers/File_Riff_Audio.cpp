@@ -94,42 +94,17 @@ void File_Riff::Avi_Strf_Auds()
     // 6. The stream's parsers, by format name: the first row that matches.
     format.Format = Global_Options().Lookup_CodecId(CodecId_Riff, Stream_Audio, format.Codec, 1);
     const bool wave_pcm = format.Tag == Tag_Pcm && Read_Field(Stream_General, 0, I(Field_General::Format)) == u"Wave";
-    const auto candidate = [&](Riff_Codec codec, const Riff_Codec_Settings& settings, std::uint64_t budget) {
-        File__Analyze* parser = Make_Riff_Codec_Parser(codec, settings);
-        if (!parser)
-            return;
-        parser->Keep_Parsing = true;
-        if (budget != 0)
-            parser->Frame_Budget = budget;
-        record.Parsers.emplace_back(parser);
-    };
-    Riff_Codec_Settings settings;
-    if (format.Format == u"MPEG Audio") {
-        settings.Delay_From_Leading_Bytes = true;
-        candidate(Riff_Codec::Mpega, settings, 0);
-    } else if (format.Format == u"AC-3") {
-        settings.Delay_From_Leading_Bytes = true;
-        candidate(Riff_Codec::Ac3, settings, 2);
-    } else if (format.Format == u"DTS" || wave_pcm) {
-        // PCM samples of a WAVE file may carry DTS or SMPTE 337M data.
-        candidate(Riff_Codec::Dts, settings, 2);
-        settings.Container_Sampling_Rate = format.Samples_Per_Second;
-        settings.Container_Frame_Size = format.Bytes_Per_Second / format.Samples_Per_Second;
-        settings.Container_Bits_Per_Sample = std::uint32_t(std::uint64_t(format.Bytes_Per_Second) * 8
-                                                           / format.Samples_Per_Second / format.Channels);
-        candidate(Riff_Codec::Aes3, settings, 0);
-    } else if (format.Format == u"AAC") {
-        settings.Aac_Mode = 4;
-        candidate(Riff_Codec::Aac, settings, 1);
-    } else if (format.Format == u"PCM") {
+    if (!wave_pcm && (format.Format == u"PCM" || format.Format == u"ADPCM")) {
+        Riff_Codec_Settings settings;
         settings.Codec_Id = format.Codec;
-        settings.Bit_Depth = Bits_Per_Sample;
-        Run_Temporary_Parser(Make_Riff_Codec_Parser(Riff_Codec::Pcm, settings), audio);
-    } else if (format.Format == u"ADPCM") {
-        settings.Codec_Id = format.Codec;
-        Run_Temporary_Parser(Make_Riff_Codec_Parser(Riff_Codec::Adpcm, settings), audio);
-    } else if (format.Format == u"Vorbis" && format.Tag != Tag_Vorbis_Packets) {
-        candidate(Riff_Codec::Ogg, settings, 0);
+        if (format.Format == u"PCM") {
+            settings.Bit_Depth = Bits_Per_Sample;
+            Run_Temporary_Parser(Make_Riff_Codec_Parser(Riff_Codec::Pcm, settings), audio);
+        } else {
+            Run_Temporary_Parser(Make_Riff_Codec_Parser(Riff_Codec::Adpcm, settings), audio);
+        }
+    } else if (format.Format != u"Vorbis" || format.Tag != Tag_Vorbis_Packets) {
+        Add_Audio_Candidates(record, format.Format, wave_pcm, format.Channels);
     }
 
     // 7. The candidates start now.
@@ -156,7 +131,7 @@ void File_Riff::Avi_Strf_Auds()
     } else if (format.Tag == Tag_Vorbis_Pages) {
         Avi_Strf_Auds_Vorbis_Pages();
     } else if (format.Tag == Tag_Extensible) {
-        Avi_Strf_Auds_Extensible();
+        Avi_Strf_Auds_Extensible(format.Channels);
     } else if (Element_Cursor < Element_Length) {
         Pass_Bytes(std::min<std::uint64_t>(extension_size, Element_Length - Element_Cursor));
     }
@@ -251,7 +226,7 @@ void File_Riff::Avi_Strf_Auds_Vorbis_Pages()
     Pop_Element();
 }
 
-void File_Riff::Avi_Strf_Auds_Extensible()
+void File_Riff::Avi_Strf_Auds_Extensible(std::uint16_t channels)
 {
     if (Last_Position < 0) {
         Pass_Bytes(22);
@@ -264,6 +239,57 @@ void File_Riff::Avi_Strf_Auds_Extensible()
         settings.Bit_Depth = bits;
         return Make_Riff_Codec_Parser(Riff_Codec::Pcm, settings);
     });
+
+    // The format tag 0xFFFE names no coded stream: the sub-format does. Without its
+    // parsers a coded stream (DTS or AC-3 as ffmpeg writes them) would be described from
+    // the format chunk alone.
+    Riff_StreamRecord& record = Stream_At(Current_Stream_Id);
+    if (!record.Parsers.empty() || !Current_Element_Is_Sound())
+        return;
+    const WideText format = Read_Field(Stream_Audio, std::uint32_t(Last_Position), I(Field_Audio::Format));
+    if (format == u"Vorbis")
+        return; // its carriage is told by the format tag alone
+    Add_Audio_Candidates(record, format, false, channels);
+    for (const auto& parser : record.Parsers)
+        if (parser && !parser->Input_Started)
+            Feed_Start_Child(parser.get(), this, Input_Size);
+}
+
+void File_Riff::Add_Audio_Candidates(Riff_StreamRecord& record, const WideText& format, bool wave_pcm,
+                                     std::uint16_t channels)
+{
+    const auto candidate = [&](Riff_Codec codec, const Riff_Codec_Settings& settings, std::uint64_t budget) {
+        File__Analyze* parser = Make_Riff_Codec_Parser(codec, settings);
+        if (!parser)
+            return;
+        parser->Keep_Parsing = true;
+        if (budget != 0)
+            parser->Frame_Budget = budget;
+        record.Parsers.emplace_back(parser);
+    };
+    Riff_Codec_Settings settings;
+    if (format == u"MPEG Audio") {
+        settings.Delay_From_Leading_Bytes = true;
+        candidate(Riff_Codec::Mpega, settings, 0);
+    } else if (format == u"AC-3") {
+        settings.Delay_From_Leading_Bytes = true;
+        candidate(Riff_Codec::Ac3, settings, 2);
+    } else if (format == u"DTS" || wave_pcm) {
+        // PCM samples of a WAVE file may carry DTS or SMPTE 337M data.
+        candidate(Riff_Codec::Dts, settings, 2);
+        if (Sampling_Rate != 0 && channels != 0) {
+            settings.Container_Sampling_Rate = Sampling_Rate;
+            settings.Container_Frame_Size = Byte_Rate / Sampling_Rate;
+            settings.Container_Bits_Per_Sample =
+                std::uint32_t(std::uint64_t(Byte_Rate) * 8 / Sampling_Rate / channels);
+        }
+        candidate(Riff_Codec::Aes3, settings, 0);
+    } else if (format == u"AAC") {
+        settings.Aac_Mode = 4;
+        candidate(Riff_Codec::Aac, settings, 1);
+    } else if (format == u"Vorbis") {
+        candidate(Riff_Codec::Ogg, settings, 0);
+    }
 }
 
 } // namespace QuorvintaLib

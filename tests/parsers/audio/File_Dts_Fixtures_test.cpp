@@ -85,16 +85,29 @@ TEST(Dts_Fixtures, AnalysisInstanceDescribesRawDts)
     EXPECT_EQ(raw.count("Audio/0/Format_Profile"), 0u);
 }
 
-// In MP4 and WAVE the container's own bit rate (the track's bytes over its duration,
-// 768000) is what the container reports; the rest comes from the DTS parser.
-TEST(Dts_Fixtures, Mp4AndWaveGiveTheCoreFields)
+// WAVE (WAVE_FORMAT_EXTENSIBLE with the DTS sub-format), Matroska and MPEG-TS hand the
+// payload to the DTS parser and carry its whole description.
+TEST(Dts_Fixtures, WaveMatroskaAndTransportStreamGiveTheCoreFields)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    for (const char* file : {"dts.mp4", "dts.wav"}) {
+    for (const char* file : {"dts.wav", "dts.mkv", "dts.ts"}) {
         SCOPED_TRACE(file);
         const auto fields = VideoTest::Report(Path(file));
-        for (const char* key : {"Audio/0/Format", "Audio/0/Channel(s)", "Audio/0/ChannelPositions",
-                                "Audio/0/ChannelPositions/String2", "Audio/0/SamplingRate", "Audio/0/BitDepth"})
-            EXPECT_EQ(fields.count(key) ? fields.at(key) : "(absent)", Core_51.at(key)) << key;
+        for (const auto& [key, value] : Core_51)
+            if (key.rfind("Audio/", 0) == 0)
+                EXPECT_EQ(fields.count(key) ? fields.at(key) : "(absent)", value) << key;
+        EXPECT_EQ(fields.count("Audio/0/Format_Profile"), 0u);
     }
+}
+
+// In MP4 the codec table names object type 0xA9 "DTS", and a DTS rate within 2% of a
+// nominal one is given as that nominal rate: 754500 is reported as 768000.
+TEST(Dts_Fixtures, Mp4GivesTheCoreFieldsAndTheNominalRate)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const auto fields = VideoTest::Report(Path("dts.mp4"));
+    for (const auto& [key, value] : Core_51)
+        if (key.rfind("Audio/", 0) == 0 && key != "Audio/0/BitRate")
+            EXPECT_EQ(fields.count(key) ? fields.at(key) : "(absent)", value) << key;
+    EXPECT_EQ(fields.count("Audio/0/BitRate") ? fields.at("Audio/0/BitRate") : "(absent)", "768000");
 }
