@@ -23,6 +23,7 @@
 #include "parsers/containers/File_Swf.h"
 #include "parsers/containers/File_Wm.h"
 #include "parsers/audio/File_Dts.h"
+#include "parsers/disc/File_Bdmv.h"
 #include "parsers/disc/File_Dvdv.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/image_archive/File_Jpeg.h"
@@ -132,7 +133,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_N19              "N19"                         64    67
 //   File_OtherText        "OtherText"                   65    69
 //   File_Tiff             "Tiff"                        73    78
-//   File_Bdmv             "Bdmv"                         -     2
 //   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
 //   File_Scc              "SCC"                          -    68
@@ -144,6 +144,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_DvDif", {u"DvDif"}, Make<File_DvDif>, 5, 5},
     {"File_Flv", {u"Flv"}, Make<File_Flv>, 8, 8},
     {"File_Dvdv", {u"Dvdv"}, Make<File_Dvdv>, 6, 6},
+    {"File_Bdmv", {u"Bdmv"}, Make<File_Bdmv>, 0, 2},
     {"File_Gxf", {u"Gxf"}, Make<File_Gxf>, 9, 9},
     {"File_Mxf", {u"Mxf"}, Make<File_Mxf>, 19, 19},
     {"File_Lxf", {u"Lxf"}, Make<File_Lxf>, 13, 14},

@@ -12,13 +12,9 @@
 
 namespace VideoTest {
 
-inline std::map<std::string, std::string> Report(const std::string& path, const char16_t* forced = nullptr)
+// The fields of the General, Video, Audio and Text streams of an instance that has run.
+inline std::map<std::string, std::string> Fields_Of(QuorvintaLib::Quorvinta_Internal& instance)
 {
-    QuorvintaLib::Quorvinta_Internal instance;
-    if (forced) {
-        EXPECT_EQ(instance.Apply_Option(u"File_ForceParser", forced), u"");
-    }
-    instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(path));
     std::map<std::string, std::string> fields;
     static const char* const kinds[] = {"General", "Video", "Audio", "Text"};
     for (std::uint32_t kind = 0; kind < 4; ++kind) {
@@ -33,6 +29,16 @@ inline std::map<std::string, std::string> Report(const std::string& path, const 
             }
     }
     return fields;
+}
+
+inline std::map<std::string, std::string> Report(const std::string& path, const char16_t* forced = nullptr)
+{
+    QuorvintaLib::Quorvinta_Internal instance;
+    if (forced) {
+        EXPECT_EQ(instance.Apply_Option(u"File_ForceParser", forced), u"");
+    }
+    instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(path));
+    return Fields_Of(instance);
 }
 
 inline std::string Fixture_Path(const std::string& name) { return std::string(QUORVINTA_FIXTURES) + "/video/" + name; }

@@ -1,0 +1,15 @@
+// libFuzzer target of the Blu-ray structure parser; the use of each input is described
+// in Bdmv_Fuzz_Input.h, which the regression test replays too.
+#include "fuzz/Bdmv_Fuzz_Input.h"
+
+#include <cstdio>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string broken = Bdmv_Fuzz::Run(data, size);
+    if (!broken.empty()) {
+        std::fprintf(stderr, "%s\n", broken.c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,242 @@
+// File_Bdmv: a clip information file ("HDMV"). Its ProgramInfo names the streams of the
+// clip's stream file by PID with their coding attributes: the stream file is analysed
+// (when the option "File_Bdmv_ParseTargetedFile" is on) and its streams get their PIDs
+// as ids; the clip information alone describes what the stream file did not give.
+#include <map>
+
+#include "config/Options_PerFile.h"
+#include "parsers/disc/Bdmv_Structure_File.h"
+#include "parsers/disc/Bdmv_Tables.h"
+#include "parsers/disc/Decimal_Hex_Text.h"
+#include "parsers/disc/File_Bdmv.h"
+#include "util/FilePath.h"
+
+namespace QuorvintaLib {
+
+namespace {
+
+constexpr StreamCategory Stream_Kinds[] = {Stream_Video, Stream_Audio, Stream_Text,
+                                           Stream_Chapters, Stream_Image, Stream_Menu};
+
+constexpr std::uint8_t Text_Subtitle_Type = 0x92;
+constexpr std::uint16_t Extension_ProgramInfo_Id1 = 2;
+constexpr std::uint16_t Extension_ProgramInfo_Id2 = 5;
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+// The clip number of ".../CLIPINF/NNNNN.clpi" (the extension without regard to case);
+// empty for any other name, which then names no stream file.
+WideText Clip_Number_Of(const WideText& name)
+{
+    const WideText file = OrnLib::FilePath::Name_Of(name);
+    const WideText extension = OrnLib::FilePath::Extension_Of(name);
+    const WideText folder = OrnLib::FilePath::Name_Of(OrnLib::FilePath::Directory_Of(name));
+    if (folder != u"CLIPINF" || file.size() != 5 || extension.size() != 4)
+        return {};
+    for (char16_t c : file)
+        if (c < u'0' || c > u'9')
+            return {};
+    static constexpr char16_t Clpi[] = u"clpi";
+    for (std::size_t i = 0; i < 4; ++i)
+        if (Lower(extension[i]) != Clpi[i])
+            return {};
+    return file;
+}
+
+} // namespace
+
+void File_Bdmv::Analyse_Stream_File()
+{
+    const WideText clip = Clip_Number_Of(File_Name);
+    if (clip.empty())
+        return;
+    // BDMV/CLIPINF/NNNNN.clpi -> BDMV/STREAM/NNNNN.m2ts, in the same BDMV folder.
+    const WideText bdmv = OrnLib::FilePath::Directory_Of(OrnLib::FilePath::Directory_Of(File_Name));
+    const WideText stream_file = clip + u".m2ts";
+    const std::unique_ptr<Nested_Analysis> nested =
+        Run_Bdmv_Structure_File(bdmv, bdmv + u"/STREAM/" + stream_file, File_Name, u"0");
+    if (!nested || nested->Tally(Stream_General) == 0)
+        return;
+    Absorb_Instance_Streams(nested.get());
+    for (StreamCategory kind : Stream_Kinds)
+        for (std::uint32_t s = 0, n = Count_Items(kind); s < n; ++s)
+            Put_Field_Named(kind, s, "Source", stream_file);
+}
+
+void File_Bdmv::Read_ProgramInfo(bool with_stream_file)
+{
+    // 1. The stream file.
+    if (with_stream_file && (!Config || Config->Read_Bdmv_ParseTargetedFile()))
+        Analyse_Stream_File();
+
+    // 2. The streams by PID, then the walk.
+    std::map<std::uint16_t, StreamCategory> kinds;
+    std::map<std::uint16_t, std::uint32_t> positions;
+    for (StreamCategory kind : Stream_Kinds)
+        for (std::uint32_t s = 0, n = Count_Items(kind); s < n; ++s) {
+            const std::uint16_t pid = Read_Field_Named(kind, s, "ID").Parse_U16();
+            kinds[pid] = kind;
+            positions[pid] = s;
+        }
+
+    Pass_Bytes(1);
+    std::uint8_t sequences = 0;
+    Take_U8(sequences);
+    for (std::uint32_t q = 0; q < sequences && Current_Element_Is_Sound(); ++q) {
+        Pass_Bytes(4);
+        Pass_Bytes(2);
+        std::uint8_t streams = 0;
+        Take_U8(streams);
+        Pass_Bytes(1);
+        for (std::uint32_t k = 0; k < streams && Current_Element_Is_Sound(); ++k) {
+            Push_Element();
+            std::uint16_t pid = 0;
+            std::uint8_t length = 0;
+            Take_U16_BE(pid);
+            Take_U8(length);
+            const std::uint64_t end = Element_Cursor + length;
+            Last_Kind = Stream_None;
+            Last_Position = -1;
+            const auto mapped = kinds.find(pid);
+            if (mapped != kinds.end()) {
+                Last_Kind = mapped->second;
+                Last_Position = std::int32_t(positions[pid]);
+            }
+            Take_U8(Stream_Coding_Type);
+            if (Current_Element_Is_Sound()) {
+                switch (Bdmv_Coding_Type_Kind(Stream_Coding_Type)) {
+                case Stream_Video: Read_Clip_Video_Coding(); break;
+                case Stream_Audio: Read_Clip_Audio_Coding(); break;
+                case Stream_Text: Read_Clip_Text_Coding(); break;
+                default: break;
+                }
+            }
+            if (Element_Cursor < end)
+                Move_To(end);
+            Pop_Element();
+            if (Current_Element_Is_Sound() && Last_Kind != Stream_None && Last_Position >= 0) {
+                Put_Field_Named(Last_Kind, std::uint32_t(Last_Position), "ID", WideText::Text_Of_U16(pid), true);
+                Put_Field_Named(Last_Kind, std::uint32_t(Last_Position), "ID/String", Decimal_Hex_Text(pid), true);
+            }
+        }
+    }
+}
+
+void File_Bdmv::Read_Clip_Video_Coding()
+{
+    std::uint8_t format = 0, rate = 0, aspect = 0, reserved = 0;
+    Bits_Start();
+    Take_Bits_U8(4, format);
+    Take_Bits_U8(4, rate);
+    Take_Bits_U8(4, aspect);
+    Take_Bits_U8(4, reserved);
+    Bits_Stop();
+    if (!Current_Element_Is_Sound() || Last_Kind != Stream_None)
+        return; // the stream file's values stand
+    const std::int32_t created = Create_Stream(Stream_Video);
+    if (created < 0)
+        return;
+    const auto s = std::uint32_t(created);
+    Put_Field_Named_Utf8(Stream_Video, s, "Format", Bdmv_Coding_Type_Name(Stream_Coding_Type));
+    const Bdmv_Video_Format& row = Bdmv_Video_Format_Table[format & 0x0F];
+    if (row.Width)
+        Put_Field_Named_U32(Stream_Video, s, "Width", row.Width);
+    if (row.Height)
+        Put_Field_Named_U32(Stream_Video, s, "Height", row.Height);
+    Put_Field_Named_Utf8(Stream_Video, s, "Interlacement", row.Interlacement);
+    Put_Field_Named_Utf8(Stream_Video, s, "Standard", row.Standard);
+    if (const float frame_rate = Bdmv_Frame_Rate_Table[rate & 0x0F])
+        Put_Field_Named_F32(Stream_Video, s, "FrameRate", frame_rate, 3);
+    if (const float ratio = Bdmv_Aspect_Ratio_Table[aspect & 0x0F])
+        Put_Field_Named(Stream_Video, s, "DisplayAspectRatio", WideText::Text_Of_F32(ratio, 3), true);
+}
+
+void File_Bdmv::Read_Clip_Audio_Coding()
+{
+    std::uint8_t presentation = 0, sampling = 0;
+    Bits_Start();
+    Take_Bits_U8(4, presentation);
+    Take_Bits_U8(4, sampling);
+    Bits_Stop();
+    WideText language;
+    Take_Text_Local(3, language);
+    if (!Current_Element_Is_Sound())
+        return;
+    if (Last_Kind == Stream_None) {
+        const std::int32_t created = Create_Stream(Stream_Audio);
+        if (created < 0)
+            return;
+        const auto s = std::uint32_t(created);
+        Put_Field_Named_Utf8(Stream_Audio, s, "Format", Bdmv_Coding_Type_Name(Stream_Coding_Type));
+        Put_Field_Named_Utf8(Stream_Audio, s, "Format_Profile", Bdmv_Audio_Profile(Stream_Coding_Type));
+        if (const std::uint8_t channels = Bdmv_Audio_Channels_Table[presentation & 0x0F])
+            Put_Field_Named_U32(Stream_Audio, s, "Channel(s)", channels);
+        if (const std::uint32_t rate = Bdmv_Sampling_Rate_Table[sampling & 0x0F])
+            Put_Field_Named_U32(Stream_Audio, s, "SamplingRate", rate);
+    }
+    // A language the stream file gave already stands; a second one would only repeat it.
+    if (Last_Kind == Stream_Audio && Read_Field_Named(Stream_Audio, std::uint32_t(Last_Position), "Language").empty())
+        Put_Field_Named(Stream_Audio, std::uint32_t(Last_Position), "Language", language);
+}
+
+void File_Bdmv::Read_Clip_Text_Coding()
+{
+    if (Stream_Coding_Type == Text_Subtitle_Type)
+        Pass_Bytes(1); // the character code
+    WideText language;
+    Take_Text_Local(3, language);
+    if (!Current_Element_Is_Sound())
+        return;
+    if (Last_Kind == Stream_None) {
+        const std::int32_t created = Create_Stream(Stream_Text);
+        if (created < 0)
+            return;
+        Put_Field_Named_Utf8(Stream_Text, std::uint32_t(created), "Format", Bdmv_Coding_Type_Name(Stream_Coding_Type));
+    }
+    if (Last_Kind == Stream_Text && Read_Field_Named(Stream_Text, std::uint32_t(Last_Position), "Language").empty())
+        Put_Field_Named(Stream_Text, std::uint32_t(Last_Position), "Language", language);
+}
+
+void File_Bdmv::Read_Clip_ExtensionData()
+{
+    const std::uint64_t block = Block_Start;
+    Pass_Bytes(4);
+    Pass_Bytes(3);
+    struct Entry {
+        std::uint16_t Id1, Id2;
+        std::uint32_t Length;
+    };
+    std::map<std::uint32_t, Entry> entries; // by start; a later entry replaces
+    Push_Element();
+    std::uint8_t count = 0;
+    Take_U8(count);
+    for (std::uint32_t i = 0; i < count && Current_Element_Is_Sound(); ++i) {
+        Entry entry{};
+        std::uint32_t start = 0;
+        Take_U16_BE(entry.Id1);
+        Take_U16_BE(entry.Id2);
+        Take_U32_BE(start);
+        Take_U32_BE(entry.Length);
+        if (Current_Element_Is_Sound())
+            entries[start] = entry;
+    }
+    Pop_Element();
+    for (const auto& [start, entry] : entries) {
+        if (!Current_Element_Is_Sound() || block + start < Element_Cursor)
+            continue;
+        Move_To(block + start);
+        Push_Element();
+        std::uint32_t length = 0;
+        Take_U32_BE(length);
+        const std::uint64_t end = Element_Cursor + length;
+        if (Current_Element_Is_Sound() && entry.Id1 == Extension_ProgramInfo_Id1
+            && entry.Id2 == Extension_ProgramInfo_Id2)
+            Read_ProgramInfo(false);
+        if (Element_Cursor < end)
+            Move_To(end);
+        Pop_Element();
+    }
+    Element_Cursor = Element_Length;
+}
+
+} // namespace QuorvintaLib
