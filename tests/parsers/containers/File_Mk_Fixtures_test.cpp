@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <unistd.h>
-#include <iterator>
 
 #include "Mk_Test_Support.h"
 
