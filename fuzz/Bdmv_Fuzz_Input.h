@@ -2,7 +2,9 @@
 // tree whose STREAM folder holds a real stream file (00000.m2ts), a FIFO (00001.m2ts) and
 // a link leading out of the disc (00002.m2ts). Byte 0 chooses where the rest is written:
 //   0, 1, 2  CLIPINF/0000N.clpi, analysed      3  index.bdmv, analysed
-//   4        MovieObject.bdmv, analysed        5  PLAYLIST/00000.mpls, the folder analysed
+//   4        MovieObject.bdmv, analysed        5  PLAYLIST/00000.mpls, analysed, then the
+//                                                 folder (clips 00000 to 00002 have clip
+//                                                 information)
 // Run answers what broke the rule, or nothing: every file a nested analysis is run on is
 // a regular file of the tree (links resolved).
 #pragma once
@@ -47,6 +49,12 @@ inline const std::string& Disc_Root()
              "0x1011:video:0x1B:7:3:2", "--stream", "0x1100:audio:0x81:3:1:eng", "--stream", "0x1200:text:0x90:fra",
              "--bdsvm", "--bdjo", "--clip-extension"},
             root_path, error);
+        if (tree)
+            for (const char* name : {"00001", "00002"}) {
+                BdmvGen::Clip clip = tree->Clips.front();
+                clip.Name = name;
+                tree->Clips.push_back(clip);
+            }
         if (!tree || !BdmvGen::Write_Tree(root_path, *tree))
             std::abort();
         const std::string stream = made + "/disc/BDMV/STREAM";
@@ -74,7 +82,11 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
     Nested_Open_Log::Scope log;
     {
         Quorvinta_Internal instance;
-        instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(choice == 5 ? bdmv : file));
+        instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(file));
+    }
+    if (choice == 5) {
+        Quorvinta_Internal instance;
+        instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(bdmv));
     }
     for (const std::string& name : log.Names()) {
         char* real = ::realpath(name.c_str(), nullptr);

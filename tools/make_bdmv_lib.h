@@ -88,7 +88,8 @@ struct Playlist {
     std::vector<Play_Item> Items;
     std::vector<Sub_Path> Sub_Paths;
     std::vector<Mark> Marks;
-    bool Sub_Path_Extension = false; // ExtensionData with the entry (2, 2)
+    // Written in an ExtensionData entry (2, 2) when not empty (8-bit SubPlayItem counts).
+    std::vector<Sub_Path> Extension_Sub_Paths;
 };
 
 struct Clip {
@@ -313,6 +314,20 @@ inline Bytes Stn_Table(const std::vector<Stream>& streams)
     return table;
 }
 
+inline Bytes Sub_Play_Item_Body(const Sub_Play_Item& item)
+{
+    Bytes sub;
+    Put_Text(sub, item.Clip, 5);
+    Put_Text(sub, "M2TS", 4);
+    Put32(sub, 1 << 1); // connection condition 1, one clip
+    Put8(sub, 0);
+    Put32(sub, item.In);
+    Put32(sub, item.Out);
+    Put16(sub, 0);
+    Put32(sub, item.In);
+    return sub;
+}
+
 inline Bytes Playlist_File(const Playlist& playlist)
 {
     Bytes app;
@@ -350,15 +365,7 @@ inline Bytes Playlist_File(const Playlist& playlist)
         Put8(body, 0);
         Put8(body, std::uint32_t(path.Items.size()));
         for (const Sub_Play_Item& item : path.Items) {
-            Bytes sub;
-            Put_Text(sub, item.Clip, 5);
-            Put_Text(sub, "M2TS", 4);
-            Put32(sub, 1 << 1); // connection condition 1, one clip
-            Put8(sub, 0);
-            Put32(sub, item.In);
-            Put32(sub, item.Out);
-            Put16(sub, 0);
-            Put32(sub, item.In);
+            const Bytes sub = Sub_Play_Item_Body(item);
             Put16(body, std::uint32_t(sub.size()));
             body.insert(body.end(), sub.begin(), sub.end());
         }
@@ -377,15 +384,22 @@ inline Bytes Playlist_File(const Playlist& playlist)
     }
     std::vector<Bytes> blocks{app, list, marks};
     std::vector<int> slots{0, 1, 2};
-    if (playlist.Sub_Path_Extension) {
-        Bytes data; // one extension SubPath with no SubPlayItem
-        Put16(data, 1);
-        Put32(data, 6);
-        Put8(data, 0);
-        Put8(data, 8);
-        Put16(data, 0);
-        Put8(data, 0);
-        Put8(data, 0);
+    if (!playlist.Extension_Sub_Paths.empty()) {
+        Bytes data;
+        Put16(data, std::uint32_t(playlist.Extension_Sub_Paths.size()));
+        for (const Sub_Path& path : playlist.Extension_Sub_Paths) {
+            Bytes body;
+            Put8(body, 0);
+            Put8(body, path.Type);
+            Put_Zeros(body, 3);
+            Put8(body, std::uint32_t(path.Items.size()));
+            for (const Sub_Play_Item& item : path.Items) {
+                const Bytes sub = Sub_Play_Item_Body(item);
+                Put16(body, std::uint32_t(sub.size()));
+                body.insert(body.end(), sub.begin(), sub.end());
+            }
+            Put_Block(data, body);
+        }
         Bytes entry;
         Put_Block(entry, data);
         blocks.push_back(Extension_Block(2, 2, entry));
@@ -565,8 +579,9 @@ inline std::optional<Stream> Parse_Stream(std::string_view text)
 
 // make_bdmv ROOT [--stream-file FILE] [--stream SPEC]... [--seconds N] [--version V]
 //            [--idex] [--clip-extension] [--bdsvm] [--slyvm] [--anyvm] [--bdjo]
-// One clip "00000" with the streams given, one playlist "00000" playing it for N seconds
-// (default 2) with the same STN streams, a mark at its start and a SubPath.
+// One clip "00000" with the streams given, one playlist "00000" playing it from 10 s for
+// N seconds (default 2) with the same STN streams, entry marks at 10 s and 11 s, and a
+// SubPath of type 2.
 inline std::optional<Tree> Parse_Command_Line(const std::vector<std::string>& args, std::string& root,
                                               std::string& error)
 {
@@ -620,12 +635,13 @@ inline std::optional<Tree> Parse_Command_Line(const std::vector<std::string>& ar
         clip.Source_Packets = size_error ? 0 : std::uint32_t(size / 192);
     }
     Play_Item item;
-    item.In = 0;
-    item.Out = std::uint32_t(seconds * 45000);
+    item.In = 10 * 45000;
+    item.Out = item.In + std::uint32_t(seconds * 45000);
     item.Streams = clip.Streams;
     playlist.Items.push_back(item);
-    playlist.Marks.push_back(Mark{});
-    playlist.Sub_Paths.push_back(Sub_Path{2, {Sub_Play_Item{"00000", 0, item.Out}}});
+    playlist.Marks.push_back(Mark{1, 0, item.In});
+    playlist.Marks.push_back(Mark{1, 0, item.In + 45000});
+    playlist.Sub_Paths.push_back(Sub_Path{2, {Sub_Play_Item{"00000", item.In, item.Out}}});
     tree.Clips.push_back(clip);
     tree.Playlists.push_back(playlist);
     return tree;

@@ -47,4 +47,9 @@ std::unique_ptr<Nested_Analysis> Run_Bdmv_Structure_File(const WideText& bdmv_fo
     return nested;
 }
 
+bool Is_Bdmv_Clip_Name(const WideText& name)
+{
+    return name.size() == 5 && std::all_of(name.begin(), name.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
 } // namespace QuorvintaLib

@@ -19,4 +19,8 @@ namespace QuorvintaLib {
 std::unique_ptr<Nested_Analysis> Run_Bdmv_Structure_File(const WideText& bdmv_folder, const WideText& name,
                                                          const WideText& owner_name, const char16_t* parse_targeted);
 
+// A clip name as a disc gives it: five ASCII digits ("00001"). Names taken from inside a
+// structure file are used in a path only when they are one.
+bool Is_Bdmv_Clip_Name(const WideText& name);
+
 } // namespace QuorvintaLib

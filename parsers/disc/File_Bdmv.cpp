@@ -52,11 +52,14 @@ const Block_Reader_Row Block_Readers[] = {
     {Index_File, 1, [](File_Bdmv& p) { p.Read_Indexes(); }},
     {Index_File, 2, [](File_Bdmv& p) { p.Read_Index_ExtensionData(); }},
     {Movie_Object_File, 0, [](File_Bdmv& p) { p.Read_MovieObjects(); }},
+    {Playlist_File, 0, [](File_Bdmv& p) { p.Read_AppInfoPlayList(); }},
+    {Playlist_File, 1, [](File_Bdmv& p) { p.Read_PlayList(); }},
+    {Playlist_File, 2, [](File_Bdmv& p) { p.Read_PlayListMarks(); }},
+    {Playlist_File, 3, [](File_Bdmv& p) { p.Read_PlayList_ExtensionData(); }},
     {Clip_Information_File, 2, [](File_Bdmv& p) { p.Read_ProgramInfo(true); }},
     {Clip_Information_File, 5, [](File_Bdmv& p) { p.Read_Clip_ExtensionData(); }},
 };
-// The playlist blocks (AppInfoPlayList, PlayList, PlayListMarks, ExtensionData) are
-// passed over: the playlist reader is not built yet.
+
 
 } // namespace
 
@@ -205,34 +208,49 @@ void File_Bdmv::Read_Index_Object(std::uint8_t object_type)
     }
 }
 
-void File_Bdmv::Read_Index_ExtensionData()
+void File_Bdmv::Walk_ExtensionData(
+    const std::function<void(std::uint16_t id1, std::uint16_t id2, std::uint64_t start, std::uint32_t length)>& read)
 {
     const std::uint64_t block = Block_Start;
     Pass_Bytes(4); // the data block start
     Pass_Bytes(3);
+    struct Entry {
+        std::uint16_t Id1, Id2;
+        std::uint32_t Length;
+    };
+    std::map<std::uint32_t, Entry> entries;
+    Push_Element();
     std::uint8_t count = 0;
     Take_U8(count);
-    std::map<std::uint32_t, std::uint32_t> entries; // start -> length; one per start
     for (std::uint32_t i = 0; i < count && Current_Element_Is_Sound(); ++i) {
-        std::uint16_t id1 = 0, id2 = 0;
-        std::uint32_t start = 0, length = 0;
-        Take_U16_BE(id1);
-        Take_U16_BE(id2);
+        Entry entry{};
+        std::uint32_t start = 0;
+        Take_U16_BE(entry.Id1);
+        Take_U16_BE(entry.Id2);
         Take_U32_BE(start);
-        Take_U32_BE(length);
+        Take_U32_BE(entry.Length);
         if (Current_Element_Is_Sound())
-            entries.emplace(start, length);
+            entries[start] = entry;
     }
-    for (const auto& [start, length] : entries) {
+    Pop_Element();
+    for (const auto& [start, entry] : entries) {
         if (!Current_Element_Is_Sound() || block + start < Element_Cursor)
             continue;
         Move_To(block + start);
+        read(entry.Id1, entry.Id2, block + start, entry.Length);
+    }
+    Element_Cursor = Element_Length;
+}
+
+void File_Bdmv::Read_Index_ExtensionData()
+{
+    Walk_ExtensionData([this](std::uint16_t, std::uint16_t, std::uint64_t start, std::uint32_t length) {
         std::uint32_t tag = 0;
         Take_U32_BE(tag);
         if (Current_Element_Is_Sound() && tag == Idex_Tag)
-            Read_Index_IDEX(block + start);
-        Move_To(block + start + length);
-    }
+            Read_Index_IDEX(start);
+        Move_To(start + length);
+    });
 }
 
 void File_Bdmv::Read_Index_IDEX(std::uint64_t tag_start)

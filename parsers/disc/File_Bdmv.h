@@ -13,15 +13,18 @@
 // regular file of the same BDMV folder (Bdmv_Structure_File).
 //
 // Its parts: the header test, the frame, the index and movie-object blocks
-// (File_Bdmv.cpp), the folder analysis (File_Bdmv_Folder.cpp), the clip information
-// (File_Bdmv_Clip.cpp).
+// (File_Bdmv.cpp), the folder analysis (File_Bdmv_Folder.cpp), the playlists
+// (File_Bdmv_Playlist.cpp), the clip information (File_Bdmv_Clip.cpp).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "framework/File__Analyze.h"
+#include "framework/Nested_Analysis.h"
 
 namespace QuorvintaLib {
 
@@ -43,6 +46,20 @@ public:
     void Read_Index_ExtensionData();
     void Read_Index_IDEX(std::uint64_t tag_start);
     void Read_MovieObjects();
+
+    // ---- Playlists (File_Bdmv_Playlist.cpp) ---------------------------------------------
+    void Read_AppInfoPlayList();
+    void Read_PlayList();
+    void Read_PlayItem();
+    void Read_STN_Table();
+    // Each creates its stream when the entry is sound; true when it did.
+    bool Read_STN_Video_Attributes();
+    bool Read_STN_Audio_Attributes();
+    bool Read_STN_Text_Attributes();
+    void Read_SubPlayItem(std::uint8_t sub_path_type, std::uint16_t index);
+    void Read_PlayListMarks();
+    void Read_PlayList_ExtensionData();
+    void Read_SubPath_Extension();
 
     // ---- Clip information (File_Bdmv_Clip.cpp) ------------------------------------------
     // `with_stream_file`: the clip's stream file is analysed and merged first. The second
@@ -67,7 +84,18 @@ private:
     // The offset moved to `offset` of the current window; past its end the element is
     // distrusted and the offset stands at the end.
     void Move_To(std::uint64_t offset);
+    // An ExtensionData block: its entry table (by start; a later entry with the same
+    // start replaces an earlier one), then each entry at or after the offset, in
+    // ascending start, given to `read` at its first byte with its IDs, its first byte
+    // and its length; the offset then moves to the block's end.
+    void Walk_ExtensionData(
+        const std::function<void(std::uint16_t id1, std::uint16_t id2, std::uint64_t start, std::uint32_t length)>&
+            read);
     void Analyse_Stream_File();
+    // The clip information of clip `clip`, analysed as the playlist's option says; null
+    // when the option is off, when the clip name is not five digits or when this
+    // playlist is not in a PLAYLIST folder.
+    std::unique_ptr<Nested_Analysis> Analyse_Clip_Information(const WideText& clip);
     std::uint32_t Type_Indicator = 0;
     std::uint64_t Block_Start = 0; // the current block's first byte (its length field)
 };

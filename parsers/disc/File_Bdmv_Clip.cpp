@@ -31,11 +31,8 @@ WideText Clip_Number_Of(const WideText& name)
     const WideText file = OrnLib::FilePath::Name_Of(name);
     const WideText extension = OrnLib::FilePath::Extension_Of(name);
     const WideText folder = OrnLib::FilePath::Name_Of(OrnLib::FilePath::Directory_Of(name));
-    if (folder != u"CLIPINF" || file.size() != 5 || extension.size() != 4)
+    if (folder != u"CLIPINF" || !Is_Bdmv_Clip_Name(file) || extension.size() != 4)
         return {};
-    for (char16_t c : file)
-        if (c < u'0' || c > u'9')
-            return {};
     static constexpr char16_t Clpi[] = u"clpi";
     for (std::size_t i = 0; i < 4; ++i)
         if (Lower(extension[i]) != Clpi[i])
@@ -199,44 +196,17 @@ void File_Bdmv::Read_Clip_Text_Coding()
 
 void File_Bdmv::Read_Clip_ExtensionData()
 {
-    const std::uint64_t block = Block_Start;
-    Pass_Bytes(4);
-    Pass_Bytes(3);
-    struct Entry {
-        std::uint16_t Id1, Id2;
-        std::uint32_t Length;
-    };
-    std::map<std::uint32_t, Entry> entries; // by start; a later entry replaces
-    Push_Element();
-    std::uint8_t count = 0;
-    Take_U8(count);
-    for (std::uint32_t i = 0; i < count && Current_Element_Is_Sound(); ++i) {
-        Entry entry{};
-        std::uint32_t start = 0;
-        Take_U16_BE(entry.Id1);
-        Take_U16_BE(entry.Id2);
-        Take_U32_BE(start);
-        Take_U32_BE(entry.Length);
-        if (Current_Element_Is_Sound())
-            entries[start] = entry;
-    }
-    Pop_Element();
-    for (const auto& [start, entry] : entries) {
-        if (!Current_Element_Is_Sound() || block + start < Element_Cursor)
-            continue;
-        Move_To(block + start);
+    Walk_ExtensionData([this](std::uint16_t id1, std::uint16_t id2, std::uint64_t, std::uint32_t) {
         Push_Element();
         std::uint32_t length = 0;
         Take_U32_BE(length);
         const std::uint64_t end = Element_Cursor + length;
-        if (Current_Element_Is_Sound() && entry.Id1 == Extension_ProgramInfo_Id1
-            && entry.Id2 == Extension_ProgramInfo_Id2)
+        if (Current_Element_Is_Sound() && id1 == Extension_ProgramInfo_Id1 && id2 == Extension_ProgramInfo_Id2)
             Read_ProgramInfo(false);
         if (Element_Cursor < end)
             Move_To(end);
         Pop_Element();
-    }
-    Element_Cursor = Element_Length;
+    });
 }
 
 } // namespace QuorvintaLib

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include "Mk_Test_Support.h"
 
 namespace {
@@ -88,7 +90,8 @@ TEST(File_Mk_Fixtures, VorbisCodecPrivateReachesOggAsThreePackets)
 
 TEST(File_Mk_Fixtures, LongFileReadsHeadersFirstClusterAndCues)
 {
-    const std::string path = ::testing::TempDir() + "mk_m60.mkv";
+    // A name of this process's own: test runs of other builds may share the folder.
+    const std::string path = ::testing::TempDir() + "mk_m60_" + std::to_string(::getpid()) + ".mkv";
     const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
                                 "sine=frequency=1000:sample_rate=48000 -t 60 -c:v libx264 -pix_fmt yuv420p -c:a aac "
                                 "-b:a 128k -ac 2 -metadata title=T -metadata:s:a:0 language=fre '" + path + "'";

@@ -1,104 +1,12 @@
 // Blu-ray structures on generated trees: the data files alone and in every block size,
 // the clip information with and without its stream file, the BDMV folder, and what the
-// parser may open (every nested analysis is logged, and a FIFO opened by mistake would
-// hang the run, which the guard below turns into a failure).
-#include "engine/Engine_Test_Support.h"
-#include "framework/Feed_Helper.h"
+// parser may open.
+#include "parsers/disc/Bdmv_Test_Support.h"
 #include "parsers/disc/Decimal_Hex_Text.h"
-#include "parsers/disc/File_Bdmv.h"
-#include "fuzz/Nested_Open_Log.h"
-#include "parsers/video/Video_Fixture_Report.h"
-#include "tools/make_bdmv_lib.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <future>
-
-using namespace QuorvintaLib;
+using namespace BdmvTest;
 
 namespace {
-
-using Fields = std::map<std::string, std::string>;
-
-const std::string Small_M2ts = std::string(QUORVINTA_FIXTURES) + "/disc/small.m2ts";
-
-BdmvGen::Stream Video_1011()
-{
-    BdmvGen::Stream s;
-    s.Pid = 0x1011;
-    s.Coding_Type = 0x1B;
-    s.Video_Format = 7;
-    s.Frame_Rate = 3;
-    s.Aspect_Ratio = 2;
-    return s;
-}
-
-// "disc1": clip 00000 with small.m2ts, one playlist, a BDSVM and a BDJO folder.
-BdmvGen::Tree Disc1()
-{
-    std::string root, error;
-    std::optional<BdmvGen::Tree> tree = BdmvGen::Parse_Command_Line(
-        {"disc1", "--stream-file", Small_M2ts, "--stream", "0x1011:video:0x1B:7:3:2", "--stream",
-         "0x1100:audio:0x81:3:1:eng", "--stream", "0x1200:text:0x90:fra", "--bdsvm", "--bdjo"},
-        root, error);
-    EXPECT_TRUE(tree) << error;
-    return tree.value_or(BdmvGen::Tree{});
-}
-
-std::string Get(const Fields& f, const std::string& key)
-{
-    const auto found = f.find(key);
-    return found == f.end() ? "(absent)" : found->second;
-}
-
-// The position of the stream of `kind` whose ID is `id`; -1 when none.
-int Stream_With_Id(const Fields& f, const std::string& kind, const std::string& id)
-{
-    for (int s = 0; s < std::stoi(Get(f, kind + "/count")); ++s)
-        if (Get(f, kind + "/" + std::to_string(s) + "/ID") == id)
-            return s;
-    return -1;
-}
-
-class Bdmv : public Engine_Test::Folder_Test {
-protected:
-    // The report of an analysis of `path`, every nested analysis logged in `opened`; a
-    // run that does not end within two minutes (a FIFO opened, a loop) fails the test.
-    Fields Report(const std::string& path, const char16_t* parse_targeted = nullptr)
-    {
-        Nested_Open_Log::Scope log;
-        auto run = std::async(std::launch::async, [&] {
-            Quorvinta_Internal instance;
-            if (parse_targeted)
-                instance.Apply_Option(u"File_Bdmv_ParseTargetedFile", parse_targeted);
-            instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(path));
-            return VideoTest::Fields_Of(instance);
-        });
-        if (run.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
-            ADD_FAILURE() << "the analysis of " << path << " did not end";
-            std::abort(); // a hung reader cannot be stopped from here
-        }
-        opened = log.Names();
-        return run.get();
-    }
-
-    std::string Disc(const BdmvGen::Tree& tree, const std::string& name = "disc1")
-    {
-        EXPECT_TRUE(BdmvGen::Write_Tree(Native(name), tree));
-        return Native(name + "/BDMV");
-    }
-
-    std::size_t Opened_Count(const std::string& tail) const
-    {
-        std::size_t n = 0;
-        for (const std::string& name : opened)
-            n += name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-        return n;
-    }
-
-    std::vector<std::string> opened;
-};
 
 // The streams the clip information alone gives for disc1's clip.
 void Expect_Clip_Information_Streams(const Fields& f)
@@ -274,9 +182,15 @@ TEST_F(Bdmv, FolderOfADisc)
     EXPECT_EQ(Get(f, "General/0/CompleteName"), Native("disc1"));
     EXPECT_EQ(Get(f, "General/0/FolderName"), root);
     EXPECT_EQ(Get(f, "General/0/FileName"), "disc1");
-    // The playlist is measured alone: nothing else of the disc is opened.
-    EXPECT_EQ(opened.size(), 1u);
-    EXPECT_EQ(Opened_Count("/BDMV/PLAYLIST/00000.mpls"), 1u);
+    // The disc is its longest playlist: measured alone, then read with its clip.
+    EXPECT_EQ(Get(f, "General/0/Duration"), "2000");
+    EXPECT_EQ(Get(f, "Video/0/Format"), "AVC");
+    EXPECT_EQ(Get(f, "Video/0/ID"), "4113");
+    EXPECT_EQ(Get(f, "General/0/FileSize"), "(absent)");
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_EQ(Opened_Count("/BDMV/PLAYLIST/00000.mpls"), 2u);
+    EXPECT_EQ(Opened_Count("/BDMV/CLIPINF/00000.clpi"), 1u);
+    EXPECT_EQ(Opened_Count("/BDMV/STREAM/00000.m2ts"), 1u);
 }
 
 TEST_F(Bdmv, JavaObjectsNeedAFile)
@@ -349,8 +263,9 @@ TEST_F(Bdmv, OpensOnlyRegularFilesOfTheDisc)
     ASSERT_EQ(::mkfifo((fifo + "/PLAYLIST/00001.mpls").c_str(), 0600), 0);
     const Fields f = Report(fifo);
     EXPECT_EQ(Get(f, "General/0/Format"), "Blu-ray movie");
-    EXPECT_EQ(opened.size(), 1u);
-    EXPECT_EQ(Opened_Count("/PLAYLIST/00000.mpls"), 1u);
+    EXPECT_EQ(opened.size(), 3u); // the playlist twice and its clip information
+    EXPECT_EQ(Opened_Count("/PLAYLIST/00000.mpls"), 2u);
+    EXPECT_EQ(Opened_Count("/STREAM/00000.m2ts"), 0u);
 }
 
 TEST_F(Bdmv, ExtensionProgramInfoReadsTheStreamFileOnce)
