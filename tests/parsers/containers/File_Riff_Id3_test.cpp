@@ -1,5 +1,6 @@
 // The ID3 chunks of WAVE: the chunk's tag is read by the ID3v2 parser and its General
-// fields merged (the host completes "Track" as "Title"); a chunk longer than its tag gives nothing of what follows the tag.
+// fields merged (the host completes "Track" as "Title"); a chunk longer than its tag
+// gives nothing of what follows the tag.
 #include "parsers/containers/Riff_Test_Support.h"
 
 #include "parsers/audio/Tag_Writer.h"
