@@ -3,6 +3,8 @@
 #include <array>
 
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/File_Id3.h"
+#include "parsers/audio/File_Id3v2.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/containers/File_Ogg.h"
@@ -60,10 +62,9 @@ File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
 // In Riff_Codec order. Every parser here is still a stand-in: File_Mpega
 // (Delay_From_Leading_Bytes), File_Ac3 (Delay_From_Leading_Bytes), File_Aes3
 // (the container's sampling rate, frame size and bits per sample), File_Aac (Aac_Mode),
-// File_Pcm (Codec_Id, Bit_Depth), File_Adpcm (Codec_Id) and File_Id3v2, whose stand-in
-// describes nothing; of the video rows File_Fraps and File_Lagarith; File_OtherText
-// and File_Id3 (describing nothing). File_Avc, File_DvDif, File_Dts, File_Jpeg,
-// File_Mpegv and File_Mpeg4v are the real parsers (MPEG video takes no duration setting
+// File_Pcm (Codec_Id, Bit_Depth) and File_Adpcm (Codec_Id); of the video rows File_Fraps
+// and File_Lagarith; File_OtherText. File_Avc, File_DvDif, File_Dts, File_Jpeg,
+// File_Mpegv, File_Mpeg4v, File_Id3v2 and File_Id3 are the real parsers (MPEG video takes no duration setting
 // of its own: Duration_From_Frame_Count is not read).
 std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Mpega
@@ -73,7 +74,7 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Aac
     Stand_In<Stream_Audio>, // Pcm
     Stand_In<Stream_Audio>, // Adpcm
-    Stand_In<Stream_None>,  // Id3v2
+    Make<File_Id3v2>,
     Make<File_Ogg>,
     Make<File_Ogg_SubElement>,
     Make_Framed_Video<File_Mpegv, Riff_Codec_Settings>,
@@ -84,7 +85,7 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Video>, // Lagarith
     Make_DvDif,
     Stand_In<Stream_Text>,  // OtherText
-    Stand_In<Stream_None>,  // Id3
+    Make<File_Id3>,
 };
 
 } // namespace
