@@ -28,6 +28,6 @@ TEST(Text_Fuzz, KeptInputsRunCleanly)
             ++streams;
         }
     }
-    EXPECT_GE(files, 26u);
-    EXPECT_GE(streams, 5u);
+    EXPECT_GE(files, 37u);
+    EXPECT_GE(streams, 10u);
 }
