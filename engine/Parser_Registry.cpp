@@ -48,6 +48,9 @@
 #include "parsers/mpeg_systems/File_MpegPs.h"
 #include "parsers/mpeg_systems/File_MpegTs.h"
 #include "parsers/text/File_Eia608.h"
+#include "parsers/text/File_N19.h"
+#include "parsers/text/File_OtherText.h"
+#include "parsers/text/File_Scc.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_AvsV.h"
 #include "parsers/video/File_Dirac.h"
@@ -130,12 +133,9 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_TwinVQ           "TwinVQ"                      61    64
 //   File_Wvpk             "Wvpk"                        62    65
 //   File_ExtendedModule   "Xm"                          63    66
-//   File_N19              "N19"                         64    67
-//   File_OtherText        "OtherText"                   65    69
 //   File_Tiff             "Tiff"                        73    78
 //   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
-//   File_Scc              "SCC"                          -    68
 //   File_Dpx              "Dpx"                          -    71
 //   File_Exr              "Exr"                          -     -
 
@@ -178,6 +178,9 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Y4m", {u"Y4m"}, Make<File_Y4m>, 38, 41},
     {"File_Vc3", {u"Vc3"}, Make<File_Vc3>, 0, 40},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},
+    {"File_N19", {u"N19"}, Make<File_N19>, 64, 67},
+    {"File_Scc", {u"SCC"}, Make<File_Scc>, 0, 68},
+    {"File_OtherText", {u"OtherText"}, Make<File_OtherText>, 65, 69},
     {"File_Bmp", {u"Bmp"}, Make<File_Bmp>, 66, 70},
     {"File_Gif", {u"Gif"}, Make<File_Gif>, 67, 72},
     {"File_Ico", {u"Ico"}, Make<File_Ico>, 68, 73},

@@ -4,6 +4,7 @@
 
 #include "config/Field_Index.h"
 #include "config/Options_PerFile.h"
+#include "parsers/text/Caption_Decoder_Streams.h"
 #include "parsers/text/File_Eia608.h"
 
 namespace QuorvintaLib {
@@ -209,20 +210,8 @@ void File_DvDif::Describe_Time_Code()
 
 void File_DvDif::Describe_Captions()
 {
-    for (const auto& decoder : Caption_Parsers) {
-        if (!decoder->Is_Recognised())
-            continue;
-        Conclude_Child(this, decoder.get());
-        const std::uint32_t count = decoder->Count_Items(Stream_Text);
-        for (std::uint32_t t = 0; t < count; ++t) {
-            const std::int32_t created = Create_Stream(Stream_Text);
-            if (created < 0)
-                break;
-            Absorb_Parser_Stream(t, decoder.get(), Stream_Text, std::uint32_t(created));
-            Put_Field(Stream_Text, std::uint32_t(created), I(Field_Text::ID),
-                      decoder->Read_Field(Stream_Text, t, I(Field_Text::ID)), true);
-        }
-    }
+    for (const auto& decoder : Caption_Parsers)
+        Absorb_Caption_Decoder(*this, *decoder);
 }
 
 void File_DvDif::On_Conclude()

@@ -3,12 +3,19 @@
 #include <array>
 
 #include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/text/File_Cmml.h"
+#include "parsers/text/File_Kate.h"
 #include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
 
 namespace QuorvintaLib {
 
 namespace {
+
+template <class Parser> File__Analyze* Make()
+{
+    return new Parser;
+}
 
 template <StreamCategory Kind> File__Analyze* Stand_In()
 {
@@ -34,18 +41,18 @@ File__Analyze* Comment_Stand_In(StreamCategory, StreamCategory, StreamCategory)
     return new File_Codec_Stand_In(Stream_None);
 }
 
-// In Ogg_Codec order. Every parser here but File_Mpeg4v and File_Dirac is still a
-// stand-in: File_Celt, File_Cmml, File_Flac
-//   (Ogg_Mapping_Header), File_Flac, File_Kate, File_Opus, File_Speex, File_Theora,
+// In Ogg_Codec order. Every parser here but File_Mpeg4v, File_Dirac, File_Cmml and
+// File_Kate is still a stand-in: File_Celt, File_Flac
+//   (Ogg_Mapping_Header), File_Flac, File_Opus, File_Speex, File_Theora,
 //   File_Vorbis, File_Mpega, File_Ac3 (frame budget 2) and File_VorbisCom.
 std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     nullptr,
     Stand_In<Stream_Audio>, // Celt
-    Stand_In<Stream_Text>,  // Cmml
+    Make<File_Cmml>,
     Make_Dirac_Continue_After_End,
     Stand_In<Stream_Audio>, // Flac_Ogg_Mapping
     Stand_In<Stream_Audio>, // Flac
-    Stand_In<Stream_Text>,  // Kate
+    Make<File_Kate>,
     Stand_In<Stream_Audio>, // Opus
     Stand_In<Stream_Audio>, // Speex
     Stand_In<Stream_Video>, // Theora

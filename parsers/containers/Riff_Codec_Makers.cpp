@@ -11,6 +11,7 @@
 #include "parsers/containers/File_Ogg_SubElement.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/image_archive/File_Jpeg.h"
+#include "parsers/text/File_OtherText.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
@@ -63,8 +64,8 @@ File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
 // (Delay_From_Leading_Bytes), File_Ac3 (Delay_From_Leading_Bytes), File_Aes3
 // (the container's sampling rate, frame size and bits per sample), File_Aac (Aac_Mode),
 // File_Pcm (Codec_Id, Bit_Depth) and File_Adpcm (Codec_Id); of the video rows File_Fraps
-// and File_Lagarith; File_OtherText. File_Avc, File_DvDif, File_Dts, File_Jpeg,
-// File_Mpegv, File_Mpeg4v, File_Id3v2 and File_Id3 are the real parsers (MPEG video takes no duration setting
+// and File_Lagarith. File_Avc, File_DvDif, File_Dts, File_Jpeg, File_Mpegv, File_Mpeg4v,
+// File_Id3v2, File_Id3 and File_OtherText are the real parsers (MPEG video takes no duration setting
 // of its own: Duration_From_Frame_Count is not read).
 std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Mpega
@@ -84,7 +85,7 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Video>, // Fraps
     Stand_In<Stream_Video>, // Lagarith
     Make_DvDif,
-    Stand_In<Stream_Text>,  // OtherText
+    Make<File_OtherText>,
     Make<File_Id3>,
 };
 

@@ -6,6 +6,10 @@
 #include "parsers/audio/File_Dts.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/mpeg_systems/File_Ps2Audio.h"
+#include "parsers/text/File_DvbSubtitle.h"
+#include "parsers/text/File_Pgs.h"
+#include "parsers/text/File_Rle.h"
+#include "parsers/text/File_Teletext.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
@@ -59,13 +63,13 @@ std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
     {"File_Ac3", Stream_Audio, true, nullptr},
     {"File_Dts", Stream_Audio, true, Make_Dts},
     {"File_Pcm", Stream_Audio, true, nullptr},
-    {"File_Rle", Stream_Text, false, nullptr},
-    {"File_DvbSubtitle", Stream_Text, true, nullptr},
-    {"File_Teletext", Stream_Text, false, nullptr},
+    {"File_Rle", Stream_Text, false, Make<File_Rle>},
+    {"File_DvbSubtitle", Stream_Text, true, Make<File_DvbSubtitle>},
+    {"File_Teletext", Stream_Text, false, Make<File_Teletext>},
     {"File_Aes3", Stream_Audio, true, nullptr},
     {"File_Unknown", Stream_None, false, Make<File_Unknown>},
     {"File_Ps2Audio", Stream_Audio, false, Make<File_Ps2Audio>},
-    {"File_Pgs", Stream_Text, false, nullptr},
+    {"File_Pgs", Stream_Text, false, Make<File_Pgs>},
 }};
 
 } // namespace

@@ -64,13 +64,13 @@ TEST(File_Ogg_SubElement, IdentifiesEachMagic)
         const char* Expected; // the probe's lines
     } cases[] = {
         {"CELT", Packet("CELT    ", 40), "General x1:\nAudio x1: ID=7\n1 made\n"},
-        {"CMML", Packet(std::string("CMML\0\0\0\0", 8), 40), "General x1:\nText x1: ID=7\n2 made\n"},
+        {"CMML", Packet(std::string("CMML\0\0\0\0", 8), 40), "General x1:\nText x1: ID=7 Format=CMML Codec=CMML\n2 made\n"},
         // The Dirac parser is made, but 40 bytes after a parse info prefix are no
         // sequence header: no stream of its own.
         {"BBCD", Packet(std::string("BBCD\0", 5), 40), "General x1:\n3 made\n"},
         {"0x7F FLAC", Packet("\x7F" "FLAC", 51), "General x1:\nAudio x1: ID=7\n4 made\n"},
         {"JNG", Packet("\x8BJNG\r\n\x1A\n", 40), "General x1:\nVideo x1: ID=7 Format=JNG Codec=JNG\n"},
-        {"kate", Packet(std::string("\x80kate\0\0\0", 8), 64), "General x1:\nText x1: ID=7\n6 made\n"},
+        {"kate", Packet(std::string("\x80kate\0\0\0", 8), 64), "General x1:\nText x1: ID=7 Format=Kate Codec=Kate\n6 made\n"},
         {"KW-DIRAC", Packet("KW-DIRAC", 40), "General x1:\n3 made\n"},
         {"MggMIDI", Packet(std::string("MggMIDI\0", 8), 40), "General x1:\nAudio x1: ID=7 Format=Midi Codec=Midi\n"},
         {"MNG", Packet("\x8AMNG\r\n\x1A\n", 40), "General x1:\nVideo x1: ID=7 Format=MNG Codec=MNG\n"},
