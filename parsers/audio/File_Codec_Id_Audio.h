@@ -1,0 +1,18 @@
+// File_Codec_Id_Audio: the part that File_Pcm and File_Adpcm share, a parser described
+// by the codec identifier its container found (a QuickTime four-character code, a WAVE
+// format tag in hexadecimal, a Matroska codec id). The container sets it before
+// starting the parser and takes the Audio stream over when it is concluded.
+#pragma once
+
+#include "framework/File__Analyze.h"
+
+namespace QuorvintaLib {
+
+class File_Codec_Id_Audio : public File__Analyze {
+public:
+    ~File_Codec_Id_Audio() override = default;
+
+    WideText Codec_Id;
+};
+
+} // namespace QuorvintaLib
