@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/Options_Global.h"
+#include "parsers/audio/Audio_File_Header.h"
 
 namespace QuorvintaLib {
 
@@ -23,12 +24,7 @@ bool File_Amr::Check_File_Header()
 {
     if (!Codec.empty())
         return true;
-    if (Sat_Sub(Buffer_Length, Parse_Offset) < 5)
-        return false;
-    if (std::memcmp(Buffer + Parse_Offset, Magic, 5) == 0)
-        return true;
-    Refuse_Format();
-    return false;
+    return Header_Signature_Check(*this, 5, Header_Bytes_At(*this, 0, Magic, 5));
 }
 
 void File_Amr::Read_File_Header()

@@ -1,7 +1,7 @@
 #include "parsers/audio/File_Au.h"
 
 #include <array>
-#include <cstring>
+#include "parsers/audio/Audio_File_Header.h"
 
 namespace QuorvintaLib {
 
@@ -60,15 +60,7 @@ std::uint32_t AuEncoding_Sample_Bytes(std::uint32_t encoding) { return Encoding_
 
 File_Au::File_Au() { Parser_Name = u"AU"; }
 
-bool File_Au::Check_File_Header()
-{
-    if (Sat_Sub(Buffer_Length, Parse_Offset) < 4)
-        return false;
-    if (std::memcmp(Buffer + Parse_Offset, ".snd", 4) == 0)
-        return true;
-    Refuse_Format();
-    return false;
-}
+bool File_Au::Check_File_Header() { return Header_Signature_Check(*this, 4, Header_Bytes_At(*this, 0, ".snd", 4)); }
 
 void File_Au::Read_File_Header()
 {

@@ -15,4 +15,12 @@ public:
     WideText Codec_Id;
 };
 
+// A new parser of such a class for a container's codec identifier.
+template <class Parser> Parser* New_For_Codec_Id(const WideText& codec_id)
+{
+    auto* parser = new Parser;
+    parser->Codec_Id = codec_id;
+    return parser;
+}
+
 } // namespace QuorvintaLib

@@ -1,6 +1,6 @@
 #include "parsers/audio/File_ExtendedModule.h"
 
-#include "parsers/audio/Tracker_Header.h"
+#include "parsers/audio/Audio_File_Header.h"
 
 namespace QuorvintaLib {
 
@@ -20,9 +20,9 @@ File_ExtendedModule::File_ExtendedModule() { Parser_Name = u"Extended Module"; }
 bool File_ExtendedModule::Check_File_Header()
 {
     const char end_of_name = 0x1A;
-    return Tracker_Check_Signature(*this, 38,
-                                   Tracker_Bytes_At(*this, 0, "Extended Module: ", 17)
-                                       && Tracker_Bytes_At(*this, 37, &end_of_name, 1));
+    return Header_Signature_Check(*this, 38,
+                                   Header_Bytes_At(*this, 0, "Extended Module: ", 17)
+                                       && Header_Bytes_At(*this, 37, &end_of_name, 1));
 }
 
 void File_ExtendedModule::On_Raw_Buffer()

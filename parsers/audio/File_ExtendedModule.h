@@ -1,5 +1,5 @@
 // File_ExtendedModule: Extended Modules ("Extended Module: "): names, version, tempo and the sampler counts.
-// Only the header is read, in On_Raw_Buffer (Tracker_Header.h).
+// Only the header is read, in On_Raw_Buffer (Audio_File_Header.h).
 #pragma once
 
 #include "framework/File__Analyze.h"

@@ -1,6 +1,6 @@
 #include "parsers/audio/File_ImpulseTracker.h"
 
-#include "parsers/audio/Tracker_Header.h"
+#include "parsers/audio/Audio_File_Header.h"
 
 namespace QuorvintaLib {
 
@@ -18,7 +18,7 @@ File_ImpulseTracker::File_ImpulseTracker() { Parser_Name = u"Impulse Tracker"; }
 
 bool File_ImpulseTracker::Check_File_Header()
 {
-    return Tracker_Check_Signature(*this, 4, Tracker_Bytes_At(*this, 0, "IMPM", 4));
+    return Header_Signature_Check(*this, 4, Header_Bytes_At(*this, 0, "IMPM", 4));
 }
 
 void File_ImpulseTracker::On_Raw_Buffer()

@@ -1,5 +1,5 @@
 // File_ImpulseTracker: Impulse Tracker modules ("IMPM"): song name, tracker versions, tempo and stereo flag from the file header.
-// Only the header is read, in On_Raw_Buffer (Tracker_Header.h).
+// Only the header is read, in On_Raw_Buffer (Audio_File_Header.h).
 #pragma once
 
 #include "framework/File__Analyze.h"

@@ -1,6 +1,6 @@
 #include "parsers/audio/File_Module.h"
 
-#include "parsers/audio/Tracker_Header.h"
+#include "parsers/audio/Audio_File_Header.h"
 
 namespace QuorvintaLib {
 
@@ -17,8 +17,8 @@ bool File_Module::Check_File_Header()
 {
     bool tagged = false;
     for (const char* tag : Tags)
-        tagged = tagged || Tracker_Bytes_At(*this, Tag_Offset, tag, 4);
-    return Tracker_Check_Signature(*this, Tag_Offset + 4, tagged);
+        tagged = tagged || Header_Bytes_At(*this, Tag_Offset, tag, 4);
+    return Header_Signature_Check(*this, Tag_Offset + 4, tagged);
 }
 
 void File_Module::On_Raw_Buffer()

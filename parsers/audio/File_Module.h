@@ -1,5 +1,5 @@
 // File_Module: Amiga-style modules (Protracker and its relatives), recognised by the tag at offset 1080.
-// Only the header is read, in On_Raw_Buffer (Tracker_Header.h).
+// Only the header is read, in On_Raw_Buffer (Audio_File_Header.h).
 #pragma once
 
 #include "framework/File__Analyze.h"

@@ -1,6 +1,6 @@
 #include "parsers/audio/File_ScreamTracker3.h"
 
-#include "parsers/audio/Tracker_Header.h"
+#include "parsers/audio/Audio_File_Header.h"
 
 namespace QuorvintaLib {
 
@@ -10,9 +10,9 @@ bool File_ScreamTracker3::Check_File_Header()
 {
     // The signature's last byte is byte 47: 48 bytes are needed to see it.
     const std::uint8_t end_of_name = 0x1A;
-    return Tracker_Check_Signature(*this, 48,
-                                   Tracker_Bytes_At(*this, 28, reinterpret_cast<const char*>(&end_of_name), 1)
-                                       && Tracker_Bytes_At(*this, 44, "SCRM", 4));
+    return Header_Signature_Check(*this, 48,
+                                   Header_Bytes_At(*this, 28, reinterpret_cast<const char*>(&end_of_name), 1)
+                                       && Header_Bytes_At(*this, 44, "SCRM", 4));
 }
 
 void File_ScreamTracker3::On_Raw_Buffer()

@@ -1,5 +1,5 @@
 // File_ScreamTracker3: Scream Tracker 3 modules ("SCRM" at offset 44): song name, tracker version and tempo.
-// Only the header is read, in On_Raw_Buffer (Tracker_Header.h).
+// Only the header is read, in On_Raw_Buffer (Audio_File_Header.h).
 #pragma once
 
 #include "framework/File__Analyze.h"

@@ -1,6 +1,6 @@
 #include "parsers/audio/File_TwinVQ.h"
 
-#include <cstring>
+#include "parsers/audio/Audio_File_Header.h"
 
 namespace QuorvintaLib {
 
@@ -43,15 +43,7 @@ const char16_t* Sampling_Rate_Text(std::uint32_t code)
 
 File_TwinVQ::File_TwinVQ() { Parser_Name = u"TwinVQ"; }
 
-bool File_TwinVQ::Check_File_Header()
-{
-    if (Sat_Sub(Buffer_Length, Parse_Offset) < 4)
-        return false;
-    if (std::memcmp(Buffer + Parse_Offset, "TWIN", 4) == 0)
-        return true;
-    Refuse_Format();
-    return false;
-}
+bool File_TwinVQ::Check_File_Header() { return Header_Signature_Check(*this, 4, Header_Bytes_At(*this, 0, "TWIN", 4)); }
 
 void File_TwinVQ::Read_File_Header()
 {

@@ -51,12 +51,7 @@ File__Analyze* Make_Ogg(const Mk_Codec_Settings&)
     return ogg;
 }
 
-File__Analyze* Make_Pcm(const Mk_Codec_Settings& settings)
-{
-    auto* pcm = new File_Pcm;
-    pcm->Codec_Id = settings.Codec_Id;
-    return pcm;
-}
+File__Analyze* Make_Pcm(const Mk_Codec_Settings& settings) { return New_For_Codec_Id<File_Pcm>(settings.Codec_Id); }
 
 File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
 {

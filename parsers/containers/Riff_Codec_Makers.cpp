@@ -54,18 +54,12 @@ File__Analyze* Make_Dts(const Riff_Codec_Settings&)
 
 File__Analyze* Make_Pcm(const Riff_Codec_Settings& settings)
 {
-    auto* pcm = new File_Pcm;
-    pcm->Codec_Id = settings.Codec_Id;
+    File_Pcm* pcm = New_For_Codec_Id<File_Pcm>(settings.Codec_Id);
     pcm->Bit_Depth = settings.Bit_Depth;
     return pcm;
 }
 
-File__Analyze* Make_Adpcm(const Riff_Codec_Settings& settings)
-{
-    auto* adpcm = new File_Adpcm;
-    adpcm->Codec_Id = settings.Codec_Id;
-    return adpcm;
-}
+File__Analyze* Make_Adpcm(const Riff_Codec_Settings& settings) { return New_For_Codec_Id<File_Adpcm>(settings.Codec_Id); }
 
 File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
 {

@@ -31,9 +31,7 @@ File__Analyze* Make_Dts(const Mpeg4_Codec_Settings&) { return new File_Dts; }
 // The sample entry's code alone describes these tracks.
 template <class Parser> File__Analyze* Make_By_Codec_Id(const Mpeg4_Codec_Settings& settings)
 {
-    auto* parser = new Parser;
-    parser->Codec_Id = settings.Codec_Id;
-    return parser;
+    return New_For_Codec_Id<Parser>(settings.Codec_Id);
 }
 
 File__Analyze* Make_Amr(const Mpeg4_Codec_Settings& settings)

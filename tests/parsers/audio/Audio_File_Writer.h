@@ -5,30 +5,23 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "../containers/Riff_Chunk_Writer.h"
+
 namespace AudioFileTest {
 
-using Bytes = std::vector<std::uint8_t>;
+using RiffTest::Be;
+using RiffTest::Bytes;
+using RiffTest::Le;
+using RiffTest::Text;
 
-inline void Put_Text(Bytes& b, const std::string& text) { b.insert(b.end(), text.begin(), text.end()); }
 // `text` in a field of `size` bytes, padded with `pad`.
 inline void Put_Field(Bytes& b, const std::string& text, std::size_t size, char pad = 0)
 {
     for (std::size_t i = 0; i < size; ++i)
         b.push_back(std::uint8_t(i < text.size() ? text[i] : pad));
-}
-inline void Put_Le(Bytes& b, std::uint64_t v, int n)
-{
-    for (int i = 0; i < n; ++i)
-        b.push_back(std::uint8_t(v >> (8 * i)));
-}
-inline void Put_Be(Bytes& b, std::uint64_t v, int n)
-{
-    for (int i = n - 1; i >= 0; --i)
-        b.push_back(std::uint8_t(v >> (8 * i)));
 }
 
 // ---- AMR -----------------------------------------------------------------------------------
@@ -44,7 +37,7 @@ inline std::size_t Amr_Frame_Size(std::uint8_t type)
 inline Bytes Amr_File(const std::string& magic, const std::vector<std::uint8_t>& types)
 {
     Bytes b;
-    Put_Text(b, magic);
+    Text(b, magic);
     for (std::uint8_t type : types) {
         b.push_back(std::uint8_t(type << 3 | 0x04));
         const std::size_t size = Amr_Frame_Size(type);
@@ -66,17 +59,17 @@ struct Impulse_Header {
 inline Bytes Impulse_Tracker(const Impulse_Header& h)
 {
     Bytes b;
-    Put_Text(b, "IMPM");
+    Text(b, "IMPM");
     Put_Field(b, h.Name, 26);
-    Put_Le(b, 0x0410, 2);
-    Put_Le(b, h.Orders, 2);
-    Put_Le(b, h.Instruments, 2);
-    Put_Le(b, h.Samples, 2);
-    Put_Le(b, h.Patterns, 2);
-    Put_Le(b, h.Created_With, 2);
-    Put_Le(b, h.Compatible_With, 2);
-    Put_Le(b, h.Flags, 2);
-    Put_Le(b, 0, 2);
+    Le(b, 0x0410, 2);
+    Le(b, h.Orders, 2);
+    Le(b, h.Instruments, 2);
+    Le(b, h.Samples, 2);
+    Le(b, h.Patterns, 2);
+    Le(b, h.Created_With, 2);
+    Le(b, h.Compatible_With, 2);
+    Le(b, h.Flags, 2);
+    Le(b, 0, 2);
     b.push_back(128);
     b.push_back(48);
     b.push_back(h.Speed);
@@ -93,11 +86,11 @@ inline Bytes Module(const std::string& tag)
     Put_Field(b, "Title", 20);
     for (int i = 0; i < 31; ++i) {
         Put_Field(b, "sample", 22);
-        Put_Be(b, 100, 2);
+        Be(b, 100, 2);
         b.push_back(0);
         b.push_back(64);
-        Put_Be(b, 0, 2);
-        Put_Be(b, 1, 2);
+        Be(b, 0, 2);
+        Be(b, 1, 2);
     }
     b.push_back(1);
     b.push_back(127);
@@ -119,14 +112,14 @@ inline Bytes Scream_Tracker_3(const Scream_Header& h)
     Put_Field(b, h.Name, 28);
     b.push_back(0x1A);
     b.push_back(16);
-    Put_Le(b, 0, 2);
-    Put_Le(b, h.Orders, 2);
-    Put_Le(b, h.Instruments, 2);
-    Put_Le(b, h.Patterns, 2);
-    Put_Le(b, 0, 2);
-    Put_Le(b, h.Created_With, 2);
-    Put_Le(b, 2, 2);
-    Put_Text(b, "SCRM");
+    Le(b, 0, 2);
+    Le(b, h.Orders, 2);
+    Le(b, h.Instruments, 2);
+    Le(b, h.Patterns, 2);
+    Le(b, 0, 2);
+    Le(b, h.Created_With, 2);
+    Le(b, 2, 2);
+    Text(b, "SCRM");
     b.push_back(64);
     b.push_back(h.Speed);
     b.push_back(h.Tempo);
@@ -145,21 +138,21 @@ struct Extended_Header {
 inline Bytes Extended_Module(const Extended_Header& h)
 {
     Bytes b;
-    Put_Text(b, "Extended Module: ");
+    Text(b, "Extended Module: ");
     Put_Field(b, h.Name, 20, ' ');
     b.push_back(0x1A);
     Put_Field(b, h.Tracker, 20, ' ');
     b.push_back(h.Minor);
     b.push_back(h.Major);
-    Put_Le(b, 276, 4);
-    Put_Le(b, 1, 2);
-    Put_Le(b, 0, 2);
-    Put_Le(b, h.Channels, 2);
-    Put_Le(b, h.Patterns, 2);
-    Put_Le(b, h.Instruments, 2);
-    Put_Le(b, 1, 2);
-    Put_Le(b, h.Tempo, 2);
-    Put_Le(b, h.Bpm, 2);
+    Le(b, 276, 4);
+    Le(b, 1, 2);
+    Le(b, 0, 2);
+    Le(b, h.Channels, 2);
+    Le(b, h.Patterns, 2);
+    Le(b, h.Instruments, 2);
+    Le(b, 1, 2);
+    Le(b, h.Tempo, 2);
+    Le(b, h.Bpm, 2);
     b.insert(b.end(), 256, 0);
     return b;
 }
@@ -169,16 +162,16 @@ inline Bytes Extended_Module(const Extended_Header& h)
 inline void Twin_Chunk(Bytes& b, const std::string& id, const Bytes& data)
 {
     Put_Field(b, id, 4);
-    Put_Be(b, data.size(), 4);
+    Be(b, data.size(), 4);
     b.insert(b.end(), data.begin(), data.end());
 }
 inline Bytes Twin_Comm(std::uint32_t channel_mode, std::uint32_t kbps, std::uint32_t rate_code)
 {
     Bytes d;
-    Put_Be(d, channel_mode, 4);
-    Put_Be(d, kbps, 4);
-    Put_Be(d, rate_code, 4);
-    Put_Be(d, 0, 4);
+    Be(d, channel_mode, 4);
+    Be(d, kbps, 4);
+    Be(d, rate_code, 4);
+    Be(d, 0, 4);
     return d;
 }
 inline Bytes Text_Bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -187,12 +180,12 @@ inline Bytes Text_Bytes(const std::string& text) { return Bytes(text.begin(), te
 inline Bytes Twin_File(const std::vector<std::pair<std::string, Bytes>>& chunks, std::size_t audio_bytes = 64)
 {
     Bytes b;
-    Put_Text(b, "TWIN97012000");
-    Put_Be(b, 0, 4);
+    Text(b, "TWIN97012000");
+    Be(b, 0, 4);
     for (const auto& [id, data] : chunks)
         Twin_Chunk(b, id, data);
-    Put_Text(b, "DATA");
-    Put_Be(b, audio_bytes, 4);
+    Text(b, "DATA");
+    Be(b, audio_bytes, 4);
     b.insert(b.end(), audio_bytes, 0x5A);
     return b;
 }
@@ -226,7 +219,7 @@ inline Bytes Bd_Lpcm(std::uint8_t assignment, std::uint8_t frequency, std::uint8
                      std::size_t declared)
 {
     Bytes b;
-    Put_Be(b, declared, 2);
+    Be(b, declared, 2);
     b.push_back(std::uint8_t(assignment << 4 | frequency));
     b.push_back(std::uint8_t(bits << 6));
     b.insert(b.end(), payload, 0x11);

@@ -105,13 +105,13 @@ Bytes Au_File(std::uint32_t encoding, std::uint32_t rate, std::uint32_t channels
               std::size_t data, std::uint32_t data_offset = 0)
 {
     Bytes b;
-    Put_Text(b, ".snd");
-    Put_Be(b, data_offset ? data_offset : 24 + annotation.size(), 4);
-    Put_Be(b, data, 4);
-    Put_Be(b, encoding, 4);
-    Put_Be(b, rate, 4);
-    Put_Be(b, channels, 4);
-    Put_Text(b, annotation);
+    Text(b, ".snd");
+    Be(b, data_offset ? data_offset : 24 + annotation.size(), 4);
+    Be(b, data, 4);
+    Be(b, encoding, 4);
+    Be(b, rate, 4);
+    Be(b, channels, 4);
+    Text(b, annotation);
     b.insert(b.end(), data, 0x40);
     return b;
 }

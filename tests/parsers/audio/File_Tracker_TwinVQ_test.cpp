@@ -140,11 +140,11 @@ TEST(TwinVQ, AnOversizedChunkEndsWithTheFileAndOtherFilesAreRefused)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     Bytes file;
-    Put_Text(file, "TWIN97012000");
-    Put_Be(file, 0, 4);
-    Put_Text(file, "NAME");
-    Put_Be(file, 0xFFFFFFFF, 4);
-    Put_Text(file, "Some text that is much shorter");
+    Text(file, "TWIN97012000");
+    Be(file, 0, 4);
+    Text(file, "NAME");
+    Be(file, 0xFFFFFFFF, 4);
+    Text(file, "Some text that is much shorter");
     const Fields f = Parse_Every_Split<File_TwinVQ>(file);
     EXPECT_EQ(Field(f, "Audio/0/Format"), "TwinVQ");
     EXPECT_EQ(Field(f, "Audio/0/Channel(s)"), "(absent)");

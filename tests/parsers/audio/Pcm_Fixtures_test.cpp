@@ -39,12 +39,13 @@ void Expect_Report(const Fixture_Case& c)
 }
 
 // The streams of the container's parser in small odd blocks are those of the whole file.
-template <class Parser> void Expect_Same_In_Blocks(const char* file)
+template <class Parser> void Expect_Same_In_Blocks(const char* file, const QuorvintaTest::Parser_Factory& made = nullptr)
 {
     SCOPED_TRACE(file);
     const Bytes input = Read_File(file);
     ASSERT_FALSE(input.empty());
-    const auto make = [] { return std::make_unique<Parser>(); };
+    const QuorvintaTest::Parser_Factory make =
+        made ? made : QuorvintaTest::Parser_Factory([] { return std::make_unique<Parser>(); });
     const auto whole = QuorvintaTest::Feed_In_Blocks(make, input, 0);
     for (std::size_t block : {std::size_t(7), std::size_t(4093)}) {
         const auto split = QuorvintaTest::Feed_In_Blocks(make, input, block);
@@ -118,6 +119,11 @@ TEST(Pcm_Fixtures, DiscLpcm)
                     {"Audio/0/BitDepth", "16"},
                     {"Audio/0/BitRate", "4608000"}}});
     Expect_Same_In_Blocks<QuorvintaLib::File_MpegPs>("audio/lpcm.vob");
+    Expect_Same_In_Blocks<QuorvintaLib::File_MpegTs>("audio/lpcm.m2ts", [] {
+        auto bdav = std::make_unique<QuorvintaLib::File_MpegTs>();
+        bdav->Packet_Prefix_Size = 4;
+        return bdav;
+    });
 }
 
 TEST(Pcm_Fixtures, SunAudioFiles)

@@ -1,7 +1,8 @@
-// What the four tracker-module parsers share: their file header is read from the start
-// of the buffer in On_Raw_Buffer, and a header that runs past the buffer waits for more
-// bytes while the file goes on (the result must not depend on the block sizes); only a
-// header that runs past the end of the file is distrusted.
+// What the small audio file parsers share for their file header: the signature test at
+// the start of the buffer, and, for the tracker modules whose header is read in
+// On_Raw_Buffer, the skip over its variable parts: a header that runs past the buffer
+// waits for more bytes while the file goes on (the result must not depend on the block
+// sizes); only a header that runs past the end of the file is distrusted.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ inline bool Tracker_Skip(File__Analyze& parser, std::uint64_t n)
 }
 
 // Bytes `text` at `offset` of the buffer's unparsed part, when it holds them.
-inline bool Tracker_Bytes_At(const File__Analyze& parser, std::uint64_t offset, const char* text, std::size_t length)
+inline bool Header_Bytes_At(const File__Analyze& parser, std::uint64_t offset, const char* text, std::size_t length)
 {
     const std::uint64_t available = File__Analyze::Sat_Sub(parser.Buffer_Length, parser.Parse_Offset);
     return offset + length <= available && std::memcmp(parser.Buffer + parser.Parse_Offset + offset, text, length) == 0;
@@ -35,7 +36,7 @@ inline bool Tracker_Bytes_At(const File__Analyze& parser, std::uint64_t offset, 
 
 // The header's signature test: false (more data) with fewer than `needed` bytes, the
 // format refused when `matches` is false.
-inline bool Tracker_Check_Signature(File__Analyze& parser, std::uint64_t needed, bool matches)
+inline bool Header_Signature_Check(File__Analyze& parser, std::uint64_t needed, bool matches)
 {
     if (File__Analyze::Sat_Sub(parser.Buffer_Length, parser.Parse_Offset) < needed)
         return false;
