@@ -24,5 +24,5 @@ TEST(Audio_Files_Fuzz, KeptInputsRunCleanly)
         EXPECT_EQ(Audio_Files_Fuzz::Run(bytes.data(), bytes.size()), 0);
         ++count;
     }
-    EXPECT_GE(count, 13u);
+    EXPECT_GE(count, 23u);
 }
