@@ -22,8 +22,15 @@
 #include "parsers/containers/File_Skm.h"
 #include "parsers/containers/File_Swf.h"
 #include "parsers/containers/File_Wm.h"
+#include "parsers/audio/File_Amr.h"
+#include "parsers/audio/File_Au.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/disc/File_Bdmv.h"
+#include "parsers/audio/File_ExtendedModule.h"
+#include "parsers/audio/File_ImpulseTracker.h"
+#include "parsers/audio/File_Module.h"
+#include "parsers/audio/File_ScreamTracker3.h"
+#include "parsers/audio/File_TwinVQ.h"
 #include "parsers/disc/File_Dvdv.h"
 #include "parsers/disc/File_Ibi.h"
 #include "parsers/image_archive/File_Jpeg.h"
@@ -116,23 +123,19 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Ac3              "Ac3"                         41    43
 //   File_Aes3             "Aes3"                        42    44
 //   File_Als              "Als"                         43    45
-//   File_Amr              "Amr"                         44    46
 //   File_Ape              "Ape"                         46    48
-//   File_Au               "Au"                          47    49
 //   File_Flac             "Flac"                        49    52
-//   File_ImpulseTracker   "It"                          50    53
 //   File_La               "La"                          51    54
-//   File_Module           "Mod"                         53    56
 //   File_Mpc              "Mpc"                         54    57
 //   File_MpcSv8           -                             55    58
 //   File_Mpega            "Mpega"                       56    59
 //   File_Rkau             "Rkau"                        57    60
-//   File_ScreamTracker3   "S3m"                         58    62
 //   File_Tak              "Tak"                         59    61
 //   File_Tta              "Tta"                         60    63
-//   File_TwinVQ           "TwinVQ"                      61    64
 //   File_Wvpk             "Wvpk"                        62    65
 //   File_ExtendedModule   "Xm"                          63    66
+//   File_N19              "N19"                         64    67
+//   File_OtherText        "OtherText"                   65    69
 //   File_Tiff             "Tiff"                        73    78
 //   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
@@ -173,6 +176,13 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Jpeg", {u"Jpeg"}, Make<File_Jpeg>, 69, 74},
     {"File_Png", {u"Png"}, Make<File_Png>, 71, 76},
     {"File_Dts", {u"Dts"}, Make<File_Dts>, 48, 50},
+    {"File_Amr", {u"Amr"}, Make<File_Amr>, 44, 46},
+    {"File_Au", {u"Au"}, Make<File_Au>, 47, 49},
+    {"File_ImpulseTracker", {u"It"}, Make<File_ImpulseTracker>, 50, 53},
+    {"File_Module", {u"Mod"}, Make<File_Module>, 53, 56},
+    {"File_ScreamTracker3", {u"S3m"}, Make<File_ScreamTracker3>, 58, 62},
+    {"File_TwinVQ", {u"TwinVQ"}, Make<File_TwinVQ>, 61, 64},
+    {"File_ExtendedModule", {u"Xm"}, Make<File_ExtendedModule>, 63, 66},
     {"File_AvsV", {u"AvsV"}, Make<File_AvsV>, 31, 33},
     {"File_Dirac", {u"Dirac"}, Make<File_Dirac>, 32, 34},
     {"File_Y4m", {u"Y4m"}, Make<File_Y4m>, 38, 41},

@@ -7,6 +7,7 @@
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Rm.h"
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/File_Pcm.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
@@ -50,6 +51,8 @@ File__Analyze* Make_Ogg(const Mk_Codec_Settings&)
     return ogg;
 }
 
+File__Analyze* Make_Pcm(const Mk_Codec_Settings& settings) { return New_For_Codec_Id<File_Pcm>(settings.Codec_Id); }
+
 File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
 {
     auto* rm = new File_Rm;
@@ -59,8 +62,8 @@ File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
 
 // In Mk_Codec order. Still stand-ins: File_Vc1 (Whole_Frames), File_Vp8, File_Ac3,
 // File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega, File_Flac,
-// File_Opus, File_Wvpk and File_Pcm (Codec_Id). File_Avc, File_Dirac, File_Mpeg4v,
-// File_Mpegv, File_Dts, File_Ogg and File_Rm are the real parsers.
+// File_Opus and File_Wvpk. File_Avc, File_Dirac, File_Mpeg4v,
+// File_Mpegv, File_Dts, File_Ogg, File_Rm and File_Pcm are the real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Framed_Video<File_Mpeg4v, Mk_Codec_Settings>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
@@ -77,7 +80,7 @@ std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Stand_In, nullptr, nullptr}, // Flac
     {Stand_In, nullptr, nullptr}, // Opus
     {Stand_In, nullptr, nullptr}, // Wvpk
-    {Stand_In, nullptr, nullptr}, // Pcm
+    {Make_Pcm, nullptr, nullptr}, // Pcm
 }};
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "parsers/audio/File_Adpcm.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Id3.h"
 #include "parsers/audio/File_Id3v2.h"
+#include "parsers/audio/File_Pcm.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/containers/File_Ogg.h"
@@ -53,6 +55,15 @@ File__Analyze* Make_Dts(const Riff_Codec_Settings&)
     return dts;
 }
 
+File__Analyze* Make_Pcm(const Riff_Codec_Settings& settings)
+{
+    File_Pcm* pcm = New_For_Codec_Id<File_Pcm>(settings.Codec_Id);
+    pcm->Bit_Depth = settings.Bit_Depth;
+    return pcm;
+}
+
+File__Analyze* Make_Adpcm(const Riff_Codec_Settings& settings) { return New_For_Codec_Id<File_Adpcm>(settings.Codec_Id); }
+
 File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
 {
     auto* jpeg = new File_Jpeg;
@@ -62,10 +73,10 @@ File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
 
 // In Riff_Codec order. Every parser here is still a stand-in: File_Mpega
 // (Delay_From_Leading_Bytes), File_Ac3 (Delay_From_Leading_Bytes), File_Aes3
-// (the container's sampling rate, frame size and bits per sample), File_Aac (Aac_Mode),
-// File_Pcm (Codec_Id, Bit_Depth) and File_Adpcm (Codec_Id); of the video rows File_Fraps
-// and File_Lagarith. File_Avc, File_DvDif, File_Dts, File_Jpeg, File_Mpegv, File_Mpeg4v,
-// File_Id3v2, File_Id3 and File_OtherText are the real parsers (MPEG video takes no duration setting
+// (the container's sampling rate, frame size and bits per sample) and File_Aac (Aac_Mode);
+// of the video rows File_Fraps and File_Lagarith. File_Avc, File_DvDif, File_Dts,
+// File_Jpeg, File_Mpegv, File_Mpeg4v, File_Pcm, File_Adpcm, File_Id3v2, File_Id3 and
+// File_OtherText are the real parsers (MPEG video takes no duration setting
 // of its own: Duration_From_Frame_Count is not read).
 std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Mpega
@@ -73,8 +84,8 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Make_Dts,
     Stand_In<Stream_Audio>, // Aes3
     Stand_In<Stream_Audio>, // Aac
-    Stand_In<Stream_Audio>, // Pcm
-    Stand_In<Stream_Audio>, // Adpcm
+    Make_Pcm,
+    Make_Adpcm,
     Make<File_Id3v2>,
     Make<File_Ogg>,
     Make<File_Ogg_SubElement>,

@@ -32,7 +32,11 @@ void Riff_Run_Temporary_Parser(File__Analyze& host, File__Analyze* parser, std::
     const std::uint64_t length = host.Element_Length;
     File__Analyze::Conclude_Child(&host, parser);
     host.Element_Length = length;
+    // The codec identifier the container named stays the stream's "Codec".
+    const WideText codec = host.Read_Field_Named(Stream_Audio, audio, "Codec");
     host.Absorb_Parser_Stream(0, parser, Stream_Audio, audio);
+    if (!codec.empty())
+        host.Put_Field_Named(Stream_Audio, audio, "Codec", codec, true);
 }
 
 void Riff_Read_Wave_Format_Extensible(File__Analyze& host, std::uint32_t audio,

@@ -215,10 +215,17 @@ void File_Mpeg4::Read_Sound_Sample_Entry()
         if (!local)
             return;
         Feed_Start_Child(local.get(), this, Input_Size);
+        Feed_Child_Bytes(local.get(), 0); // an empty block: the parser describes what the code says
         local->Conclude_Parsing();
+        // The entry's code stays the stream's "Codec".
+        const WideText entry_codec = Read_Field_Named(Stream_Audio, position, "Codec");
         Absorb_Parser_Stream(0, local.get(), Stream_Audio, position);
+        if (!entry_codec.empty())
+            Put_Field_Named(Stream_Audio, position, "Codec", entry_codec, true);
     };
-    const WideText format = Audio_Format_Of(CodecId_Mpeg4, code_text);
+    // The codec table writes "fl32" as "PCM " (trailing space): still uncompressed PCM.
+    WideText format = Audio_Format_Of(CodecId_Mpeg4, code_text);
+    format.Strip_Trailing(u' ');
     if (format == u"AMR") {
         describe_by_codec_id(Mpeg4_Codec::Amr);
     } else if (format == u"ADPCM") {

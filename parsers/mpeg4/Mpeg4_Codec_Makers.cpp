@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include "parsers/audio/File_Adpcm.h"
+#include "parsers/audio/File_Amr.h"
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/File_Pcm.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/File_Ogg.h"
@@ -24,6 +27,19 @@ File__Analyze* Make_Vc3(const Mpeg4_Codec_Settings&) { return new File_Vc3; }
 File__Analyze* Make_Dirac(const Mpeg4_Codec_Settings&) { return new File_Dirac; }
 
 File__Analyze* Make_Dts(const Mpeg4_Codec_Settings&) { return new File_Dts; }
+
+// The sample entry's code alone describes these tracks.
+template <class Parser> File__Analyze* Make_By_Codec_Id(const Mpeg4_Codec_Settings& settings)
+{
+    return New_For_Codec_Id<Parser>(settings.Codec_Id);
+}
+
+File__Analyze* Make_Amr(const Mpeg4_Codec_Settings& settings)
+{
+    auto* amr = new File_Amr;
+    amr->Codec = settings.Codec_Id;
+    return amr;
+}
 
 File__Analyze* Make_Mpeg4v(const Mpeg4_Codec_Settings& settings)
 {
@@ -72,8 +88,8 @@ struct Maker_Row {
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
 // yet), File_Avc, File_H263, File_ProRes, File_Vc1,
-// File_Aac, File_Mpega, File_Ac3, File_Amr,
-// File_Adpcm, File_Pcm, File_ChannelGrouping and File_Cdp.
+// File_Aac, File_Mpega, File_Ac3,
+// File_ChannelGrouping and File_Cdp.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
     {Stand_In, nullptr},   // Mxf
@@ -91,9 +107,9 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Stand_In, nullptr},   // Mpega
     {Stand_In, nullptr},   // Ac3
     {Make_Dts, nullptr},   // Dts
-    {Stand_In, nullptr},   // Amr
-    {Stand_In, nullptr},   // Adpcm
-    {Stand_In, nullptr},   // Pcm
+    {Make_Amr, nullptr},   // Amr
+    {Make_By_Codec_Id<File_Adpcm>, nullptr}, // Adpcm
+    {Make_By_Codec_Id<File_Pcm>, nullptr},   // Pcm
     {Stand_In, nullptr},   // ChannelGrouping
     {Stand_In, nullptr},   // Cdp
     {Make_Ogg, nullptr},   // Ogg

@@ -4,6 +4,7 @@
 
 #include "framework/File_Unknown.h"
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/File_Pcm.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/mpeg_systems/File_Ps2Audio.h"
 #include "parsers/text/File_DvbSubtitle.h"
@@ -47,6 +48,15 @@ File__Analyze* Make_Dts(const MpegPs_Codec_Context&)
     return dts;
 }
 
+File__Analyze* Make_Pcm(const MpegPs_Codec_Context& context)
+{
+    // Each payload starts with an LPCM header, to be read before the format is known.
+    auto* pcm = new File_Pcm;
+    pcm->Codec_Id = context.Ts_Stream_Type == 0x80 ? u"M2TS" : context.Ts_Stream_Type == 0x83 ? u"EVOB" : u"VOB";
+    pcm->Finish_At_Once = false;
+    return pcm;
+}
+
 // In MpegPs_Codec order. A row without a maker is a class not built yet; its settings
 // are in the comments of MpegPs_Codec.
 std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
@@ -62,7 +72,7 @@ std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
     {"File_Aac", Stream_Audio, true, nullptr},
     {"File_Ac3", Stream_Audio, true, nullptr},
     {"File_Dts", Stream_Audio, true, Make_Dts},
-    {"File_Pcm", Stream_Audio, true, nullptr},
+    {"File_Pcm", Stream_Audio, true, Make_Pcm},
     {"File_Rle", Stream_Text, false, Make<File_Rle>},
     {"File_DvbSubtitle", Stream_Text, true, Make<File_DvbSubtitle>},
     {"File_Teletext", Stream_Text, false, Make<File_Teletext>},
