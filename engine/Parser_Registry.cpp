@@ -112,7 +112,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Dxw              "Dxw"                          7     7
 //   File_Hls              "Hls"                         10    10
 //   File_Ism              "Ism"                         11    12
-//   File_MpegTs           -                             18    28  Packet_Suffix_Size = 16
 //   File_P2_Clip          "P2_Clip"                     22    22
 //   File_SequenceInfo     "SequenceInfo"                25    25
 //   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
@@ -133,9 +132,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Tak              "Tak"                         59    61
 //   File_Tta              "Tta"                         60    63
 //   File_Wvpk             "Wvpk"                        62    65
-//   File_ExtendedModule   "Xm"                          63    66
-//   File_N19              "N19"                         64    67
-//   File_OtherText        "OtherText"                   65    69
 //   File_Tiff             "Tiff"                        73    78
 //   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
