@@ -167,8 +167,12 @@ void File_Mpeg_Descriptors::Take_Dvb_Text(std::uint64_t length, WideText& out)
         Take_Text_Local(length - 1, out);
         return;
     }
-    if (length < 3)
-        return; // too short for the table number: the text is empty, the bytes unread
+    if (length < 3) {
+        // Too short for the table number: the text is empty, and its byte is passed so
+        // that the fields after the text are read where they are.
+        Pass_Bytes(length - 1);
+        return;
+    }
     std::uint16_t table;
     Take_U16_BE(table);
     if (table == 2)

@@ -57,6 +57,17 @@ const char* Genre_Of(std::uint8_t level_1, std::uint8_t level_2)
     return level_1 == 15 ? "user defined" : "reserved for future use";
 }
 
+// A provider name then a service name, each a length byte and DVB text (the service and
+// multilingual service name descriptors).
+void Take_Provider_And_Name(Parser& parser, WideText& provider, WideText& name)
+{
+    std::uint8_t length;
+    parser.Take_U8(length);
+    parser.Take_Dvb_Text(length, provider);
+    parser.Take_U8(length);
+    parser.Take_Dvb_Text(length, name);
+}
+
 // Channel counts of the AC-3 component_type (ETSI EN 300 468 annex D).
 constexpr const char16_t* Ac3_Channels[8] = {u"1", u"2", u"2", u"2", u"3+", u"6+", u"", u""};
 
@@ -233,14 +244,10 @@ void File_Mpeg_Descriptors::Read_Local_Time_Offset(Parser& parser)
 void File_Mpeg_Descriptors::Read_Service(Parser& parser)
 {
     std::uint8_t service_type;
-    std::uint8_t length;
     WideText provider;
     WideText name;
     parser.Take_U8(service_type);
-    parser.Take_U8(length);
-    parser.Take_Dvb_Text(length, provider);
-    parser.Take_U8(length);
-    parser.Take_Dvb_Text(length, name);
+    Take_Provider_And_Name(parser, provider, name);
     if (!parser.In_Program_Loop || !parser.Can_Write())
         return;
     auto& infos = parser.Section_Service().Infos;
@@ -255,14 +262,10 @@ void File_Mpeg_Descriptors::Read_Multilingual_Service_Name(Parser& parser)
     WideText names;
     while (parser.Element_Cursor < parser.Element_Length) {
         std::uint32_t code;
-        std::uint8_t length;
         WideText provider;
         WideText name;
         parser.Take_U24_BE(code);
-        parser.Take_U8(length);
-        parser.Take_Dvb_Text(length, provider);
-        parser.Take_U8(length);
-        parser.Take_Dvb_Text(length, name);
+        Take_Provider_And_Name(parser, provider, name);
         if (parser.Current_Element_Is_Sound()) {
             const WideText language = Language_Text(code);
             providers += language + u":" + provider + u" - ";
