@@ -275,3 +275,42 @@ TEST(Mpeg_Psi_Tables, UnknownCommandLengthNeverGoesBelowZero)
     Psi_Run run(state, Payload(section));
     EXPECT_TRUE(run.Parser.Is_Done() || run.Parser.Is_Populated());
 }
+
+// ---- Hostile forms -------------------------------------------------------------------------
+
+TEST(Mpeg_Psi_Tables, CaPidOfAProgramStreamMapStaysInItsTable)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // A program_stream_map whose ES loop holds a CA descriptor naming PID 8191.
+    const Bytes ca = Descriptor(0x09, {0x0B, 0x00, 0xFF, 0xFF});
+    Bytes body{0x80, 0x01, 0x00, 0x00};
+    Put16(body, std::uint32_t(4 + ca.size()));
+    body.insert(body.end(), {0x03, 0xC0});
+    Put16(body, std::uint32_t(ca.size()));
+    Append(body, ca);
+    body.insert(body.end(), 4, 0); // CRC_32, not checked
+    MpegTs_StreamState state;
+    state.Create_Pid_Records(256);
+    Psi_Run(state, body, false);
+    EXPECT_EQ(state.Pids.size(), 256u);
+    EXPECT_EQ(state.Pid(0xC0).Ca_System_Id, 0x0B00);
+}
+
+TEST(Mpeg_Psi_Tables, TenThousandEventsOverManySections)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Bytes sections;
+    std::uint16_t next = 0;
+    for (std::uint8_t number = 0; next < 10000; ++number) {
+        std::vector<Eit_Event> events;
+        for (int i = 0; i < 300 && next < 10000; ++i) {
+            Eit_Event event;
+            event.Event_Id = next++;
+            events.push_back(event);
+        }
+        Append(sections, Eit(0x50, 1, 1, events, 0, number, 0xFF));
+    }
+    Ts_State state;
+    Psi_Run(state, Payload(sections));
+    EXPECT_EQ(state.Transports[1].Programs[1].Dvb_Epg[0x50].size(), 10000u);
+}
