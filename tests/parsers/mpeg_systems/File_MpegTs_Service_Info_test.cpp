@@ -74,8 +74,9 @@ TEST(MpegTs_Service_Info, DvbAudioDescriptors)
         const Ts_Result r = Run_Every_Split(Fixture(c.File), Ts_Factory(), nullptr, Small_Splits());
         EXPECT_EQ(Stream_Field(r, Stream_Audio, 0, "Format"), c.Format);
         EXPECT_EQ(Stream_Field(r, Stream_Audio, 0, "Codec"), c.Codec);
-        if (std::string(c.File) == "ac3b.ts")
+        if (std::string(c.File) == "ac3b.ts") {
             EXPECT_EQ(Stream_Field(r, Stream_Audio, 0, "Channel(s)"), "2");
+        }
         EXPECT_EQ(Stream_Field(r, Stream_Menu, 0, "ServiceName"), "Service01");
     }
 }
