@@ -20,6 +20,17 @@
 //   byte 1  block size of the feeds (0: each payload at once)
 //   then    payloads, each a 2-byte big-endian length and that many bytes
 //
+// Single section (fuzz/mpeg_si_fuzz.cpp): one section of any table to a section parser
+// with every handler and descriptor reader in place, over a stream state where the
+// carrying PID belongs to two programs with splice information.
+//   byte 0  table_id
+//   byte 1  bit 0: the short form (no section syntax, no CRC_32 unless table 0xC1);
+//           bit 1: the PID carries a channel ETT (MGT table type 4), else EIT-0;
+//           bit 2: a program-stream state of 256 PID records
+//   then    the section body: table_id_extension to last_section_number first in the
+//           long form. section_length and CRC_32 are written by the harness, so that
+//           the body reaches the handler.
+//
 // Every run ends its input and reads every field, so that a value written from outside
 // a buffer is seen by the sanitizer.
 #pragma once
@@ -40,6 +51,7 @@
 #include "parsers/mpeg_systems/File_MpegTs.h"
 #include "parsers/mpeg_systems/File_Mpeg_Psi.h"
 #include "parsers/mpeg_systems/MpegTs_StreamState.h"
+#include "parsers/mpeg_systems/Mpeg_Crc32.h"
 
 namespace Mpegts_Fuzz {
 
@@ -132,6 +144,53 @@ inline void Run_Stream(const std::uint8_t* data, std::size_t size)
     Fuzz_Support::Read_Every_Field(instance);
 }
 
+// Everything the handlers and readers wrote, read back.
+inline void Read_State(const MpegTs_StreamState& state)
+{
+    const auto texts = [](const std::map<WideText, WideText>& infos) {
+        for (const auto& [key, value] : infos)
+            Sink += key.size() + value.size();
+    };
+    Sink += state.Network_Name.size() + state.Orig_Network_Name.size() + state.First_Time.size()
+            + state.Last_Time.size();
+    texts(state.Time_Zones);
+    for (const auto& [tsid, transport] : state.Transports) {
+        texts(transport.Infos);
+        Sink += transport.Es_Id_Configs.size();
+        for (const auto& [number, program] : transport.Programs) {
+            Sink += tsid + number + program.Es_Pids.size();
+            texts(program.Infos);
+            for (const auto& [table_id, events] : program.Dvb_Epg)
+                for (const auto& [event_id, event] : events)
+                    Sink += event.Start_Time.size() + event.Duration.size() + event.Name.size()
+                            + event.Short_Text.size() + event.Genres.size() + event.Running_Status.size();
+            if (program.Scte35)
+                for (const auto& [event_id, types] : program.Scte35->Entries)
+                    for (const auto& [type, value] : types)
+                        Sink += event_id + type + value;
+        }
+    }
+    for (const auto& [source, service] : state.Atsc_Epg) {
+        for (const auto& [number, text] : service.Channel_Texts)
+            Sink += number + text.size();
+        for (const auto& [type, events] : service.Events)
+            for (const auto& [event_id, event] : events) {
+                Sink += event.Start_Time + event.Duration.size() + event.Title.size();
+                for (const auto& [key, text] : event.Texts)
+                    Sink += key + text.size();
+                for (const auto& [key, text] : event.Caption_Languages)
+                    Sink += key + text.size();
+            }
+    }
+    for (const auto& record : state.Pids) {
+        texts(record->Infos);
+        for (const auto& [key, infos] : record->Sub_Stream_Infos)
+            texts(infos);
+        for (const auto& [key, text] : record->Caption_Languages)
+            Sink += key + text.size();
+    }
+}
+
 inline void Run_Sections(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
@@ -170,16 +229,52 @@ inline void Run_Sections(const std::uint8_t* data, std::size_t size)
             File__Analyze::Feed_Bytes_Child(sections.get(), &container, payload + at, std::min(step, length - at));
         sections->Conclude_Parsing();
     }
-    // Everything the handlers wrote, read back.
-    for (const auto& [tsid, transport] : state.Transports)
-        for (const auto& [number, program] : transport.Programs) {
-            Sink += tsid + number + program.Es_Pids.size();
-            for (const auto& [key, value] : program.Infos)
-                Sink += key.size() + value.size();
-        }
-    for (const auto& record : state.Pids)
-        for (const auto& [key, value] : record->Infos)
-            Sink += key.size() + value.size();
+    Read_State(state);
+}
+
+inline void Run_Single_Section(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return;
+    const std::uint8_t table_id = data[0];
+    const std::uint8_t mode = data[1];
+    const std::size_t body = std::min<std::size_t>(size - 2, 0x0FFF - 4);
+    Global_Options().Fill_Defaults();
+
+    Options_PerFile config;
+    MpegTs_StreamState state;
+    state.Create_Pid_Records(mode & 0x04 ? 256 : MpegTs_StreamState::Pid_Count);
+    state.Transport_Stream_Id = 1;
+    constexpr std::uint16_t Carrier = 0xFC;
+    MpegTs_PidRecord& carrier = state.Pid(Carrier);
+    carrier.Program_Numbers = {1, 2};
+    carrier.Atsc_Table_Type = mode & 0x02 ? 0x0004 : 0x0100;
+    for (std::uint16_t number : {1, 2})
+        state.Program(number).Scte35 = std::make_unique<MpegTs_Scte35Record>();
+
+    // pointer_field, the section header, the body and its CRC_32.
+    const bool long_form = !(mode & 0x01);
+    const bool crc = long_form || table_id == 0xC1;
+    const std::size_t section_length = body + (crc ? 4 : 0);
+    std::vector<std::uint8_t> payload{0, table_id, std::uint8_t((long_form ? 0xB0 : 0x30) | section_length >> 8),
+                                      std::uint8_t(section_length)};
+    payload.insert(payload.end(), data + 2, data + 2 + body);
+    if (crc) {
+        const std::uint32_t value = Mpeg_Crc32(payload.data() + 1, payload.size() - 1);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            payload.push_back(std::uint8_t(value >> shift));
+    }
+
+    File__Analyze container;
+    container.Attach_Stream_Tables(nullptr, &config, nullptr);
+    container.Feed_Start(0x100000);
+    File_Mpeg_Psi sections;
+    sections.Stream_State = &state;
+    sections.Pid = Carrier;
+    File__Analyze::Feed_Start_Child(&sections, &container, 0x100000);
+    File__Analyze::Feed_Bytes_Child(&sections, &container, payload.data(), payload.size());
+    sections.Conclude_Parsing();
+    Read_State(state);
 }
 
 } // namespace Mpegts_Fuzz

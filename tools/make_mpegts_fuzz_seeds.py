@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the transport-stream fuzz targets (fuzz/Mpegts_Fuzz_Input.h)
-into tests/fixtures/mpeg_systems/fuzz/stream and .../section, from the fixtures and from
-sections built here. Run from the top of the repository."""
+into tests/fixtures/mpeg_systems/fuzz/stream, .../section and .../si, from the fixtures and
+from sections built here. Run from the top of the repository."""
 import os
 import struct
 
@@ -124,6 +124,81 @@ def main():
     }
     for name, (mode, block, data) in sections.items():
         write(section, name, bytes([mode, block]) + data)
+    single_sections(os.path.join(FIXTURES, "fuzz", "si"))
+
+
+def single_sections(folder):
+    """One section body per table (DVB, ATSC, SCTE 35, a PMT with every descriptor read),
+    as the single-section use of the fuzz input takes it: table_id, mode, body."""
+    def loop(ds, top=0xF000):
+        return struct.pack(">H", top | len(ds)) + ds
+
+    def head(ext):
+        return struct.pack(">H", ext) + b"\xC1\x00\x00"
+
+    def mss(pairs):
+        b = bytes([len(pairs)])
+        for language, text in pairs:
+            b += language.encode() + bytes([1, 0, 0, len(text)]) + text.encode()
+        return b
+
+    d = lambda tag, payload: descriptor(tag, bytes(payload))
+    seeds = {}
+    event = d(0x4D, b"fre\x07Journal\x00") + d(0x54, [0x12, 0, 0x40, 0])
+    seeds["eit"] = bytes([0x4E, 0]) + head(1) + struct.pack(">HHBB", 1, 1, 0, 0x4E) + struct.pack(">HH", 1, 49273) \
+        + bytes([0x12, 0x34, 0x56, 1, 0, 0]) + loop(event, 0x8000)
+    transport = d(0x41, [0, 1, 1]) + d(0x43, [1, 0x17, 0x50, 0, 1, 0x30, 0, 2, 0x75, 0, 3]) + d(0x5A, [0] * 11)
+    seeds["nit"] = bytes([0x40, 0]) + head(7) + loop(d(0x40, b"Acme")) + loop(struct.pack(">HH", 1, 1) + loop(transport))
+    services = d(0x48, [1, 1, ord("P"), 3, 0x10, 0, 2]) + d(0x5D, list(b"eng") + [1, ord("p"), 1, ord("n")])
+    seeds["sdt"] = bytes([0x42, 0]) + head(1) + b"\x00\x01\xFF" + struct.pack(">H", 1) + b"\xFC" + loop(services, 0x8000)
+    seeds["tdt"] = bytes([0x70, 1, 0xC0, 0x79, 0x12, 0x34, 0x56])
+    seeds["tot"] = bytes([0x73, 1, 0xC0, 0x79, 0x12, 0x34, 0x56]) + loop(d(0x58, list(b"FRA") + [2, 1, 0] + [0] * 7)) + bytes(4)
+    seeds["sit"] = bytes([0x7F, 0]) + head(0xFFFF) + loop(d(0x63, [0xC0, 9, 0xC4] + [0xFF] * 5)) + struct.pack(">H", 1) \
+        + loop(d(0x48, [1, 0, 0]), 0x8000)
+    seeds["mgt"] = bytes([0xC7, 0]) + head(0) + b"\x00" + struct.pack(">H", 3) \
+        + b"".join(struct.pack(">HHBI", t, pid, 0xE0, 0) + loop(b"") for t, pid in ((0, 0x1FFB), (0x100, 0x1D00), (0x200, 0x1E00))) \
+        + loop(b"")
+    channel_loop = d(0xA0, mss([("eng", "WXYZ-TV")])) + d(0xA1, [0xE0, 0x31, 1, 0x81, 0xE0, 0x31] + list(b"eng"))
+    seeds["vct"] = bytes([0xC8, 0]) + head(1) + b"\x00\x01" + "WXYZ".encode("utf-16-be").ljust(14, b"\0") \
+        + bytes([0xF0, 0x1C, 0x01, 4, 0, 0, 0, 0]) + struct.pack(">HHHH", 1, 1, 0x0DC2, 3) + loop(channel_loop, 0xFC00) \
+        + loop(b"", 0xFC00)
+    seeds["svct"] = bytes([0xDA, 0]) + head(1) + b"\x00\x01" + "S".encode("utf-16-be").ljust(16, b"\0") \
+        + bytes([0xF0, 0x1C, 0x01]) + bytes(10) + struct.pack(">HHHH", 1, 1, 0x0DC2, 3) + b"\x00" + loop(b"", 0xFC00) \
+        + loop(b"", 0xFC00)
+    captions = d(0x86, [0xE2] + list(b"eng") + [0x41, 0x3F, 0xFF] + list(b"spa") + [0xC1, 0x3F, 0xFF]) \
+        + d(0x87, [0xC1, 1, 1, 0, 0xF1, 0]) + d(0x81, [0x28, 0x38, 0x0E, 0x00])
+    title = mss([("eng", "News")])
+    seeds["aeit"] = bytes([0xCB, 0]) + head(3) + b"\x00\x01" + struct.pack(">HIBH", 0xC001, 1000000000, 0xC0, 0x0708) \
+        + bytes([len(title)]) + title + loop(captions, 0xFC00)
+    seeds["agg"] = bytes([0xD6, 0]) + head(1) + b"\x01" + struct.pack(">H", 3) + b"\x01" \
+        + struct.pack(">HIBH", 0xC001, 1000, 0xC0, 0x0708) + bytes([len(title)]) + title + loop(b"", 0xFC00)
+    seeds["ett"] = bytes([0xCC, 2]) + head(0x100) + b"\x00" + struct.pack(">HH", 3, 1 << 2 | 2) \
+        + mss([("eng", "Tonight"), ("spa", "Esta noche")]) + b"\x01fre\x02\x01\x00\x01x\x00\x3F\x02\x00y"
+    seeds["stt"] = bytes([0xCD, 0]) + head(0) + b"\x00" + struct.pack(">IB", 1000000000, 15) + b"\x60\x00"
+    seeds["rrt"] = bytes([0xCA, 0]) + head(0xFF01) + b"\x00\x00" + mss([("eng", "US")]) + b"\x01\x00" + mss([("eng", "Age")]) \
+        + b"\xF1\x00" + mss([("eng", "G")]) + b"\x00" + mss([("eng", "General")]) + loop(b"", 0xFC00)
+    seeds["c1"] = bytes([0xC1, 0]) + head(0) + b"\x00" + bytes(8) + b"\xFF\x04\x00\x01a\x41\x03\x3F\x02\x00b\xE1\x02\xA0\x00" \
+        + loop(d(0xA3, mss([("eng", "x")])), 0xFC00)
+    cues = d(0x02, list(b"CUEI") + [0, 0, 0x12, 0x34, 0x7F, 0xBF, 0, 0, 0x11, 0, 0]) + d(0x00, list(b"CUEI") + [0, 0, 0, 1])
+    splice = b"\x00\x7E\x00\x00\x00\x00\x00"
+    seeds["splice_time"] = bytes([0xFC, 1]) + splice + b"\xFF\xF0\x05\x06\xFE\x00\x00\x00\x01" \
+        + struct.pack(">H", len(cues)) + cues + bytes(4)
+    insert = bytes([0, 0, 0, 1, 0x7F, 0x1F, 2, 0x10, 0xFE, 0, 0, 0, 1, 0x11, 0x7F, 0, 1, 0, 0])
+    seeds["splice_insert"] = bytes([0xFC, 1]) + splice + bytes([0xFF, 0xF0, len(insert), 0x05]) + insert \
+        + struct.pack(">H", len(cues)) + cues + bytes(4)
+    seeds["splice_schedule"] = bytes([0xFC, 1]) + splice + b"\xFF\xFF\xFF\x04" + bytes(14)
+    es = d(0x02, [0x98, 0x44, 0x9F]) + d(0x03, [0x60]) + d(0x05, b"KLVA") + d(0x09, [0x4B, 0x13, 0xE1, 0x2C]) \
+        + d(0x0A, list(b"fra") + [2]) + d(0x0E, [0xC0, 9, 0xC4]) + d(0x1C, [0x51]) + d(0x1F, [0, 5, 0]) \
+        + d(0x28, [77, 0x40, 31, 0x3F]) + d(0x2A, [0x80, 0x7F, 0, 0, 0, 1, 0]) + d(0x2F, [0, 1, 0]) \
+        + d(0x56, list(b"fra") + [0x10, 0x88]) + d(0x59, list(b"eng") + [0x10, 0, 1, 0, 1]) + d(0x6A, [0xF0, 0x42, 8, 0, 0]) \
+        + d(0x7A, [0xFF, 0x44, 8, 0, 0, 0, 0, 0]) + d(0x7B, [0] * 5) + d(0x7C, [0x51, 0x80, 1]) \
+        + d(0x50, [0xF2, 3, 1] + list(b"deu")) + d(0x81, [0x28, 0x38, 0x0E, 0]) + d(0xA3, mss([("eng", "Main")]))
+    iod = d(0x1D, [0x10, 1, 0x02, 0x0A, 0x00, 0x4F, 0xFF, 0xFF, 0xFE, 0xFE, 0xFF, 0x03, 0x00, 0x00])
+    info = d(0x05, b"CUEI") + d(0x0E, [0xC0, 9, 0xC4]) + iod + d(0x0D, b"MANZ")
+    seeds["pmt"] = bytes([0x02, 0]) + head(1) + struct.pack(">H", 0xE031) + loop(info) + b"\x06" + struct.pack(">H", 0xE031) \
+        + loop(es)
+    for name, data in seeds.items():
+        write(folder, "seed_" + name, data)
 
 
 if __name__ == "__main__":

@@ -20,29 +20,29 @@ constexpr Psi::Handler Pass = &Psi::Pass_Body;
 
 // Handlers by table_id: ISO/IEC 13818-1 2.4.4 (0x00 to 0x03), ETSI EN 300 468 5.2
 // (0x40 to 0x7F), ATSC A/65 (0xC1 to 0xDA), SCTE 35 (0xFC). Any other table_id is
-// passed. The DVB, ATSC and SCTE 35 tables are passed until their handlers are built.
+// passed.
 constexpr Psi::Table_Row Table_Rows[] = {
     {0x00, 0x00, "program_association_section", &Psi::Parse_Pat},
     {0x01, 0x01, "conditional_access_section", &Psi::Parse_Table_Descriptors},
     {0x02, 0x02, "TS_program_map_section", &Psi::Parse_Pmt},
     {0x03, 0x03, "transport_stream_description_section", &Psi::Parse_Table_Descriptors},
-    {0x40, 0x40, "network_information_section", Pass},
-    {0x42, 0x42, "service_description_section", Pass},
-    {0x46, 0x46, "service_description_section (other)", Pass},
-    {0x4E, 0x6F, "event_information_section", Pass},
-    {0x70, 0x70, "time_date_section", Pass},
-    {0x73, 0x73, "time_offset_section", Pass},
-    {0x7F, 0x7F, "selection_information_section", Pass},
-    {0xC1, 0xC1, "table 0xC1", Pass},
-    {0xC7, 0xC7, "master_guide_table", Pass},
-    {0xC8, 0xC9, "virtual_channel_table", Pass},
-    {0xCA, 0xCA, "rating_region_table", Pass},
-    {0xCB, 0xCB, "event_information_table", Pass},
-    {0xCC, 0xCC, "extended_text_table", Pass},
-    {0xCD, 0xCD, "system_time_table", Pass},
-    {0xD6, 0xD6, "aggregate_event_information_table", Pass},
-    {0xDA, 0xDA, "satellite_virtual_channel_table", Pass},
-    {0xFC, 0xFC, "splice_info_section", Pass},
+    {0x40, 0x40, "network_information_section", &Psi::Parse_Nit},
+    {0x42, 0x42, "service_description_section", &Psi::Parse_Sdt},
+    {0x46, 0x46, "service_description_section (other)", &Psi::Parse_Sdt},
+    {0x4E, 0x6F, "event_information_section", &Psi::Parse_Dvb_Eit},
+    {0x70, 0x70, "time_date_section", &Psi::Parse_Tdt},
+    {0x73, 0x73, "time_offset_section", &Psi::Parse_Tot},
+    {0x7F, 0x7F, "selection_information_section", &Psi::Parse_Sit},
+    {0xC1, 0xC1, "table 0xC1", &Psi::Parse_Table_C1},
+    {0xC7, 0xC7, "master_guide_table", &Psi::Parse_Mgt},
+    {0xC8, 0xC9, "virtual_channel_table", &Psi::Parse_Vct},
+    {0xCA, 0xCA, "rating_region_table", &Psi::Parse_Rrt},
+    {0xCB, 0xCB, "event_information_table", &Psi::Parse_Atsc_Eit},
+    {0xCC, 0xCC, "extended_text_table", &Psi::Parse_Ett},
+    {0xCD, 0xCD, "system_time_table", &Psi::Parse_Stt},
+    {0xD6, 0xD6, "aggregate_event_information_table", &Psi::Parse_Aggregate_Eit},
+    {0xDA, 0xDA, "satellite_virtual_channel_table", &Psi::Parse_Vct},
+    {0xFC, 0xFC, "splice_info_section", &Psi::Parse_Splice_Info},
 };
 
 } // namespace

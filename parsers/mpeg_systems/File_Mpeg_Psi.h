@@ -25,6 +25,11 @@ namespace QuorvintaLib {
 class MpegTs_StreamState;
 struct MpegTs_ProgramRecord;
 
+// A DVB date (ETSI EN 300 468 annex C) from its Modified Julian Date: "1993-10-13".
+OrnLib::WideText Psi_MjdDate_Text(std::uint16_t mjd);
+// Three BCD bytes, hours in the top one: "12:34:56".
+OrnLib::WideText Psi_BcdTime_Text(std::uint32_t value);
+
 class File_Mpeg_Psi : public File__Analyze {
 public:
     // A table handler, called with the element offset right after the long-form header.
@@ -58,9 +63,35 @@ public:
     static void Parse_Pmt(File_Mpeg_Psi& parser);
     static void Parse_Table_Descriptors(File_Mpeg_Psi& parser); // CAT, TSDT
     static void Parse_Program_Stream_Map(File_Mpeg_Psi& parser);
-    // Passes the section body: the handlers of the DVB, ATSC and SCTE 35 tables stand
-    // here until they are built.
     static void Pass_Body(File_Mpeg_Psi& parser);
+
+    // ---- DVB service information, ETSI EN 300 468 5.2 (File_Mpeg_Psi_Dvb.cpp) ---------------
+    static void Parse_Nit(File_Mpeg_Psi& parser);
+    static void Parse_Sdt(File_Mpeg_Psi& parser);
+    static void Parse_Dvb_Eit(File_Mpeg_Psi& parser);
+    static void Parse_Tdt(File_Mpeg_Psi& parser);
+    static void Parse_Tot(File_Mpeg_Psi& parser);
+    static void Parse_Sit(File_Mpeg_Psi& parser);
+
+    // ---- ATSC program and system information, A/65 (File_Mpeg_Psi_Atsc.cpp) -----------------
+    static void Parse_Table_C1(File_Mpeg_Psi& parser);
+    static void Parse_Mgt(File_Mpeg_Psi& parser);
+    static void Parse_Vct(File_Mpeg_Psi& parser);
+    static void Parse_Rrt(File_Mpeg_Psi& parser);
+    static void Parse_Atsc_Eit(File_Mpeg_Psi& parser);
+    static void Parse_Aggregate_Eit(File_Mpeg_Psi& parser);
+    static void Parse_Ett(File_Mpeg_Psi& parser);
+    static void Parse_Stt(File_Mpeg_Psi& parser);
+    // A multilingual text string of `length` bytes (table 0xC1) into `text`.
+    void Read_Multilingual_Text(std::uint8_t length, OrnLib::WideText& text);
+    // The events of one source (steps shared by the event and aggregate event tables).
+    void Read_Atsc_Events(bool with_protocol_version);
+
+    // ---- SCTE 35 splice information (File_Mpeg_Psi_Splice.cpp) -------------------------------
+    static void Parse_Splice_Info(File_Mpeg_Psi& parser);
+    void Parse_Splice_Insert();
+    void Parse_Splice_Time();
+    void Parse_Break_Duration();
     // Program_Number and Elementary_Pid name the program and the PID.
     void Add_Program();
     void Remove_Program();
@@ -101,6 +132,8 @@ private:
     std::uint8_t Last_Section_Number = 0;
     // The current program: Stream_State's current transport's program Program_Number.
     MpegTs_ProgramRecord& Current_Program();
+    // The UTC text of a DVB date and time, and its storing as the stream's times.
+    void Store_Dvb_Time(std::uint16_t mjd, std::uint32_t time);
 };
 
 } // namespace QuorvintaLib

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "framework/File__Analyze.h"
@@ -70,6 +71,7 @@ struct MpegTs_TransportRecord {
     // whose PMT is still awaited.
     std::int32_t Programs_Without_Pmt = -1;
     std::map<std::uint16_t, MpegTs_EsIdConfig> Es_Id_Configs; // by ES_ID
+    std::set<std::uint8_t> Iod_Labels;                  // IOD_label of each IOD parsed
     std::uint16_t Source_Id = 0xFFFF;                   // ATSC source_id naming no program
     std::uint8_t Source_Id_Known = 0;
 };

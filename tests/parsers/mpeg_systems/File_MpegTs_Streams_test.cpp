@@ -41,7 +41,7 @@ TEST(MpegTs_Streams, OneProgram)
                          {"General 0 ID/String", "1 (0x1)"},
                          {"General 0 Duration", "1920.000000"},
                          {"General 0 OverallBitRate", "538933"},
-                         {"General 0 Delay", "700.000000"},
+                         {"General 0 Delay", nullptr},
                          {"Video 0 ID", "256"},
                          {"Video 0 ID/String", "256 (0x100)"},
                          {"Video 0 MenuID", "1"},
@@ -61,8 +61,12 @@ TEST(MpegTs_Streams, OneProgram)
                          {"Audio 0 CodecID", "3"},
                          {"Audio 0 Delay", "1429.978"},
                          {"Audio 0 Duration", "1848"},
-                         // One program without service texts: no Menu stream.
-                         {"Menu 0 ID", nullptr},
+                         // The service description names the program: a Menu stream.
+                         {"Menu 0 ID", "4096"},
+                         {"Menu 0 ServiceName", "Demo"},
+                         {"Menu 0 ServiceProvider", "Acme"},
+                         {"Menu 0 ServiceType", "digital television"},
+                         {"Menu 0 Delay", "700.000000"},
                      });
 
     const Ps_Result menu = Run_Fixture("t.ts", Force_Menu);

@@ -127,8 +127,9 @@ TEST(Mpeg_Psi, UnhandledAndServiceInformationTables)
     Section_Recorder sections;
     MpegTs_StreamState state;
     state.Pes_Pids_Pending = 2;
-    // Table 0x90 has no handler: passed, not distrusted, and the PAT after it is read.
-    Psi_Run run(state, Concat({{0x00}, TsWriter::Long_Section(0x90, 1, 0, Bytes(20, 0x55)), TsWriter::Long_Section(0x5D, 1, 0, {}),
+    // Table 0x90 has no handler: passed, not distrusted, and the PAT after it is read;
+    // an event information section without events is parsed on the way.
+    Psi_Run run(state, Concat({{0x00}, TsWriter::Long_Section(0x90, 1, 0, Bytes(20, 0x55)), TsWriter::Eit(0x5D, 1, 1, {}),
                                TsWriter::Pat(1, 0, {{1, 0x100}})}));
     EXPECT_TRUE(run.Parser.Is_Populated());
     EXPECT_EQ(state.Program(1).Pmt_Pid, 0x100);

@@ -34,4 +34,5 @@ TEST(MpegTs_Fuzz, KeptInputsRunCleanly)
     QuorvintaTest::Global_Settings_Guard restore;
     EXPECT_GE(Replay("stream", &Mpegts_Fuzz::Run_Stream), 8u);
     EXPECT_GE(Replay("section", &Mpegts_Fuzz::Run_Sections), 5u);
+    EXPECT_GE(Replay("si", &Mpegts_Fuzz::Run_Single_Section), 19u);
 }

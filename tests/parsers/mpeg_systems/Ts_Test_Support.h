@@ -254,6 +254,13 @@ inline std::string Dump_State(const MpegTs_StreamState& state)
                 << "\n";
             for (const auto& [key, value] : program.Infos)
                 out << p << "Infos." << key.Encode_Utf8() << "=" << value.Encode_Utf8() << "\n";
+            if (program.Scte35) {
+                out << p << "Scte35.Pid=" << program.Scte35->Pid << "\n";
+                out << p << "Scte35.Entries=" << program.Scte35->Entries.size() << "\n";
+                for (const auto& [event_id, types] : program.Scte35->Entries)
+                    for (const auto& [type, state_of_type] : types)
+                        out << p << "Scte35." << event_id << "." << int(type) << "=" << int(state_of_type) << "\n";
+            }
         }
     }
     for (std::size_t pid = 0; pid < state.Pids.size(); ++pid) {
@@ -399,12 +406,13 @@ struct Psi_Run {
     File_Mpeg_Psi Parser;
 
     Psi_Run(MpegTs_StreamState& state, const Bytes& input, bool from_transport_stream = true,
-            const std::function<void(QuorvintaLib::Options_PerFile&)>& setup = nullptr)
+            const std::function<void(QuorvintaLib::Options_PerFile&)>& setup = nullptr, std::uint16_t pid = 0xFFFF)
     {
         QuorvintaTest::Ensure_Global_Defaults();
         if (setup)
             setup(Config);
         Parser.Stream_State = &state;
+        Parser.Pid = pid;
         Parser.From_Transport_Stream = from_transport_stream;
         Parser.Attach_Stream_Tables(nullptr, &Config, nullptr);
         Parser.Feed_Start(1u << 20);
@@ -427,14 +435,45 @@ struct Descriptor_Run {
     QuorvintaLib::Options_PerFile Config;
     File_Mpeg_Descriptors Parser;
 
-    Descriptor_Run(std::uint8_t table_id, const Bytes& loop)
+    // `context` sets where the loop stands (state, PIDs, loop flags) before feeding.
+    Descriptor_Run(std::uint8_t table_id, const Bytes& loop,
+                   const std::function<void(File_Mpeg_Descriptors&)>& context = nullptr)
     {
         QuorvintaTest::Ensure_Global_Defaults();
         Parser.Table_Id = table_id;
+        if (context)
+            context(Parser);
         Parser.Attach_Stream_Tables(nullptr, &Config, nullptr);
         Parser.Feed_Start(1u << 20);
         Parser.Feed_Bytes(loop.data(), loop.size());
     }
 };
+
+// A text as UTF-8, and a text of an Infos map as UTF-8 ("<absent>" when missing).
+inline std::string U8(const QuorvintaLib::WideText& text) { return text.Encode_Utf8(); }
+
+inline std::string Info(const std::map<QuorvintaLib::WideText, QuorvintaLib::WideText>& infos, const char16_t* key)
+{
+    const auto found = infos.find(key);
+    return found == infos.end() ? "<absent>" : U8(found->second);
+}
+
+// A field of a stream in a run's text ("stream 6/0" then "  ServiceName = ..."), or
+// "<absent>".
+inline std::string Stream_Field(const Ts_Result& r, QuorvintaLib::StreamCategory kind, std::uint32_t position,
+                                const std::string& name)
+{
+    const std::string header = "stream " + std::to_string(kind) + "/" + std::to_string(position) + "\n";
+    std::size_t at = r.Text.find(header);
+    if (at == std::string::npos)
+        return "<absent>";
+    const std::size_t end = r.Text.find("\nstream ", at + header.size());
+    const std::string wanted = "\n  " + name + " = ";
+    at = r.Text.find(wanted, at + header.size() - 1);
+    if (at == std::string::npos || (end != std::string::npos && at > end))
+        return "<absent>";
+    at += wanted.size();
+    return r.Text.substr(at, r.Text.find('\n', at) - at);
+}
 
 } // namespace TsTest

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,303 @@ inline Bytes Pmt(std::uint16_t program_number, std::uint8_t version, std::uint16
     form.Version = version;
     form.Good_Crc = good_crc;
     return Long_Section(form, body);
+}
+
+// ---- Service information (ETSI EN 300 468, ATSC A/65, SCTE 35) ----------------------------
+
+// A descriptor loop with its 12-bit length (the top bits as given).
+inline Bytes Loop(const Bytes& descriptors, std::uint16_t top_bits = 0xF000)
+{
+    Bytes b;
+    Put16(b, top_bits | std::uint32_t(descriptors.size()));
+    Append(b, descriptors);
+    return b;
+}
+
+inline void Put24(Bytes& to, std::uint32_t value)
+{
+    to.push_back(std::uint8_t(value >> 16));
+    Put16(to, value & 0xFFFF);
+}
+
+inline void Put32(Bytes& to, std::uint32_t value)
+{
+    Put16(to, value >> 16);
+    Put16(to, value & 0xFFFF);
+}
+
+// A section without section syntax that still ends in CRC_32 (TOT, splice_info_section).
+inline Bytes Short_Section_With_Crc(std::uint8_t table_id, const Bytes& body)
+{
+    Bytes with_room = body;
+    with_room.resize(body.size() + 4);
+    Bytes s = Short_Section(table_id, with_room);
+    s.resize(s.size() - 4);
+    const std::uint32_t crc = QuorvintaLib::Mpeg_Crc32(s.data(), s.size());
+    Put32(s, crc);
+    return s;
+}
+
+struct Nit_Transport {
+    std::uint16_t Transport_Stream_Id = 1;
+    std::uint16_t Original_Network_Id = 1;
+    Bytes Descriptors;
+};
+
+inline Bytes Nit(std::uint16_t network_id, const Bytes& network_descriptors,
+                 const std::vector<Nit_Transport>& transports, std::uint8_t version = 0)
+{
+    Bytes body = Loop(network_descriptors);
+    Bytes entries;
+    for (const Nit_Transport& t : transports) {
+        Put16(entries, t.Transport_Stream_Id);
+        Put16(entries, t.Original_Network_Id);
+        Append(entries, Loop(t.Descriptors));
+    }
+    Append(body, Loop(entries));
+    return Long_Section(0x40, network_id, version, body);
+}
+
+struct Sdt_Service {
+    std::uint16_t Service_Id = 1;
+    Bytes Descriptors;
+};
+
+inline Bytes Sdt(std::uint16_t transport_stream_id, const std::vector<Sdt_Service>& services,
+                 std::uint8_t table_id = 0x42, std::uint8_t version = 0)
+{
+    Bytes body;
+    Put16(body, 1); // original_network_id
+    body.push_back(0xFF);
+    for (const Sdt_Service& service : services) {
+        Put16(body, service.Service_Id);
+        body.push_back(0xFC);
+        Append(body, Loop(service.Descriptors, 0x8000)); // running
+    }
+    return Long_Section(table_id, transport_stream_id, version, body);
+}
+
+struct Eit_Event {
+    std::uint16_t Event_Id = 1;
+    std::uint16_t Mjd = 49273;
+    std::uint32_t Start = 0x123456; // BCD hours, minutes, seconds
+    std::uint32_t Duration = 0x010000;
+    std::uint8_t Running_Status = 4;
+    Bytes Descriptors;
+};
+
+inline Bytes Eit(std::uint8_t table_id, std::uint16_t service_id, std::uint16_t transport_stream_id,
+                 const std::vector<Eit_Event>& events, std::uint8_t version = 0, std::uint8_t section_number = 0,
+                 std::uint8_t last_section_number = 0)
+{
+    Bytes body;
+    Put16(body, transport_stream_id);
+    Put16(body, 1); // original_network_id
+    body.push_back(last_section_number);
+    body.push_back(table_id);
+    for (const Eit_Event& event : events) {
+        Put16(body, event.Event_Id);
+        Put16(body, event.Mjd);
+        Put24(body, event.Start);
+        Put24(body, event.Duration);
+        Append(body, Loop(event.Descriptors, std::uint16_t(event.Running_Status << 13)));
+    }
+    Long_Form form;
+    form.Table_Id = table_id;
+    form.Extension = service_id;
+    form.Version = version;
+    form.Section_Number = section_number;
+    form.Last_Section_Number = last_section_number;
+    return Long_Section(form, body);
+}
+
+inline Bytes Tdt(std::uint16_t mjd, std::uint32_t time)
+{
+    Bytes body;
+    Put16(body, mjd);
+    Put24(body, time);
+    return Short_Section(0x70, body);
+}
+
+inline Bytes Tot(std::uint16_t mjd, std::uint32_t time, const Bytes& descriptors)
+{
+    Bytes body;
+    Put16(body, mjd);
+    Put24(body, time);
+    Append(body, Loop(descriptors));
+    return Short_Section_With_Crc(0x73, body);
+}
+
+// DVB descriptors of the guide and the services.
+inline Bytes Short_Event(const char* language, const std::string& name, const std::string& text)
+{
+    Bytes d(language, language + 3);
+    d.push_back(std::uint8_t(name.size()));
+    d.insert(d.end(), name.begin(), name.end());
+    d.push_back(std::uint8_t(text.size()));
+    d.insert(d.end(), text.begin(), text.end());
+    return Descriptor(0x4D, d);
+}
+
+inline Bytes Service(std::uint8_t service_type, const Bytes& provider, const Bytes& name)
+{
+    Bytes d{service_type, std::uint8_t(provider.size())};
+    Append(d, provider);
+    d.push_back(std::uint8_t(name.size()));
+    Append(d, name);
+    return Descriptor(0x48, d);
+}
+
+inline Bytes Local_Time_Offset(const char* country, std::uint8_t region, bool negative, std::uint16_t offset)
+{
+    Bytes d(country, country + 3);
+    d.push_back(std::uint8_t(region << 2 | 0x02 | (negative ? 1 : 0)));
+    Put16(d, offset);
+    d.insert(d.end(), 5, 0); // time_of_change
+    Put16(d, 0);             // next_time_offset
+    return Descriptor(0x58, d);
+}
+
+// An ATSC multiple_string_structure: one mode-0 segment per string.
+inline Bytes Multiple_String(const std::vector<std::pair<std::string, std::string>>& strings)
+{
+    Bytes b{std::uint8_t(strings.size())};
+    for (const auto& [language, text] : strings) {
+        b.insert(b.end(), language.begin(), language.end());
+        b.push_back(1); // number_segments
+        b.push_back(0); // compression_type
+        b.push_back(0); // mode
+        b.push_back(std::uint8_t(text.size()));
+        b.insert(b.end(), text.begin(), text.end());
+    }
+    return b;
+}
+
+struct Mgt_Table {
+    std::uint16_t Type = 0;
+    std::uint16_t Pid = 0x1FFB;
+    Bytes Descriptors;
+};
+
+inline Bytes Mgt(const std::vector<Mgt_Table>& tables, std::uint8_t version = 0)
+{
+    Bytes body{0}; // protocol_version
+    Put16(body, std::uint32_t(tables.size()));
+    for (const Mgt_Table& t : tables) {
+        Put16(body, t.Type);
+        Put16(body, 0xE000 | t.Pid);
+        body.push_back(0xE0);
+        Put32(body, 0); // number_bytes
+        Append(body, Loop(t.Descriptors));
+    }
+    Append(body, Loop({}));
+    return Long_Section(0xC7, 0, version, body);
+}
+
+struct Vct_Channel {
+    std::u16string Short_Name;
+    std::uint16_t Major = 7;
+    std::uint16_t Minor = 1;
+    std::uint16_t Program_Number = 1;
+    std::uint8_t Service_Type = 2;
+    std::uint16_t Source_Id = 3;
+    Bytes Descriptors;
+};
+
+inline Bytes Vct(std::uint16_t transport_stream_id, const std::vector<Vct_Channel>& channels,
+                 std::uint8_t table_id = 0xC8, std::uint8_t version = 0)
+{
+    Bytes body{0, std::uint8_t(channels.size())};
+    for (const Vct_Channel& c : channels) {
+        for (std::size_t i = 0; i < 7; ++i)
+            Put16(body, i < c.Short_Name.size() ? c.Short_Name[i] : 0);
+        Put24(body, 0xF00000 | std::uint32_t(c.Major & 0x3FF) << 10 | (c.Minor & 0x3FF));
+        body.push_back(0x04);            // modulation_mode
+        Put32(body, 0);                  // carrier_frequency
+        Put16(body, transport_stream_id); // channel_TSID
+        Put16(body, c.Program_Number);
+        Put16(body, 0x0DC0 | (c.Service_Type & 0x3F));
+        Put16(body, c.Source_Id);
+        Append(body, Loop(c.Descriptors, 0xFC00));
+    }
+    Append(body, Loop({}, 0xFC00));
+    return Long_Section(table_id, transport_stream_id, version, body);
+}
+
+struct Atsc_Event {
+    std::uint16_t Event_Id = 1;
+    std::uint32_t Start = 0;
+    std::uint32_t Seconds = 3600;
+    Bytes Title;
+    Bytes Descriptors;
+};
+
+inline Bytes Atsc_Eit(std::uint16_t source_id, const std::vector<Atsc_Event>& events, std::uint8_t version = 0)
+{
+    Bytes body{0, std::uint8_t(events.size())};
+    for (const Atsc_Event& e : events) {
+        Put16(body, 0xC000 | e.Event_Id);
+        Put32(body, e.Start);
+        Put24(body, 0xC00000 | (e.Seconds & 0x0FFFFF));
+        body.push_back(std::uint8_t(e.Title.size()));
+        Append(body, e.Title);
+        Append(body, Loop(e.Descriptors, 0xFC00));
+    }
+    return Long_Section(0xCB, source_id, version, body);
+}
+
+inline Bytes Ett(std::uint16_t extension, std::uint16_t source_id, std::uint16_t event_id, const Bytes& text)
+{
+    Bytes body{0};
+    Put16(body, source_id);
+    Put16(body, std::uint32_t(event_id) << 2 | 0x02);
+    Append(body, text);
+    return Long_Section(0xCC, extension, 0, body);
+}
+
+inline Bytes Stt(std::uint32_t system_time, std::uint8_t gps_utc_offset)
+{
+    Bytes body{0};
+    Put32(body, system_time);
+    body.push_back(gps_utc_offset);
+    Put16(body, 0x6000); // daylight_saving
+    return Long_Section(0xCD, 0, 0, body);
+}
+
+// A splice_info_section: the command as given (splice_command_length as given, or its
+// size), then the descriptor loop.
+inline Bytes Splice_Info(std::uint8_t command_type, const Bytes& command, const Bytes& descriptors,
+                         std::optional<std::uint16_t> command_length = std::nullopt, bool with_loop = true)
+{
+    Bytes body{0};                                 // protocol_version
+    body.insert(body.end(), {0x7E, 0, 0, 0, 0});   // encrypted_packet 0, algorithm, pts_adjustment
+    body.push_back(0);                              // cw_index
+    const std::uint16_t length = command_length ? *command_length : std::uint16_t(command.size());
+    Put24(body, 0xFFF000 | (length & 0x0FFF));      // tier, splice_command_length
+    body.push_back(command_type);
+    Append(body, command);
+    if (with_loop) {
+        Put16(body, std::uint32_t(descriptors.size()));
+        Append(body, descriptors);
+    }
+    return Short_Section_With_Crc(0xFC, body);
+}
+
+// A segmentation_descriptor for the whole program.
+inline Bytes Segmentation(std::uint32_t event_id, std::uint8_t type_id, bool cancel = false)
+{
+    Bytes d{'C', 'U', 'E', 'I'};
+    Put32(d, event_id);
+    d.push_back(cancel ? 0xFF : 0x7F);
+    if (!cancel) {
+        d.push_back(0xBF); // program_segmentation_flag, no duration
+        d.push_back(0);    // segmentation_upid_type
+        d.push_back(0);    // segmentation_upid_length
+        d.push_back(type_id);
+        d.push_back(0);
+        d.push_back(0);
+    }
+    return Descriptor(0x02, d);
 }
 
 // ---- Adaptation fields and PES -------------------------------------------------------------
