@@ -1,7 +1,7 @@
 // MPEG video user data: captions handed on in display order (A/53, SCTE 20) or in stream
-// order (DVD), each as a demux payload and to its caption parser (the stand-ins keep what
-// they are fed and with which member values), the active format and bar data children,
-// the Text streams of a caption child, and the encoder texts.
+// order (DVD), each as a demux payload and to its caption carrier (with the member values
+// it was given), the active format and bar data children (the stand-ins keep what they
+// are fed), the Text streams of a caption child, and the encoder texts.
 #include "parsers/video/Caption_Payloads.h"
 #include "parsers/text/File_DtvccTransport.h"
 #include "parsers/video/Mpegv_Test_Support.h"
@@ -215,9 +215,11 @@ TEST(Mpegv_User_Data, ActiveFormatAndBarDataOfTheFixture)
         SCOPED_TRACE(c.Child);
         const Bytes stream = Splice_User_Data(Read_Fixture("m2v-tff.m2v"), [&](std::uint32_t) { return c.Payload; }).Stream;
         const Avc_Run run = Run_Every_Split(stream);
-        for (const char* child : {"dtg1", "bar", "atsc", "scte20", "dvd"})
-            if (std::string(child) != c.Child)
+        for (const char* child : {"dtg1", "bar", "atsc", "scte20", "dvd"}) {
+            if (std::string(child) != c.Child) {
                 EXPECT_EQ(run[std::string("#") + child + "_made"], "") << child;
+            }
+        }
         if (*c.Child) {
             const Bytes rest(c.Payload.begin() + (std::string(c.Child) == "bar" ? 5 : 4), c.Payload.end());
             // These make the parser read no longer: fed up to the frame budget.
