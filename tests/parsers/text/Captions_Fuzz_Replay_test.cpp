@@ -25,5 +25,5 @@ TEST(Captions_Fuzz, KeptInputsRunCleanly)
         EXPECT_EQ(Captions_Fuzz::Run(bytes.data(), bytes.size()), 0);
         ++count;
     }
-    EXPECT_GE(count, 6u);
+    EXPECT_GE(count, 12u);
 }
