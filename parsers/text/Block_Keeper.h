@@ -1,4 +1,4 @@
-// The common part of the caption and ancillary-data stand-ins: recognised at the first
+// The common part of the ancillary-data stand-ins: recognised at the first
 // bytes, they create no stream and keep what they are fed, each block with the frame
 // times it came with and the values its creator had set at that moment, so that a
 // parent's hand-over can be followed. The real parsers take their places under the same

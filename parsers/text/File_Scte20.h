@@ -1,30 +1,30 @@
-// File_Scte20: the parser of SCTE 20 caption user data of MPEG-2 video (ANSI/SCTE 20),
-// fed each picture's caption blocks in display order with that picture's field order.
-//
-// This is the stand-in until the caption parsers are built: it has the members the video
-// parser sets, is recognised at once, creates no stream, and keeps what it is fed (see
-// Block_Keeper). The caption decoder takes its place under the same name.
+// File_Scte20: the caption user data of ANSI/SCTE 20 in MPEG-2 video: bit-reversed
+// CEA-608 pairs, each tagged with its field, handed to the CEA-608 decoder of that field.
+// Each feed is one payload, with the members of its picture set before it.
 #pragma once
 
 #include <cstdint>
 
-#include "parsers/text/Block_Keeper.h"
+#include "parsers/text/Caption_Carrier.h"
 
 namespace QuorvintaLib {
 
-class File_Scte20 : public Block_Keeper {
+class File_Scte20 : public Caption_Carrier {
 public:
     File_Scte20();
 
-    // Of the picture the block belongs to (ISO/IEC 13818-2 picture coding extension).
-    std::uint8_t Picture_Structure = 3;
-    bool Progressive_Sequence = false;
-    bool Progressive_Frame = false;
-    bool Top_Field_First = false;
-    bool Repeat_First_Field = false;
+    // Of the picture the payload belongs to (ISO/IEC 13818-2 picture coding extension):
+    // 1 top field, 2 bottom field, 3 frame; 255 not given.
+    std::uint8_t Picture_Structure = 255;
+    // Set for a progressive picture (progressive_sequence or progressive_frame).
+    std::uint8_t Progressive = 0;
+    std::uint8_t Top_Field_First = 0;
+
+    void On_Raw_Buffer() override;
 
 protected:
-    std::string Member_Text() const override;
+    std::unique_ptr<File__Analyze> Make_Decoder(std::size_t slot) override;
+    const char16_t* Muxing_Mode() const override;
 };
 
 } // namespace QuorvintaLib

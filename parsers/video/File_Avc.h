@@ -24,7 +24,7 @@
 #include "parsers/video/Avc_Parameter_Sets.h"
 #include "parsers/video/Avc_Picture_Slot.h"
 #include "parsers/video/Avc_Slice_Header.h"
-#include "parsers/video/File_DtvccTransport.h"
+#include "parsers/text/File_DtvccTransport.h"
 
 namespace QuorvintaLib {
 

@@ -8,7 +8,7 @@
 #include "parsers/text/File_AfdBarData.h"
 #include "parsers/text/File_Scte20.h"
 #include "parsers/video/Encoder_Text.h"
-#include "parsers/video/File_DtvccTransport.h"
+#include "parsers/text/File_DtvccTransport.h"
 #include "parsers/video/File_Mpegv.h"
 #include "parsers/video/Mpegv_Names.h"
 
@@ -350,10 +350,8 @@ void File_Mpegv::Read_Scte20_Captions()
         }
         if (auto* scte20 = dynamic_cast<File_Scte20*>(Scte20_Parser.get())) {
             scte20->Picture_Structure = ready.Picture_Structure;
-            scte20->Progressive_Frame = ready.Progressive_Frame;
+            scte20->Progressive = Progressive_Sequence || ready.Progressive_Frame;
             scte20->Top_Field_First = ready.Top_Field_First;
-            scte20->Repeat_First_Field = ready.Repeat_First_Field;
-            scte20->Progressive_Sequence = Progressive_Sequence;
         }
         for (std::size_t c = 0; c < ready.Scte20_Chunks.size(); ++c) {
             if (ready.Scte20_Delivered[c])

@@ -107,16 +107,11 @@ inline std::string State_Lines(const File__Analyze& parser)
            + std::to_string(avc->Last_Show_Time) + "\n#repeat=" + std::to_string(avc->Frame_Repeat)
            + "\n#captions_seen=" + std::to_string(avc->Captions_Seen) + "\n#populated="
            + std::to_string(avc->Is_Populated()) + "\n";
-    // What the caption parser was handed: each block in hex with the times it came with.
-    if (const auto* captions = avc->Caption_Parser.get()) {
-        std::string fed;
-        for (const auto& block : captions->Fed) {
-            fed += (fed.empty() ? "" : ",") + Hex_Of(block.Bytes) + "@" + std::to_string(block.Times.Show_Time);
-        }
+    // The caption parser's members and the bytes it was handed.
+    if (const auto* captions = avc->Caption_Parser.get())
         out += "#caption_format=" + std::to_string(captions->Format) + "\n#caption_aspect="
-               + std::to_string(captions->Aspect_Ratio) + "\n#caption_blocks="
-               + std::to_string(captions->Fed.size()) + "\n#caption_fed=" + fed + "\n";
-    }
+               + std::to_string(captions->Aspect_Ratio) + "\n#caption_bytes=" + std::to_string(captions->Bytes_Fed)
+               + "\n";
     return out;
 }
 

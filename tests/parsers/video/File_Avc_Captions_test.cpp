@@ -1,6 +1,6 @@
 // The captions of AVC streams: cc_data kept with its picture and handed on in display
-// order, as demux payloads and to the caption parser (the DTVCC transport parser's
-// stand-in keeps what it is fed), with the display aspect ratio of the video.
+// order, as demux payloads and to the caption parser, with the display aspect ratio of
+// the video.
 #include "parsers/video/Avc_Caption_Stream.h"
 #include "parsers/video/Avc_Test_Support.h"
 #include "parsers/video/Caption_Payloads.h"
@@ -27,16 +27,6 @@ std::vector<std::string> Caption_Payloads(const std::string& events)
     return CaptionTest::Caption_Payloads(events, Caption_Level);
 }
 
-// The blocks the caption parser was fed, without their times.
-std::vector<std::string> Fed_Blocks(const std::string& fed)
-{
-    std::vector<std::string> blocks;
-    std::istringstream items(fed);
-    for (std::string item; std::getline(items, item, ',');)
-        blocks.push_back(item.substr(0, item.find('@')));
-    return blocks;
-}
-
 Slice_Fields Frame(bool idr, std::uint32_t slice_type, std::uint32_t poc_lsb)
 {
     Slice_Fields s;
@@ -60,16 +50,16 @@ TEST(Avc_Captions, HandedOnInDisplayOrder)
 
     const Avc_Run run = Run_Every_Split(stream);
     std::vector<std::string> expected_hashes;
-    std::vector<std::string> expected_fed;
+    std::size_t expected_bytes = 0;
     for (std::uint32_t index = 0; index < 100; ++index) {
         const Bytes cc = Cc_Data(std::uint8_t(index >> 8), std::uint8_t(index));
         expected_hashes.push_back(Payload_Hash(cc));
-        expected_fed.push_back(Hex_Of(cc));
+        expected_bytes += cc.size();
     }
     // Every caption once, in display order, the last pictures' too; the caption parser
-    // got the same bytes in the same order.
+    // got the same bytes.
     EXPECT_EQ(Caption_Payloads(run.Events), expected_hashes);
-    EXPECT_EQ(Fed_Blocks(run["#caption_fed"]), expected_fed);
+    EXPECT_EQ(run["#caption_bytes"], std::to_string(expected_bytes));
     EXPECT_EQ(run["#caption_format"], "1"); // ATSC A/53
     EXPECT_EQ(run["#caption_aspect"], "1.333333");
     // Captions make the parser read on: described at the end of the input, not after
@@ -104,16 +94,18 @@ TEST(Avc_Captions, HandedOnWhenNoLaterPictureComesFirst)
     EXPECT_EQ(order, (std::vector<std::string>{"picture", "picture", "picture", "caption", "picture", "caption",
                                                "picture", "caption", "caption", "caption"}));
     // The last one goes at the end of the input.
-    EXPECT_EQ(run["#caption_blocks"], "5");
+    EXPECT_EQ(run["#caption_bytes"], std::to_string(5 * Cc_Data(0, 0).size()));
 }
 
 TEST(Avc_Captions, TheLastCcDataBeforeAPictureIsKept)
 {
     QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(7);
     const Bytes stream = Annex_B({Sps(), Pps(), Sei({{4, Cc_Data_Payload(1, 1)}}), Sei({{4, Cc_Data_Payload(2, 2)}}),
                                   Slice(Sps_Fields{}, Frame(true, 7, 0))});
     const Avc_Run run = Run_Every_Split(stream);
-    EXPECT_EQ(Fed_Blocks(run["#caption_fed"]), std::vector<std::string>{Hex_Of(Cc_Data(2, 2))});
+    EXPECT_EQ(Caption_Payloads(run.Events), std::vector<std::string>{Payload_Hash(Cc_Data(2, 2))});
+    EXPECT_EQ(run["#caption_bytes"], std::to_string(Cc_Data(2, 2).size()));
     EXPECT_EQ(run["#captions_seen"], "1");
 }
 

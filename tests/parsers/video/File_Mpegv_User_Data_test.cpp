@@ -1,9 +1,9 @@
 // MPEG video user data: captions handed on in display order (A/53, SCTE 20) or in stream
-// order (DVD), each as a demux payload and to its caption parser (the stand-ins keep what
-// they are fed and with which member values), the active format and bar data children,
-// the Text streams of a caption child, and the encoder texts.
+// order (DVD), each as a demux payload and to its caption carrier (with the member values
+// it was given), the active format and bar data children (the stand-ins keep what they
+// are fed), the Text streams of a caption child, and the encoder texts.
 #include "parsers/video/Caption_Payloads.h"
-#include "parsers/video/File_DtvccTransport.h"
+#include "parsers/text/File_DtvccTransport.h"
 #include "parsers/video/Mpegv_Test_Support.h"
 #include "parsers/video/Mpegv_User_Data_Splicer.h"
 
@@ -60,7 +60,15 @@ Bytes Scte20_Payload(std::uint32_t display) { return Join({0x03}, Scte20_Chunk(d
 Bytes Dvd_Chunk(std::uint32_t display) { return {0x8A, std::uint8_t(0x20 + display), 0xFF}; }
 Bytes Dvd_Payload(std::uint32_t display) { return Join({0x43, 0x43, 0x01, 0xF8}, Dvd_Chunk(display)); }
 
-// The blocks a child was fed, in hex, each with the member values it came with.
+// The levels of the video parser's caption payloads, one per child, and of the payloads
+// of the A/53 carrier itself (its pairs for the field-1 decoder).
+constexpr const char* Atsc_Level = "levels=[4741393400000003/16/128]";
+constexpr const char* Scte20_Level = "levels=[300000000/16/128]";
+constexpr const char* Dvd_Level = "levels=[434301F800000000/16/128]";
+constexpr const char* Atsc_Carrier_Level = "levels=[4741393400000003/16/128,0/1/241]";
+
+// The blocks an active-format child was fed, in hex, each with the member values it came
+// with.
 std::vector<std::string> Fed(const Avc_Run& run, const std::string& child)
 {
     std::vector<std::string> blocks;
@@ -72,15 +80,23 @@ std::vector<std::string> Fed(const Avc_Run& run, const std::string& child)
     return blocks;
 }
 
-// The decoding times of a child's blocks.
-std::vector<std::string> Fed_Times(const Avc_Run& run, const std::string& child)
+std::vector<std::string> Hex_Blocks(const std::vector<Bytes>& chunks, const std::string& members)
 {
-    std::vector<std::string> times;
-    for (std::size_t i = 0; !run["#" + child + "_fed/" + std::to_string(i)].empty(); ++i) {
-        const std::string line = run["#" + child + "_fed/" + std::to_string(i)];
-        times.push_back(line.substr(line.find('/', line.find(" @")) + 1));
-    }
-    return times;
+    std::vector<std::string> out;
+    for (const Bytes& chunk : chunks)
+        out.push_back(AvcTest::Hex_Of(chunk) + " " + members);
+    return out;
+}
+
+// The payloads the video parser handed a child, as their hashes.
+std::vector<std::string> Handed(const Avc_Run& run, const char* level) { return Caption_Payloads(run.Events, level); }
+
+std::vector<std::string> Hashes(const std::vector<Bytes>& chunks)
+{
+    std::vector<std::string> out;
+    for (const Bytes& chunk : chunks)
+        out.push_back(Payload_Hash(chunk));
+    return out;
 }
 
 // The decoding times of the payload events of one stream, in hexadecimal.
@@ -94,14 +110,6 @@ std::vector<std::string> Payload_Decode_Times(const std::string& events, const s
             times.push_back(line.substr(at, line.find(' ', at) - at));
         }
     return times;
-}
-
-std::vector<std::string> Hex_Blocks(const std::vector<Bytes>& chunks, const std::string& members)
-{
-    std::vector<std::string> out;
-    for (const Bytes& chunk : chunks)
-        out.push_back(AvcTest::Hex_Of(chunk) + " " + members);
-    return out;
 }
 
 std::filesystem::path Temp_Folder()
@@ -121,17 +129,17 @@ struct Caption_Case {
     Bytes (*Chunk)(std::uint32_t);
     const char* Level;   // the payload events' levels
     const char* Child;   // the child's state lines
-    const char* Members; // the member values of every block
+    const char* Members; // the child's member values
     bool Display_Order;  // false: stream order
 };
 
 TEST(Mpegv_User_Data, CaptionsOfTheFixtureHandedOnOnceEachInTheirOrder)
 {
     const Caption_Case cases[] = {
-        {"a53", Atsc_Payload, Cc_Chunk, "levels=[4741393400000003/", "atsc", "format=1 aspect=1.777778", true},
-        {"scte20", Scte20_Payload, Scte20_Chunk, "levels=[300000000/", "scte20",
-         "structure=3 progressive_frame=0 top_field_first=1 repeat_first_field=0 progressive_sequence=0", true},
-        {"dvd", Dvd_Payload, Dvd_Chunk, "levels=[434301F800000000/", "dvd", "format=2 aspect=0.000000", false},
+        {"a53", Atsc_Payload, Cc_Chunk, Atsc_Level, "atsc", "format=1 aspect=1.777778", true},
+        {"scte20", Scte20_Payload, Scte20_Chunk, Scte20_Level, "scte20", "structure=3 progressive=0 top_field_first=1",
+         true},
+        {"dvd", Dvd_Payload, Dvd_Chunk, Dvd_Level, "dvd", "format=2 aspect=0.000000", false},
     };
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(7); // "all"
@@ -146,11 +154,11 @@ TEST(Mpegv_User_Data, CaptionsOfTheFixtureHandedOnOnceEachInTheirOrder)
         std::vector<std::uint32_t> order = spliced.Display_Indexes;
         if (c.Display_Order)
             std::sort(order.begin(), order.end());
-        std::vector<Bytes> chunks;
         std::vector<std::string> hashes;
+        std::size_t bytes = 0;
         for (std::uint32_t display : order) {
-            chunks.push_back(c.Chunk(display));
-            hashes.push_back(Payload_Hash(chunks.back()));
+            hashes.push_back(Payload_Hash(c.Chunk(display)));
+            bytes += c.Chunk(display).size();
         }
         const Avc_Run run = Run_Every_Split(spliced.Stream);
         EXPECT_EQ(Caption_Payloads(run.Events, c.Level), hashes);
@@ -164,7 +172,9 @@ TEST(Mpegv_User_Data, CaptionsOfTheFixtureHandedOnOnceEachInTheirOrder)
             }
             EXPECT_EQ(Payload_Decode_Times(run.Events, c.Level), times);
         }
-        EXPECT_EQ(Fed(run, c.Child), Hex_Blocks(chunks, c.Members));
+        // The child was handed what the payloads show.
+        EXPECT_EQ(run["#" + std::string(c.Child) + "_members"], c.Members);
+        EXPECT_EQ(run["#" + std::string(c.Child) + "_bytes"], std::to_string(bytes));
         EXPECT_EQ(run["#longer"], "1");
         // Captions make the parser read every picture, not stop at its frame budget.
         EXPECT_EQ(run["#frames"], "50");
@@ -174,13 +184,19 @@ TEST(Mpegv_User_Data, CaptionsOfTheFixtureHandedOnOnceEachInTheirOrder)
 
 TEST(Mpegv_User_Data, EachCaptionBlockHasTheTimeOfItsPicture)
 {
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(7);
     const Avc_Run run = Run_Every_Split(Splice_User_Data(Read_Fixture("m2v-tff.m2v"), Atsc_Payload).Stream);
-    const std::vector<std::string> times = Fed_Times(run, "atsc");
-    ASSERT_EQ(times.size(), 50u);
-    // Each block has its own time: that of its picture in display order, 40 ms apart
+    // The carrier's own payloads (its one pair per block, for the field-1 decoder) carry
+    // the times it was given: that of each block's picture in display order, 40 ms apart
     // (the parser's time less one frame for each picture handed over after it).
-    for (std::size_t display = 0; display < times.size(); ++display)
-        EXPECT_EQ(times[display], std::to_string(display * 40000000)) << display;
+    const std::vector<std::string> times = Payload_Decode_Times(run.Events, Atsc_Carrier_Level);
+    ASSERT_EQ(times.size(), 50u);
+    for (std::size_t display = 0; display < times.size(); ++display) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(display * 40000000));
+        EXPECT_EQ(times[display], text) << display;
+    }
 }
 
 TEST(Mpegv_User_Data, ActiveFormatAndBarDataOfTheFixture)
@@ -199,9 +215,11 @@ TEST(Mpegv_User_Data, ActiveFormatAndBarDataOfTheFixture)
         SCOPED_TRACE(c.Child);
         const Bytes stream = Splice_User_Data(Read_Fixture("m2v-tff.m2v"), [&](std::uint32_t) { return c.Payload; }).Stream;
         const Avc_Run run = Run_Every_Split(stream);
-        for (const char* child : {"dtg1", "bar", "atsc", "scte20", "dvd"})
-            if (std::string(child) != c.Child)
-                EXPECT_EQ(run[std::string("#") + child + "_blocks"], "") << child;
+        for (const char* child : {"dtg1", "bar", "atsc", "scte20", "dvd"}) {
+            if (std::string(child) != c.Child) {
+                EXPECT_EQ(run[std::string("#") + child + "_made"], "") << child;
+            }
+        }
         if (*c.Child) {
             const Bytes rest(c.Payload.begin() + (std::string(c.Child) == "bar" ? 5 : 4), c.Payload.end());
             // These make the parser read no longer: fed up to the frame budget.
@@ -238,23 +256,26 @@ TEST(Mpegv_User_Data, DispatchByTheFirstBytes)
         SCOPED_TRACE(AvcTest::Hex_Of(c.Payload));
         const Avc_Run run = Run_Every_Split(Stream_Of({{0, 1, {c.Payload}}}));
         for (const char* child : {"dtg1", "bar", "atsc", "scte20", "dvd"})
-            EXPECT_EQ(run[std::string("#") + child + "_blocks"], std::string(child) == c.Child ? "1" : "") << child;
+            EXPECT_EQ(run[std::string("#") + child + "_made"], std::string(child) == c.Child ? "1" : "") << child;
         EXPECT_EQ(run["Video/0/Encoded_Library"], c.Library);
     }
 }
 
 TEST(Mpegv_User_Data, A53CaptionsFromDecodingOrderToDisplayOrder)
 {
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(7);
     // I(t=2) B(t=0) B(t=1): handed over as t=0, 1, 2 once all three are there.
     const Avc_Run run =
         Run_Every_Split(Stream_Of({{2, 1, {Atsc_Payload(2)}}, {0, 3, {Atsc_Payload(0)}}, {1, 3, {Atsc_Payload(1)}}}));
-    EXPECT_EQ(Fed(run, "atsc"), Hex_Blocks({Cc_Chunk(0), Cc_Chunk(1), Cc_Chunk(2)}, "format=1 aspect=1.777778"));
+    EXPECT_EQ(Handed(run, Atsc_Level), Hashes({Cc_Chunk(0), Cc_Chunk(1), Cc_Chunk(2)}));
+    EXPECT_EQ(run["#atsc_members"], "format=1 aspect=1.777778");
 
     // cc_data before any picture header of its sequence is dropped.
     const Bytes early = Concat({Sequence_Header(), Sequence_Extension(), Group(), Element(0xB2, Atsc_Payload(9)),
                                 Picture_With_User_Data(0, 1, {Atsc_Payload(0)})});
     const Avc_Run dropped = Run_Every_Split(early);
-    EXPECT_EQ(Fed(dropped, "atsc"), Hex_Blocks({Cc_Chunk(0)}, "format=1 aspect=1.777778"));
+    EXPECT_EQ(Handed(dropped, Atsc_Level), Hashes({Cc_Chunk(0)}));
     EXPECT_EQ(dropped["#longer"], "1");
 
     // Captions from the eleventh picture on: the next record to hand over lags by more
@@ -262,18 +283,19 @@ TEST(Mpegv_User_Data, A53CaptionsFromDecodingOrderToDisplayOrder)
     std::vector<Coded_Picture> pictures;
     for (std::uint16_t t = 0; t < 12; ++t)
         pictures.push_back({t, std::uint8_t(t ? 2 : 1), t >= 10 ? std::vector<Bytes>{Atsc_Payload(t)} : std::vector<Bytes>{}});
-    EXPECT_EQ(Fed(Run_Every_Split(Stream_Of(pictures)), "atsc"),
-              Hex_Blocks({Cc_Chunk(10), Cc_Chunk(11)}, "format=1 aspect=1.777778"));
+    EXPECT_EQ(Handed(Run_Every_Split(Stream_Of(pictures)), Atsc_Level), Hashes({Cc_Chunk(10), Cc_Chunk(11)}));
 }
 
 TEST(Mpegv_User_Data, Scte20BlocksOfOnePictureAndOfInterlacedFrames)
 {
-    const std::string interlaced =
-        "structure=3 progressive_frame=0 top_field_first=1 repeat_first_field=0 progressive_sequence=0";
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(7);
+    const std::string interlaced = "structure=3 progressive=0 top_field_first=1";
     // Two blocks for one picture: the second goes once it came, the record stepped back.
     const Avc_Run two = Run_Every_Split(
         Stream_Of({{0, 1, {Scte20_Payload(0), Scte20_Payload(1)}}, {1, 2, {Scte20_Payload(2)}}}));
-    EXPECT_EQ(Fed(two, "scte20"), Hex_Blocks({Scte20_Chunk(0), Scte20_Chunk(1), Scte20_Chunk(2)}, interlaced));
+    EXPECT_EQ(Handed(two, Scte20_Level), Hashes({Scte20_Chunk(0), Scte20_Chunk(1), Scte20_Chunk(2)}));
+    EXPECT_EQ(two["#scte20_members"], interlaced);
     // Blocks handed over keep no bytes.
     EXPECT_EQ(two["#scte20_kept"], "0:2:0 1:1:0");
 
@@ -283,14 +305,14 @@ TEST(Mpegv_User_Data, Scte20BlocksOfOnePictureAndOfInterlacedFrames)
                                                  {0, 3, {Scte20_Payload(0), Scte20_Payload(1)}},
                                                  {1, 3, {Scte20_Payload(10)}}};
     const Avc_Run waiting = Run_Every_Split(Stream_Of(pictures));
-    EXPECT_EQ(waiting["#scte20_blocks"], "");
+    EXPECT_EQ(waiting["#scte20_made"], "");
     EXPECT_EQ(waiting["#scte20_kept"], "0:2:8 1:1:4 2:1:4");
     Extension progressive;
     progressive.Progressive = true;
     const Avc_Run handed = Run_Every_Split(Stream_Of(pictures, progressive));
-    EXPECT_EQ(Fed(handed, "scte20"),
-              Hex_Blocks({Scte20_Chunk(0), Scte20_Chunk(1), Scte20_Chunk(10), Scte20_Chunk(20)},
-                         "structure=3 progressive_frame=0 top_field_first=1 repeat_first_field=0 progressive_sequence=1"));
+    EXPECT_EQ(Handed(handed, Scte20_Level),
+              Hashes({Scte20_Chunk(0), Scte20_Chunk(1), Scte20_Chunk(10), Scte20_Chunk(20)}));
+    EXPECT_EQ(handed["#scte20_members"], "structure=3 progressive=1 top_field_first=1");
 }
 
 TEST(Mpegv_User_Data, RepeatedScte20BlocksOfOnePictureAreBounded)
@@ -302,7 +324,7 @@ TEST(Mpegv_User_Data, RepeatedScte20BlocksOfOnePictureAreBounded)
     EXPECT_EQ(waiting["#scte20_kept"], "1:16:64");
     const Avc_Run handed = Child_Of(Stream_Of({{0, 1, many}}));
     EXPECT_EQ(handed["#scte20_kept"], "0:16:0");
-    EXPECT_EQ(handed["#scte20_blocks"], "1000");
+    EXPECT_EQ(handed["#scte20_bytes"], std::to_string(1000 * Scte20_Chunk(1).size()));
 }
 
 TEST(Mpegv_User_Data, CodedAspectOfTheActiveFormatChild)
@@ -398,16 +420,19 @@ namespace {
 
 // A caption child that reports one Text stream whose ID is the second byte of the block
 // it was last fed.
-class Text_Reporting_Child : public QuorvintaLib::File_DtvccTransport {
+class Text_Reporting_Child : public File__Analyze {
 public:
     void On_Raw_Buffer() override
     {
-        File_DtvccTransport::On_Raw_Buffer();
-        if (Fed.empty() || Fed.back().Bytes.size() < 2)
+        if (!Is_Recognised())
+            Confirm_Format();
+        if (Element_Length < 2)
             return;
+        const std::uint8_t id = Buffer[Parse_Offset + 1];
+        Element_Cursor = Element_Length;
         if (Count_Items(QuorvintaLib::Stream_Text) == 0)
             Create_Stream(QuorvintaLib::Stream_Text, 0);
-        Put_Field_Named(QuorvintaLib::Stream_Text, 0, "ID", OrnLib::WideText::Construct_Utf8(std::to_string(Fed.back().Bytes[1]).c_str()), true);
+        Put_Field_Named(QuorvintaLib::Stream_Text, 0, "ID", OrnLib::WideText::Construct_Utf8(std::to_string(id).c_str()), true);
         Put_Field_Named(QuorvintaLib::Stream_Text, 0, "MuxingMode", u"EIA-608", true);
     }
 };
