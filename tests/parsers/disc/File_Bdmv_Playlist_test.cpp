@@ -81,14 +81,16 @@ TEST_F(Bdmv, PlaylistOfDisc1)
     // The chapters: the entry marks at 10 s and 11 s, timed from the first.
     Quorvinta_Internal instance;
     instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(bdmv + "/PLAYLIST/00000.mpls"));
-    ASSERT_EQ(instance.Tally(Stream_Menu), 1u);
-    const std::uint32_t begin = instance.Field_By_Name(Stream_Menu, 0, u"Chapters_Pos_Begin").Parse_U32();
-    const std::uint32_t end = instance.Field_By_Name(Stream_Menu, 0, u"Chapters_Pos_End").Parse_U32();
+    // The chapters stream comes after the Menu streams the clip's stream file gave.
+    ASSERT_GE(instance.Tally(Stream_Menu), 1u);
+    const std::uint32_t menu = instance.Tally(Stream_Menu) - 1;
+    const std::uint32_t begin = instance.Field_By_Name(Stream_Menu, menu, u"Chapters_Pos_Begin").Parse_U32();
+    const std::uint32_t end = instance.Field_By_Name(Stream_Menu, menu, u"Chapters_Pos_End").Parse_U32();
     ASSERT_EQ(end, begin + 2);
-    EXPECT_EQ(instance.Field_By_Index(Stream_Menu, 0, begin, 0), u"00:00:00.000");
-    EXPECT_EQ(instance.Field_By_Index(Stream_Menu, 0, begin, 1), u"Chapter 1");
-    EXPECT_EQ(instance.Field_By_Index(Stream_Menu, 0, begin + 1, 0), u"00:00:01.000");
-    EXPECT_EQ(instance.Field_By_Index(Stream_Menu, 0, begin + 1, 1), u"Chapter 2");
+    EXPECT_EQ(instance.Field_By_Index(Stream_Menu, menu, begin, 0), u"00:00:00.000");
+    EXPECT_EQ(instance.Field_By_Index(Stream_Menu, menu, begin, 1), u"Chapter 1");
+    EXPECT_EQ(instance.Field_By_Index(Stream_Menu, menu, begin + 1, 0), u"00:00:01.000");
+    EXPECT_EQ(instance.Field_By_Index(Stream_Menu, menu, begin + 1, 1), u"Chapter 2");
 }
 
 TEST_F(Bdmv, DiscChoosesItsLongestPlaylist)
