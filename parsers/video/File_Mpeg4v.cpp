@@ -19,8 +19,6 @@ constexpr std::uint8_t Visual_Object_Sequence_Start_Code = 0xB0;
 constexpr std::uint8_t Group_Of_Vop_Start_Code = 0xB3;
 constexpr std::uint8_t Vop_Start_Code = 0xB6;
 
-bool Is_Start_Code_Prefix(const std::uint8_t* b) { return b[0] == 0 && b[1] == 0 && b[2] == 1; }
-
 // The readers by start-code value (ISO/IEC 14496-2 table 6-3); values without a row
 // are read past.
 struct Start_Code_Reader {

@@ -68,6 +68,43 @@ bool Start_Code_Framing::Skip_Unwanted_Start_Codes(File__Analyze& parser, const 
     return parser.Sync_On_Start_Code();
 }
 
+bool Start_Code_Framing::Find_Demux_Unit_End(File__Analyze& parser, std::uint8_t frame_code,
+                                             std::uint8_t sequence_code, std::uint64_t& end, std::uint64_t& searched)
+{
+    const std::uint8_t* b = parser.Buffer;
+    const std::uint64_t n = parser.Buffer_Length;
+    const std::uint64_t at = parser.Parse_Offset;
+    if (at > n || n - at < 4 || !Is_Start_Code_Prefix(b + at))
+        return false;
+    const std::uint8_t first = b[at + 3];
+    if (first != sequence_code && !(first == frame_code && parser.Sequence_Restart))
+        return false;
+
+    if (parser.Cut_Point == 0) {
+        parser.Cut_Point = at;
+        parser.Sequence_Restart = false; // no frame met yet in this unit
+    }
+    std::uint64_t p = parser.Cut_Point;
+    end = All_Ones;
+    while (p + 4 <= n) {
+        p = Find_Start_Code_Prefix(b, p, n, 4);
+        if (p + 4 > n)
+            break;
+        const std::uint8_t code = b[p + 3];
+        if (parser.Sequence_Restart) {
+            if (code == frame_code || code == sequence_code) {
+                end = p;
+                break;
+            }
+        } else if (code == frame_code) {
+            parser.Sequence_Restart = true; // the unit's frame
+        }
+        ++p;
+    }
+    searched = p;
+    return true;
+}
+
 bool Start_Code_Framing::Settle_Frame_End(File__Analyze& parser, std::uint64_t& end, std::uint64_t searched)
 {
     const std::uint64_t n = parser.Buffer_Length;

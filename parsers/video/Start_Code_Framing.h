@@ -31,6 +31,14 @@ struct Start_Code_Framing {
     // end the search resumes there with more data, unless the buffer ends the input,
     // which ends the frame. A first frame confirms the format and, when that pauses the
     // parse, is cut on the way back. True when the frame up to `end` is to be cut now.
+    // From a frame cutter at an element start: false when no demux unit begins there. A
+    // unit begins at a sequence header, or at a frame when the last unit ended at one
+    // (Cut_Pending_Frame), and runs to the next frame or sequence header after its own
+    // frame, so that the headers go out with the frame they precede. Otherwise `end`
+    // is that next start code, or all ones when it is not in the buffer yet, and
+    // `searched` is where the search stopped (see Settle_Frame_End).
+    static bool Find_Demux_Unit_End(File__Analyze& parser, std::uint8_t frame_code, std::uint8_t sequence_code,
+                                    std::uint64_t& end, std::uint64_t& searched);
     static bool Settle_Frame_End(File__Analyze& parser, std::uint64_t& end, std::uint64_t searched);
 };
 
