@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/Feed_Helper.h"
+#include "parsers/mpeg4/Mpeg4_Codec_Makers.h"
 #include "parsers/video/File_H263.h"
 #include "parsers/video/H263_Writer.h"
 #include "parsers/video/Video_Fixture_Report.h"
@@ -219,6 +220,14 @@ TEST(H263, PlusPtypePictures)
 
 TEST(H263, WholePicturesPerBlock)
 {
+    // The MPEG-4 sample entry's row sets the flag.
+    QuorvintaLib::Mpeg4_Codec_Settings sample_entry;
+    sample_entry.Whole_Frames = true;
+    std::unique_ptr<File__Analyze> made(Make_Mpeg4_Codec_Parser(QuorvintaLib::Mpeg4_Codec::H263, sample_entry));
+    auto* made_h263 = dynamic_cast<File_H263*>(made.get());
+    ASSERT_NE(made_h263, nullptr);
+    EXPECT_TRUE(made_h263->Whole_Buffer_Elements);
+
     // Each block ends a picture: the eighth is read with its block, although nothing
     // follows it and the size is not known.
     const Bytes input = Stream(Range(0, 8));

@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "framework/Feed_Helper.h"
+#include "parsers/containers/Mk_Codec_Makers.h"
+#include "parsers/containers/Wm_Codec_Makers.h"
+#include "parsers/mpeg4/Mpeg4_Codec_Makers.h"
+#include "parsers/mpeg_systems/MpegPs_Codec_Makers.h"
 #include "parsers/video/File_Vc1.h"
 #include "parsers/video/Vc1_Writer.h"
 #include "parsers/video/Video_Fixture_Report.h"
@@ -314,6 +318,46 @@ TEST(Vc1, PendingFieldPairsStayBounded)
     const Feed_Result r = Feed_In_Blocks(Make_Vc1, Stream(Interlaced(true), frames), 4097, nullptr, probe);
     EXPECT_EQ(VideoTest::Event_Values(r.Events, "picture ", "type").size(), 10000u);
     EXPECT_NE(r.Streams.find("pending 30 pattern 0\n"), std::string::npos) << r.Streams;
+}
+
+// The containers' rows make the parser with their creators' settings.
+TEST(Vc1, CreatorsSettings)
+{
+    using namespace QuorvintaLib;
+    struct Case {
+        const char* Name;
+        File__Analyze* Made;
+        bool Whole;
+        bool Wmv3;
+    };
+    Mpeg4_Codec_Settings sample_entry;
+    sample_entry.Whole_Frames = true;
+    Mk_Codec_Settings track;
+    track.Whole_Frames = true;
+    Wm_Codec_Settings wmv3;
+    wmv3.Wmv3_Mode = true;
+    wmv3.Frame_Per_Block = true;
+    const Case cases[] = {
+        {"MPEG-4 sample entry", Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Vc1, sample_entry), true, false},
+        {"MPEG-4 descriptor", Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Vc1, Mpeg4_Codec_Settings{}), false, false},
+        {"Matroska", Make_Mk_Codec_Parser(Mk_Codec::Vc1, track), true, false},
+        {"ASF, WMV3", Make_Wm_Codec_Parser(Wm_Codec::Vc1, wmv3), true, true},
+        {"ASF, WVC1", Make_Wm_Codec_Parser(Wm_Codec::Vc1, Wm_Codec_Settings{}), false, false},
+        {"program stream", Make_MpegPs_Codec_Parser(MpegPs_Codec::Vc1, {}, false).Parser, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<File__Analyze> made(c.Made);
+        auto* vc1 = dynamic_cast<File_Vc1*>(made.get());
+        ASSERT_NE(vc1, nullptr);
+        EXPECT_EQ(vc1->Whole_Buffer_Elements, c.Whole);
+        EXPECT_EQ(vc1->Wmv3_Header_Mode, c.Wmv3);
+        EXPECT_EQ(vc1->Frame_Budget, 30u);
+    }
+    // ASF changes the flag while it feeds.
+    std::unique_ptr<File__Analyze> fed(Make_Wm_Codec_Parser(Wm_Codec::Vc1, Wm_Codec_Settings{}));
+    Wm_Codec_Row_Slot(Wm_Codec::Vc1).Set_Frame_Per_Block(*fed, true);
+    EXPECT_TRUE(static_cast<File_Vc1&>(*fed).Whole_Buffer_Elements);
 }
 
 class Vc1_Report : public Temp_Folder_Test {};
