@@ -88,16 +88,8 @@ bool File_Mpeg4v::Find_Sync_Point() { return Sync_On_Start_Code(); }
 
 bool File_Mpeg4v::Verify_Sync_Point()
 {
-    if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < 3)
-        return false;
-    if (!Is_Start_Code_Prefix(Buffer + Parse_Offset))
-        In_Sync = false;
-    if (In_Sync && !Skip_Unwanted_Start_Codes())
-        return false;
     // A visual object sequence is where a decoder can start.
-    if (In_Sync && Buffer_Length - Parse_Offset >= 4 && Buffer[Parse_Offset + 3] == Visual_Object_Sequence_Start_Code)
-        Add_Index_Entry();
-    return true;
+    return Start_Code_Framing::Verify_Sync_Point(*this, Wanted_Start_Codes.data(), Visual_Object_Sequence_Start_Code);
 }
 
 bool File_Mpeg4v::Skip_Unwanted_Start_Codes()

@@ -94,17 +94,8 @@ bool File_Vc1::Find_Sync_Point() { return Sync_On_Start_Code(); }
 
 bool File_Vc1::Verify_Sync_Point()
 {
-    if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < 3)
-        return false;
-    if (!Is_Start_Code_Prefix(Buffer + Parse_Offset))
-        In_Sync = false;
-    if (In_Sync && !Skip_Unwanted_Start_Codes())
-        return false;
     // Sequence headers are the seek points.
-    if (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 4 && Is_Start_Code_Prefix(Buffer + Parse_Offset)
-        && Buffer[Parse_Offset + 3] == Sequence_Header_Code)
-        Add_Index_Entry();
-    return true;
+    return Start_Code_Framing::Verify_Sync_Point(*this, Wanted_Start_Codes.data(), Sequence_Header_Code);
 }
 
 bool File_Vc1::Skip_Unwanted_Start_Codes()

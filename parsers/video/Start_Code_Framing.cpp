@@ -68,6 +68,21 @@ bool Start_Code_Framing::Skip_Unwanted_Start_Codes(File__Analyze& parser, const 
     return parser.Sync_On_Start_Code();
 }
 
+bool Start_Code_Framing::Verify_Sync_Point(File__Analyze& parser, const bool* wanted, int seek_code)
+{
+    const std::uint64_t n = parser.Buffer_Length;
+    if (parser.Parse_Offset > n || n - parser.Parse_Offset < 3)
+        return false;
+    if (!Is_Start_Code_Prefix(parser.Buffer + parser.Parse_Offset))
+        parser.In_Sync = false;
+    if (parser.In_Sync && !Skip_Unwanted_Start_Codes(parser, wanted))
+        return false;
+    const std::uint64_t at = parser.Parse_Offset;
+    if (parser.In_Sync && at <= n && n - at >= 4 && parser.Buffer[at + 3] == seek_code)
+        parser.Add_Index_Entry();
+    return true;
+}
+
 bool Start_Code_Framing::Find_Demux_Unit_End(File__Analyze& parser, std::uint8_t frame_code,
                                              std::uint8_t sequence_code, std::uint64_t& end, std::uint64_t& searched)
 {

@@ -26,6 +26,11 @@ struct Start_Code_Framing {
     // `wanted` (256 entries) is clear; true when it stands on one to read, false when
     // more data is needed.
     static bool Skip_Unwanted_Start_Codes(File__Analyze& parser, const bool* wanted);
+    // Sync verification at an element start: false while fewer than 3 bytes are left;
+    // off a 00 00 01 prefix the parser is no longer synchronised; synchronised, it skips
+    // the start codes `wanted` does not flag (false when more data is needed). A start
+    // code of value `seek_code` (-1: none) is a seek point and gets a frame-index entry.
+    static bool Verify_Sync_Point(File__Analyze& parser, const bool* wanted, int seek_code);
     // After a frame cutter's search for the frame's end stopped at buffer offset
     // `searched`, with `end` the frame's end or all ones when none was found: without an
     // end the search resumes there with more data, unless the buffer ends the input,

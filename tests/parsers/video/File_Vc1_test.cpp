@@ -6,8 +6,6 @@
 // record of field pairs.
 #include <gtest/gtest.h>
 
-#include <numeric>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -223,18 +221,15 @@ TEST(Vc1, DemuxFramesAddUpToTheStream)
     const Bytes input = Stream(Sequence_Header{}, Ip_Frames(40, 300));
     const auto setup = [](QuorvintaLib::Options_PerFile& config) { config.Write_Demux_Unpacketize(true); };
     const Feed_Result r = Expect_Same_For_Every_Split(Make_Vc1, input, setup);
-    std::istringstream lines(r.Events);
+    const auto lengths = VideoTest::Event_Values(r.Events, "payload v3 ", "length");
+    const auto marks = VideoTest::Event_Values(r.Events, "payload v3 ", "marks");
+    ASSERT_EQ(lengths.size(), 40u);
     std::uint64_t total = 0;
-    std::size_t frames = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("payload v3 ", 0) != 0)
-            continue;
-        total += std::stoull(line.substr(line.find(" length=") + 8));
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        total += std::stoull(lengths[i]);
         // The sequence header and entry point travel with the first frame.
-        EXPECT_NE(line.find(frames == 0 ? " marks=1" : " marks=0"), std::string::npos) << line;
-        ++frames;
+        EXPECT_EQ(marks[i], i == 0 ? "1" : "0") << i;
     }
-    EXPECT_EQ(frames, 40u);
     EXPECT_EQ(total, input.size());
     EXPECT_EQ(VideoTest::Event_Values(r.Events, "picture ", "type").size(), 40u);
 }
