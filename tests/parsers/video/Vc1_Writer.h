@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "parsers/video/Nal_Writer.h"
+#include "tests/parsers/video/Nal_Writer.h"
 
 namespace Vc1Test {
 
