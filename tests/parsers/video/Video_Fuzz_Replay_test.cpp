@@ -47,5 +47,5 @@ TEST(Video_Fuzz, KeptMpeg4vInputsRunCleanly)
 
 TEST(Video_Fuzz, KeptVc1AndH263InputsRunCleanly)
 {
-    EXPECT_GE(Replay("vc1_h263_fuzz", Vc1_H263_Fuzz::Run), 20u);
+    EXPECT_GE(Replay("vc1_h263_fuzz", Vc1_H263_Fuzz::Run), 36u);
 }
