@@ -6,7 +6,6 @@
 #include <string>
 
 #include "config/Options_PerFile.h"
-#include "framework/Start_Code_Search.h"
 #include "parsers/video/Start_Code_Framing.h"
 
 namespace QuorvintaLib {
@@ -18,10 +17,6 @@ constexpr std::uint64_t First_Sync_Search_Limit = 65536;
 
 constexpr std::uint8_t Frame_Code = 0x0D;
 constexpr std::uint8_t Sequence_Header_Code = 0x0F;
-// Only the head of a frame is read: a frame whose end is farther than this from its
-// start is cut to Frame_Head_Size bytes, and the synchronisation search skips the rest.
-constexpr std::uint64_t Frame_Head_Reach = 20;
-constexpr std::uint64_t Frame_Head_Size = 16;
 
 // By aspect_ratio code (SMPTE 421M table 7).
 constexpr float Pixel_Aspect_Ratios[16] = {1.0f,         1.0f,         12.0f / 11,  10.0f / 11,
@@ -41,12 +36,6 @@ constexpr const char* Pulldown_2_2_3[] = {"T2T2T2T2T2T2T2T2T2T2T2T3B2B2B2B2B2B2B
 bool Contains_Either(const std::string& text, const char* const (&patterns)[2])
 {
     return text.find(patterns[0]) != std::string::npos || text.find(patterns[1]) != std::string::npos;
-}
-
-bool Buffer_Ends_Input(const File__Analyze& parser)
-{
-    return parser.Input_Size != All_Ones
-           && File__Analyze::Sat_Add(parser.Buffer_Start, parser.Buffer_Length) >= parser.Input_Size;
 }
 
 } // namespace
@@ -133,40 +122,15 @@ void File_Vc1::Read_Element_Header()
         Set_Element_Id(Sequence_Header_Code);
         return;
     }
-    Pass_Bytes(3);
-    Take_U8(Current_Start_Code);
-    if (!Find_Element_End()) {
-        Ask_More_Data();
-        return;
-    }
-    Set_Element_Id(Current_Start_Code);
+    if (Parse_Offset < Buffer_Length && Buffer_Length - Parse_Offset >= 4)
+        Current_Start_Code = Buffer[Parse_Offset + 3];
+    // Only the head of a frame is read.
+    Start_Code_Framing::Read_Element_Header(*this, Whole_Buffer_Elements, Frame_Code);
 }
 
 bool File_Vc1::Find_Element_End()
 {
-    const std::uint8_t* b = Buffer;
-    const std::uint64_t n = Buffer_Length;
-    const std::uint64_t start = Parse_Offset;
-    const std::uint64_t from = Scan_Offset ? Scan_Offset : Sat_Add(start, 4);
-    // A frame's search needs to go no farther than its head.
-    const bool frame = Current_Start_Code == Frame_Code;
-    const std::uint64_t limit = frame ? std::min(n, Sat_Add(start, Frame_Head_Reach + 4)) : n;
-    std::uint64_t p = Find_Start_Code_Prefix(b, from, limit, 4);
-    if (frame && p - start > Frame_Head_Reach) {
-        Set_Element_Total_Size(Frame_Head_Size);
-        Scan_Offset = 0;
-        return true;
-    }
-    if (p + 4 > limit) {
-        if (!Whole_Buffer_Elements && !Buffer_Ends_Input(*this)) {
-            Scan_Offset = p;
-            return false;
-        }
-        p = n;
-    }
-    Set_Element_Total_Size(p - start);
-    Scan_Offset = 0;
-    return true;
+    return Start_Code_Framing::Find_Element_End(*this, Whole_Buffer_Elements, Frame_Code);
 }
 
 void File_Vc1::Read_Element_Body()

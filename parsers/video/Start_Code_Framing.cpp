@@ -1,32 +1,42 @@
 // Start-code element framing, shared by the MPEG-style video parsers.
 #include "parsers/video/Start_Code_Framing.h"
 
+#include <algorithm>
+
 #include "framework/File__Analyze.h"
 #include "framework/Start_Code_Search.h"
 
 namespace QuorvintaLib {
 
-void Start_Code_Framing::Read_Element_Header(File__Analyze& parser, bool whole_buffer_elements)
+void Start_Code_Framing::Read_Element_Header(File__Analyze& parser, bool whole_buffer_elements, int head_code)
 {
     std::uint8_t start_code = 0;
     parser.Pass_Bytes(3);
     parser.Take_U8(start_code);
-    if (!Find_Element_End(parser, whole_buffer_elements)) {
+    if (!Find_Element_End(parser, whole_buffer_elements, head_code)) {
         parser.Ask_More_Data();
         return;
     }
     parser.Set_Element_Id(start_code);
 }
 
-bool Start_Code_Framing::Find_Element_End(File__Analyze& parser, bool whole_buffer_elements)
+bool Start_Code_Framing::Find_Element_End(File__Analyze& parser, bool whole_buffer_elements, int head_code)
 {
     const std::uint8_t* b = parser.Buffer;
     const std::uint64_t n = parser.Buffer_Length;
+    const std::uint64_t start = parser.Parse_Offset;
     // A search left unfinished by an earlier call goes on where it stopped. The prefix
     // and the start-code byte after it must both be in the buffer.
-    const std::uint64_t from = parser.Scan_Offset ? parser.Scan_Offset : File__Analyze::Sat_Add(parser.Parse_Offset, 4);
-    std::uint64_t p = Find_Start_Code_Prefix(b, from, n, 4);
-    if (p + 4 > n) {
+    const std::uint64_t from = parser.Scan_Offset ? parser.Scan_Offset : File__Analyze::Sat_Add(start, 4);
+    const bool head = head_code >= 0 && start < n && n - start >= 4 && b[start + 3] == head_code;
+    const std::uint64_t limit = head ? std::min(n, File__Analyze::Sat_Add(start, Head_Reach + 4)) : n;
+    std::uint64_t p = Find_Start_Code_Prefix(b, from, limit, 4);
+    if (head && p - start > Head_Reach) {
+        parser.Set_Element_Total_Size(Head_Size);
+        parser.Scan_Offset = 0;
+        return true;
+    }
+    if (p + 4 > limit) {
         const bool buffer_ends_input =
             parser.Input_Size != All_Ones && File__Analyze::Sat_Add(parser.Buffer_Start, n) >= parser.Input_Size;
         if (!whole_buffer_elements && !buffer_ends_input) {

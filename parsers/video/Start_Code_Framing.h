@@ -17,11 +17,18 @@ struct Start_Code_Framing {
     // finds the element's end and sets its id, or has the element wait for more data.
     // `whole_buffer_elements`: the creator hands over whole frames, so a buffer without
     // a further start code ends the element.
-    static void Read_Element_Header(File__Analyze& parser, bool whole_buffer_elements);
+    // `head_code`: the start code of elements of which only the head is read (-1: none),
+    // see Find_Element_End.
+    static void Read_Element_Header(File__Analyze& parser, bool whole_buffer_elements, int head_code = -1);
     // Sets the total size of the element being opened (its 4-byte start code included)
     // from the next start code that is followed by its start-code byte; false when the
-    // end is not in the buffer yet (the search resumes where it stopped).
-    static bool Find_Element_End(File__Analyze& parser, bool whole_buffer_elements);
+    // end is not in the buffer yet (the search resumes where it stopped). An element of
+    // start code `head_code` whose end is more than Head_Reach bytes away is cut to its
+    // first Head_Size bytes (the synchronisation search skips the rest), and its search
+    // goes no farther.
+    static constexpr std::uint64_t Head_Reach = 20;
+    static constexpr std::uint64_t Head_Size = 16;
+    static bool Find_Element_End(File__Analyze& parser, bool whole_buffer_elements, int head_code = -1);
     // From sync verification: moves the buffer position over start codes whose flag in
     // `wanted` (256 entries) is clear; true when it stands on one to read, false when
     // more data is needed.
