@@ -61,8 +61,10 @@
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_AvsV.h"
 #include "parsers/video/File_Dirac.h"
+#include "parsers/video/File_H263.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/File_Vc1.h"
 #include "parsers/video/File_Vc3.h"
 #include "parsers/video/File_Y4m.h"
 
@@ -115,8 +117,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_P2_Clip          "P2_Clip"                     22    22
 //   File_SequenceInfo     "SequenceInfo"                25    25
 //   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
-//   File_H263             "H263"                        34    36
-//   File_Vc1              "Vc1"                         37    39
 //   File_Aac              "Aac"                         39     -  Mode = 3
 //   File_Aac              -                             40     -  Mode = 4
 //   File_Ac3              "Ac3"                         41    43
@@ -181,6 +181,8 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_ExtendedModule", {u"Xm"}, Make<File_ExtendedModule>, 63, 66},
     {"File_AvsV", {u"AvsV"}, Make<File_AvsV>, 31, 33},
     {"File_Dirac", {u"Dirac"}, Make<File_Dirac>, 32, 34},
+    {"File_H263", {u"H263"}, Make<File_H263>, 34, 36},
+    {"File_Vc1", {u"Vc1"}, Make<File_Vc1>, 37, 39},
     {"File_Y4m", {u"Y4m"}, Make<File_Y4m>, 38, 41},
     {"File_Vc3", {u"Vc3"}, Make<File_Vc3>, 0, 40},
     {"File_Eia608", {u"CEA-608", u"EIA-608"}, Make<File_Eia608>, 0, 0},

@@ -65,18 +65,8 @@ bool File__Analyze::Distrust_If_Id_Unlisted()
 
 bool File__Analyze::Sync_On_Start_Code()
 {
-    const std::uint8_t* b = Buffer;
     const std::uint64_t n = Buffer_Length;
-    std::uint64_t p = Find_Start_Code_Prefix(b, Parse_Offset, n, 3);
-    if (p > n)
-        p = n;
-    // Trailing bytes that may begin a start code stay for the next block.
-    if (n - p == 3 && !(b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 1))
-        ++p;
-    if (n - p == 2 && (b[p] != 0 || b[p + 1] != 0))
-        ++p;
-    if (n - p == 1 && b[p] != 0)
-        ++p;
+    const std::uint64_t p = Sync_Position_If(Buffer, Parse_Offset, n, Is_Start_Code_Prefix);
     Parse_Offset = p;
     if (n - p < 3)
         return false;

@@ -12,6 +12,7 @@
 #include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/File_Vc1.h"
 
 namespace QuorvintaLib {
 
@@ -60,14 +61,14 @@ File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
     return rm;
 }
 
-// In Mk_Codec order. Still stand-ins: File_Vc1 (Whole_Frames), File_Vp8, File_Ac3,
+// In Mk_Codec order. Still stand-ins: File_Vp8, File_Ac3,
 // File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega, File_Flac,
-// File_Opus and File_Wvpk. File_Avc, File_Dirac, File_Mpeg4v,
-// File_Mpegv, File_Dts, File_Ogg, File_Rm and File_Pcm are the real parsers.
+// File_Opus and File_Wvpk. File_Avc, File_Dirac, File_Mpeg4v, File_Mpegv, File_Vc1,
+// File_Dts, File_Ogg, File_Rm and File_Pcm are the real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Framed_Video<File_Mpeg4v, Mk_Codec_Settings>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
-    {Stand_In, nullptr, nullptr}, // Vc1
+    {Make_Framed_Video<File_Vc1, Mk_Codec_Settings>, nullptr, nullptr}, // Vc1
     {Make_Dirac, nullptr, nullptr}, // Dirac
     {Make_Framed_Video<File_Mpegv, Mk_Codec_Settings>, nullptr, nullptr}, // Mpegv
     {Stand_In, nullptr, nullptr}, // Vp8

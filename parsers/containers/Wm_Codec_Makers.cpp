@@ -4,6 +4,7 @@
 
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/File_Vc1.h"
 
 namespace QuorvintaLib {
 
@@ -16,11 +17,24 @@ template <StreamCategory Kind> File__Analyze* Stand_In(const Wm_Codec_Settings&)
 
 template <class Parser> File__Analyze* Make(const Wm_Codec_Settings&) { return new Parser; }
 
-// In Wm_Codec order. Still stand-ins: File_Mpega and File_Vc1 (Wmv3_Mode and
-// Frame_Per_Block at creation, Frame_Per_Block and Raw_Frames while fed).
+File__Analyze* Make_Vc1(const Wm_Codec_Settings& settings)
+{
+    auto* vc1 = new File_Vc1;
+    vc1->Whole_Buffer_Elements = settings.Frame_Per_Block;
+    vc1->Wmv3_Header_Mode = settings.Wmv3_Mode; // the container turns synchronisation off
+    return vc1;
+}
+
+void Set_Vc1_Frame_Per_Block(File__Analyze& parser, bool value)
+{
+    static_cast<File_Vc1&>(parser).Whole_Buffer_Elements = value;
+}
+
+// In Wm_Codec order. Still a stand-in: File_Mpega. File_Vc1 takes Wmv3_Mode and
+// Frame_Per_Block at creation and Frame_Per_Block while fed; it has no raw-frame mode.
 std::array<Wm_Codec_Row, std::size_t(Wm_Codec::Count)> Rows = {{
     {Stand_In<Stream_Audio>, nullptr, nullptr}, // Mpega
-    {Stand_In<Stream_Video>, nullptr, nullptr}, // Vc1
+    {Make_Vc1, Set_Vc1_Frame_Per_Block, nullptr}, // Vc1
     {Make<File_Mpegv>, nullptr, nullptr},       // Mpegv
 }};
 

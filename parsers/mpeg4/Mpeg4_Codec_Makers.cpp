@@ -9,11 +9,14 @@
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/File_Ogg.h"
+#include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/image_archive/File_Png.h"
 #include "parsers/video/File_Dirac.h"
+#include "parsers/video/File_H263.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/File_Vc1.h"
 #include "parsers/video/File_Vc3.h"
 
 namespace QuorvintaLib {
@@ -87,18 +90,18 @@ struct Maker_Row {
 };
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
-// yet), File_Avc, File_H263, File_ProRes, File_Vc1,
+// yet), File_Avc, File_ProRes,
 // File_Aac, File_Mpega, File_Ac3,
 // File_ChannelGrouping and File_Cdp.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
     {Stand_In, nullptr},   // Mxf
     {Stand_In, nullptr},   // Avc
-    {Stand_In, nullptr},   // H263
+    {Make_Framed_Video<File_H263, Mpeg4_Codec_Settings>, nullptr}, // H263
     {Make_Mpegv, nullptr}, // Mpegv
     {Make_Mpeg4v, nullptr}, // Mpeg4v
     {Stand_In, nullptr},   // ProRes
-    {Stand_In, nullptr},   // Vc1
+    {Make_Framed_Video<File_Vc1, Mpeg4_Codec_Settings>, nullptr}, // Vc1: sample entry whole, descriptor plain
     {Make_Vc3, nullptr},   // Vc3
     {Make_Dirac, nullptr}, // Dirac
     {Make_Jpeg, nullptr},  // Jpeg

@@ -14,6 +14,7 @@
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/File_Vc1.h"
 
 namespace QuorvintaLib {
 
@@ -64,7 +65,7 @@ std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
     {"File_Mpeg4v", Stream_Video, true, Make_Mpeg4v},
     {"File_Avc", Stream_Video, true, Make<File_Avc>},
     {"File_AvsV", Stream_Video, false, nullptr},
-    {"File_Vc1", Stream_Video, true, nullptr},
+    {"File_Vc1", Stream_Video, true, Make<File_Vc1>}, // its own frame budget of 30
     {"File_Dirac", Stream_Video, false, nullptr},
     {"File_Mpega", Stream_Audio, true, nullptr},
     {"File_Aac", Stream_Audio, true, nullptr},

@@ -67,12 +67,7 @@ bool File_AvsV::Find_Sync_Point() { return Sync_On_Start_Code(); }
 
 bool File_AvsV::Verify_Sync_Point()
 {
-    if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < 3)
-        return false;
-    const std::uint8_t* b = Buffer + Parse_Offset;
-    if (!(b[0] == 0 && b[1] == 0 && b[2] == 1))
-        In_Sync = false;
-    return In_Sync ? Skip_Unwanted_Start_Codes() : true;
+    return Start_Code_Framing::Verify_Sync_Point(*this, Wanted_Start_Codes.data(), -1);
 }
 
 bool File_AvsV::Skip_Unwanted_Start_Codes()

@@ -19,8 +19,6 @@ constexpr std::uint8_t Visual_Object_Sequence_Start_Code = 0xB0;
 constexpr std::uint8_t Group_Of_Vop_Start_Code = 0xB3;
 constexpr std::uint8_t Vop_Start_Code = 0xB6;
 
-bool Is_Start_Code_Prefix(const std::uint8_t* b) { return b[0] == 0 && b[1] == 0 && b[2] == 1; }
-
 // The readers by start-code value (ISO/IEC 14496-2 table 6-3); values without a row
 // are read past.
 struct Start_Code_Reader {
@@ -90,16 +88,8 @@ bool File_Mpeg4v::Find_Sync_Point() { return Sync_On_Start_Code(); }
 
 bool File_Mpeg4v::Verify_Sync_Point()
 {
-    if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < 3)
-        return false;
-    if (!Is_Start_Code_Prefix(Buffer + Parse_Offset))
-        In_Sync = false;
-    if (In_Sync && !Skip_Unwanted_Start_Codes())
-        return false;
     // A visual object sequence is where a decoder can start.
-    if (In_Sync && Buffer_Length - Parse_Offset >= 4 && Buffer[Parse_Offset + 3] == Visual_Object_Sequence_Start_Code)
-        Add_Index_Entry();
-    return true;
+    return Start_Code_Framing::Verify_Sync_Point(*this, Wanted_Start_Codes.data(), Visual_Object_Sequence_Start_Code);
 }
 
 bool File_Mpeg4v::Skip_Unwanted_Start_Codes()

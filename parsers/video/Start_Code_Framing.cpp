@@ -1,32 +1,42 @@
 // Start-code element framing, shared by the MPEG-style video parsers.
 #include "parsers/video/Start_Code_Framing.h"
 
+#include <algorithm>
+
 #include "framework/File__Analyze.h"
 #include "framework/Start_Code_Search.h"
 
 namespace QuorvintaLib {
 
-void Start_Code_Framing::Read_Element_Header(File__Analyze& parser, bool whole_buffer_elements)
+void Start_Code_Framing::Read_Element_Header(File__Analyze& parser, bool whole_buffer_elements, int head_code)
 {
     std::uint8_t start_code = 0;
     parser.Pass_Bytes(3);
     parser.Take_U8(start_code);
-    if (!Find_Element_End(parser, whole_buffer_elements)) {
+    if (!Find_Element_End(parser, whole_buffer_elements, head_code)) {
         parser.Ask_More_Data();
         return;
     }
     parser.Set_Element_Id(start_code);
 }
 
-bool Start_Code_Framing::Find_Element_End(File__Analyze& parser, bool whole_buffer_elements)
+bool Start_Code_Framing::Find_Element_End(File__Analyze& parser, bool whole_buffer_elements, int head_code)
 {
     const std::uint8_t* b = parser.Buffer;
     const std::uint64_t n = parser.Buffer_Length;
+    const std::uint64_t start = parser.Parse_Offset;
     // A search left unfinished by an earlier call goes on where it stopped. The prefix
     // and the start-code byte after it must both be in the buffer.
-    const std::uint64_t from = parser.Scan_Offset ? parser.Scan_Offset : File__Analyze::Sat_Add(parser.Parse_Offset, 4);
-    std::uint64_t p = Find_Start_Code_Prefix(b, from, n, 4);
-    if (p + 4 > n) {
+    const std::uint64_t from = parser.Scan_Offset ? parser.Scan_Offset : File__Analyze::Sat_Add(start, 4);
+    const bool head = head_code >= 0 && start < n && n - start >= 4 && b[start + 3] == head_code;
+    const std::uint64_t limit = head ? std::min(n, File__Analyze::Sat_Add(start, Head_Reach + 4)) : n;
+    std::uint64_t p = Find_Start_Code_Prefix(b, from, limit, 4);
+    if (head && p - start > Head_Reach) {
+        parser.Set_Element_Total_Size(Head_Size);
+        parser.Scan_Offset = 0;
+        return true;
+    }
+    if (p + 4 > limit) {
         const bool buffer_ends_input =
             parser.Input_Size != All_Ones && File__Analyze::Sat_Add(parser.Buffer_Start, n) >= parser.Input_Size;
         if (!whole_buffer_elements && !buffer_ends_input) {
@@ -66,6 +76,58 @@ bool Start_Code_Framing::Skip_Unwanted_Start_Codes(File__Analyze& parser, const 
         return false;
     parser.Distrust_Current_Element();
     return parser.Sync_On_Start_Code();
+}
+
+bool Start_Code_Framing::Verify_Sync_Point(File__Analyze& parser, const bool* wanted, int seek_code)
+{
+    const std::uint64_t n = parser.Buffer_Length;
+    if (parser.Parse_Offset > n || n - parser.Parse_Offset < 3)
+        return false;
+    if (!Is_Start_Code_Prefix(parser.Buffer + parser.Parse_Offset))
+        parser.In_Sync = false;
+    if (parser.In_Sync && !Skip_Unwanted_Start_Codes(parser, wanted))
+        return false;
+    const std::uint64_t at = parser.Parse_Offset;
+    if (parser.In_Sync && at <= n && n - at >= 4 && parser.Buffer[at + 3] == seek_code)
+        parser.Add_Index_Entry();
+    return true;
+}
+
+bool Start_Code_Framing::Find_Demux_Unit_End(File__Analyze& parser, std::uint8_t frame_code,
+                                             std::uint8_t sequence_code, std::uint64_t& end, std::uint64_t& searched)
+{
+    const std::uint8_t* b = parser.Buffer;
+    const std::uint64_t n = parser.Buffer_Length;
+    const std::uint64_t at = parser.Parse_Offset;
+    if (at > n || n - at < 4 || !Is_Start_Code_Prefix(b + at))
+        return false;
+    const std::uint8_t first = b[at + 3];
+    if (first != sequence_code && !(first == frame_code && parser.Sequence_Restart))
+        return false;
+
+    if (parser.Cut_Point == 0) {
+        parser.Cut_Point = at;
+        parser.Sequence_Restart = false; // no frame met yet in this unit
+    }
+    std::uint64_t p = parser.Cut_Point;
+    end = All_Ones;
+    while (p + 4 <= n) {
+        p = Find_Start_Code_Prefix(b, p, n, 4);
+        if (p + 4 > n)
+            break;
+        const std::uint8_t code = b[p + 3];
+        if (parser.Sequence_Restart) {
+            if (code == frame_code || code == sequence_code) {
+                end = p;
+                break;
+            }
+        } else if (code == frame_code) {
+            parser.Sequence_Restart = true; // the unit's frame
+        }
+        ++p;
+    }
+    searched = p;
+    return true;
 }
 
 bool Start_Code_Framing::Settle_Frame_End(File__Analyze& parser, std::uint64_t& end, std::uint64_t searched)

@@ -17,20 +17,40 @@ struct Start_Code_Framing {
     // finds the element's end and sets its id, or has the element wait for more data.
     // `whole_buffer_elements`: the creator hands over whole frames, so a buffer without
     // a further start code ends the element.
-    static void Read_Element_Header(File__Analyze& parser, bool whole_buffer_elements);
+    // `head_code`: the start code of elements of which only the head is read (-1: none),
+    // see Find_Element_End.
+    static void Read_Element_Header(File__Analyze& parser, bool whole_buffer_elements, int head_code = -1);
     // Sets the total size of the element being opened (its 4-byte start code included)
     // from the next start code that is followed by its start-code byte; false when the
-    // end is not in the buffer yet (the search resumes where it stopped).
-    static bool Find_Element_End(File__Analyze& parser, bool whole_buffer_elements);
+    // end is not in the buffer yet (the search resumes where it stopped). An element of
+    // start code `head_code` whose end is more than Head_Reach bytes away is cut to its
+    // first Head_Size bytes (the synchronisation search skips the rest), and its search
+    // goes no farther.
+    static constexpr std::uint64_t Head_Reach = 20;
+    static constexpr std::uint64_t Head_Size = 16;
+    static bool Find_Element_End(File__Analyze& parser, bool whole_buffer_elements, int head_code = -1);
     // From sync verification: moves the buffer position over start codes whose flag in
     // `wanted` (256 entries) is clear; true when it stands on one to read, false when
     // more data is needed.
     static bool Skip_Unwanted_Start_Codes(File__Analyze& parser, const bool* wanted);
+    // Sync verification at an element start: false while fewer than 3 bytes are left;
+    // off a 00 00 01 prefix the parser is no longer synchronised; synchronised, it skips
+    // the start codes `wanted` does not flag (false when more data is needed). A start
+    // code of value `seek_code` (-1: none) is a seek point and gets a frame-index entry.
+    static bool Verify_Sync_Point(File__Analyze& parser, const bool* wanted, int seek_code);
     // After a frame cutter's search for the frame's end stopped at buffer offset
     // `searched`, with `end` the frame's end or all ones when none was found: without an
     // end the search resumes there with more data, unless the buffer ends the input,
     // which ends the frame. A first frame confirms the format and, when that pauses the
     // parse, is cut on the way back. True when the frame up to `end` is to be cut now.
+    // From a frame cutter at an element start: false when no demux unit begins there. A
+    // unit begins at a sequence header, or at a frame when the last unit ended at one
+    // (Cut_Pending_Frame), and runs to the next frame or sequence header after its own
+    // frame, so that the headers go out with the frame they precede. Otherwise `end`
+    // is that next start code, or all ones when it is not in the buffer yet, and
+    // `searched` is where the search stopped (see Settle_Frame_End).
+    static bool Find_Demux_Unit_End(File__Analyze& parser, std::uint8_t frame_code, std::uint8_t sequence_code,
+                                    std::uint64_t& end, std::uint64_t& searched);
     static bool Settle_Frame_End(File__Analyze& parser, std::uint64_t& end, std::uint64_t searched);
 };
 
