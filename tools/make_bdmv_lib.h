@@ -577,7 +577,7 @@ inline std::optional<Stream> Parse_Stream(std::string_view text)
     return std::nullopt;
 }
 
-// make_bdmv ROOT [--stream-file FILE] [--stream SPEC]... [--seconds N] [--version V]
+// make_bdmv ROOT [--stream-file FILE] [--stream DESC]... [--seconds N] [--version V]
 //            [--idex] [--clip-extension] [--bdsvm] [--slyvm] [--anyvm] [--bdjo]
 // One clip "00000" with the streams given, one playlist "00000" playing it from 10 s for
 // N seconds (default 2) with the same STN streams, entry marks at 10 s and 11 s, and a
@@ -625,7 +625,7 @@ inline std::optional<Tree> Parse_Command_Line(const std::vector<std::string>& ar
         }
     }
     if (root.empty() || !(seconds > 0) || seconds > 86400) {
-        error = "usage: make_bdmv ROOT [--stream-file FILE] [--stream SPEC]... [--seconds N] [--version V] "
+        error = "usage: make_bdmv ROOT [--stream-file FILE] [--stream DESC]... [--seconds N] [--version V] "
                 "[--idex] [--clip-extension] [--bdsvm] [--slyvm] [--anyvm] [--bdjo]";
         return std::nullopt;
     }
