@@ -167,6 +167,27 @@ TEST(Film_Sequence, ReadingCostsTheHeadersNotThePixels)
     }
 }
 
+TEST(Film_Sequence, EachFileStartsAtItsMagicNumber)
+{
+    // DPX files that state more bytes than they hold: the image data ends where the file
+    // does, and the next file is read from its generic header.
+    Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1.0f);
+    Scratch_Folder scratch;
+    Dpx_Picture d;
+    d.File_Size = d.Image_Offset + d.Image_Size + 5000;
+    for (int i = 1; i <= 3; ++i) {
+        d.Width = 100 + i;
+        const Bytes file = Dpx_File(d);
+        std::ofstream(Numbered(scratch.Path, "s", i, "dpx"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    const Sequence_Run run = Read_Sequence(Maker<File_Dpx>(), Numbered(scratch.Path, "s", 1, "dpx"), true);
+    EXPECT_EQ(Field(run.Streams, Stream_Video, "FrameCount"), "3");
+    EXPECT_EQ(Field(run.Streams, Stream_Video, "Width"), "101");
+    EXPECT_NE(run.Streams.find("frames 3 "), std::string::npos) << run.Streams;
+}
+
 TEST(Film_Sequence, LargePicturesAreDescribedFromTheirHeaders)
 {
     if (std::system("ffmpeg -version > /dev/null 2>&1") != 0)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "parsers/image_archive/Image_Writer.h"
+#include "tests/parsers/image_archive/Image_Writer.h"
 
 namespace ImageTest {
 
