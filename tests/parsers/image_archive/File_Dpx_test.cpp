@@ -124,6 +124,7 @@ TEST(Dpx, ImageDataIsJumpedOver)
     // 4 MB of image data: read blocks of 64 KiB, the first one holds the whole header.
     Dpx_Picture d;
     d.Image_Size = 4000000;
+    Expect_Same_For_Every_Split(Maker<File_Dpx>(), Dpx_File(d), nullptr, Counters);
     for (float speed : {0.5f, 1.0f}) {
         QuorvintaTest::Global_Settings_Guard restore;
         restore.With_Parse_Speed(speed);

@@ -71,6 +71,7 @@ TEST(Exr, NamesAndTypesOfThirtyOneCharactersAreRefused)
 
 TEST(Exr, ImageDataIsJumpedOver)
 {
+    Expect_Same_For_Every_Split(Maker<File_Exr>(), Exr_File(2, Exr_Plain_Attributes(), 4000000), nullptr, Counters);
     for (float speed : {0.5f, 1.0f}) {
         QuorvintaTest::Global_Settings_Guard restore;
         restore.With_Parse_Speed(speed);
