@@ -9,6 +9,8 @@ namespace QuorvintaLib {
 namespace {
 
 constexpr std::uint64_t Ifd_Id = All_Ones;
+// An IFD met again where the walk would read one: passed over, the walk is over.
+constexpr std::uint64_t Repeated_Ifd_Id = All_Ones - 1;
 constexpr std::uint16_t Tag_Bits_Per_Sample = 258;
 constexpr std::uint16_t Tag_Compression = 259;
 constexpr std::uint16_t Tag_Photometric = 262;
@@ -123,17 +125,29 @@ void File_Tiff::Read_Element_Header()
         // Not where the values were awaited: they are dropped, and an IFD is read here.
         Pending_Values.clear();
     }
+    if (Ifds_Read.count(position) || Ifds_Read.size() >= Maximum_Ifds) {
+        // Bytes read again as an IFD (a value block that ends where an IFD was read, say):
+        // the walk would go round for ever.
+        Set_Element_Id(Repeated_Ifd_Id);
+        Set_Element_Total_Size(2);
+        End_Walk();
+        return;
+    }
     std::uint16_t entries = 0;
     Take_U16_In_Order(*this, Little_Endian, entries);
     Set_Element_Id(Ifd_Id);
     Set_Element_Total_Size(12 * std::uint64_t(entries) + 6);
-    Ifds_Read.insert(position);
 }
 
 void File_Tiff::Read_Element_Body()
 {
+    if (Element_Id == Repeated_Ifd_Id)
+        return;
     const bool is_ifd = Element_Id == Ifd_Id;
     if (is_ifd) {
+        // Recorded here, not at the header, which is read again while the IFD waits for
+        // its bytes.
+        Ifds_Read.insert(Sat_Sub(Input_Position(), Header_Length));
         Tag_Values.clear();
         Tag_Values[Tag_Bits_Per_Sample].push_back(u"1");
         Next_Ifd = 0;
@@ -244,10 +258,19 @@ void File_Tiff::Follow_Next_Ifd()
     const std::uint32_t next = Next_Ifd;
     Next_Ifd = 0;
     if (next == 0 || Ifds_Read.count(next) || Ifds_Read.size() >= Maximum_Ifds) {
-        Enough_Seen();
+        End_Walk();
         return;
     }
     Jump_To_Offset(next);
+}
+
+void File_Tiff::End_Walk()
+{
+    Enough_Seen();
+    // At full parse speed too: the walk has read all there is to read, and the bytes
+    // after its last element are pixels or values, not IFDs.
+    if (!Is_Done() && !Keep_Parsing)
+        Conclude_Parsing();
 }
 
 } // namespace QuorvintaLib

@@ -50,6 +50,8 @@ private:
     void Write_Image_Fields();
     // To the next IFD when there is one not read yet, else the end of the parse.
     void Follow_Next_Ifd();
+    // The end of the walk, whatever the parse speed.
+    void End_Walk();
 };
 
 } // namespace QuorvintaLib

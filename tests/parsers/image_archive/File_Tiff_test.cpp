@@ -38,8 +38,11 @@ TEST(Tiff, DescribesEachPageOfTheFixtures)
         {"fax.tif", "", "", "1", "Y", 1},
         {"pb.tif", "PackBits", "Lossless", "8 / 8 / 8", "RGB", 1},
     };
-    for (const Tiff_Case& c : cases) {
-        SCOPED_TRACE(c.File);
+    for (const Tiff_Case& c : cases)
+    for (float speed : {0.5f, 1.0f}) {
+        SCOPED_TRACE(std::string(c.File) + " at " + std::to_string(speed));
+        QuorvintaTest::Global_Settings_Guard restore;
+        restore.With_Parse_Speed(speed);
         const auto result = Expect_Same_For_Every_Split(Maker<File_Tiff>(), Read_Fixture(std::string("film/") + c.File));
         EXPECT_EQ(Field(result.Streams, Stream_General, "Format"), "TIFF");
         EXPECT_EQ(Stream_Count(result.Streams, Stream_Image), c.Streams);
@@ -109,6 +112,21 @@ TEST(Tiff, IfdChainsEndOnLoopsAndAtTheLimit)
         const auto result = c.Ifds > 3 ? QuorvintaTest::Feed_In_Blocks(Maker<File_Tiff>(), file, 0)
                                        : Expect_Same_For_Every_Split(Maker<File_Tiff>(), file);
         EXPECT_EQ(Stream_Count(result.Streams, Stream_Image), c.Streams);
+        EXPECT_TRUE(result.Status & QuorvintaLib::Status_Done);
+    }
+}
+
+TEST(Tiff, BytesReadAgainAsAnIfdEndTheWalk)
+{
+    // BitsPerSample's 8 bytes lie at offset 0: the block ends where the IFD starts.
+    Bytes file = Tiff_File(true, {{{256, 3, 1, {64}}, {258, 3, 4, {8, 8, 8, 8}}}}, {-1});
+    ImageTest::Poke_Ordered(file, 10 + 12 + 8, 0, 4, true);
+    for (float speed : {0.5f, 1.0f}) {
+        QuorvintaTest::Global_Settings_Guard restore;
+        restore.With_Parse_Speed(speed);
+        const auto result = Expect_Same_For_Every_Split(Maker<File_Tiff>(), file);
+        EXPECT_EQ(Stream_Count(result.Streams, Stream_Image), 1u) << speed;
+        EXPECT_EQ(Field(result.Streams, Stream_Image, "BitDepth"), "18761 / 42 / 8 / 0");
         EXPECT_TRUE(result.Status & QuorvintaLib::Status_Done);
     }
 }
