@@ -105,14 +105,6 @@ void File_Dpx::On_Format_Confirmed()
     Frame_Number = 0;
 }
 
-void File_Dpx::On_Position_Reset()
-{
-    // A seek lands on the first byte of a file: its generic header comes next.
-    Section_Sizes.clear();
-    Section_Index = Generic_Header;
-    File__Picture_Sequence::On_Position_Reset();
-}
-
 bool File_Dpx::Check_File_Header()
 {
     if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < 4)

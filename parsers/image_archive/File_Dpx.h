@@ -27,7 +27,6 @@ public:
     std::uint32_t Section_Index = 0;
 
     void On_Format_Confirmed() override;
-    void On_Position_Reset() override;
     bool Check_File_Header() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;

@@ -256,3 +256,41 @@ TEST(Film_Sequence, EachFileIsOneFrameWhenDelivered)
             << payloads[std::size_t(i)];
     }
 }
+
+TEST(Film_Sequence, SeeksByFrameLandOnAFile)
+{
+    // A seek lands on the first byte of a file, whatever section the parse was in.
+    Global_Settings_Guard restore;
+    const std::string folder = Fixture_Path("film/seq");
+    for (const char* prefix : {"d", "e"}) {
+        SCOPED_TRACE(prefix);
+        const char* extension = prefix[0] == 'd' ? "dpx" : "exr";
+        Quorvinta_Internal instance;
+        QuorvintaTest::Event_Log log;
+        QuorvintaTest::Register_Log(instance.Config, log);
+        EXPECT_EQ(instance.Apply_Option(u"Demux", u"container"), u"");
+        EXPECT_EQ(instance.Apply_Option(u"File_Demux_Unpacketize", u"1"), u"");
+        EXPECT_EQ(instance.Apply_Option(u"ParseSpeed", u"1.0"), u"");
+        EXPECT_EQ(instance.Apply_Option(u"File_NextPacket", u"1"), u"");
+        instance.Run_On_Name(Wide(Numbered(folder, prefix, 1, extension)));
+        EXPECT_EQ(instance.Apply_Option(u"File_Seek", u"Frame=10"), u"");
+        const std::size_t before = log.Lines.size();
+        for (int pulls = 0; pulls < 100 && (instance.Input_Pull_Packet() & 0x100); ++pulls) {
+        }
+        std::vector<std::string> payloads;
+        for (std::size_t i = before; i < log.Lines.size(); ++i)
+            if (log.Lines[i].rfind("payload v3 ", 0) == 0)
+                payloads.push_back(log.Lines[i]);
+        ASSERT_EQ(payloads.size(), 20u);
+        for (std::size_t i = 0; i < payloads.size(); ++i) {
+            const Bytes file = Read_Fixture("film/seq/" + Numbered("", prefix, int(i) + 11, extension).substr(1));
+            std::uint64_t hash = 1469598103934665603ull; // the FNV-1a the event log prints
+            for (std::uint8_t b : file)
+                hash = (hash ^ b) * 1099511628211ull;
+            char data[32];
+            std::snprintf(data, sizeof data, " data=%016llX", static_cast<unsigned long long>(hash));
+            EXPECT_NE(payloads[i].find(" length=" + std::to_string(file.size()) + data), std::string::npos)
+                << payloads[i];
+        }
+    }
+}
