@@ -50,6 +50,9 @@
 #include "parsers/image_archive/File_Rar.h"
 #include "parsers/image_archive/File_Tar.h"
 #include "parsers/image_archive/File_Tga.h"
+#include "parsers/image_archive/File_Tiff.h"
+#include "parsers/image_archive/File_Dpx.h"
+#include "parsers/image_archive/File_Exr.h"
 #include "parsers/image_archive/File_Zip.h"
 #include "parsers/mpeg4/File_Mpeg4.h"
 #include "parsers/mpeg_systems/File_MpegPs.h"
@@ -137,6 +140,13 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_DolbyE           "DolbyE"                       -    51
 //   File_Dpx              "Dpx"                          -    71
 //   File_Exr              "Exr"                          -     -
+//   File_ExtendedModule   "Xm"                          63    66
+//   File_N19              "N19"                         64    67
+//   File_OtherText        "OtherText"                   65    69
+//   File_Bdmv             "Bdmv"                         -     2
+//   File_Aac              -                              -    42
+//   File_DolbyE           "DolbyE"                       -    51
+//   File_Scc              "SCC"                          -    68
 
 const Parser_Entry Builtin_Rows[] = {
     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
@@ -195,6 +205,9 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Pcx", {u"PCX"}, Make<File_Pcx>, 70, 75},
     {"File_Psd", {u"Psd"}, Make<File_Psd>, 72, 77},
     {"File_Tga", {u"Tga"}, Make<File_Tga>, 74, 79},
+    {"File_Tiff", {u"Tiff"}, Make<File_Tiff>, 73, 78},
+    {"File_Dpx", {u"Dpx"}, Make<File_Dpx>, 0, 71},
+    {"File_Exr", {u"Exr"}, Make<File_Exr>, 0, 0},
     {"File_7z", {u"7z"}, Make<File_7z>, 75, 81},
     {"File_Ace", {u"Ace"}, Make<File_Ace>, 76, 80},
     {"File_Bzip2", {u"Bzip2"}, Make<File_Bzip2>, 77, 82},

@@ -28,12 +28,7 @@ File_Jpeg::File_Jpeg()
 
 void File_Jpeg::On_Format_Confirmed()
 {
-    if (Is_Child) {
-        Own_Kind = Target_Kind;
-        Create_Stream(Target_Kind);
-    } else {
-        Own_Kind = Open_Picture_Sequence(Target_Kind, false);
-    }
+    Own_Kind = Open_Picture_Stream(Target_Kind, false);
     Maximum_Held_Bytes = Picture_Hold_Limit;
     Frame_Number = 0;
 }

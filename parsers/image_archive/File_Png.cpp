@@ -39,10 +39,7 @@ File_Png::File_Png()
 
 void File_Png::On_Format_Confirmed()
 {
-    if (Is_Child)
-        Create_Stream(Stream_Image);
-    else
-        Open_Picture_Sequence(Stream_Image, true);
+    Open_Picture_Stream(Stream_Image, true);
     Frame_Number = 0;
 }
 
@@ -151,10 +148,10 @@ void File_Png::Read_Ihdr()
     // A later picture of a sequence, or a later frame of a track, writes nothing.
     if (!Current_Element_Is_Sound() || Frame_Count > 1)
         return;
-    const StreamCategory kind = Last_Kind;
-    if (kind == Stream_General || kind >= Stream_None || Last_Position < 0)
+    StreamCategory kind = Stream_None;
+    std::uint32_t position = 0;
+    if (!Picture_Stream(kind, position))
         return;
-    const std::uint32_t position = std::uint32_t(Last_Position);
     Put_Field_Named_U32(kind, position, "Width", width);
     Put_Field_Named_U32(kind, position, "Height", height);
     // Computed in 8 bits, as the field holds.

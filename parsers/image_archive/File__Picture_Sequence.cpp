@@ -1,5 +1,7 @@
 #include "parsers/image_archive/File__Picture_Sequence.h"
 
+#include <algorithm>
+
 #include "framework/File__Analyze_Sequences.h"
 
 namespace QuorvintaLib {
@@ -29,6 +31,36 @@ StreamCategory File__Picture_Sequence::Open_Picture_Sequence(StreamCategory sing
     if (kind == Stream_Video)
         Put_Field_Named_U64(kind, std::uint32_t(position), "FrameCount", names);
     return kind;
+}
+
+StreamCategory File__Picture_Sequence::Open_Picture_Stream(StreamCategory single_kind, bool referenced_is_video)
+{
+    if (!Is_Child)
+        return Open_Picture_Sequence(single_kind, referenced_is_video);
+    Create_Stream(single_kind);
+    return single_kind;
+}
+
+bool File__Picture_Sequence::Picture_Stream(StreamCategory& kind, std::uint32_t& position) const
+{
+    if (Last_Kind == Stream_General || Last_Kind >= Stream_None || Last_Position < 0)
+        return false;
+    kind = Last_Kind;
+    position = std::uint32_t(Last_Position);
+    return true;
+}
+
+std::uint64_t File__Picture_Sequence::End_Of_File_At(std::uint64_t position) const
+{
+    if (Config && Config->File_Names.size() > 1) {
+        std::uint64_t end = 0;
+        for (std::uint64_t size : Config->File_Sizes) {
+            end = Sat_Add(end, size);
+            if (position < end)
+                return std::min(end, Input_Size);
+        }
+    }
+    return Input_Size;
 }
 
 } // namespace QuorvintaLib

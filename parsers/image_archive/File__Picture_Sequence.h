@@ -25,6 +25,14 @@ protected:
     // of `single_kind`, and writes "StreamSize" and, for Video, "FrameCount". Returns the
     // kind created.
     StreamCategory Open_Picture_Sequence(StreamCategory single_kind, bool referenced_is_video);
+    // Open_Picture_Sequence for the top parser; a child parser creates a stream of
+    // `single_kind`. Returns the kind created.
+    StreamCategory Open_Picture_Stream(StreamCategory single_kind, bool referenced_is_video);
+    // The stream the parser created, when it has one.
+    bool Picture_Stream(StreamCategory& kind, std::uint32_t& position) const;
+    // Input position of the end of the file that holds `position`: the end of that
+    // member of a sequence, else the end of the input.
+    std::uint64_t End_Of_File_At(std::uint64_t position) const;
 };
 
 } // namespace QuorvintaLib
