@@ -135,18 +135,10 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Tak              "Tak"                         59    61
 //   File_Tta              "Tta"                         60    63
 //   File_Wvpk             "Wvpk"                        62    65
-//   File_Tiff             "Tiff"                        73    78
 //   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
-//   File_Dpx              "Dpx"                          -    71
-//   File_Exr              "Exr"                          -     -
-//   File_ExtendedModule   "Xm"                          63    66
-//   File_N19              "N19"                         64    67
-//   File_OtherText        "OtherText"                   65    69
-//   File_Bdmv             "Bdmv"                         -     2
 //   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
-//   File_Scc              "SCC"                          -    68
 
 const Parser_Entry Builtin_Rows[] = {
     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
