@@ -22,6 +22,7 @@
 #include "parsers/containers/File_Skm.h"
 #include "parsers/containers/File_Swf.h"
 #include "parsers/containers/File_Wm.h"
+#include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/disc/File_Dvdv.h"
 #include "parsers/disc/File_Ibi.h"
@@ -109,7 +110,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Vc1              "Vc1"                         37    39
 //   File_Aac              "Aac"                         39     -  Mode = 3
 //   File_Aac              -                             40     -  Mode = 4
-//   File_Ac3              "Ac3"                         41    43
 //   File_Aes3             "Aes3"                        42    44
 //   File_Als              "Als"                         43    45
 //   File_Amr              "Amr"                         44    46
@@ -172,6 +172,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Jpeg", {u"Jpeg"}, Make<File_Jpeg>, 69, 74},
     {"File_Png", {u"Png"}, Make<File_Png>, 71, 76},
     {"File_Dts", {u"Dts"}, Make<File_Dts>, 48, 50},
+    {"File_Ac3", {u"Ac3"}, Make<File_Ac3>, 41, 43},
     {"File_AvsV", {u"AvsV"}, Make<File_AvsV>, 31, 33},
     {"File_Dirac", {u"Dirac"}, Make<File_Dirac>, 32, 34},
     {"File_Y4m", {u"Y4m"}, Make<File_Y4m>, 38, 41},

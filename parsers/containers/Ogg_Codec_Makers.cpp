@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parsers/audio/File_Ac3.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
@@ -29,6 +30,13 @@ File__Analyze* Make_Dirac_Continue_After_End()
     return dirac;
 }
 
+File__Analyze* Make_Ac3_Two_Frames()
+{
+    auto* ac3 = new File_Ac3;
+    ac3->Frame_Budget = 2;
+    return ac3;
+}
+
 File__Analyze* Comment_Stand_In(StreamCategory, StreamCategory, StreamCategory)
 {
     return new File_Codec_Stand_In(Stream_None);
@@ -37,7 +45,7 @@ File__Analyze* Comment_Stand_In(StreamCategory, StreamCategory, StreamCategory)
 // In Ogg_Codec order. Every parser here but File_Mpeg4v and File_Dirac is still a
 // stand-in: File_Celt, File_Cmml, File_Flac
 //   (Ogg_Mapping_Header), File_Flac, File_Kate, File_Opus, File_Speex, File_Theora,
-//   File_Vorbis, File_Mpega, File_Ac3 (frame budget 2) and File_VorbisCom.
+//   File_Vorbis, File_Mpega and File_VorbisCom. File_Ac3 is the real parser.
 std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     nullptr,
     Stand_In<Stream_Audio>, // Celt
@@ -52,7 +60,7 @@ std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Vorbis
     Make_Mpeg4v_Whole_Frames,
     Stand_In<Stream_Audio>, // Mpega
-    Stand_In<Stream_Audio>, // Ac3_Two_Frames
+    Make_Ac3_Two_Frames,
 };
 
 Ogg_Comment_Maker Comment_Maker = Comment_Stand_In;

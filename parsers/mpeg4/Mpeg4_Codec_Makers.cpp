@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
@@ -24,6 +25,16 @@ File__Analyze* Make_Vc3(const Mpeg4_Codec_Settings&) { return new File_Vc3; }
 File__Analyze* Make_Dirac(const Mpeg4_Codec_Settings&) { return new File_Dirac; }
 
 File__Analyze* Make_Dts(const Mpeg4_Codec_Settings&) { return new File_Dts; }
+
+File__Analyze* Make_Ac3(const Mpeg4_Codec_Settings& settings)
+{
+    auto* ac3 = new File_Ac3;
+    ac3->Dac3_Mode = settings.Ac3_Dac3_Next;
+    ac3->Dec3_Mode = settings.Ac3_Dec3_Next;
+    if (settings.Frame_Budget != 0)
+        ac3->Frame_Budget = settings.Frame_Budget;
+    return ac3;
+}
 
 File__Analyze* Make_Mpeg4v(const Mpeg4_Codec_Settings& settings)
 {
@@ -72,7 +83,7 @@ struct Maker_Row {
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
 // yet), File_Avc, File_H263, File_ProRes, File_Vc1,
-// File_Aac, File_Mpega, File_Ac3, File_Amr,
+// File_Aac, File_Mpega, File_Amr,
 // File_Adpcm, File_Pcm, File_ChannelGrouping and File_Cdp.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
@@ -89,7 +100,7 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_Png, nullptr},   // Png
     {Stand_In, nullptr},   // Aac
     {Stand_In, nullptr},   // Mpega
-    {Stand_In, nullptr},   // Ac3
+    {Make_Ac3, nullptr},   // Ac3
     {Make_Dts, nullptr},   // Dts
     {Stand_In, nullptr},   // Amr
     {Stand_In, nullptr},   // Adpcm
