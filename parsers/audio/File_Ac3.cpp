@@ -204,17 +204,24 @@ bool File_Ac3::Find_Sync_Point()
 {
     if (Config_Box_Mode())
         return true;
+    // Until a frame is counted, the 16 bytes before the position stay in the buffer: they
+    // may be the time stamp of the frame found there.
+    const auto keep_time_stamp = [this] {
+        if (Frame_Count == 0)
+            Parse_Offset = Parse_Offset >= 16 ? Parse_Offset - 16 : 0;
+    };
     while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 8) {
-        if (!Test_Frame_At_Offset(Parse_Offset))
+        if (!Test_Frame_At_Offset(Parse_Offset)) {
+            keep_time_stamp();
             return false;
+        }
         if (In_Sync)
             break;
         ++Parse_Offset;
     }
     if (!In_Sync) {
         if (Frame_Count == 0) {
-            // A time stamp ahead of the first frame must not be lost.
-            Parse_Offset = Parse_Offset >= 16 ? Parse_Offset - 16 : 0;
+            keep_time_stamp();
             return false;
         }
         // Drop the tail bytes that cannot begin a frame.
@@ -234,7 +241,9 @@ bool File_Ac3::Find_Sync_Point()
             ++Parse_Offset;
         return false;
     }
-    if (Parse_Offset >= 16 && Time_Stamp_Detected(Buffer + Parse_Offset - 16)) {
+    // Time stamps precede AC-3 frames only: before an access unit, 16 bytes of the unit
+    // before it could match, and going back to them would meet the same unit again.
+    if (Parse_Offset >= 16 && Is_Sync(Buffer + Parse_Offset) && Time_Stamp_Detected(Buffer + Parse_Offset - 16)) {
         Time_Stamp_Mode = true;
         Parse_Offset -= 16;
         if (Frame_Budget < 10000)
@@ -300,7 +309,9 @@ int File_Ac3::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std:
                               || method == Seek_Frame_Number;
     if (!known_method || value != 0)
         return -1;
-    Jump_To_Offset(0);
+    // A jump before recognition would refuse the format: nothing was read to go back over.
+    if (Is_Recognised())
+        Jump_To_Offset(0);
     Reset_Position();
     return 1;
 }
@@ -481,7 +492,7 @@ bool File_Ac3::Cut_Demux_Frame()
     if (at > Buffer_Length)
         return false;
     const bool swapped = Swapped_Size != 0 && Swapped_Position == Sat_Add(Buffer_Start, at);
-    if (!TrueHD_Present && Ac3_Timing.Frames_Parsed == 0 && !swapped && !Buffer_Ends_Input()) {
+    if (!TrueHD_Present && Ac3_Timing.Frames_Parsed == 0 && !swapped) {
         // The first frame is cut once the next one is in the buffer: meeting it tells
         // whether TrueHD access units follow the AC-3 frames.
         bool found = false;
@@ -491,7 +502,7 @@ bool File_Ac3::Cut_Demux_Frame()
             found = In_Sync;
         }
         In_Sync = true;
-        if (!found)
+        if (!found && !Buffer_Ends_Input())
             return false;
     }
     const std::uint8_t* b = swapped ? Swapped_Frame.data() : Buffer + at;

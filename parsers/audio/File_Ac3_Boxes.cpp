@@ -80,6 +80,10 @@ void File_Ac3::Write_Delay_Fields()
 
 void File_Ac3::Read_Dac3()
 {
+    if (Element_Length < 3 && !Buffer_Ends_Input()) {
+        Ask_More_Data();
+        return;
+    }
     std::uint8_t fscod, bsid, bsmod, acmod, bit_rate_code;
     bool lfeon;
     Bits_Start();
@@ -108,6 +112,11 @@ void File_Ac3::Read_Dec3()
 {
     // ETSI TS 102 366 F.6: num_ind_sub is the number of independent substreams minus
     // one, and each entry holds asvc and a reserved bit between bsid and bsmod.
+    const std::uint64_t entries = Element_Length >= 2 ? (Buffer[Parse_Offset + 1] & 7) + 1u : 1;
+    if (Element_Length < 2 + 3 * entries && !Buffer_Ends_Input()) {
+        Ask_More_Data();
+        return;
+    }
     std::uint8_t count;
     Bits_Start();
     Pass_Bits(13); // data_rate

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "parsers/audio/Ac3_Tables.h"
-#include "parsers/audio/Dts_Writer.h"
+#include "tests/parsers/audio/Dts_Writer.h"
 
 namespace Ac3Test {
 
