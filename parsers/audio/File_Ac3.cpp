@@ -2,6 +2,7 @@
 // both byte orders, element dispatch with the two substream timings, the accounting
 // shared by frames and access units, seeking, demux cutting and the conclusion.
 #include "parsers/audio/File_Ac3.h"
+#include "parsers/audio/Audio_Frame_Steps.h"
 
 #include <algorithm>
 
@@ -65,11 +66,6 @@ File_Ac3::File_Ac3()
 }
 
 File_Ac3::~File_Ac3() = default;
-
-bool File_Ac3::Buffer_Ends_Input() const
-{
-    return Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size;
-}
 
 std::uint32_t File_Ac3::Frame_Sampling_Rate() const
 {
@@ -138,7 +134,7 @@ bool File_Ac3::Test_Frame_At_Offset(std::uint64_t offset)
         return false;
     const std::uint8_t* b = Buffer + offset;
     const std::uint64_t available = Buffer_Length - offset;
-    const bool at_end = Buffer_Ends_Input();
+    const bool at_end = Buffer_Ends_Input(*this);
     if (available < 6) {
         In_Sync = false;
         return at_end;
@@ -354,7 +350,7 @@ void File_Ac3::Read_Element_Header()
         return;
     }
     if (Element_Length < 4) {
-        if (!Buffer_Ends_Input())
+        if (!Buffer_Ends_Input(*this))
             Ask_More_Data();
         else
             Distrust_Current_Element();
@@ -447,13 +443,8 @@ void File_Ac3::Count_Frame(std::uint64_t duration)
     ++Frame_Count_This_Block;
     if (Frame_Number != All_Ones)
         ++Frame_Number;
-    Frame_Info.Frame_Duration = duration;
     Last_Frame_Duration = duration;
-    if (Frame_Info.Decode_Time != All_Ones) {
-        Frame_Info.Decode_Time = Sat_Add(Frame_Info.Decode_Time, duration);
-        if (Frame_Info.Show_Time != All_Ones)
-            Frame_Info.Show_Time = Frame_Info.Decode_Time;
-    }
+    Advance_Frame_Times(*this, duration);
 }
 
 void File_Ac3::Populate_After(std::uint64_t frames)
@@ -502,13 +493,13 @@ bool File_Ac3::Cut_Demux_Frame()
             found = In_Sync;
         }
         In_Sync = true;
-        if (!found && !Buffer_Ends_Input())
+        if (!found && !Buffer_Ends_Input(*this))
             return false;
     }
     const std::uint8_t* b = swapped ? Swapped_Frame.data() : Buffer + at;
     const std::uint64_t available = swapped ? Swapped_Size : Buffer_Length - at;
     if (available < 6)
-        return Buffer_Ends_Input();
+        return Buffer_Ends_Input(*this);
     std::uint64_t end;
     if (Is_Sync(b)) {
         Load_Timing(Ac3_Timing);
@@ -517,7 +508,7 @@ bool File_Ac3::Cut_Demux_Frame()
         if (TrueHD_Present) {
             // The AC-3 frame goes out with the access unit after it.
             if (end + 2 > Buffer_Length)
-                return Buffer_Ends_Input() ? (Cut_Point = Buffer_Length, Emit_Cut_Frame(1), true) : false;
+                return Buffer_Ends_Input(*this) ? (Cut_Point = Buffer_Length, Emit_Cut_Frame(1), true) : false;
             const std::uint8_t* next = Buffer + end;
             if (!Either_Sync(next))
                 end = Sat_Add(end, std::uint64_t((next[0] & 0x0F) << 8 | next[1]) * 2);
@@ -526,7 +517,7 @@ bool File_Ac3::Cut_Demux_Frame()
         Load_Timing(TrueHD_Timing);
         end = Sat_Add(at, std::uint64_t((b[0] & 0x0F) << 8 | b[1]) * 2);
     }
-    if (end > Buffer_Length && !Buffer_Ends_Input())
+    if (end > Buffer_Length && !Buffer_Ends_Input(*this))
         return false;
     Cut_Point = std::min(end, Buffer_Length);
     Emit_Cut_Frame(1);

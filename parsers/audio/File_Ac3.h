@@ -128,7 +128,6 @@ public:
     bool Cut_Demux_Frame() override;
 
 private:
-    bool Buffer_Ends_Input() const;
     bool Config_Box_Mode() const { return Dac3_Mode || Dec3_Mode; }
     void Load_Timing(const Substream_Timing& timing);
     void Save_Timing(Substream_Timing& timing) const;

@@ -1,6 +1,7 @@
 // File_Ac3: the 16-byte BCD time-stamp headers some AC-3 streams put before each frame,
 // and the payloads of the MP4 AC-3 and E-AC-3 specific boxes (ETSI TS 102 366 Annex F).
 #include "parsers/audio/File_Ac3.h"
+#include "parsers/audio/Audio_Frame_Steps.h"
 
 #include "config/Field_Index.h"
 
@@ -80,7 +81,7 @@ void File_Ac3::Write_Delay_Fields()
 
 void File_Ac3::Read_Dac3()
 {
-    if (Element_Length < 3 && !Buffer_Ends_Input()) {
+    if (Element_Length < 3 && !Buffer_Ends_Input(*this)) {
         Ask_More_Data();
         return;
     }
@@ -113,7 +114,7 @@ void File_Ac3::Read_Dec3()
     // ETSI TS 102 366 F.6: num_ind_sub is the number of independent substreams minus
     // one, and each entry holds asvc and a reserved bit between bsid and bsmod.
     const std::uint64_t entries = Element_Length >= 2 ? (Buffer[Parse_Offset + 1] & 7) + 1u : 1;
-    if (Element_Length < 2 + 3 * entries && !Buffer_Ends_Input()) {
+    if (Element_Length < 2 + 3 * entries && !Buffer_Ends_Input(*this)) {
         Ask_More_Data();
         return;
     }
