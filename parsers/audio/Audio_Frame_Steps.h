@@ -1,5 +1,6 @@
 // Steps the audio elementary-stream parsers share: whether the buffer reaches the end of
-// the input, and the frame times moved on by a counted frame.
+// the input, an element header that needs more bytes, and the frame times moved on by a
+// counted frame.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,19 @@ inline bool Buffer_Ends_Input(const File__Analyze& parser)
 {
     return parser.Input_Size != All_Ones
            && File__Analyze::Sat_Add(parser.Buffer_Start, parser.Buffer_Length) >= parser.Input_Size;
+}
+
+// Whether the element holds `bytes` bytes in the buffer; when it does not, the element
+// waits for more, or at the input end is distrusted.
+inline bool Element_Holds(File__Analyze& parser, std::uint64_t bytes)
+{
+    if (parser.Element_Length >= bytes)
+        return true;
+    if (!Buffer_Ends_Input(parser))
+        parser.Ask_More_Data();
+    else
+        parser.Distrust_Current_Element();
+    return false;
 }
 
 // A frame of `duration` ns was counted: it is the frame duration, a known decoding time

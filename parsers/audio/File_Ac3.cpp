@@ -349,13 +349,8 @@ void File_Ac3::Read_Element_Header()
         Set_Element_Id(0);
         return;
     }
-    if (Element_Length < 4) {
-        if (!Buffer_Ends_Input(*this))
-            Ask_More_Data();
-        else
-            Distrust_Current_Element();
+    if (!Element_Holds(*this, 4))
         return;
-    }
     std::uint16_t length;
     Take_U16_BE(length); // check nibble, access_unit_length
     Pass_Bytes(2);       // input_timing

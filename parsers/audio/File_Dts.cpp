@@ -274,13 +274,8 @@ void File_Dts::On_Raw_Buffer()
 
 void File_Dts::Read_Element_Header()
 {
-    if (Element_Length < 4) {
-        if (!Buffer_Ends_Input(*this))
-            Ask_More_Data();
-        else
-            Distrust_Current_Element();
+    if (!Element_Holds(*this, 4))
         return;
-    }
     if (Be32_At(At_Cursor()) == Substream_Sync)
         Read_Substream_Header();
     else
