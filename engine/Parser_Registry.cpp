@@ -24,6 +24,7 @@
 #include "parsers/containers/File_Wm.h"
 #include "parsers/audio/File_Amr.h"
 #include "parsers/audio/File_Au.h"
+#include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/disc/File_Bdmv.h"
 #include "parsers/audio/File_ExtendedModule.h"
@@ -122,7 +123,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
 //   File_Aac              "Aac"                         39     -  Mode = 3
 //   File_Aac              -                             40     -  Mode = 4
-//   File_Ac3              "Ac3"                         41    43
 //   File_Aes3             "Aes3"                        42    44
 //   File_Als              "Als"                         43    45
 //   File_Ape              "Ape"                         46    48
@@ -181,6 +181,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_ScreamTracker3", {u"S3m"}, Make<File_ScreamTracker3>, 58, 62},
     {"File_TwinVQ", {u"TwinVQ"}, Make<File_TwinVQ>, 61, 64},
     {"File_ExtendedModule", {u"Xm"}, Make<File_ExtendedModule>, 63, 66},
+    {"File_Ac3", {u"Ac3"}, Make<File_Ac3>, 41, 43},
     {"File_AvsV", {u"AvsV"}, Make<File_AvsV>, 31, 33},
     {"File_Dirac", {u"Dirac"}, Make<File_Dirac>, 32, 34},
     {"File_H263", {u"H263"}, Make<File_H263>, 34, 36},

@@ -3,6 +3,7 @@
 // element dispatch with frame counting and timing, the population trigger and the
 // conclusion.
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/Audio_Frame_Steps.h"
 
 #include <cstring>
 
@@ -104,11 +105,6 @@ File_Dts::File_Dts()
 
 File_Dts::~File_Dts() = default;
 
-bool File_Dts::Buffer_Ends_Input() const
-{
-    return Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size;
-}
-
 // ---- File header and synchronisation -------------------------------------------------
 
 bool File_Dts::Check_File_Header()
@@ -182,7 +178,7 @@ bool File_Dts::Cut_Demux_Frame()
     const std::uint64_t size = ((std::uint64_t(b[5] & 3) << 12) | (std::uint64_t(b[6]) << 4) | (b[7] >> 4)) + 1;
     std::uint64_t end = Parse_Offset + size;
     if (end > Buffer_Length) {
-        if (!Buffer_Ends_Input())
+        if (!Buffer_Ends_Input(*this))
             return false;
         end = Buffer_Length;
     }
@@ -253,7 +249,7 @@ void File_Dts::On_Raw_Buffer()
     // The converted stream's last frame ends where the input does, though not at the
     // nested parser's idea of the input end: it populates as a last frame does.
     File_Dts& nested = *Repacked_Parser;
-    if (Buffer_Ends_Input() && nested.Frame_Count > 0 && !nested.Is_Populated()) {
+    if (Buffer_Ends_Input(*this) && nested.Frame_Count > 0 && !nested.Is_Populated()) {
         nested.Confirm_Format();
         nested.Populate_Streams();
     }
@@ -278,13 +274,8 @@ void File_Dts::On_Raw_Buffer()
 
 void File_Dts::Read_Element_Header()
 {
-    if (Element_Length < 4) {
-        if (!Buffer_Ends_Input())
-            Ask_More_Data();
-        else
-            Distrust_Current_Element();
+    if (!Element_Holds(*this, 4))
         return;
-    }
     if (Be32_At(At_Cursor()) == Substream_Sync)
         Read_Substream_Header();
     else
@@ -310,13 +301,8 @@ void File_Dts::Read_Element_Body()
         if (Bit_Rate_Code < 29 && Profile != "Express") {
             const double ns = double(total) * 8 / DtsBitRate_Table[Bit_Rate_Code] * 1000000000.0;
             const std::uint64_t duration = Round_Half_Up(ns);
-            Frame_Info.Frame_Duration = duration;
             Last_Frame_Duration = duration;
-            if (Frame_Info.Decode_Time != All_Ones) {
-                Frame_Info.Decode_Time = Sat_Add(Frame_Info.Decode_Time, duration);
-                if (Frame_Info.Show_Time != All_Ones)
-                    Frame_Info.Show_Time = Frame_Info.Decode_Time;
-            }
+            Advance_Frame_Times(*this, duration);
         }
     }
 

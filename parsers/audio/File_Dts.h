@@ -89,7 +89,6 @@ public:
     bool Cut_Demux_Frame() override;
 
 private:
-    bool Buffer_Ends_Input() const;
     const std::uint8_t* At_Cursor() const { return Buffer + Parse_Offset + Element_Cursor; }
     void Read_Asset_Descriptor(bool static_fields);
     void Write_Core_Fields();

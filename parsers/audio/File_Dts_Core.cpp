@@ -1,6 +1,7 @@
 // File_Dts: the core frame (ETSI TS 102 114 5.3): its header, and in its body the XCh,
 // XXCH and X96 extensions that EXT_AUDIO_ID announces.
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/Audio_Frame_Steps.h"
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ std::uint64_t Last_Match(const std::uint8_t* body, std::uint64_t size, std::uint
 
 void File_Dts::Read_Core_Header()
 {
-    if (Element_Length < Core_Header_Longest && !Buffer_Ends_Input()) {
+    if (Element_Length < Core_Header_Longest && !Buffer_Ends_Input(*this)) {
         Ask_More_Data();
         return;
     }

@@ -2,6 +2,7 @@
 // with the static fields and the asset descriptors, and the walk over the assets of its
 // body, each known by its sync word.
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/Audio_Frame_Steps.h"
 
 #include "util/BitCursor.h"
 
@@ -37,7 +38,7 @@ bool Is_Asset_Sync(const std::uint8_t* b)
 void File_Dts::Read_Substream_Header()
 {
     // The header is read whole: its size comes from its first bytes.
-    if (!Buffer_Ends_Input()) {
+    if (!Buffer_Ends_Input(*this)) {
         if (Element_Length < Substream_Sizes_End) {
             Ask_More_Data();
             return;

@@ -6,6 +6,7 @@
 #include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Rm.h"
+#include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Pcm.h"
 #include "parsers/video/File_Avc.h"
@@ -61,10 +62,10 @@ File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
     return rm;
 }
 
-// In Mk_Codec order. Still stand-ins: File_Vp8, File_Ac3,
+// In Mk_Codec order. Still stand-ins: File_Vp8,
 // File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega, File_Flac,
 // File_Opus and File_Wvpk. File_Avc, File_Dirac, File_Mpeg4v, File_Mpegv, File_Vc1,
-// File_Dts, File_Ogg, File_Rm and File_Pcm are the real parsers.
+// File_Ac3, File_Dts, File_Ogg, File_Rm and File_Pcm are the real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Framed_Video<File_Mpeg4v, Mk_Codec_Settings>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
@@ -74,7 +75,7 @@ std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Stand_In, nullptr, nullptr}, // Vp8
     {Make_Ogg, nullptr, nullptr}, // Ogg
     {Make_Rm, nullptr, nullptr},  // Rm
-    {Stand_In, nullptr, nullptr}, // Ac3
+    {Make<File_Ac3>, nullptr, nullptr}, // Ac3
     {Make<File_Dts>, nullptr, nullptr}, // Dts
     {Stand_In, nullptr, nullptr}, // Aac
     {Stand_In, nullptr, nullptr}, // Mpega

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parsers/audio/File_Ac3.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/text/File_Cmml.h"
 #include "parsers/text/File_Kate.h"
@@ -36,15 +37,22 @@ File__Analyze* Make_Dirac_Continue_After_End()
     return dirac;
 }
 
+File__Analyze* Make_Ac3_Two_Frames()
+{
+    auto* ac3 = new File_Ac3;
+    ac3->Frame_Budget = 2;
+    return ac3;
+}
+
 File__Analyze* Comment_Stand_In(StreamCategory, StreamCategory, StreamCategory)
 {
     return new File_Codec_Stand_In(Stream_None);
 }
 
-// In Ogg_Codec order. Every parser here but File_Mpeg4v, File_Dirac, File_Cmml and
-// File_Kate is still a stand-in: File_Celt, File_Flac
+// In Ogg_Codec order. Every parser here but File_Mpeg4v, File_Dirac, File_Cmml,
+// File_Kate and File_Ac3 (frame budget 2) is still a stand-in: File_Celt, File_Flac
 //   (Ogg_Mapping_Header), File_Flac, File_Opus, File_Speex, File_Theora,
-//   File_Vorbis, File_Mpega, File_Ac3 (frame budget 2) and File_VorbisCom.
+//   File_Vorbis, File_Mpega and File_VorbisCom.
 std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     nullptr,
     Stand_In<Stream_Audio>, // Celt
@@ -59,7 +67,7 @@ std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Vorbis
     Make_Mpeg4v_Whole_Frames,
     Stand_In<Stream_Audio>, // Mpega
-    Stand_In<Stream_Audio>, // Ac3_Two_Frames
+    Make_Ac3_Two_Frames,
 };
 
 Ogg_Comment_Maker Comment_Maker = Comment_Stand_In;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Adpcm.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Id3.h"
@@ -47,6 +48,13 @@ File__Analyze* Make_DvDif(const Riff_Codec_Settings& settings)
     return dv;
 }
 
+File__Analyze* Make_Ac3(const Riff_Codec_Settings& settings)
+{
+    auto* ac3 = new File_Ac3;
+    ac3->From_Wave = settings.Delay_From_Leading_Bytes;
+    return ac3;
+}
+
 File__Analyze* Make_Dts(const Riff_Codec_Settings&)
 {
     auto* dts = new File_Dts;
@@ -72,15 +80,15 @@ File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
 }
 
 // In Riff_Codec order. Every parser here is still a stand-in: File_Mpega
-// (Delay_From_Leading_Bytes), File_Ac3 (Delay_From_Leading_Bytes), File_Aes3
+// (Delay_From_Leading_Bytes), File_Aes3
 // (the container's sampling rate, frame size and bits per sample) and File_Aac (Aac_Mode);
-// of the video rows File_Fraps and File_Lagarith. File_Avc, File_DvDif, File_Dts,
-// File_Jpeg, File_Mpegv, File_Mpeg4v, File_Pcm, File_Adpcm, File_Id3v2, File_Id3 and
-// File_OtherText are the real parsers (MPEG video takes no duration setting
+// of the video rows File_Fraps and File_Lagarith. File_Avc, File_DvDif, File_Ac3,
+// File_Dts, File_Jpeg, File_Mpegv, File_Mpeg4v, File_Pcm, File_Adpcm, File_Id3v2,
+// File_Id3 and File_OtherText are the real parsers (MPEG video takes no duration setting
 // of its own: Duration_From_Frame_Count is not read).
 std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Stand_In<Stream_Audio>, // Mpega
-    Stand_In<Stream_Audio>, // Ac3
+    Make_Ac3,
     Make_Dts,
     Stand_In<Stream_Audio>, // Aes3
     Stand_In<Stream_Audio>, // Aac

@@ -208,7 +208,10 @@ void File_Mpeg4::Read_Ac3_Config()
         if (version == 1) {
             Pass_Bytes(1);
             if (Current_Element_Is_Sound() && !track.Parser) {
-                track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Ac3, Stream_Audio));
+                Mpeg4_Codec_Settings settings;
+                settings.Kind = Stream_Audio;
+                settings.Frame_Budget = 2;
+                track.Parser.reset(Make_Mpeg4_Codec_Parser(Mpeg4_Codec::Ac3, settings));
                 if (track.Parser)
                     Start_Track_Parser(*track.Parser, false);
             }
@@ -218,6 +221,7 @@ void File_Mpeg4::Read_Ac3_Config()
     }
     Mpeg4_Codec_Settings settings;
     settings.Ac3_Dac3_Next = true;
+    settings.Frame_Budget = 2;
     Feed_Ac3_Config(settings);
 }
 

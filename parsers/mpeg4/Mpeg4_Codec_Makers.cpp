@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Adpcm.h"
 #include "parsers/audio/File_Amr.h"
 #include "parsers/audio/File_Dts.h"
@@ -42,6 +43,16 @@ File__Analyze* Make_Amr(const Mpeg4_Codec_Settings& settings)
     auto* amr = new File_Amr;
     amr->Codec = settings.Codec_Id;
     return amr;
+}
+
+File__Analyze* Make_Ac3(const Mpeg4_Codec_Settings& settings)
+{
+    auto* ac3 = new File_Ac3;
+    ac3->Dac3_Mode = settings.Ac3_Dac3_Next;
+    ac3->Dec3_Mode = settings.Ac3_Dec3_Next;
+    if (settings.Frame_Budget != 0)
+        ac3->Frame_Budget = settings.Frame_Budget;
+    return ac3;
 }
 
 File__Analyze* Make_Mpeg4v(const Mpeg4_Codec_Settings& settings)
@@ -91,7 +102,7 @@ struct Maker_Row {
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
 // yet), File_Avc, File_ProRes,
-// File_Aac, File_Mpega, File_Ac3,
+// File_Aac, File_Mpega,
 // File_ChannelGrouping and File_Cdp.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
@@ -108,7 +119,7 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_Png, nullptr},   // Png
     {Stand_In, nullptr},   // Aac
     {Stand_In, nullptr},   // Mpega
-    {Stand_In, nullptr},   // Ac3
+    {Make_Ac3, nullptr},   // Ac3
     {Make_Dts, nullptr},   // Dts
     {Make_Amr, nullptr},   // Amr
     {Make_By_Codec_Id<File_Adpcm>, nullptr}, // Adpcm

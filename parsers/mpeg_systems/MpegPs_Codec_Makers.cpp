@@ -3,6 +3,7 @@
 #include <array>
 
 #include "framework/File_Unknown.h"
+#include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Pcm.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
@@ -42,6 +43,13 @@ File__Analyze* Make_Mpegv(const MpegPs_Codec_Context& context)
     return mpegv;
 }
 
+File__Analyze* Make_Ac3(const MpegPs_Codec_Context&)
+{
+    auto* ac3 = new File_Ac3;
+    ac3->Frame_Budget = 2;
+    return ac3;
+}
+
 File__Analyze* Make_Dts(const MpegPs_Codec_Context&)
 {
     auto* dts = new File_Dts;
@@ -71,7 +79,7 @@ std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
     {"File_Aac", Stream_Audio, true, nullptr},
     {"File_Aac", Stream_Audio, true, nullptr},
     {"File_Aac", Stream_Audio, true, nullptr},
-    {"File_Ac3", Stream_Audio, true, nullptr},
+    {"File_Ac3", Stream_Audio, true, Make_Ac3},
     {"File_Dts", Stream_Audio, true, Make_Dts},
     {"File_Pcm", Stream_Audio, true, Make_Pcm},
     {"File_Rle", Stream_Text, false, Make<File_Rle>},

@@ -104,9 +104,9 @@ TEST(Mxf_Choice, ByCodingLabelThenContainerThenKey)
 
 TEST(Mxf_Choice, BuiltClassesAndStandIns)
 {
-    // DV, MPEG video, VC-3, JPEG and the uncompressed-picture placeholder are built; AC-3
-    // is not yet in the table: its stand-in is recognised and populated at once and
-    // delivers nothing of its own.
+    // DV, MPEG video, VC-3, JPEG, AC-3 and the uncompressed-picture placeholder are built;
+    // MPEG audio is not yet in the table: its stand-in is recognised and populated at once
+    // and delivers nothing of its own.
     const Mxf_Records dv = Run_Mxf(File_With(Set_Cdci_Descriptor, Hex("060E2B34 0401010A 04010202 02020200"), {}, {0x15010501})).Records;
     EXPECT_FALSE(Essence_Of(dv, 0x15010501).Choice.Stand_In);
     const Mxf_Records mpeg = Run_Mxf(File_With(Set_Cdci_Descriptor, Hex("060E2B34 04010103 04010202 01041000"), {}, {0x15010501})).Records;
@@ -122,11 +122,14 @@ TEST(Mxf_Choice, BuiltClassesAndStandIns)
     EXPECT_EQ(Essence_Of(jpeg2000, 0x15010501).Choice.Kind, Kind::Jpeg);
     EXPECT_FALSE(Essence_Of(jpeg2000, 0x15010501).Choice.Stand_In);
     const Mxf_Records ac3 = Run_Mxf(File_With(Set_Sound_Descriptor, Hex("060E2B34 04010101 04020202 03020100"), {}, {0x16010501})).Records;
-    const Essence_Copy& stand_in = Essence_Of(ac3, 0x16010501);
-    EXPECT_EQ(stand_in.Choice.Kind, Kind::Ac3);
+    EXPECT_EQ(Essence_Of(ac3, 0x16010501).Choice.Kind, Kind::Ac3);
+    EXPECT_FALSE(Essence_Of(ac3, 0x16010501).Choice.Stand_In);
+    const Mxf_Records mpega = Run_Mxf(File_With(Set_Sound_Descriptor, Hex("060E2B34 04010101 04020202 03020500"), {}, {0x16010501})).Records;
+    const Essence_Copy& stand_in = Essence_Of(mpega, 0x16010501);
+    EXPECT_EQ(stand_in.Choice.Kind, Kind::Mpega);
     EXPECT_TRUE(stand_in.Choice.Stand_In);
     EXPECT_FALSE(stand_in.Parser_Cuts_Frames);
-    EXPECT_EQ(ac3.Streams_Countdown, 0); // the populated stand-in filled its stream
+    EXPECT_EQ(mpega.Streams_Countdown, 0); // the populated stand-in filled its stream
     // A picture item of element type 06 records its wrapping; a JPEG essence its scan.
     const Mxf_Records clip = Run_Mxf(File_With(Set_Cdci_Descriptor, {}, {}, {0x15010601})).Records;
     EXPECT_EQ(Essence_Of(clip, 0x15010601).Infos.at("Format_Settings_Wrapping").Encode_Utf8(), "Clip");

@@ -258,7 +258,8 @@ TEST(MpegPs_Choice, DemuxRuleOnlyForRealClasses)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2);
-    const Bytes input = Packed(Pes2(0xBD, Dvd_Audio(0x80, 1, 0, Cat({{0x0B, 0x77}, Filler(100)})), At(900)));
+    // DVD LPCM: its class is not built yet.
+    const Bytes input = Packed(Pes2(0xBD, Dvd_Lpcm(0xA0, Filler(100)), At(900)));
     struct Levels {
         std::uint8_t Own = 0;
         bool Own_Cuts = false;
@@ -269,7 +270,7 @@ TEST(MpegPs_Choice, DemuxRuleOnlyForRealClasses)
         Levels l;
         const Ps_Result r = Run_Cut_At(input, {}, setup, Ps_Factory(), [&l](File__Analyze& analyzed) {
             auto& parser = dynamic_cast<File_MpegPs&>(analyzed);
-            const File__Analyze* child = parser.Tables->Streams_Private1.Find(0x80)->First_Parser();
+            const File__Analyze* child = parser.Tables->Streams_Private1.Find(0xA0)->First_Parser();
             l = {parser.Demux_Level, parser.Cut_Frames, child->Demux_Level, child->Cut_Frames};
         });
         return std::make_pair(l, r.Payloads.Streams.size());

@@ -1,6 +1,7 @@
 // The stream fields of a program stream: which records become streams, their IDs,
 // formats and delays, the captions carried in video, and the durations from the first
 // and last time stamps.
+#include "parsers/audio/Ac3_Writer.h"
 #include "parsers/mpeg_systems/Ps_Test_Support.h"
 
 using namespace PsTest;
@@ -67,7 +68,9 @@ TEST(MpegPs_Fill, IdsOfSubStreams)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     // Sub-stream 0 (AC-3 from the first byte) stands for private_stream_1 itself.
-    const Bytes ac3 = Cat({{0x0B, 0x77}, Filler(60)});
+    Ac3Test::Ac3 small;
+    small.Frmsizecod = 0; // 128-byte frames
+    const Bytes ac3 = Ac3Test::Repeat(Ac3Test::Ac3_Frame(small), 2);
     const Ps_Result zero = Run_Every_Split(Packed(Pes2(0xBD, ac3, At(900))));
     EXPECT_EQ(zero["Audio 0 ID"], "189");
     EXPECT_EQ(zero["Audio 0 ID/String"], "189 (0xBD)");
