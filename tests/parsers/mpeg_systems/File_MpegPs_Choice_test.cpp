@@ -258,7 +258,7 @@ TEST(MpegPs_Choice, DemuxRuleOnlyForRealClasses)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2);
-    // DVD LPCM: its class is not built yet.
+    // DVD LPCM, its maker taken away for the first case: a class not built.
     const Bytes input = Packed(Pes2(0xBD, Dvd_Lpcm(0xA0, Filler(100)), At(900)));
     struct Levels {
         std::uint8_t Own = 0;
@@ -277,6 +277,11 @@ TEST(MpegPs_Choice, DemuxRuleOnlyForRealClasses)
     };
     {
         // A stand-in cuts nothing: this parser keeps delivering the payloads.
+        struct Without_Maker {
+            QuorvintaLib::MpegPs_Codec_Maker Saved = QuorvintaLib::MpegPs_Codec_Maker_Slot(MpegPs_Codec::Pcm);
+            Without_Maker() { QuorvintaLib::MpegPs_Codec_Maker_Slot(MpegPs_Codec::Pcm) = nullptr; }
+            ~Without_Maker() { QuorvintaLib::MpegPs_Codec_Maker_Slot(MpegPs_Codec::Pcm) = Saved; }
+        } stand_in;
         const auto [l, streams] = levels_of(Unpacketize);
         EXPECT_EQ(l.Own, 2);
         EXPECT_TRUE(l.Own_Cuts);
