@@ -95,9 +95,12 @@ void File_MpegPs::Fill_Stream(MpegPs_StreamRecord& record, std::uint8_t index, s
     }
 
     if (Last_Kind == Stream_None) {
-        // private_stream_1's sub-streams stand for the stream_id's own record.
-        if (record.Stream_Type != 0 && index == 0xBD && table == 0) {
-            for (const auto& [sub_index, sub] : Tables->Streams_Private1.Records)
+        // The sub-streams of private_stream_1, and those of extended_stream_id (0xFD, by
+        // their stream_id_extension), stand for the stream_id's own record: a stream of
+        // its own would describe the same elementary stream twice.
+        if (record.Stream_Type != 0 && (index == 0xBD || index == 0xFD) && table == 0) {
+            const MpegPs_StreamTable& subs = index == 0xBD ? Tables->Streams_Private1 : Tables->Streams_Extension;
+            for (const auto& [sub_index, sub] : subs.Records)
                 if (sub.First_Parser()) {
                     record.Stream_Type = 0;
                     break;

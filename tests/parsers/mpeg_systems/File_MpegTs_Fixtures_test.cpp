@@ -1,6 +1,7 @@
 // The records of the transport-stream parser after the ffmpeg fixtures, the same for
 // every way the input is split into blocks.
 #include "parsers/mpeg_systems/Ts_Test_Support.h"
+#include "parsers/video/Video_Fixture_Report.h"
 
 using namespace TsTest;
 
@@ -89,6 +90,19 @@ TEST(MpegTs_Fixtures, BdavProgramRegistration)
     EXPECT_EQ(r["pid.256.Table_Sets"], "2");
     EXPECT_EQ(r["program.1.1.Pmt_Seen"], "1");
     EXPECT_EQ(r["pid.4113.Is_Pcr_Pid"], "1");
+}
+
+// AC-3 in 192-byte packets as ffmpeg writes it: PES stream id 0xFD with the
+// stream_id_extension 0x71. The extension's stream stands for the stream id's own: one
+// Audio stream, described by the AC-3 parser.
+TEST(MpegTs_Fixtures, ExtendedStreamIdGivesOneStream)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const auto f = VideoTest::Report(std::string(QUORVINTA_FIXTURES) + "/disc/small.m2ts");
+    EXPECT_EQ(f.at("Audio/count"), "1");
+    EXPECT_EQ(f.at("Audio/0/Format"), "AC-3");
+    EXPECT_EQ(f.at("Audio/0/ID"), "4352");
+    EXPECT_EQ(f.at("Audio/0/Channel(s)"), "2");
 }
 
 TEST(MpegTs_Fixtures, TwoPrograms)
