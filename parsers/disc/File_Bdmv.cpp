@@ -1,5 +1,6 @@
 #include "parsers/disc/File_Bdmv.h"
 
+#include "parsers/disc/Bdmv_Tables.h"
 #include "util/ByteOrder.h"
 
 #include <algorithm>
@@ -168,6 +169,38 @@ void File_Bdmv::Read_Data_File()
 
     // 7.
     Element_Cursor = Element_Length;
+}
+
+// ---- Coded streams --------------------------------------------------------------------------
+
+std::int32_t File_Bdmv::Create_Coded_Stream(StreamCategory kind)
+{
+    const std::int32_t created = Create_Stream(kind);
+    if (created >= 0)
+        Put_Field_Named_Utf8(kind, std::uint32_t(created), "Format", Bdmv_Coding_Type_Name(Stream_Coding_Type));
+    return created;
+}
+
+void File_Bdmv::Put_Video_Attributes(std::uint32_t stream, std::uint8_t video_format, std::uint8_t frame_rate)
+{
+    const Bdmv_Video_Format& row = Bdmv_Video_Format_Table[video_format & 0x0F];
+    if (row.Width)
+        Put_Field_Named_U32(Stream_Video, stream, "Width", row.Width);
+    if (row.Height)
+        Put_Field_Named_U32(Stream_Video, stream, "Height", row.Height);
+    Put_Field_Named_Utf8(Stream_Video, stream, "Interlacement", row.Interlacement);
+    Put_Field_Named_Utf8(Stream_Video, stream, "Standard", row.Standard);
+    if (const float rate = Bdmv_Frame_Rate_Table[frame_rate & 0x0F])
+        Put_Field_Named_F32(Stream_Video, stream, "FrameRate", rate, 3);
+}
+
+void File_Bdmv::Put_Audio_Attributes(std::uint32_t stream, std::uint8_t presentation, std::uint8_t sampling)
+{
+    Put_Field_Named_Utf8(Stream_Audio, stream, "Format_Profile", Bdmv_Audio_Profile(Stream_Coding_Type));
+    if (const std::uint8_t channels = Bdmv_Audio_Channels_Table[presentation & 0x0F])
+        Put_Field_Named_U32(Stream_Audio, stream, "Channel(s)", channels);
+    if (const std::uint32_t rate = Bdmv_Sampling_Rate_Table[sampling & 0x0F])
+        Put_Field_Named_U32(Stream_Audio, stream, "SamplingRate", rate);
 }
 
 // ---- Index file ---------------------------------------------------------------------------

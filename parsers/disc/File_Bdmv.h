@@ -92,6 +92,12 @@ private:
         const std::function<void(std::uint16_t id1, std::uint16_t id2, std::uint64_t start, std::uint32_t length)>&
             read);
     void Analyse_Stream_File();
+    // The attributes clip information and stream tables share: a stream of `kind` for
+    // the current coding type with its Format (-1 when none could be made), and the
+    // fields the video and audio attribute codes give.
+    std::int32_t Create_Coded_Stream(StreamCategory kind);
+    void Put_Video_Attributes(std::uint32_t stream, std::uint8_t video_format, std::uint8_t frame_rate);
+    void Put_Audio_Attributes(std::uint32_t stream, std::uint8_t presentation, std::uint8_t sampling);
     // The clip information of clip `clip`, analysed as the playlist's option says; null
     // when the option is off, when the clip name is not five digits or when this
     // playlist is not in a PLAYLIST folder.

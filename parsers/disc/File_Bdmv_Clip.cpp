@@ -130,20 +130,11 @@ void File_Bdmv::Read_Clip_Video_Coding()
     Bits_Stop();
     if (!Current_Element_Is_Sound() || Last_Kind != Stream_None)
         return; // the stream file's values stand
-    const std::int32_t created = Create_Stream(Stream_Video);
+    const std::int32_t created = Create_Coded_Stream(Stream_Video);
     if (created < 0)
         return;
     const auto s = std::uint32_t(created);
-    Put_Field_Named_Utf8(Stream_Video, s, "Format", Bdmv_Coding_Type_Name(Stream_Coding_Type));
-    const Bdmv_Video_Format& row = Bdmv_Video_Format_Table[format & 0x0F];
-    if (row.Width)
-        Put_Field_Named_U32(Stream_Video, s, "Width", row.Width);
-    if (row.Height)
-        Put_Field_Named_U32(Stream_Video, s, "Height", row.Height);
-    Put_Field_Named_Utf8(Stream_Video, s, "Interlacement", row.Interlacement);
-    Put_Field_Named_Utf8(Stream_Video, s, "Standard", row.Standard);
-    if (const float frame_rate = Bdmv_Frame_Rate_Table[rate & 0x0F])
-        Put_Field_Named_F32(Stream_Video, s, "FrameRate", frame_rate, 3);
+    Put_Video_Attributes(s, format, rate);
     if (const float ratio = Bdmv_Aspect_Ratio_Table[aspect & 0x0F])
         Put_Field_Named(Stream_Video, s, "DisplayAspectRatio", WideText::Text_Of_F32(ratio, 3), true);
 }
@@ -160,16 +151,10 @@ void File_Bdmv::Read_Clip_Audio_Coding()
     if (!Current_Element_Is_Sound())
         return;
     if (Last_Kind == Stream_None) {
-        const std::int32_t created = Create_Stream(Stream_Audio);
+        const std::int32_t created = Create_Coded_Stream(Stream_Audio);
         if (created < 0)
             return;
-        const auto s = std::uint32_t(created);
-        Put_Field_Named_Utf8(Stream_Audio, s, "Format", Bdmv_Coding_Type_Name(Stream_Coding_Type));
-        Put_Field_Named_Utf8(Stream_Audio, s, "Format_Profile", Bdmv_Audio_Profile(Stream_Coding_Type));
-        if (const std::uint8_t channels = Bdmv_Audio_Channels_Table[presentation & 0x0F])
-            Put_Field_Named_U32(Stream_Audio, s, "Channel(s)", channels);
-        if (const std::uint32_t rate = Bdmv_Sampling_Rate_Table[sampling & 0x0F])
-            Put_Field_Named_U32(Stream_Audio, s, "SamplingRate", rate);
+        Put_Audio_Attributes(std::uint32_t(created), presentation, sampling);
     }
     // A language the stream file gave already stands; a second one would only repeat it.
     if (Last_Kind == Stream_Audio && Read_Field_Named(Stream_Audio, std::uint32_t(Last_Position), "Language").empty())
@@ -184,12 +169,8 @@ void File_Bdmv::Read_Clip_Text_Coding()
     Take_Text_Local(3, language);
     if (!Current_Element_Is_Sound())
         return;
-    if (Last_Kind == Stream_None) {
-        const std::int32_t created = Create_Stream(Stream_Text);
-        if (created < 0)
-            return;
-        Put_Field_Named_Utf8(Stream_Text, std::uint32_t(created), "Format", Bdmv_Coding_Type_Name(Stream_Coding_Type));
-    }
+    if (Last_Kind == Stream_None)
+        Create_Coded_Stream(Stream_Text);
     if (Last_Kind == Stream_Text && Read_Field_Named(Stream_Text, std::uint32_t(Last_Position), "Language").empty())
         Put_Field_Named(Stream_Text, std::uint32_t(Last_Position), "Language", language);
 }

@@ -196,20 +196,10 @@ bool File_Bdmv::Read_STN_Video_Attributes()
     Bits_Stop();
     if (!Current_Element_Is_Sound())
         return false;
-    const std::int32_t created = Create_Stream(Stream_Video);
+    const std::int32_t created = Create_Coded_Stream(Stream_Video);
     if (created < 0)
         return false;
-    const auto s = std::uint32_t(created);
-    Put_Field_Named_Utf8(Stream_Video, s, "Format", Bdmv_Coding_Type_Name(Stream_Coding_Type));
-    const Bdmv_Video_Format& row = Bdmv_Video_Format_Table[format & 0x0F];
-    if (row.Width)
-        Put_Field_Named_U32(Stream_Video, s, "Width", row.Width);
-    if (row.Height)
-        Put_Field_Named_U32(Stream_Video, s, "Height", row.Height);
-    Put_Field_Named_Utf8(Stream_Video, s, "Interlacement", row.Interlacement);
-    Put_Field_Named_Utf8(Stream_Video, s, "Standard", row.Standard);
-    if (const float frame_rate = Bdmv_Frame_Rate_Table[rate & 0x0F])
-        Put_Field_Named_F32(Stream_Video, s, "FrameRate", frame_rate, 3);
+    Put_Video_Attributes(std::uint32_t(created), format, rate);
     return true;
 }
 
@@ -222,16 +212,10 @@ bool File_Bdmv::Read_STN_Audio_Attributes()
     Bits_Stop();
     if (!Current_Element_Is_Sound())
         return false;
-    const std::int32_t created = Create_Stream(Stream_Audio);
+    const std::int32_t created = Create_Coded_Stream(Stream_Audio);
     if (created < 0)
         return false;
-    const auto s = std::uint32_t(created);
-    Put_Field_Named_Utf8(Stream_Audio, s, "Format", Bdmv_Coding_Type_Name(Stream_Coding_Type));
-    Put_Field_Named_Utf8(Stream_Audio, s, "Format_Profile", Bdmv_Audio_Profile(Stream_Coding_Type));
-    if (const std::uint8_t channels = Bdmv_Audio_Channels_Table[presentation & 0x0F])
-        Put_Field_Named_U32(Stream_Audio, s, "Channel(s)", channels);
-    if (const std::uint32_t rate = Bdmv_Sampling_Rate_Table[sampling & 0x0F])
-        Put_Field_Named_U32(Stream_Audio, s, "SamplingRate", rate);
+    Put_Audio_Attributes(std::uint32_t(created), presentation, sampling);
     return true;
 }
 
@@ -241,11 +225,7 @@ bool File_Bdmv::Read_STN_Text_Attributes()
         Pass_Bytes(1); // the character code
     if (!Current_Element_Is_Sound())
         return false;
-    const std::int32_t created = Create_Stream(Stream_Text);
-    if (created < 0)
-        return false;
-    Put_Field_Named_Utf8(Stream_Text, std::uint32_t(created), "Format", Bdmv_Coding_Type_Name(Stream_Coding_Type));
-    return true;
+    return Create_Coded_Stream(Stream_Text) >= 0;
 }
 
 void File_Bdmv::Read_SubPlayItem(std::uint8_t sub_path_type, std::uint16_t index)
