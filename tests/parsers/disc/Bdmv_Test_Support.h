@@ -1,6 +1,6 @@
 // What the Blu-ray tests share: the trees of the generator (tools/make_bdmv_lib.h) in a
 // temporary folder, and the analysis of a name by the engine with every nested
-// analysis logged, under a guard that turns a hung run (a FIFO opened) into a failure.
+// analysis logged.
 #pragma once
 
 #include "engine/Engine_Test_Support.h"
@@ -12,8 +12,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <future>
 
 namespace BdmvTest {
 
@@ -63,24 +61,18 @@ inline int Stream_With_Id(const Fields& f, const std::string& kind, const std::s
 
 class Bdmv : public Engine_Test::Folder_Test {
 protected:
-    // The report of an analysis of `path`, every nested analysis logged in `opened`; a
-    // run that does not end within two minutes (a FIFO opened, a loop) fails the test.
+    // The report of an analysis of `path`, every nested analysis logged in `opened`. A
+    // FIFO opened by mistake would block the run: the test runner's own time limit then
+    // fails it, so no timing of ours is involved.
     Fields Report(const std::string& path, const char16_t* parse_targeted = nullptr)
     {
         Nested_Open_Log::Scope log;
-        auto run = std::async(std::launch::async, [&] {
-            Quorvinta_Internal instance;
-            if (parse_targeted)
-                instance.Apply_Option(u"File_Bdmv_ParseTargetedFile", parse_targeted);
-            instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(path));
-            return VideoTest::Fields_Of(instance);
-        });
-        if (run.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
-            ADD_FAILURE() << "the analysis of " << path << " did not end";
-            std::abort(); // a hung reader cannot be stopped from here
-        }
+        Quorvinta_Internal instance;
+        if (parse_targeted)
+            instance.Apply_Option(u"File_Bdmv_ParseTargetedFile", parse_targeted);
+        instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(path));
         opened = log.Names();
-        return run.get();
+        return VideoTest::Fields_Of(instance);
     }
 
     std::string Disc(const BdmvGen::Tree& tree, const std::string& name = "disc1")
