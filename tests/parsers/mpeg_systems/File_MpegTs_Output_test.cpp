@@ -75,6 +75,13 @@ TEST_F(MpegTs_Output, TwoTsProgramTwoToAFile)
     const std::string text = Read_File("out.ts");
     const Bytes out(text.begin(), text.end());
     ASSERT_EQ(out.size(), 129908u);
+    {
+        // A file target is a new file only: an existing one is left as it is.
+        Quorvinta_Internal instance;
+        instance.Apply_Option(u"File_Duplicate", WideText(u"file://") + Wide("out.ts") + u";program_number=1");
+        EXPECT_EQ(instance.Run_On_Name(Wide("two.ts")), 1u);
+    }
+    EXPECT_EQ(Read_File("out.ts"), text);
     for (const Bytes& packet : Packets_Of(out))
         ASSERT_EQ(packet[0], 0x47);
 
