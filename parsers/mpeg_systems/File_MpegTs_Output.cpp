@@ -119,16 +119,18 @@ void File_MpegTs::Apply_Duplicate_Requests()
     const auto transport = state.Transports.find(state.Transport_Stream_Id);
     if (transport == state.Transports.end())
         return;
-    for (const auto& [program_number, program] : transport->second.Programs) {
+    for (const auto& [number, record] : transport->second.Programs) {
+        const std::uint16_t program_number = number;
+        const std::uint16_t pmt_pid = record.Pmt_Pid;
         const bool wanted = std::any_of(state.Output_Filters_By_Target.begin(), state.Output_Filters_By_Target.end(),
-                                        [&program_number, &program](const auto& entry) {
+                                        [program_number, pmt_pid](const auto& entry) {
                                             return entry.second->Programs.count(program_number) != 0
-                                                   || entry.second->Pmt_Pids.count(program.Pmt_Pid) != 0;
+                                                   || entry.second->Pmt_Pids.count(pmt_pid) != 0;
                                         });
         if (!wanted)
             continue;
-        state.Pid(program.Pmt_Pid).Has_Output = 1;
-        for (std::uint16_t pid : program.Es_Pids)
+        state.Pid(pmt_pid).Has_Output = 1;
+        for (std::uint16_t pid : record.Es_Pids)
             state.Pid(pid).Has_Output = 1;
     }
 }
