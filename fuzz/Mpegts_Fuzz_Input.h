@@ -31,6 +31,17 @@
 //           long form. section_length and CRC_32 are written by the harness, so that
 //           the body reaches the handler.
 //
+// Output (fuzz/mpegts_output_fuzz.cpp): a "file_duplicate" request whose target is a
+// memory area of the harness, then the stream through the transport-stream parser.
+//   byte 0  bits 0-1: packet form, as in Stream; bit 2: half way, the items again as
+//           removals ("0;"); bit 3: half way, the target removed and then asked for
+//           again; bits 4-7: V, an area of 188 x (1 + 3V) + V bytes
+//   byte 1  block size of the feeds (0: the whole input at once)
+//   then    the selection items of the request, up to a line feed (at most 256 bytes,
+//           each byte one character), then the stream
+// Bytes are written only inside the area: the harness fails when the guard bytes
+// around it changed.
+//
 // Every run ends its input and reads every field, so that a value written from outside
 // a buffer is seen by the sanitizer.
 #pragma once
@@ -275,6 +286,59 @@ inline void Run_Single_Section(const std::uint8_t* data, std::size_t size)
     File__Analyze::Feed_Bytes_Child(&sections, &container, payload.data(), payload.size());
     sections.Conclude_Parsing();
     Read_State(state);
+}
+
+// The output use; false when something was written outside the memory area.
+inline bool Run_Output(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return true;
+    const std::uint8_t mode = data[0];
+    const std::size_t block = data[1];
+    data += 2;
+    size -= 2;
+    const std::size_t line_end = std::min<std::size_t>({size, 256, std::size_t(std::find(data, data + size, '\n') - data)});
+    WideText items;
+    for (std::size_t i = 0; i < line_end; ++i)
+        items += char16_t(data[i]);
+    const std::vector<std::uint8_t> input(data + std::min(size, line_end + 1), data + size);
+    Global_Options().Fill_Defaults();
+
+    constexpr std::size_t Guard = 256;
+    constexpr std::uint8_t Guard_Byte = 0x5A;
+    const std::size_t v = mode >> 4;
+    const std::size_t area_size = 188 * (1 + 3 * v) + v;
+    std::vector<std::uint8_t> storage(Guard + area_size + Guard, Guard_Byte);
+    const WideText target = WideText::Text_Of_Utf8(
+        "memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(storage.data() + Guard)) + ":"
+        + std::to_string(area_size));
+
+    Options_PerFile config;
+    config.Apply_Option(u"File_Duplicate", target + u";" + items);
+    std::unique_ptr<File__Analyze> parser(Parser_Registry::Make_Named(Form_Name(mode & 0x03)));
+    if (!parser)
+        return true;
+    parser->Attach_Stream_Tables(nullptr, &config, nullptr);
+    parser->Feed_Start(input.size());
+    const bool half_way = (mode & 0x0C) != 0;
+    Fuzz_Support::Feed(*parser, input, block, half_way, [&](File__Analyze& parsing) {
+        Sink += parsing.Take_Duplicate_Bytes_At(0);
+        if (mode & 0x04)
+            config.Apply_Option(u"File_Duplicate", target + u";0;" + items);
+        if (mode & 0x08) {
+            config.Apply_Option(u"File_Duplicate", u"-" + target);
+            parsing.Apply_Duplicate_Requests();
+            config.Apply_Option(u"File_Duplicate", target + u";" + items);
+        }
+        parsing.Apply_Duplicate_Requests();
+    });
+    Sink += parser->Take_Duplicate_Bytes_Named(target) + parser->Take_Duplicate_Bytes_At(0);
+    Fuzz_Support::Read_Every_Field(*parser);
+    parser.reset();
+    for (std::size_t i = 0; i < Guard; ++i)
+        if (storage[i] != Guard_Byte || storage[Guard + area_size + i] != Guard_Byte)
+            return false;
+    return true;
 }
 
 } // namespace Mpegts_Fuzz

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the transport-stream fuzz targets (fuzz/Mpegts_Fuzz_Input.h)
-into tests/fixtures/mpeg_systems/fuzz/stream, .../section and .../si, from the fixtures and
-from sections built here. Run from the top of the repository."""
+into tests/fixtures/mpeg_systems/fuzz/stream, .../section, .../si and .../output, from the
+fixtures and from sections built here. Run from the top of the repository."""
 import os
 import struct
 
@@ -125,6 +125,27 @@ def main():
     for name, (mode, block, data) in sections.items():
         write(section, name, bytes([mode, block]) + data)
     single_sections(os.path.join(FIXTURES, "fuzz", "si"))
+    output_seeds(os.path.join(FIXTURES, "fuzz", "output"), fixture, t)
+
+
+def output_seeds(folder, fixture, t):
+    """Requests for a memory area with selection items, then a stream: mode (packet form,
+    changes half way, area size), block size, the items and a line feed, the stream."""
+    two = fixture("two.ts", 16 * 188 * 6)
+    es = [(0x02, 0x101, descriptor(0x0A, b"fra\0") * 30), (0x03, 0x102, descriptor(0x0A, b"eng\0") * 30)]
+    built = packets(0, pat(1, 0, [(1, 0x100), (2, 0x200)])) + packets(0x100, pmt(1, 0, 0x101, b"", es))
+    built += packets(0x101, bytes(184)) + packets(0x102, bytes(184))
+    built += packets(0, pat(1, 1, [(1, 0x100)])) + packets(0x100, pmt(1, 1, 0x101, b"", es[:1]))
+    built += packets(0x101, bytes(184)) + packets(0x102, bytes(184))
+    seeds = {
+        "seed_two_program": (0xF0, 0, b"program_number=2", two),
+        "seed_two_pids": (0xF4, 7, b"program_map_PID=4097;elementary_PID=258", two),
+        "seed_bdav": (0x39, 0, b"program_number=1", fixture("b.m2ts", 16 * 192 * 6)),
+        "seed_t204_small_area": (0x02, 61, b"1", b"".join(t[i:i + 188] + bytes(16) for i in range(0, len(t), 188))),
+        "seed_built_versions": (0x58, 0, b"program_number=1;-program_number=2;parser=MpegTs", built),
+    }
+    for name, (mode, block, items, data) in seeds.items():
+        write(folder, name, bytes([mode, block]) + items + b"\n" + data)
 
 
 def single_sections(folder):

@@ -9,7 +9,6 @@
 #include "config/Field_Index.h"
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
-#include "parsers/mpeg_systems/MpegTs_OutputFilter.h"
 
 namespace QuorvintaLib {
 
@@ -142,15 +141,5 @@ void File_MpegTs::On_Format_Confirmed()
     if (Config && Config->Read_NextPacket() && Config->Has_Event_Receiver())
         Config->Frame_Pending = true;
 }
-
-// ---- Output requests ---------------------------------------------------------------------
-
-void File_MpegTs::Apply_Duplicate_Requests()
-{
-    // The output filters and their requests come with the output code: until then no
-    // request is taken and every PID's Has_Output stays clear.
-}
-
-bool File_MpegTs::Take_Duplicate_Request(const WideText&) { return false; }
 
 } // namespace QuorvintaLib

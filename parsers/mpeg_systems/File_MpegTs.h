@@ -44,8 +44,16 @@ public:
     bool Find_Sync_Point() override;
     void On_First_Sync() override;
     void On_Format_Confirmed() override;
+
+    // ---- Outputs (File_MpegTs_Output.cpp) -----------------------------------------------
+    // Requests of the per-file "file_duplicate" list: targets and their selections.
     void Apply_Duplicate_Requests() override;
     bool Take_Duplicate_Request(const WideText& request) override;
+    // The bytes written into a memory target since the last question (read and reset).
+    std::uint64_t Take_Duplicate_Bytes_Named(const WideText& target) override;
+    std::uint64_t Take_Duplicate_Bytes_At(std::uint32_t target) override;
+    // A packet of a PID with Has_Output, to the output filters that want it.
+    void Write_Output_Packet();
 
     // ---- The packet layer (File_MpegTs_Packets.cpp) -----------------------------------
     bool Verify_Sync_Point() override;
@@ -91,10 +99,6 @@ public:
     // The last step of After_Pes_Feed while a time seek is being refined.
     void Refine_Seek();
 
-    // ---- Output filters -----------------------------------------------------------------
-    // A packet of a PID with Has_Output, to the output filters.
-    void Write_Output_Packet();
-
     // ---- Members --------------------------------------------------------------------------
     std::uint32_t Packet_Prefix_Size = 0; // 4 for BDAV packets; set by the creator
     std::uint32_t Packet_Suffix_Size = 0; // 16 for 188+16 packets; set by the creator
@@ -118,6 +122,7 @@ public:
 
 private:
     std::uint64_t Packet_Offset = 0; // file offset of the current packet (its first prefix byte)
+    std::uint64_t Output_Packet_Start = 0; // buffer offset of the packet handed to the outputs
     bool Pass_Stopped = false;       // the skipper ended the pass where its decision became due
 };
 

@@ -129,6 +129,7 @@ bool File_MpegTs::Verify_Sync_Point()
         }
         if (record.Has_Output) {
             Element_Length = Packet_Size;
+            Output_Packet_Start = Parse_Offset;
             Write_Output_Packet();
         }
         Parse_Offset += Packet_Size;
@@ -233,8 +234,10 @@ void File_MpegTs::Read_Element_Body()
     Element_Length -= suffix;
 
     MpegTs_PidRecord& record = Stream_State->Pid(Pid);
-    if (record.Has_Output)
+    if (record.Has_Output) {
+        Output_Packet_Start = Sat_Sub(Parse_Offset, Header_Length);
         Write_Output_Packet();
+    }
     if (!record.Scan_Tables() && !record.Scan_Payload() && !record.Scan_Until_Done() && !record.Scan_End_Data())
         Pass_Rest_Of_Element();
     else if (record.Kind == MpegTs_Kind_Pes)
@@ -243,11 +246,6 @@ void File_MpegTs::Read_Element_Body()
         Read_Psi_Packet();
 
     Element_Length += suffix;
-}
-
-void File_MpegTs::Write_Output_Packet()
-{
-    // The output filters come with their own code; until then nothing is written.
 }
 
 } // namespace QuorvintaLib

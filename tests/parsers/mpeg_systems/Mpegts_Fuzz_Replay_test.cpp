@@ -35,4 +35,8 @@ TEST(MpegTs_Fuzz, KeptInputsRunCleanly)
     EXPECT_GE(Replay("stream", &Mpegts_Fuzz::Run_Stream), 8u);
     EXPECT_GE(Replay("section", &Mpegts_Fuzz::Run_Sections), 5u);
     EXPECT_GE(Replay("si", &Mpegts_Fuzz::Run_Single_Section), 19u);
+    EXPECT_GE(Replay("output", [](const std::uint8_t* data, std::size_t size) {
+                  EXPECT_TRUE(Mpegts_Fuzz::Run_Output(data, size)) << "written outside the area";
+              }),
+              5u);
 }
