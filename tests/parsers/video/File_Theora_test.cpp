@@ -2,6 +2,7 @@
 // end of the parsing at the next packet.
 #include "parsers/video/Frame_Parser_Support.h"
 
+#include "engine/Quorvinta_Internal.h"
 #include "parsers/video/File_Theora.h"
 
 using namespace FrameTest;
@@ -102,4 +103,20 @@ TEST(Theora, AShortFirstPacketDescribesNothingAndTheNextIsReadInstead)
     const Frame_Run then = Feed_Frames(std::make_unique<File_Theora>(), {cut, full, Comment}, false);
     EXPECT_TRUE(then.Done);
     EXPECT_EQ(then["Video/0/Width"], "1920");
+}
+
+TEST(Theora, ThroughOgg)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    QuorvintaLib::Quorvinta_Internal instance;
+    ASSERT_EQ(instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(std::string(QUORVINTA_FIXTURES) + "/video/theora.ogg")),
+              1u);
+    auto field = [&instance](const char16_t* name) {
+        return instance.Field_By_Name(QuorvintaLib::Stream_Video, 0, name).Encode_Utf8();
+    };
+    EXPECT_EQ(field(u"Format"), "Theora");
+    EXPECT_EQ(field(u"Width"), "320");
+    EXPECT_EQ(field(u"Height"), "240");
+    EXPECT_EQ(field(u"FrameRate"), "25.000");
+    EXPECT_EQ(field(u"DisplayAspectRatio"), "1.333");
 }
