@@ -5,7 +5,13 @@
 //                     File_Avc child of the test parent; 2 a byte stream fed to a child
 //                     of the test parent; 3 a byte stream fed to a top-level parser
 //           bits 2-3: the length field size less one (mode 1); bit 4: no length size
-//                     known (255, as before a configuration record)
+//                     known (255, as before a configuration record), and then bits
+//                     2-3 give a configuration record first: 0 none, 1 the whole
+//                     record (version byte first), 2 the record without its version
+//                     byte and length fields from the next block on (as the MPEG-4
+//                     'avcC' box gives it), 3 as 1 with a duplicate output into memory
+//                     (FLV form when bit 5 is also set); the record's size is the
+//                     first byte of the rest
 //                     mode 3: bit 2 a jump back once half the input is read (a position
 //                     reset), bit 3 a frame target of 2 set by the creator
 //           bit 4 in modes 0, 2 and 3: File_Mpegv instead of File_Avc, and then bit 2:
@@ -111,6 +117,46 @@ inline void Feed_Child(std::unique_ptr<File__Analyze> child, const std::vector<s
     Read_Every_Field(*parent.Child);
 }
 
+// A configuration record as the first block of a child, then length-prefixed NAL units.
+inline void Feed_Record_Child(const std::vector<std::uint8_t>& input, std::size_t block, std::uint8_t form,
+                              bool flag, bool undecodable)
+{
+    if (input.empty())
+        return;
+    const std::size_t record_size = std::min<std::size_t>(input[0], input.size() - 1);
+    const std::vector<std::uint8_t> record(input.begin() + 1, input.begin() + 1 + std::ptrdiff_t(record_size));
+    const std::vector<std::uint8_t> rest(input.begin() + 1 + std::ptrdiff_t(record_size), input.end());
+    auto child = std::make_unique<File_Avc>();
+    File_Avc& avc = *child;
+    avc.Configuration_Record_First = true;
+    avc.Needs_Sync = false;
+    avc.Whole_Buffer_Elements = true;
+    avc.Length_Prefixed = form != 2;
+    VideoTest::Video_Test_Parent parent(std::move(child), input.size());
+    parent.Config.Register_Receiver(Receiver_Text());
+    if (undecodable)
+        parent.Config.Apply_Option(u"file_parseundecodableframes", u"1");
+    // A memory area of the caller, as the option text names it.
+    std::vector<std::uint8_t> area(4096);
+    if (form == 3)
+        parent.Config.Add_Copy_Requests(
+            WideText(u"memory://") + WideText::Text_Of_U64(std::uint64_t(reinterpret_cast<std::uintptr_t>(area.data())))
+            + u":" + WideText::Text_Of_U64(area.size()) + u";parser=Avc" + (flag ? u";format=Flv" : u""));
+    parent.Start();
+    parent.Feed_Block(record.data(), record.size(), 0);
+    if (form == 2)
+        avc.Length_Prefixed = true;
+    if (!rest.empty())
+        for (std::size_t done = 0; done < rest.size() && !parent.Child->Is_Done();) {
+            const std::size_t length = block ? std::min(block, rest.size() - done) : rest.size();
+            parent.Feed_Block(rest.data() + done, length, record.size() + done);
+            done += length;
+        }
+    parent.Conclude();
+    avc.Take_Duplicate_Bytes_At(0);
+    Read_Every_Field(*parent.Child);
+}
+
 // Runs one input; always 0.
 inline int Run(const std::uint8_t* data, std::size_t size)
 {
@@ -134,6 +180,10 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         Push(input, block, flag, undecodable, target);
         break;
     case 1: {
+        if ((mode & 0x10) && (mode & 0x0C)) {
+            Feed_Record_Child(input, block, std::uint8_t((mode >> 2) & 3), flag, undecodable);
+            break;
+        }
         const std::uint8_t length_size_minus_one = mode & 0x10 ? 255 : std::uint8_t((mode >> 2) & 3);
         auto child = std::make_unique<AvcTest::Avc_Length_Prefixed>(length_size_minus_one);
         child->Whole_Buffer_Elements = flag;

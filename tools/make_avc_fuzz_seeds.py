@@ -146,3 +146,22 @@ write("seed_mpegv_top_a53_all", [0x33, 0] + list(a53[:16000]))
 write("seed_mpegv_child_scte20", [0x12, 37] + list(scte20[:16000]))
 write("seed_mpegv_engine_user_data_all", [0x30, 0] + list(mixed[:16000]))
 write("seed_mpegv_top_user_data_jump", [0x97, 101] + list(mixed[:16000]))
+
+# A configuration record first (mode 1 with bit 4 and a record form in bits 2-3), then the
+# first units of avc.h264 behind 4-byte lengths: the record's size is the byte before it.
+avc_units = units(avc)
+sps = next(u for u in avc_units if u[0] & 0x1F == 7)
+pps = next(u for u in avc_units if u[0] & 0x1F == 8)
+samples = b"".join(len(u).to_bytes(4, "big") + u for u in avc_units if u[0] & 0x1F not in (7, 8))[:4000]
+
+
+def record(versioned):
+    body = bytes([sps[1], 0, sps[3], 0xFF, 0xE1]) + len(sps).to_bytes(2, "big") + sps
+    body += b"\x01" + len(pps).to_bytes(2, "big") + pps
+    return (b"\x01" if versioned else b"") + body
+
+
+for name, mode, versioned in [("seed_record_whole", 0x15, True), ("seed_record_avcc", 0x19, False),
+                              ("seed_record_duplicate", 0x1D, True), ("seed_record_duplicate_flv", 0x3D, True)]:
+    rec = record(versioned)
+    write(name, [mode, 7, len(rec)] + list(rec) + list(samples))

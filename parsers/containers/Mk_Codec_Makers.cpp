@@ -14,6 +14,7 @@
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
 #include "parsers/video/File_Vc1.h"
+#include "parsers/video/File_Vp8.h"
 
 namespace QuorvintaLib {
 
@@ -62,17 +63,17 @@ File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
     return rm;
 }
 
-// In Mk_Codec order. Still stand-ins: File_Vp8,
+// In Mk_Codec order. Still stand-ins:
 // File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega, File_Flac,
 // File_Opus and File_Wvpk. File_Avc, File_Dirac, File_Mpeg4v, File_Mpegv, File_Vc1,
-// File_Ac3, File_Dts, File_Ogg, File_Rm and File_Pcm are the real parsers.
+// File_Vp8, File_Ac3, File_Dts, File_Ogg, File_Rm and File_Pcm are the real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Framed_Video<File_Mpeg4v, Mk_Codec_Settings>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
     {Make_Framed_Video<File_Vc1, Mk_Codec_Settings>, nullptr, nullptr}, // Vc1
     {Make_Dirac, nullptr, nullptr}, // Dirac
     {Make_Framed_Video<File_Mpegv, Mk_Codec_Settings>, nullptr, nullptr}, // Mpegv
-    {Stand_In, nullptr, nullptr}, // Vp8
+    {Make<File_Vp8>, nullptr, nullptr}, // Vp8
     {Make_Ogg, nullptr, nullptr}, // Ogg
     {Make_Rm, nullptr, nullptr},  // Rm
     {Make<File_Ac3>, nullptr, nullptr}, // Ac3

@@ -8,6 +8,7 @@
 #include "parsers/text/File_Kate.h"
 #include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
+#include "parsers/video/File_Theora.h"
 
 namespace QuorvintaLib {
 
@@ -50,9 +51,9 @@ File__Analyze* Comment_Stand_In(StreamCategory, StreamCategory, StreamCategory)
 }
 
 // In Ogg_Codec order. Every parser here but File_Mpeg4v, File_Dirac, File_Cmml,
-// File_Kate and File_Ac3 (frame budget 2) is still a stand-in: File_Celt, File_Flac
-//   (Ogg_Mapping_Header), File_Flac, File_Opus, File_Speex, File_Theora,
-//   File_Vorbis, File_Mpega and File_VorbisCom.
+// File_Kate, File_Theora and File_Ac3 (frame budget 2) is still a stand-in: File_Celt,
+//   File_Flac (Ogg_Mapping_Header), File_Flac, File_Opus, File_Speex, File_Vorbis,
+//   File_Mpega and File_VorbisCom.
 std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     nullptr,
     Stand_In<Stream_Audio>, // Celt
@@ -63,7 +64,7 @@ std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     Make<File_Kate>,
     Stand_In<Stream_Audio>, // Opus
     Stand_In<Stream_Audio>, // Speex
-    Stand_In<Stream_Video>, // Theora
+    Make<File_Theora>,
     Stand_In<Stream_Audio>, // Vorbis
     Make_Mpeg4v_Whole_Frames,
     Stand_In<Stream_Audio>, // Mpega

@@ -16,6 +16,8 @@
 #include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/text/File_OtherText.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_Fraps.h"
+#include "parsers/video/File_Lagarith.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
 
@@ -81,8 +83,8 @@ File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
 
 // In Riff_Codec order. Every parser here is still a stand-in: File_Mpega
 // (Delay_From_Leading_Bytes), File_Aes3
-// (the container's sampling rate, frame size and bits per sample) and File_Aac (Aac_Mode);
-// of the video rows File_Fraps and File_Lagarith. File_Avc, File_DvDif, File_Ac3,
+// (the container's sampling rate, frame size and bits per sample) and File_Aac (Aac_Mode).
+// File_Avc, File_Fraps, File_Lagarith, File_DvDif, File_Ac3,
 // File_Dts, File_Jpeg, File_Mpegv, File_Mpeg4v, File_Pcm, File_Adpcm, File_Id3v2,
 // File_Id3 and File_OtherText are the real parsers (MPEG video takes no duration setting
 // of its own: Duration_From_Frame_Count is not read).
@@ -101,8 +103,8 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Make_Framed_Video<File_Mpeg4v, Riff_Codec_Settings>,
     Make_Avc,
     Make_Jpeg,
-    Stand_In<Stream_Video>, // Fraps
-    Stand_In<Stream_Video>, // Lagarith
+    Make<File_Fraps>,
+    Make<File_Lagarith>,
     Make_DvDif,
     Make<File_OtherText>,
     Make<File_Id3>,

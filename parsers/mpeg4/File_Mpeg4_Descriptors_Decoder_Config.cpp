@@ -173,6 +173,8 @@ void File_Mpeg4_Descriptors::Read_Decoder_Config()
         settings.Kind = KindOfStream;
         settings.Whole_Frames = row->Whole_Frames;
         settings.Avc_Configuration_Next = row->Avc_Configuration_Next;
+        // The decoder-specific information is the whole record, its version byte included.
+        settings.Avc_Record_Versioned = row->Avc_Configuration_Next;
         Parser = Make_Mpeg4_Codec_Parser(row->Codec_Class, settings);
     } else if (row && row->Makes == Row_Parser::Descriptors && stream_type == 1 && Nesting_Depth < Nesting_Limit) {
         // An object descriptor stream, described by its own descriptors; a crafted one

@@ -13,10 +13,12 @@
 #include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/image_archive/File_Png.h"
+#include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_H263.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/File_ProRes.h"
 #include "parsers/video/File_Vc1.h"
 #include "parsers/video/File_Vc3.h"
 
@@ -85,6 +87,31 @@ File__Analyze* Make_Jpeg(const Mpeg4_Codec_Settings& settings)
 
 File__Analyze* Make_Png(const Mpeg4_Codec_Settings&) { return new File_Png; }
 
+File__Analyze* Make_Avc(const Mpeg4_Codec_Settings& settings)
+{
+    auto* avc = new File_Avc;
+    avc->Whole_Buffer_Elements = settings.Whole_Frames || settings.Avc_Configuration_Next;
+    if (settings.Avc_Configuration_Next) {
+        // The record comes first; NAL units behind their sizes follow, with no start code
+        // to synchronise on. The 'avcC' box reads the record's version byte itself and
+        // sets the length-prefixed form once the record is fed (Avc_Size_Prefixed_Nal).
+        avc->Configuration_Record_First = true;
+        avc->Needs_Sync = false;
+        avc->Length_Prefixed = settings.Avc_Record_Versioned;
+    }
+    return avc;
+}
+
+void Set_Avc_Flag(File__Analyze& parser, Mpeg4_Codec_Flag flag, bool value)
+{
+    if (flag != Mpeg4_Codec_Flag::Avc_Size_Prefixed_Nal)
+        return;
+    if (auto* avc = dynamic_cast<File_Avc*>(&parser))
+        avc->Length_Prefixed = value;
+}
+
+File__Analyze* Make_ProRes(const Mpeg4_Codec_Settings&) { return new File_ProRes; }
+
 File__Analyze* Make_Ogg(const Mpeg4_Codec_Settings&)
 {
     // An MPEG-4 decoder configuration of Vorbis or Theora: packets each preceded by a
@@ -101,17 +128,16 @@ struct Maker_Row {
 };
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
-// yet), File_Avc, File_ProRes,
-// File_Aac, File_Mpega,
+// yet), File_Aac, File_Mpega,
 // File_ChannelGrouping and File_Cdp.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
     {Stand_In, nullptr},   // Mxf
-    {Stand_In, nullptr},   // Avc
+    {Make_Avc, Set_Avc_Flag}, // Avc
     {Make_Framed_Video<File_H263, Mpeg4_Codec_Settings>, nullptr}, // H263
     {Make_Mpegv, nullptr}, // Mpegv
     {Make_Mpeg4v, nullptr}, // Mpeg4v
-    {Stand_In, nullptr},   // ProRes
+    {Make_ProRes, nullptr}, // ProRes
     {Make_Framed_Video<File_Vc1, Mpeg4_Codec_Settings>, nullptr}, // Vc1: sample entry whole, descriptor plain
     {Make_Vc3, nullptr},   // Vc3
     {Make_Dirac, nullptr}, // Dirac

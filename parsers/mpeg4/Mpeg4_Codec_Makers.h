@@ -41,6 +41,7 @@ struct Mpeg4_Codec_Settings {
     StreamCategory Kind = Stream_None;  // the track's kind (JPEG: the kind it describes)
     bool Whole_Frames = false;          // AVC, H.263, MPEG video, MPEG-4 Visual, VC-1: each block ends a frame
     bool Avc_Configuration_Next = false; // AVC: an AVC decoder configuration record comes first
+    bool Avc_Record_Versioned = false;   // AVC: that record keeps its version byte (not read by the box)
     std::uint8_t Aac_Mode = 0;          // AAC: 1 AudioSpecificConfig, 2 raw frames
     std::uint8_t Aac_Object_Type = 0;   // AAC: a configuration recorded at once when not 0
     std::uint64_t Aac_Sampling_Rate = 0;

@@ -315,9 +315,7 @@ void File_Avc::Read_Nal_Unit_Header_Extension(bool& svc_extension_flag)
 void File_Avc::Read_Element_Body()
 {
     if (Element_Id == All_Ones) {
-        // AVCDecoderConfigurationRecord: passed over; what follows is NAL units.
-        Configuration_Record_First = false;
-        Pass_Rest_Of_Element();
+        Read_Configuration_Record();
         return;
     }
 
@@ -335,6 +333,11 @@ void File_Avc::Read_Element_Body()
     // trailing_zero_8bits (H.264 B.1.1) belong to no syntax structure.
     while (Element_Length > 0 && Buffer[Parse_Offset + Element_Length - 1] == 0)
         --Element_Length;
+    // The unit as it stands in the input, from its header byte, for the duplicate
+    // output: the readers below may read a copy without the escapes.
+    Duplicate_Unit = Parse_Offset > 0 ? Buffer + Parse_Offset - 1 : nullptr;
+    Duplicate_Unit_Size = Duplicate_Unit ? std::size_t(Element_Length) + 1 : 0;
+    Parameter_Set_Stored = false;
 
     const auto nal_unit_type = std::uint8_t(Element_Id);
     bool svc_extension_flag = false;
@@ -400,6 +403,10 @@ void File_Avc::Read_Element_Body()
         Element_Cursor = std::min(cursor, length);
     }
     Element_Length = full_length;
+
+    if (Nal_Type_Flags[nal_unit_type].Duplicated)
+        Write_Duplicate(nal_unit_type, 0, 0xFFFFFFFF);
+    Duplicate_Unit = nullptr;
 }
 
 void File_Avc::Read_Nal_Unit_Payload(std::uint8_t nal_unit_type, bool svc_extension_flag)
@@ -455,6 +462,9 @@ void File_Avc::On_Conclude()
         }
     if (listed == 1 && only->Vui && only->Vui->timing_info_present_flag && only->Vui->fixed_frame_rate_flag)
         Set_Index_Frequency(only->Vui->time_scale, only->Vui->num_units_in_tick);
+
+    // The stream's last picture: no later one comes to end its access unit.
+    Flush_Duplicate_Access_Unit();
 }
 
 void File_Avc::Apply_Duplicate_Requests()
@@ -463,19 +473,5 @@ void File_Avc::Apply_Duplicate_Requests()
     if (Poll_Duplicate_Requests())
         Nal_Type_Flags[Avc_Nal::Sps].Duplicated = true;
 }
-
-bool File_Avc::Take_Duplicate_Request(const WideText&)
-{
-    return false; // no duplicate output is written by this parser yet
-}
-
-std::uint64_t File_Avc::Take_Duplicate_Bytes_At(std::uint32_t)
-{
-    const std::uint64_t written = Duplicate_Output.Write_Offset;
-    Duplicate_Output.Write_Offset = 0;
-    return written;
-}
-
-std::uint64_t File_Avc::Take_Duplicate_Bytes_Named(const WideText&) { return Take_Duplicate_Bytes_At(0); }
 
 } // namespace QuorvintaLib

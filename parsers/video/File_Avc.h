@@ -10,8 +10,9 @@
 // dispatch (File_Avc.cpp), parameter sets (File_Avc_Parameter_Sets.cpp), slice headers
 // (File_Avc_Slices.cpp), the picture order and the frame times
 // (File_Avc_Picture_Order.cpp, File_Avc_Gop.cpp), SEI messages (File_Avc_Sei.cpp), the
-// captions handed on in display order (File_Avc_Captions.cpp) and the stream
-// description (File_Avc_Description.cpp).
+// captions handed on in display order (File_Avc_Captions.cpp), the stream description
+// (File_Avc_Description.cpp), and the configuration record with the duplicate output
+// (File_Avc_Duplicate.cpp).
 #pragma once
 
 #include <array>
@@ -161,6 +162,25 @@ public:
     // both at input position `position`.
     void Hand_Over_Captions(std::uint32_t index, std::uint64_t position);
 
+    // ---- Configuration record and duplicate output (File_Avc_Duplicate.cpp) ------------
+    // AVCDecoderConfigurationRecord (ISO/IEC 14496-15 5.2.4.1): its parameter sets go
+    // through the NAL dispatch; a profile or level that differs from the first sequence
+    // parameter set's is kept as the muxing text.
+    void Read_Configuration_Record();
+    // One parameter-set entry of the record (`nal_unit_type` 7 or 8); false when it
+    // reaches past the record (the entry is not read).
+    bool Read_Record_Entry(std::uint8_t nal_unit_type);
+    // Called for each duplicated NAL unit (`picture` all ones) and each duplicated slice
+    // (`picture`: pic_order_cnt_lsb or frame_num), with the unit being read.
+    void Write_Duplicate(std::uint8_t nal_unit_type, std::uint32_t upper_id, std::uint32_t picture);
+    // A block of the duplicate output: its 32-byte header, then `length` bytes.
+    void Emit_Duplicate_Block(bool configuration, const std::uint8_t* payload, std::size_t length);
+    // Room for `more` bytes after Duplicate_Length, the buffer grown up to its limit;
+    // false when that would pass the limit.
+    bool Make_Duplicate_Room(std::size_t more);
+    // Writes the access unit collected so far, unless it was dropped.
+    void Flush_Duplicate_Access_Unit();
+
     // ---- Stream description (File_Avc_Description.cpp) ----------------------------------
     void Describe_Seq_Parameter_Set(const Avc_Seq_Parameter_Set& set, std::size_t index);
     void Prefix_Subset_Profile(const Avc_Seq_Parameter_Set& set);
@@ -233,15 +253,25 @@ public:
     // lengthSizeMinusOne of the configuration record; 255 until one is read.
     std::uint8_t Length_Size_Minus_One = 255;
 
-    // Duplicate output. The buffer is sized once, when the first output starts
-    // (Duplicate_Buffer_Size bytes), and is not allocated per frame.
+    // Duplicate output. The buffer is sized when the first output starts
+    // (Duplicate_Buffer_Size bytes) and is not allocated per frame; an access unit that
+    // needs more makes it grow, up to Duplicate_Buffer_Limit. An access unit larger than
+    // that is dropped whole.
     static constexpr std::size_t Duplicate_Buffer_Size = 1048576;
+    static constexpr std::size_t Duplicate_Buffer_Limit = 64u * 1024 * 1024;
     Duplicate_Target Duplicate_Output;
     std::vector<std::uint8_t> Duplicate_Buffer;
     std::uint32_t Duplicate_Length = 0;
     std::uint32_t Duplicate_Picture = 0xFFFFFFFF;
     bool Duplicate_Started = false;
     bool Duplicate_Flv_Form = false;
+    bool Duplicate_Dropping = false; // the access unit being collected is too large
+    // The NAL unit being read, from its header byte to its end (escapes included, no
+    // trailing zeros), for the writer; null outside Read_Element_Body.
+    const std::uint8_t* Duplicate_Unit = nullptr;
+    std::size_t Duplicate_Unit_Size = 0;
+    // Set by the parameter-set readers when the unit being read was stored.
+    bool Parameter_Set_Stored = false;
 
     // "ScanOrder" and "Format_Settings_GOP" of the description being written.
     struct {

@@ -5,7 +5,7 @@
 #include "config/Field_Index.h"
 #include "parsers/video/AvcProfile_Name.h"
 #include "parsers/video/File_Avc.h"
-#include "parsers/video/VideoColour_Names.h"
+#include "parsers/video/VideoColour_Fields.h"
 
 namespace QuorvintaLib {
 
@@ -143,14 +143,8 @@ void File_Avc::Describe_Seq_Parameter_Set(const Avc_Seq_Parameter_Set& set, std:
         if (vui->video_signal_type_present_flag) {
             Put_Field(Stream_Video, 0, I(Field_Video::Standard), Name_At(Video_Format_Names, vui->video_format));
             if (vui->colour_description_present_flag) {
-                const std::uint8_t primaries = vui->colour_primaries;
-                const std::uint8_t transfer = vui->transfer_characteristics;
-                Put_Field_Named_Utf8(Stream_Video, 0, "colour_primaries",
-                                     primaries >= 1 && primaries <= 8 ? VideoColour_PrimariesName(primaries - 1) : "");
-                Put_Field_Named_Utf8(Stream_Video, 0, "transfer_characteristics",
-                                     transfer >= 1 && transfer <= 12 ? VideoColour_TransferName(transfer - 1) : "");
-                Put_Field_Named_Utf8(Stream_Video, 0, "matrix_coefficients",
-                                     VideoColour_MatrixName(vui->matrix_coefficients));
+                Put_VideoColour_Fields(*this, 0, vui->colour_primaries, vui->transfer_characteristics,
+                                       vui->matrix_coefficients);
             }
         }
 

@@ -118,6 +118,7 @@ bool File_Avc::Read_Seq_Parameter_Set_Data(Seq_Parameter_Set_List& list, std::ui
     if (list.size() <= seq_parameter_set_id)
         list.resize(seq_parameter_set_id + 1);
     list[seq_parameter_set_id] = std::move(set);
+    Parameter_Set_Stored = true;
     Avc_Seq_Parameter_Set& stored = *list[seq_parameter_set_id];
 
     std::uint32_t span = 0;
@@ -489,6 +490,7 @@ void File_Avc::Read_Pic_Parameter_Set()
     if (Pic_Parameter_Sets.size() <= pic_parameter_set_id)
         Pic_Parameter_Sets.resize(pic_parameter_set_id + 1);
     Pic_Parameter_Sets[pic_parameter_set_id] = std::move(set);
+    Parameter_Set_Stored = true;
 
     // Slices can be read from now on.
     const bool duplicated = Nal_Type_Flags[Avc_Nal::Pps].Duplicated;

@@ -316,6 +316,9 @@ void File_Avc::Count_Slice(const Avc_Slice_Header& slice, const Avc_Seq_Paramete
         && (show_time > Last_Show_Time || (Last_Show_Time > 1000000000 && show_time <= Last_Show_Time - 1000000000)))
         Last_Show_Time = show_time;
 
+    if (Nal_Type_Flags[slice.nal_unit_type].Duplicated)
+        Write_Duplicate(slice.nal_unit_type, 0, set.pic_order_cnt_type == 0 ? slice.pic_order_cnt_lsb : slice.frame_num);
+
     if (Frame_Count == 1 && !Is_Recognised())
         Confirm_Format();
 

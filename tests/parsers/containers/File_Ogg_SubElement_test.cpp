@@ -78,7 +78,7 @@ TEST(File_Ogg_SubElement, IdentifiesEachMagic)
         {"PCM", Packet("PCM     ", 40), "General x1:\nAudio x1: ID=7 Format=PCM Codec=PCM\n"},
         {"PNG", Packet("\x89PNG\r\n\x1A\n", 40), "General x1:\nVideo x1: ID=7 Format=PNG Codec=PNG\n"},
         {"Speex", Packet("Speex   ", 80), "General x1:\nAudio x1: ID=7\n8 made\n"},
-        {"theora", Packet("\x80theora", 42), "General x1:\nVideo x1: ID=7\n9 made\n"},
+        {"theora", Packet("\x80theora", 42), "General x1:\nVideo x1: ID=7 Format=Theora Codec=Theora\n9 made\n"},
         {"vorbis", Packet("\x01vorbis", 30), "General x1:\nAudio x1: ID=7\n10 made\n"},
         {"YUV4MPEG", Packet("YUV4MPEG", 40), "General x1:\nVideo x1: ID=7 Format=YUV Codec=YUV\n"},
         {"OGM video", Ogm_Video_Header("DIVX", 400000, 320, 240),
@@ -175,7 +175,7 @@ TEST(File_Ogg_SubElement, CommentTagsGoToTheFileOrToTheirStream)
         video[1].Packets = {Packet("\x81theora", 40), Packet("\x82theora", 50)};
         const Bytes file = Write_Pages({audio[0], video[0], audio[1], video[1], audio[2], video[2]});
         const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split(Make_Ogg, file, nullptr, Probe());
-        EXPECT_EQ(Probed(run), "General x1: Encoded_Library=lib\nVideo x1: ID=9 Title=x\nAudio x1: ID=7 Title=x\n"
+        EXPECT_EQ(Probed(run), "General x1: Encoded_Library=lib\nVideo x1: ID=9 Format=Theora Codec=Theora Title=x\nAudio x1: ID=7 Title=x\n"
                                "10 made\n9 made\ncomment kinds 2 2 0\ncomment kinds 1 1 0\n");
     }
     // Inside another container: the common fields describe the stream.

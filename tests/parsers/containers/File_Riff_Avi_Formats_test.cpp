@@ -105,7 +105,7 @@ TEST(File_Riff_Avi_Formats, AvcCodecBytesInTheirTwoForms)
     const Bytes pps = NalTest::Pps();
     // An AVC decoder configuration record (ISO/IEC 14496-15 5.2.4.1): the byte stream
     // reading does not recognise it, and a parser for a record and length fields takes
-    // its place (which passes the record over: it is not recognised by it alone).
+    // its place, which reads the record's parameter sets and is recognised by them.
     Bytes record = {1, sps[1], sps[2], sps[3], 0xFF, 0xE1};
     Be(record, sps.size(), 2);
     Append(record, sps);
@@ -113,7 +113,7 @@ TEST(File_Riff_Avi_Formats, AvcCodecBytesInTheirTwoForms)
     Be(record, pps.size(), 2);
     Append(record, pps);
     std::string run = Run_With_Candidates(Avi_Of(Video_Strl(Concat({Bitmap_Info(320, 240, "H264"), record}))));
-    EXPECT_TRUE(Has(run, "candidate AVC recognised 0 length prefixed 1")) << run;
+    EXPECT_TRUE(Has(run, "candidate AVC recognised 1 length prefixed 1")) << run;
     EXPECT_TRUE(Has(run, "Video 0: Format = AVC"));
 
     // Parameter sets behind start codes: the first parser keeps them.

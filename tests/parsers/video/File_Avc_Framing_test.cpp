@@ -117,11 +117,15 @@ TEST(Avc_Framing, ForbiddenBitBehindALengthFieldCostsOneUnit)
 TEST(Avc_Framing, ConfigurationRecordIsTheWholeFirstBlock)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    // Whatever the record holds (here what would be a set of another size) is not read as
-    // NAL units; the length-prefixed units after it are.
+    // The whole first block is the record (here with a set of another size and no PPS);
+    // the length-prefixed units after it are read as NAL units, the later SPS replacing
+    // the record's.
     Sps_Fields wide;
     wide.Width_Mbs_Minus1 = 39;
-    const Bytes record = Length_Prefixed({Sps(wide)}, 4);
+    const Bytes wide_sps = Sps(wide);
+    Bytes record = {1, 100, 0, 30, 0xFF, 0xE1, 0, std::uint8_t(wide_sps.size())};
+    record.insert(record.end(), wide_sps.begin(), wide_sps.end());
+    record.push_back(0); // numOfPictureParameterSets
     const Bytes units = Length_Prefixed({Sps(), Pps()}, 4);
     const Avc_Factory make = [] {
         auto parser = std::make_unique<Avc_Length_Prefixed>(3);

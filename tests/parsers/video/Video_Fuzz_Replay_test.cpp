@@ -1,6 +1,7 @@
 // Replays the inputs kept from the video fuzz targets (tests/fixtures/video/fuzz for the
 // AVC target, tests/fixtures/video/mpeg4v_fuzz for the MPEG-4 Visual one,
-// tests/fixtures/video/vc1_h263_fuzz for the VC-1 and H.263 one: the seeds and
+// tests/fixtures/video/vc1_h263_fuzz for the VC-1 and H.263 one,
+// tests/fixtures/video/frame_parsers_fuzz for the frame parsers one: the seeds and
 // the inputs the fuzzer found) under the same harness, so that what once crashed or hung
 // stays fixed; the sanitizer build checks them for memory faults.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <iterator>
 
 #include "framework/Feed_Helper.h"
+#include "fuzz/Frame_Parsers_Fuzz_Input.h"
 #include "fuzz/Mpeg4v_Fuzz_Input.h"
 #include "fuzz/Vc1_H263_Fuzz_Input.h"
 #include "fuzz/Video_Fuzz_Input.h"
@@ -48,4 +50,9 @@ TEST(Video_Fuzz, KeptMpeg4vInputsRunCleanly)
 TEST(Video_Fuzz, KeptVc1AndH263InputsRunCleanly)
 {
     EXPECT_GE(Replay("vc1_h263_fuzz", Vc1_H263_Fuzz::Run), 36u);
+}
+
+TEST(Video_Fuzz, KeptFrameParserInputsRunCleanly)
+{
+    EXPECT_GE(Replay("frame_parsers_fuzz", Frame_Parsers_Fuzz::Run), 5u);
 }
