@@ -13,6 +13,7 @@
 #include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/image_archive/File_Png.h"
+#include "parsers/text/File_Cdp.h"
 #include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_H263.h"
 #include "parsers/video/File_Mpeg4v.h"
@@ -85,6 +86,15 @@ File__Analyze* Make_Jpeg(const Mpeg4_Codec_Settings& settings)
 
 File__Analyze* Make_Png(const Mpeg4_Codec_Settings&) { return new File_Png; }
 
+// Caption samples: each a CDP inside a "ccdp" atom.
+File__Analyze* Make_Cdp(const Mpeg4_Codec_Settings& settings)
+{
+    auto* cdp = new File_Cdp;
+    cdp->Final_Cut = settings.Cdp_Final_Cut ? 1 : 0;
+    cdp->Aspect_Ratio = settings.Cdp_Display_Aspect_Ratio;
+    return cdp;
+}
+
 File__Analyze* Make_Ogg(const Mpeg4_Codec_Settings&)
 {
     // An MPEG-4 decoder configuration of Vorbis or Theora: packets each preceded by a
@@ -103,7 +113,7 @@ struct Maker_Row {
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
 // yet), File_Avc, File_ProRes,
 // File_Aac, File_Mpega,
-// File_ChannelGrouping and File_Cdp.
+// File_ChannelGrouping.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
     {Stand_In, nullptr},   // Mxf
@@ -125,7 +135,7 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_By_Codec_Id<File_Adpcm>, nullptr}, // Adpcm
     {Make_By_Codec_Id<File_Pcm>, nullptr},   // Pcm
     {Stand_In, nullptr},   // ChannelGrouping
-    {Stand_In, nullptr},   // Cdp
+    {Make_Cdp, nullptr},   // Cdp
     {Make_Ogg, nullptr},   // Ogg
 }};
 
