@@ -154,7 +154,7 @@ void File_Ancillary::Hold_Payload(std::vector<std::uint8_t>&& payload)
 
 void File_Ancillary::On_Raw_Buffer()
 {
-    if (!Held_Cdp_Payloads.empty() && Aspect_Ratio != 0 && Frame_Rate != 0) {
+    if (!Held_Cdp_Payloads.empty() && Cdp_Parser && Aspect_Ratio != 0 && Frame_Rate != 0) {
         // The held packets were the frames before this one.
         Cdp_Parser->Aspect_Ratio = Aspect_Ratio;
         const double duration = 1000000000.0 / Frame_Rate;

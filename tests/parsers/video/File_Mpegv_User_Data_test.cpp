@@ -7,6 +7,9 @@
 #include "parsers/video/Mpegv_Test_Support.h"
 #include "parsers/video/Mpegv_User_Data_Splicer.h"
 #include "engine/Quorvinta_Internal.h"
+#include "parsers/text/File_Ancillary.h"
+#include "parsers/text/File_Cdp.h"
+#include "tools/ancillary_writer_lib.h"
 #include "tools/inject_captions_lib.h"
 
 #include <algorithm>
@@ -479,4 +482,44 @@ TEST(Mpegv_User_Data, ActiveFormatOfTheInjectedStream)
     const Bytes user_data = {0, 0, 1, 0xB2, 'D', 'T', 'G', '1', 0x41, 0xF8, 0, 0, 1, 0x01};
     EXPECT_NE(std::search(injected.begin(), injected.end(), user_data.begin(), user_data.end()), injected.end());
     EXPECT_EQ(injected.size(), stream.size() + 10);
+}
+
+TEST(Mpegv_User_Data, ContainerAncillaryDataIsDrained)
+{
+    // The container's ancillary parser holds one AFD packet (SMPTE ST 2016-3) and a
+    // caption packet it could not feed yet; the slices of the video give it the
+    // picture's aspect ratio and frame rate, and take the AFD packet.
+    QuorvintaTest::Ensure_Global_Defaults();
+    File__Analyze container;
+    std::shared_ptr<File__Analyze> slot;
+    {
+        auto ancillary = std::make_shared<QuorvintaLib::File_Ancillary>();
+        File__Analyze::Feed_Start_Child(ancillary.get(), &container, QuorvintaLib::All_Ones);
+        const Bytes afd = AncillaryWrite::Anc_Packet(0x41, 0x05, {0x4C, 0, 0, 0, 0, 0, 0, 0});
+        AncillaryWrite::Cdp_Writer cdp;
+        cdp.Cc_Data = std::vector<AncillaryWrite::Cc_Entry>{AncillaryWrite::Cc_Pair(0, 0x94, 0x20)};
+        const Bytes captions = AncillaryWrite::Anc_Packet(0x61, 0x01, cdp.Build());
+        File__Analyze::Feed_Bytes_Child(ancillary.get(), &container, afd.data(), afd.size());
+        File__Analyze::Feed_Bytes_Child(ancillary.get(), &container, captions.data(), captions.size());
+        ASSERT_EQ(ancillary->Pending_Afd.size(), 1u);
+        ASSERT_EQ(ancillary->Held_Cdp_Payloads.size(), 1u);
+        slot = ancillary;
+    }
+    VideoTest::Video_Test_Parent parent(std::make_unique<File_Mpegv>());
+    static_cast<File_Mpegv&>(*parent.Child).Container_Ancillary = &slot;
+    parent.Start();
+    parent.Feed_Whole(Stream_Of({{0, 1, {}}, {1, 2, {}}}));
+    parent.Conclude();
+    auto& ancillary = static_cast<QuorvintaLib::File_Ancillary&>(*slot);
+    EXPECT_TRUE(ancillary.Pending_Afd.empty());
+    EXPECT_TRUE(ancillary.Held_Cdp_Payloads.empty());
+    EXPECT_EQ(ancillary.Frame_Rate, 25.0);
+    ASSERT_TRUE(ancillary.Cdp_Parser);
+    EXPECT_GT(ancillary.Cdp_Parser->Bytes_Fed, 0u);
+    const File__Analyze& video = *parent.Child;
+    EXPECT_EQ(video.Read_Field_Named(QuorvintaLib::Stream_Video, 0, "ActiveFormatDescription").Encode_Utf8(), "9");
+    EXPECT_EQ(video.Read_Field_Named(QuorvintaLib::Stream_Video, 0, "ActiveFormatDescription/String").Encode_Utf8(),
+              "Pillarbox 4:3 image");
+    EXPECT_EQ(video.Read_Field_Named(QuorvintaLib::Stream_Video, 0, "ActiveFormatDescription_MuxingMode").Encode_Utf8(),
+              "SMPTE ST 2016-3");
 }
