@@ -25,5 +25,5 @@ TEST(Ancillary_Fuzz, KeptInputsRunCleanly)
         EXPECT_EQ(Ancillary_Fuzz::Run(bytes.data(), bytes.size()), 0);
         ++count;
     }
-    EXPECT_GE(count, 8u);
+    EXPECT_GE(count, 14u);
 }
