@@ -153,6 +153,7 @@ TEST(Ancillary, PacketForms)
         {"10-bit words", ten_bit, true, true, 1, cdp_size, 0},
         {"SDID 0x02", Anc_Packet(0x61, 0x02, cdp), false, false, 1, 0, 0},
         {"shorter than its DC", short_packet, false, false, 0, 0, 0},
+        {"header cut", {0x61, 0x01}, false, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
