@@ -232,6 +232,9 @@ constexpr std::uint32_t Log_Code_File_Read_Error = 0xF0F00101;
 constexpr std::uint32_t Log_Code_Demux_Write_Error = 0xF0F00201;
 // A parser held more bytes than its limit waiting for an element to complete.
 constexpr std::uint32_t Log_Code_Held_Limit = 0xF0F00301;
+// An ancillary-data parser dropped held caption packets: it never learnt the picture's
+// frame rate and aspect ratio.
+constexpr std::uint32_t Log_Code_Held_Captions_Dropped = 0xF0F00302;
 // A nested analysis was refused: it would have been nested too deep.
 constexpr std::uint32_t Log_Code_Nesting_Limit = 0xF0F00401;
 constexpr std::uint32_t Log_Code_Curl_No_Secure = 0xF1010101;

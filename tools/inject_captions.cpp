@@ -17,7 +17,9 @@ const char Help[] =
     "  --field2 \"...\"            the same for field 2\n"
     "  --service P:S:TEXT        at picture P one DTVCC packet for service S: define\n"
     "                            window 0, TEXT, display window 0 (repeatable)\n"
-    "  --side FILE               also writes each picture's cc_data, 16-bit length first\n";
+    "  --side FILE               also writes each picture's cc_data, 16-bit length first\n"
+    "  --afd \"41 F8\"             MPEG-2: also \"DTG1\" afd_data with these bytes; without a\n"
+    "                            caption option, no cc_data is written\n";
 
 bool Words(const std::string& text, std::vector<std::array<std::uint8_t, 2>>& out)
 {
@@ -41,6 +43,8 @@ int main(int argc, char** argv)
     std::vector<std::array<std::uint8_t, 2>> field_1, field_2;
     std::map<std::size_t, Picture_Captions> captions;
     std::string side;
+    Inject_Extras extras;
+    bool caption_options = false;
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
@@ -49,12 +53,15 @@ int main(int argc, char** argv)
                 std::fputs(Help, stdout);
                 return 0;
             } else if (a == "--field1" && has_value) {
+                caption_options = true;
                 if (!Words(args[++i], field_1))
                     throw std::invalid_argument("--field1");
             } else if (a == "--field2" && has_value) {
+                caption_options = true;
                 if (!Words(args[++i], field_2))
                     throw std::invalid_argument("--field2");
             } else if (a == "--service" && has_value) {
+                caption_options = true;
                 const std::string& v = args[++i];
                 const std::size_t c1 = v.find(':');
                 const std::size_t c2 = c1 == std::string::npos ? c1 : v.find(':', c1 + 1);
@@ -66,6 +73,12 @@ int main(int argc, char** argv)
                     throw std::invalid_argument("--service");
                 captions[picture].Packets.push_back(
                     Dtvcc_Packet(Text_Block(std::uint8_t(service), v.substr(c2 + 1))));
+            } else if (a == "--afd" && has_value) {
+                std::istringstream bytes(args[++i]);
+                for (std::string b; bytes >> b;)
+                    extras.Afd.push_back(std::uint8_t(std::stoul(b, nullptr, 16)));
+                if (extras.Afd.empty())
+                    throw std::invalid_argument("--afd");
             } else if (a == "--side" && has_value) {
                 side = args[++i];
             } else if (a.rfind("--", 0) != 0) {
@@ -94,7 +107,8 @@ int main(int argc, char** argv)
     }
     const Bytes stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<Bytes> payloads;
-    const Bytes out = Inject(stream, captions, &payloads);
+    extras.Captions = caption_options || extras.Afd.empty();
+    const Bytes out = Inject(stream, captions, &payloads, extras);
     std::ofstream file(files[1], std::ios::binary);
     file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
     if (!side.empty()) {

@@ -3,7 +3,7 @@
 // writer, and the writing of that cc_data into an H.264 Annex B stream (SEI message 4,
 // ITU-T T.35 country 0xB5, provider 0x0031, "GA94", user_data_type_code 3) or an MPEG-2
 // video elementary stream (user data 0x1B2 with the same payload), before the first
-// slice of every picture.
+// slice of every picture; in MPEG-2 video also active format user data.
 #pragma once
 
 #include <array>
@@ -151,10 +151,16 @@ inline Bytes Caption_Sei(const Bytes& cc_data)
     return nal;
 }
 
+// What else the injector writes before the first slice of every picture.
+struct Inject_Extras {
+    bool Captions = true; // the cc_data (empty where no caption is given)
+    Bytes Afd;            // MPEG-2: "DTG1" afd_data (ETSI TS 101 154 B.3) when not empty
+};
+
 // The stream with the captions of picture k (in stream order) written before its first
 // slice; `payloads` receives each picture's cc_data.
 inline Bytes Inject(const Bytes& stream, const std::map<std::size_t, Picture_Captions>& captions,
-                    std::vector<Bytes>* payloads)
+                    std::vector<Bytes>* payloads, const Inject_Extras& extras = {})
 {
     const bool mpeg2 = Is_Mpeg2(stream);
     Bytes out;
@@ -183,7 +189,14 @@ inline Bytes Inject(const Bytes& stream, const std::map<std::size_t, Picture_Cap
             --begin;
         out.insert(out.end(), stream.begin() + std::ptrdiff_t(copied), stream.begin() + std::ptrdiff_t(begin));
         copied = begin;
-        const auto found = captions.find(picture);
+        ++picture;
+        if (mpeg2 && !extras.Afd.empty()) {
+            out.insert(out.end(), {0, 0, 1, 0xB2, 'D', 'T', 'G', '1'});
+            out.insert(out.end(), extras.Afd.begin(), extras.Afd.end());
+        }
+        if (!extras.Captions)
+            continue;
+        const auto found = captions.find(picture - 1);
         const Bytes cc_data = Cc_Data(found != captions.end() ? found->second : Picture_Captions{});
         if (payloads)
             payloads->push_back(cc_data);
@@ -195,7 +208,6 @@ inline Bytes Inject(const Bytes& stream, const std::map<std::size_t, Picture_Cap
             const Bytes sei = Caption_Sei(cc_data);
             out.insert(out.end(), sei.begin(), sei.end());
         }
-        ++picture;
     }
     out.insert(out.end(), stream.begin() + std::ptrdiff_t(copied), stream.end());
     return out;

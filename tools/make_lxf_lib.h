@@ -35,6 +35,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/ancillary_writer_lib.h"
+#include "tools/inject_captions_lib.h"
+
 namespace LxfGen {
 
 inline constexpr std::uint64_t Max_Frames = 1000000;
@@ -57,6 +60,7 @@ struct Options {
     std::vector<std::uint8_t> dv;               // DV frames to take part 2 from, in turn
     std::uint64_t part2_size = 4096;            // dummy part 2 without DV frames
     std::uint64_t part1_size = 0;
+    bool captions = false;                      // part 1: captions in one CDP packet per frame
     std::uint64_t part0_size = 0;
     std::string gop = "I";                      // picture types, repeated: I i P B
     double fps = 25;
@@ -87,6 +91,9 @@ inline std::string Help_Text()
            "  --video-format F        video format of the packets (2 without --dv)\n"
            "  --part2-size N          bytes of dummy part 2 without --dv (4096)\n"
            "  --part1-size N          bytes of ancillary data in part 1 (0)\n"
+           "  --captions              part 1: 3 bytes, then one ancillary packet (DID 0x61,\n"
+           "                          SDID 0x01) per frame holding a CDP of the caption\n"
+           "                          of tools/ancillary_writer_lib.h\n"
            "  --part0-size N          bytes of part 0 (0)\n"
            "  --gop LETTERS           picture types in turn: I closed I, i open I, P, B (I)\n"
            "  --frame-rate R          23.976 24 25 29.97 30 50 59.94 60: timing and field 4\n"
@@ -164,6 +171,8 @@ inline std::string Parse_Args(const std::vector<std::string>& args, Options& opt
                                                           : options.part0_size;
             if (!number(size, Max_Part_Size))
                 return arg + " takes a size up to 64 MiB";
+        } else if (arg == "--captions") {
+            options.captions = true;
         } else if (arg == "--gop") {
             if (!value(options.gop) || options.gop.empty()
                 || options.gop.find_first_not_of("IiPB") != std::string::npos)
@@ -474,20 +483,33 @@ inline Bytes Video_Packet(const Options& options, std::uint32_t version, std::ui
     const std::uint8_t format = options.video_format.value_or(options.dv.empty() ? 2 : 4);
     const std::uint32_t word = format | std::uint32_t(Reorder_Count(options.gop, frame)) << 11
                                | std::uint32_t(Picture_Type(options.gop[frame % options.gop.size()])) << 22;
+    // Part 1: ancillary data packets (00 FF FF flag, DID, SDID, count, words, checksum).
+    Bytes part1;
+    if (options.captions) {
+        part1 = {0x01, 0x02, 0x03};
+        AncillaryWrite::Cdp_Writer cdp;
+        cdp.Sequence = std::uint16_t(frame);
+        cdp.Time = AncillaryWrite::Time_Code{10, 0, 0, std::uint8_t(frame % 25)};
+        cdp.Cc_Data = AncillaryWrite::Fixture_Caption_Entries(
+            frame, CaptionInject::Dtvcc_Packet(CaptionInject::Text_Block(1, "Hi")));
+        const Bytes packet = AncillaryWrite::Anc_Packet(0x61, 0x01, cdp.Build(), {true, false, true});
+        part1.insert(part1.end(), packet.begin(), packet.end());
+    } else {
+        for (std::uint64_t i = 0; i < options.part1_size; ++i) {
+            static constexpr std::uint8_t packet[] = {0x00, 0xFF, 0xFF, 0x61, 0x01, 0x03, 0x96, 0x69, 0x00, 0x5F};
+            part1.push_back(packet[i % sizeof packet]);
+        }
+    }
     Bytes fields;
     Put_Le(fields, word, 4);
     Put_Le(fields, part2.size(), 4);
     Put_Le(fields, 0, 4);
-    Put_Le(fields, options.part1_size, 4);
+    Put_Le(fields, part1.size(), 4);
     Put_Le(fields, 0, 4);
     Put_Le(fields, options.part0_size, 4);
     Put_Le(fields, 0, version == 0 ? 4 : 8);
     Bytes payload(options.part0_size, 0x11);
-    // Part 1: ancillary data packets (00 FF FF flag, DID, SDID, count, words, checksum).
-    for (std::uint64_t i = 0; i < options.part1_size; ++i) {
-        static constexpr std::uint8_t packet[] = {0x00, 0xFF, 0xFF, 0x61, 0x01, 0x03, 0x96, 0x69, 0x00, 0x5F};
-        payload.push_back(packet[i % sizeof packet]);
-    }
+    payload.insert(payload.end(), part1.begin(), part1.end());
     payload.insert(payload.end(), part2.begin(), part2.end());
     return Packet(version, 0, time_stamp, duration, fields, payload);
 }

@@ -8,6 +8,7 @@
 #include "parsers/broadcast/File_Gxf_TimeCode.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/File_Riff.h"
+#include "parsers/text/File_Ancillary.h"
 #include "parsers/video/File_Mpegv.h"
 
 namespace QuorvintaLib {
@@ -314,7 +315,13 @@ void File_Gxf::Make_Track_Parser(std::uint8_t track_id)
         riff->Ancillary_Slot = &Ancillary_Parser;
         parser = std::move(riff);
         start(*parser);
-        Ancillary_Parser = std::make_shared<File_Codec_Stand_In>(Stream_None);
+        {
+            // SMPTE 291M packets of 10-bit words in 16-bit units, each with its checksum word.
+            auto ancillary = std::make_shared<File_Ancillary>();
+            ancillary->Ten_Bit_Words = 1;
+            ancillary->With_Checksum = 1;
+            Ancillary_Parser = std::move(ancillary);
+        }
         start(*Ancillary_Parser);
         Ancillary_Track_Id = track_id;
         if (Parse_Budget < Ancillary_Parse_Budget)

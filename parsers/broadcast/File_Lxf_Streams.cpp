@@ -5,7 +5,7 @@
 
 #include "config/Options_PerFile.h"
 #include "parsers/broadcast/File_DvDif.h"
-#include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/text/File_Ancillary.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpegv.h"
 
@@ -21,8 +21,7 @@ constexpr std::uint64_t Frames_Before_End = 7;
 // The header bytes counted per packet for the stream sizes.
 constexpr std::uint64_t Packet_Header_Bytes = 72;
 
-// The parser of part 2 for a video format; null for the formats without one. Ancillary
-// data has a stand-in (File_Codec_Stand_In) until its parser is built.
+// The parser of part 2 for a video format; null for the formats without one.
 File__Analyze* Make_Essence_Parser(std::uint8_t video_format)
 {
     switch (video_format) {
@@ -54,9 +53,16 @@ File__Analyze* Make_Essence_Parser(std::uint8_t video_format)
     }
 }
 
-// File_Ancillary with its checksum and immediate-caption flags and must-synchronise on;
-// its stand-in describes no stream, as the parser does without captions.
-File__Analyze* Make_Ancillary_Parser() { return new File_Codec_Stand_In(Stream_None); }
+// Part 1 is a run of packets, each after the ancillary data flag and with its checksum
+// word; the pictures' rate is not known to the ancillary parser, captions go at once.
+File__Analyze* Make_Ancillary_Parser()
+{
+    auto* ancillary = new File_Ancillary;
+    ancillary->With_Checksum = 1;
+    ancillary->Feed_At_Once = 1;
+    ancillary->Needs_Sync = true;
+    return ancillary;
+}
 
 // A sub-parser counted as wanting data no longer counts once it is populated; it counts
 // off once, whatever the later feeds.

@@ -37,6 +37,8 @@
 
 namespace QuorvintaLib {
 
+class File_Ancillary;
+
 class File__Linked_Files;
 
 class File_Mxf : public File__Analyze {
@@ -357,6 +359,9 @@ public:
     void Time_Essence(Essence& essence, std::uint64_t value_position);
     void Feed_Essence(Essence& essence, std::uint64_t value_position, std::uint64_t size);
     void Feed_Ancillary_Packets(Essence& essence, File__Analyze* parser, bool vbi);
+    // The frame rate, aspect ratio and B-frame flag of the first video descriptor, for
+    // an ancillary parser that lacks the rate or the ratio.
+    void Give_Picture_Settings(File_Ancillary& ancillary) const;
     void Give_Container_Times(File__Analyze* parser) const;
     void Count_Filled_Stream(Essence& essence);
     // The only descriptor, or none when there are none or several.

@@ -17,6 +17,7 @@
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/image_archive/File_Jpeg.h"
+#include "parsers/text/File_Ancillary.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
@@ -65,6 +66,8 @@ Parser_Ptr Make_Jpeg(File_Mxf&, const File_Mxf::Parser_Choice& choice)
 }
 
 Parser_Ptr Make_Vc3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Vc3>(); }
+// Its picture settings come from the first video descriptor, as the packets are fed.
+Parser_Ptr Make_Ancillary(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Ancillary>(); }
 Parser_Ptr Make_Ac3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Ac3>(); }
 
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
@@ -109,6 +112,7 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},
     {Kind::Mxf, &Make_Nested_Mxf, false},
+    {Kind::Ancillary, &Make_Ancillary, false},
 };
 
 const Sub_Parser_Class* Class_Of(Kind kind)

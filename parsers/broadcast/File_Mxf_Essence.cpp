@@ -9,6 +9,7 @@
 
 #include "config/Field_Index.h"
 #include "config/Options_PerFile.h"
+#include "parsers/text/File_Ancillary.h"
 #include "parsers/video/File_Vc3.h"
 
 namespace QuorvintaLib {
@@ -396,8 +397,8 @@ void File_Mxf::Feed_Ancillary_Packets(Essence& essence, File__Analyze* parser, b
             break;
         }
         Give_Container_Times(parser);
-        // (A File_Ancillary would take its frame rate, aspect ratio and B-frame flag from
-        // the first video descriptor here; that class is not built yet.)
+        if (auto* ancillary = dynamic_cast<File_Ancillary*>(parser))
+            Give_Picture_Settings(*ancillary);
         Feed_Bytes_Child(parser, this, Buffer + Parse_Offset + Element_Cursor, samples);
         if (vbi && line == 21 && parser->Count_Items(Stream_Text) == 0) {
             parser->Confirm_Format();
@@ -416,6 +417,20 @@ void File_Mxf::Feed_Ancillary_Packets(Essence& essence, File__Analyze* parser, b
             Pass_Bytes(4 - samples % 4);
         Pop_Element();
     }
+}
+
+void File_Mxf::Give_Picture_Settings(File_Ancillary& ancillary) const
+{
+    if (ancillary.Frame_Rate != 0 && ancillary.Aspect_Ratio != 0)
+        return;
+    for (const auto& [uid, descriptor] : Descriptors)
+        if (descriptor.StreamKind == Stream_Video) {
+            ancillary.Frame_Rate = descriptor.SampleRate;
+            ancillary.Aspect_Ratio = descriptor.DisplayAspectRatio;
+            // Pictures reordered: caption packets wait for the video parser's times.
+            ancillary.Hold_Cdp = descriptor.Has_B_Frames ? 1 : 0;
+            return;
+        }
 }
 
 void File_Mxf::Count_Filled_Stream(Essence& essence)

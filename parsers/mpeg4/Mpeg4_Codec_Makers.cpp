@@ -14,6 +14,7 @@
 #include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/image_archive/File_Png.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/text/File_Cdp.h"
 #include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_H263.h"
 #include "parsers/video/File_Mpeg4v.h"
@@ -112,6 +113,15 @@ void Set_Avc_Flag(File__Analyze& parser, Mpeg4_Codec_Flag flag, bool value)
 
 File__Analyze* Make_ProRes(const Mpeg4_Codec_Settings&) { return new File_ProRes; }
 
+// Caption samples: each a CDP inside a "ccdp" atom.
+File__Analyze* Make_Cdp(const Mpeg4_Codec_Settings& settings)
+{
+    auto* cdp = new File_Cdp;
+    cdp->Final_Cut = settings.Cdp_Final_Cut ? 1 : 0;
+    cdp->Aspect_Ratio = settings.Cdp_Display_Aspect_Ratio;
+    return cdp;
+}
+
 File__Analyze* Make_Ogg(const Mpeg4_Codec_Settings&)
 {
     // An MPEG-4 decoder configuration of Vorbis or Theora: packets each preceded by a
@@ -129,7 +139,7 @@ struct Maker_Row {
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
 // yet), File_Aac, File_Mpega,
-// File_ChannelGrouping and File_Cdp.
+// File_ChannelGrouping.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
     {Stand_In, nullptr},   // Mxf
@@ -151,7 +161,7 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_By_Codec_Id<File_Adpcm>, nullptr}, // Adpcm
     {Make_By_Codec_Id<File_Pcm>, nullptr},   // Pcm
     {Stand_In, nullptr},   // ChannelGrouping
-    {Stand_In, nullptr},   // Cdp
+    {Make_Cdp, nullptr},   // Cdp
     {Make_Ogg, nullptr},   // Ogg
 }};
 

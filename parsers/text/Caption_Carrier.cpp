@@ -49,9 +49,14 @@ void Caption_Carrier::Fill_Decoder_Streams(std::size_t slot)
             return;
         const std::uint32_t position = std::uint32_t(created);
         Absorb_Parser_Stream(i, decoder, Stream_Text, position);
-        Put_Field_Named(Stream_Text, position, "MuxingMode", Muxing_Mode(), true);
+        Put_Muxing_Mode(position);
         Put_Field_Named(Stream_Text, position, "ID", decoder->Read_Field_Named(Stream_Text, i, "ID"), true);
     }
+}
+
+void Caption_Carrier::Put_Muxing_Mode(std::uint32_t position)
+{
+    Put_Field_Named(Stream_Text, position, "MuxingMode", Muxing_Mode(), true);
 }
 
 void Caption_Carrier::Remove_Text_Streams()

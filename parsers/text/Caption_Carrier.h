@@ -41,6 +41,8 @@ protected:
     virtual std::unique_ptr<File__Analyze> Make_Decoder(std::size_t slot) = 0;
     // What "MuxingMode" names for this carrier.
     virtual const char16_t* Muxing_Mode() const = 0;
+    // Writes "MuxingMode" into the published Text stream at `position`.
+    virtual void Put_Muxing_Mode(std::uint32_t position);
 
 private:
     void Remove_Text_Streams();

@@ -183,7 +183,7 @@ void File_Mpegv::Feed_Container_Ancillary()
         return;
     if (!Ancillary_Afd_Parser) {
         Ancillary_Afd_Parser = std::make_unique<File_AfdBarData>();
-        Ancillary_Afd_Parser->Carrier = 3;
+        Ancillary_Afd_Parser->Format = 3; // SMPTE ST 2016-3
         Feed_Start_Child(Ancillary_Afd_Parser.get(), this, Input_Size);
     }
     if (Ancillary_Afd_Parser->Takes_Container_Times)

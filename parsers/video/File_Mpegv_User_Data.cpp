@@ -21,7 +21,7 @@ constexpr std::uint64_t Atsc_Caption_Id = 0x4741393400000003ull;   // "GA94", ty
 constexpr std::uint64_t Dvd_Caption_Id = 0x434301F800000000ull;
 constexpr std::uint64_t Scte20_Caption_Id = 0x0000000300000000ull;
 
-// File_DtvccTransport::Format and File_AfdBarData::Carrier.
+// File_DtvccTransport::Format and File_AfdBarData::Format.
 constexpr std::uint32_t Captions_Atsc = 1;
 constexpr std::uint32_t Captions_Dvd = 2;
 constexpr std::uint32_t Afd_From_Dtg1 = 1;
@@ -203,7 +203,7 @@ void File_Mpegv::Read_Dtg1_Active_Format()
     Pass_Bytes(4);
     if (!Dtg1_Afd_Parser) {
         Dtg1_Afd_Parser = std::make_unique<File_AfdBarData>();
-        Dtg1_Afd_Parser->Carrier = Afd_From_Dtg1;
+        Dtg1_Afd_Parser->Format = Afd_From_Dtg1;
         if (const std::uint8_t code = Coded_Aspect_Code(Coded_Display_Aspect()); code != 255)
             Dtg1_Afd_Parser->Coded_Aspect = code;
         Feed_Start_Child(Dtg1_Afd_Parser.get(), this, Input_Size);
@@ -229,7 +229,7 @@ void File_Mpegv::Read_Atsc_Bar_Data()
 {
     if (!Atsc_Bar_Parser) {
         Atsc_Bar_Parser = std::make_unique<File_AfdBarData>();
-        Atsc_Bar_Parser->Carrier = Afd_From_Bar_Data;
+        Atsc_Bar_Parser->Format = Afd_From_Bar_Data;
         Feed_Start_Child(Atsc_Bar_Parser.get(), this, Input_Size);
     }
     Copy_Times_To(*Atsc_Bar_Parser, 0);

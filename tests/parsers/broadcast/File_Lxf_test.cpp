@@ -4,6 +4,7 @@
 #include "parsers/broadcast/Lxf_Test_Support.h"
 
 #include "engine/Quorvinta_Internal.h"
+#include "parsers/containers/Container_Test_Support.h"
 
 using namespace LxfTest;
 
@@ -297,4 +298,30 @@ TEST(Lxf, ZeroDurationsDivideNothing)
     EXPECT_EQ(audio.Field("Audio/0/Format"), "PCM");
     EXPECT_EQ(audio.Field("Audio/0/BitRate"), "");
     EXPECT_EQ(full.Field("Audio/0/BitRate"), "768000");
+}
+
+TEST(Lxf, CaptionsOfTheAncillaryPart)
+{
+    // Part 1 of every frame: one flagged caption distribution packet with its checksum
+    // word, fed at once to the CEA-608 and CEA-708 decoders.
+    QuorvintaTest::Global_Settings_Guard defaults;
+    const Lxf_Result r = Parse_Every_Split(Read_Fixture("captions-dv25.lxf"));
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"Video/0/Format", "DV"},
+             {"Text/count", "2"},
+             {"Text/0/Format", "EIA-608"},
+             {"Text/0/ID", "CC1"},
+             {"Text/0/MuxingMode", "Ancillary data / CDP"},
+             {"Text/1/Format", "EIA-708"},
+             {"Text/1/ID", "1"},
+             {"Text/1/MuxingMode", "Ancillary data / CDP"}})
+        EXPECT_EQ(r.Field(key), value) << key;
+    const std::string report = ContainerTest::Run_Tool(std::string(QUORVINTA_FIXTURES) + "/lxf/captions-dv25.lxf");
+    for (const char* line : {"Text 0: Format = EIA-608", "Text 0: ID = CC1", "Text 0: MuxingMode = Ancillary data / CDP",
+                             "Text 1: Format = EIA-708", "Text 1: ID = 1"})
+        EXPECT_TRUE(ContainerTest::Has_Line(report, line)) << line;
+    // The fixture is the generator's output.
+    EXPECT_EQ(Generate({"--version", "0", "--frames", "5", "--frame-rate", "25", "--channels", "0", "--captions"},
+                       Pal_Dv(5)),
+              Read_Fixture("captions-dv25.lxf"));
 }

@@ -5,6 +5,7 @@
 #include "parsers/broadcast/Mxf_Test_Support.h"
 
 #include "parsers/Allocation_Tracker.h"
+#include "parsers/text/File_Ancillary.h"
 
 using namespace MxfTest;
 
@@ -265,4 +266,30 @@ TEST(Mxf_Hostile, SystemItemsNestedDeep)
     const Essence_Copy& system = r.Essences.at(0x14010101);
     EXPECT_EQ(system.Choice.Kind, File_Mxf::Essence_Parser::Mxf);
     EXPECT_EQ(system.Nested_Mxf_Levels, File_Mxf::Maximum_Nesting);
+}
+
+TEST(Mxf_Hostile, AncillaryParserTakesThePictureOfTheFirstVideoDescriptor)
+{
+    File_Mxf mxf;
+    File_Mxf::Descriptor sound;
+    sound.StreamKind = QuorvintaLib::Stream_Audio;
+    sound.SampleRate = 48000;
+    File_Mxf::Descriptor picture;
+    picture.StreamKind = QuorvintaLib::Stream_Video;
+    picture.SampleRate = 25;
+    picture.DisplayAspectRatio = 16.0 / 9.0;
+    picture.Has_B_Frames = true;
+    mxf.Descriptors[OrnLib::Unsigned128(1)] = sound;
+    mxf.Descriptors[OrnLib::Unsigned128(2)] = picture;
+    QuorvintaLib::File_Ancillary ancillary;
+    mxf.Give_Picture_Settings(ancillary);
+    EXPECT_EQ(ancillary.Frame_Rate, 25.0);
+    EXPECT_DOUBLE_EQ(ancillary.Aspect_Ratio, 16.0 / 9.0);
+    EXPECT_EQ(ancillary.Hold_Cdp, 1); // reordered pictures: the video parser's times decide
+    // Values already given (by the MPEG video parser) stay.
+    ancillary.Frame_Rate = 50;
+    ancillary.Hold_Cdp = 0;
+    mxf.Give_Picture_Settings(ancillary);
+    EXPECT_EQ(ancillary.Frame_Rate, 50.0);
+    EXPECT_EQ(ancillary.Hold_Cdp, 0);
 }

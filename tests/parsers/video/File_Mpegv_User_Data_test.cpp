@@ -1,11 +1,18 @@
 // MPEG video user data: captions handed on in display order (A/53, SCTE 20) or in stream
 // order (DVD), each as a demux payload and to its caption carrier (with the member values
-// it was given), the active format and bar data children (the stand-ins keep what they
-// are fed), the Text streams of a caption child, and the encoder texts.
+// it was given), the active format and bar data children and the fields they give, the
+// Text streams of a caption child, and the encoder texts.
 #include "parsers/video/Caption_Payloads.h"
 #include "parsers/text/File_DtvccTransport.h"
 #include "parsers/video/Mpegv_Test_Support.h"
 #include "parsers/video/Mpegv_User_Data_Splicer.h"
+#include "engine/Quorvinta_Internal.h"
+#include "parsers/text/File_Ancillary.h"
+#include "parsers/text/File_Cdp.h"
+#include "tools/ancillary_writer_lib.h"
+#include "tools/inject_captions_lib.h"
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -66,27 +73,6 @@ constexpr const char* Atsc_Level = "levels=[4741393400000003/16/128]";
 constexpr const char* Scte20_Level = "levels=[300000000/16/128]";
 constexpr const char* Dvd_Level = "levels=[434301F800000000/16/128]";
 constexpr const char* Atsc_Carrier_Level = "levels=[4741393400000003/16/128,0/1/241]";
-
-// The blocks an active-format child was fed, in hex, each with the member values it came
-// with.
-std::vector<std::string> Fed(const Avc_Run& run, const std::string& child)
-{
-    std::vector<std::string> blocks;
-    const std::size_t count = std::size_t(std::stoul("0" + run["#" + child + "_blocks"]));
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string line = run["#" + child + "_fed/" + std::to_string(i)];
-        blocks.push_back(line.substr(0, line.find(" @")));
-    }
-    return blocks;
-}
-
-std::vector<std::string> Hex_Blocks(const std::vector<Bytes>& chunks, const std::string& members)
-{
-    std::vector<std::string> out;
-    for (const Bytes& chunk : chunks)
-        out.push_back(AvcTest::Hex_Of(chunk) + " " + members);
-    return out;
-}
 
 // The payloads the video parser handed a child, as their hashes.
 std::vector<std::string> Handed(const Avc_Run& run, const char* level) { return Caption_Payloads(run.Events, level); }
@@ -205,11 +191,14 @@ TEST(Mpegv_User_Data, ActiveFormatAndBarDataOfTheFixture)
         Bytes Payload;
         const char* Child;     // fed, or "" for none
         const char* Members;
+        const char* Afd;       // the video's active format fields
+        const char* Afd_Text;
     };
     const Case cases[] = {
-        {{'D', 'T', 'G', '1', 0x41, 0xFA}, "dtg1", "carrier=1 coded_aspect=1"},
-        {{'G', 'A', '9', '4', 6, 0xC1, 0x23}, "bar", "carrier=2 coded_aspect=255"},
-        {{'G', 'A', '9', '4', 5, 0xC1, 0x23}, "", ""},
+        {{'D', 'T', 'G', '1', 0x41, 0xFA}, "dtg1", "format=1 coded_aspect=1", "10", "Letterbox 16:9 image"},
+        // Top and bottom bars whose marker bits are 0: nothing described.
+        {{'G', 'A', '9', '4', 6, 0xC1, 0x23}, "bar", "format=2 coded_aspect=255", "", ""},
+        {{'G', 'A', '9', '4', 5, 0xC1, 0x23}, "", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Child);
@@ -221,10 +210,14 @@ TEST(Mpegv_User_Data, ActiveFormatAndBarDataOfTheFixture)
             }
         }
         if (*c.Child) {
-            const Bytes rest(c.Payload.begin() + (std::string(c.Child) == "bar" ? 5 : 4), c.Payload.end());
+            const std::size_t rest = c.Payload.size() - (std::string(c.Child) == "bar" ? 5 : 4);
             // These make the parser read no longer: fed up to the frame budget.
-            EXPECT_EQ(Fed(run, c.Child), Hex_Blocks(std::vector<Bytes>(40, rest), c.Members));
+            EXPECT_EQ(run[std::string("#") + c.Child + "_members"], c.Members);
+            EXPECT_EQ(run[std::string("#") + c.Child + "_bytes"], std::to_string(40 * rest));
         }
+        EXPECT_EQ(run["Video/0/ActiveFormatDescription"], c.Afd);
+        EXPECT_EQ(run["Video/0/ActiveFormatDescription/String"], c.Afd_Text);
+        EXPECT_EQ(run["Video/0/ActiveFormatDescription_MuxingMode"], *c.Afd ? "A/53" : "");
         EXPECT_EQ(run["#longer"], "0");
         EXPECT_EQ(run["Video/0/Encoded_Library"], "");
     }
@@ -357,7 +350,8 @@ TEST(Mpegv_User_Data, CodedAspectOfTheActiveFormatChild)
         Append(stream, c.Syntax == 2 ? Picture_With_User_Data(0, 1, {afd})
                                      : Concat({Picture(0, 1), Element(0xB2, afd), Slice(1), Slice(2)}));
         const Avc_Run run = Run_Every_Split(stream);
-        EXPECT_EQ(Fed(run, "dtg1"), (std::vector<std::string>{"41F8 carrier=1 coded_aspect=" + std::string(c.Coded)}));
+        EXPECT_EQ(run["#dtg1_members"], "format=1 coded_aspect=" + std::string(c.Coded));
+        EXPECT_EQ(run["#dtg1_bytes"], "2");
     }
     // No sequence header yet: no ratio, never a division by zero.
     for (std::uint8_t syntax : {1, 2}) {
@@ -465,4 +459,67 @@ TEST(Mpegv_User_Data, TextStreamsOfTheCaptionChild)
     EXPECT_EQ(mpegv.Read_Field_Named(QuorvintaLib::Stream_Text, 0, "ID").Encode_Utf8(), "9");
     EXPECT_EQ(mpegv.Read_Field_Named(QuorvintaLib::Stream_Text, 0, "MuxingMode").Encode_Utf8(), "A/53 / EIA-608");
     EXPECT_EQ(mpegv.Read_Field_Named(QuorvintaLib::Stream_Text, 1, "ID").Encode_Utf8(), "7");
+}
+
+TEST(Mpegv_User_Data, ActiveFormatOfTheInjectedStream)
+{
+    // afd.m2v: "DTG1" afd_data 0x41 0xF8 before the first slice of every picture of a
+    // 16:9 stream (tests/fixtures/README).
+    QuorvintaTest::Global_Settings_Guard defaults;
+    QuorvintaLib::Quorvinta_Internal instance;
+    ASSERT_EQ(instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(std::string(QUORVINTA_FIXTURES) + "/text/afd.m2v")), 1u);
+    auto field = [&](const char16_t* name) { return instance.Field_By_Name(QuorvintaLib::Stream_Video, 0, name).Encode_Utf8(); };
+    EXPECT_EQ(field(u"ActiveFormatDescription"), "8");
+    EXPECT_EQ(field(u"ActiveFormatDescription/String"), "Full frame 16:9 image");
+    EXPECT_EQ(field(u"ActiveFormatDescription_MuxingMode"), "A/53");
+    // The injector's AFD user data, checked on a small stream of the writer.
+    const Bytes stream = Concat({Sequence_Header(), Sequence_Extension(), Group(), Picture(0, 1),
+                                 Picture_Coding_Extension(Coding{}), Slice(1)});
+    CaptionInject::Inject_Extras extras;
+    extras.Captions = false;
+    extras.Afd = {0x41, 0xF8};
+    const Bytes injected = CaptionInject::Inject(stream, {}, nullptr, extras);
+    const Bytes user_data = {0, 0, 1, 0xB2, 'D', 'T', 'G', '1', 0x41, 0xF8, 0, 0, 1, 0x01};
+    EXPECT_NE(std::search(injected.begin(), injected.end(), user_data.begin(), user_data.end()), injected.end());
+    EXPECT_EQ(injected.size(), stream.size() + 10);
+}
+
+TEST(Mpegv_User_Data, ContainerAncillaryDataIsDrained)
+{
+    // The container's ancillary parser holds one AFD packet (SMPTE ST 2016-3) and a
+    // caption packet it could not feed yet; the slices of the video give it the
+    // picture's aspect ratio and frame rate, and take the AFD packet.
+    QuorvintaTest::Ensure_Global_Defaults();
+    File__Analyze container;
+    std::shared_ptr<File__Analyze> slot;
+    {
+        auto ancillary = std::make_shared<QuorvintaLib::File_Ancillary>();
+        File__Analyze::Feed_Start_Child(ancillary.get(), &container, QuorvintaLib::All_Ones);
+        const Bytes afd = AncillaryWrite::Anc_Packet(0x41, 0x05, {0x4C, 0, 0, 0, 0, 0, 0, 0});
+        AncillaryWrite::Cdp_Writer cdp;
+        cdp.Cc_Data = std::vector<AncillaryWrite::Cc_Entry>{AncillaryWrite::Cc_Pair(0, 0x94, 0x20)};
+        const Bytes captions = AncillaryWrite::Anc_Packet(0x61, 0x01, cdp.Build());
+        File__Analyze::Feed_Bytes_Child(ancillary.get(), &container, afd.data(), afd.size());
+        File__Analyze::Feed_Bytes_Child(ancillary.get(), &container, captions.data(), captions.size());
+        ASSERT_EQ(ancillary->Pending_Afd.size(), 1u);
+        ASSERT_EQ(ancillary->Held_Cdp_Payloads.size(), 1u);
+        slot = ancillary;
+    }
+    VideoTest::Video_Test_Parent parent(std::make_unique<File_Mpegv>());
+    static_cast<File_Mpegv&>(*parent.Child).Container_Ancillary = &slot;
+    parent.Start();
+    parent.Feed_Whole(Stream_Of({{0, 1, {}}, {1, 2, {}}}));
+    parent.Conclude();
+    auto& ancillary = static_cast<QuorvintaLib::File_Ancillary&>(*slot);
+    EXPECT_TRUE(ancillary.Pending_Afd.empty());
+    EXPECT_TRUE(ancillary.Held_Cdp_Payloads.empty());
+    EXPECT_EQ(ancillary.Frame_Rate, 25.0);
+    ASSERT_TRUE(ancillary.Cdp_Parser);
+    EXPECT_GT(ancillary.Cdp_Parser->Bytes_Fed, 0u);
+    const File__Analyze& video = *parent.Child;
+    EXPECT_EQ(video.Read_Field_Named(QuorvintaLib::Stream_Video, 0, "ActiveFormatDescription").Encode_Utf8(), "9");
+    EXPECT_EQ(video.Read_Field_Named(QuorvintaLib::Stream_Video, 0, "ActiveFormatDescription/String").Encode_Utf8(),
+              "Pillarbox 4:3 image");
+    EXPECT_EQ(video.Read_Field_Named(QuorvintaLib::Stream_Video, 0, "ActiveFormatDescription_MuxingMode").Encode_Utf8(),
+              "SMPTE ST 2016-3");
 }

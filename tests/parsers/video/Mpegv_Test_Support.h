@@ -57,10 +57,8 @@ inline std::string State_Lines(const File__Analyze& parser)
                            + std::to_string(record->Scte20_Chunks.size()) + ":" + std::to_string(bytes);
         }
     out += "#scte20_kept=" + kept_chunks + "\n";
-    // Which caption and active-format children were made; what each active-format child
-    // was fed (the blocks in hex, each with the member values it came with and its
-    // presentation and decoding times); the caption carriers' members and the bytes they
-    // were handed.
+    // Which caption and active-format children were made, their members and the bytes
+    // they were handed.
     const std::pair<const char*, const File__Analyze*> children[] = {
         {"atsc", mpegv->Atsc_Caption_Parser.get()}, {"dvd", mpegv->Dvd_Caption_Parser.get()},
         {"scte20", mpegv->Scte20_Parser.get()},     {"dtg1", mpegv->Dtg1_Afd_Parser.get()},
@@ -69,14 +67,9 @@ inline std::string State_Lines(const File__Analyze& parser)
         if (!child)
             continue;
         out += std::string("#") + name + "_made=1\n";
-        if (const auto* kept = dynamic_cast<const QuorvintaLib::Block_Keeper*>(child)) {
-            out += std::string("#") + name + "_blocks=" + std::to_string(kept->Fed.size()) + "\n";
-            for (std::size_t i = 0; i < kept->Fed.size(); ++i)
-                out += std::string("#") + name + "_fed/" + std::to_string(i) + "=" + AvcTest::Hex_Of(kept->Fed[i].Bytes)
-                       + " " + kept->Fed[i].Members + " @" + std::to_string(kept->Fed[i].Times.Show_Time) + "/" + std::to_string(kept->Fed[i].Times.Decode_Time) + "\n";
-            continue;
-        }
         std::string members;
+        if (const auto* afd = dynamic_cast<const QuorvintaLib::File_AfdBarData*>(child))
+            members = "format=" + std::to_string(afd->Format) + " coded_aspect=" + std::to_string(afd->Coded_Aspect);
         if (const auto* dtvcc = dynamic_cast<const QuorvintaLib::File_DtvccTransport*>(child))
             members = "format=" + std::to_string(dtvcc->Format) + " aspect=" + std::to_string(dtvcc->Aspect_Ratio);
         if (const auto* scte20 = dynamic_cast<const QuorvintaLib::File_Scte20*>(child))
