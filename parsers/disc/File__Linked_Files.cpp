@@ -109,7 +109,7 @@ void File__Linked_Files::Resolve_Entry(Linked_File_Entry& entry)
 
     entry.File_Names.clear();
     if (resolved.Names.empty()) {
-        Owner.Put_Field_Named_Utf8(kind, entry.Stream_Pos, "Source_Info", "Missing");
+        Put_Source_Info(entry, "Missing");
         Mark_Finished(entry);
         return;
     }
@@ -124,11 +124,17 @@ void File__Linked_Files::Resolve_Entry(Linked_File_Entry& entry)
     circular = circular || resolved.Names[0] == Owner.File_Name;
     if (circular) {
         entry.Circular = true;
-        Owner.Put_Field_Named_Utf8(kind, entry.Stream_Pos, "Source_Info", "Circular");
+        Put_Source_Info(entry, "Circular");
         Mark_Finished(entry);
         return;
     }
     entry.File_Names.Assign_Items(resolved.Names);
+}
+
+void File__Linked_Files::Put_Source_Info(const Linked_File_Entry& entry, const char* info)
+{
+    if (entry.Has_Reserved_Stream())
+        Owner.Put_Field_Named_Utf8(entry.Kind(), entry.Stream_Pos, "Source_Info", info);
 }
 
 void File__Linked_Files::Mark_Finished(Linked_File_Entry& entry)

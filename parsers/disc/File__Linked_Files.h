@@ -74,6 +74,9 @@ private:
     // ---- References (File__Linked_Files.cpp) ---------------------------------------------
     void Order_And_Number();
     void Resolve_Entry(Linked_File_Entry& entry);
+    // "Source_Info" on the entry's reserved stream; nothing for an entry without one (the
+    // framework would keep it for whatever stream is created next).
+    void Put_Source_Info(const Linked_File_Entry& entry, const char* info);
     void Step();
     void Update_Progress();
     void Mark_Finished(Linked_File_Entry& entry);
