@@ -57,6 +57,30 @@ inline const std::string& List_Folder()
     return folder;
 }
 
+// What broke the rule among the runs of nested analyses: a name that is not a regular
+// file under `folder`; nothing when none did.
+inline std::string Check_Opened(const std::vector<std::string>& runs, const std::string& folder)
+{
+    for (const std::string& run : runs) {
+        // Several names of one entry are one run, joined as a list.
+        OrnLib::TextList names;
+        names.Use_Separator(0, u",");
+        names.Split(OrnLib::WideText::Text_Of_Utf8(run));
+        for (const OrnLib::WideText& wide : names) {
+            const std::string name = wide.Encode_Utf8();
+            char* real = ::realpath(name.c_str(), nullptr);
+            const std::string resolved = real ? real : "";
+            std::free(real);
+            struct stat status;
+            if (resolved.compare(0, folder.size() + 1, folder + "/") != 0)
+                return "opened outside the folder: " + name;
+            if (::stat(resolved.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+                return "opened what is not a regular file: " + name;
+        }
+    }
+    return {};
+}
+
 inline std::string Run(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
@@ -79,24 +103,7 @@ inline std::string Run(const std::uint8_t* data, std::size_t size)
         instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(file));
     }
     std::filesystem::remove(file);
-    for (const std::string& run : log.Names()) {
-        // Several names of one entry are one run, joined as a list.
-        OrnLib::TextList names;
-        names.Use_Separator(0, u",");
-        names.Split(OrnLib::WideText::Text_Of_Utf8(run));
-        for (const OrnLib::WideText& wide : names) {
-            const std::string name = wide.Encode_Utf8();
-            char* real = ::realpath(name.c_str(), nullptr);
-            const std::string resolved = real ? real : "";
-            std::free(real);
-            struct stat status;
-            if (resolved.compare(0, folder.size() + 1, folder + "/") != 0)
-                return "opened outside the folder: " + name;
-            if (::stat(resolved.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-                return "opened what is not a regular file: " + name;
-        }
-    }
-    return {};
+    return Check_Opened(log.Names(), folder);
 }
 
 } // namespace Lists_Fuzz

@@ -89,12 +89,16 @@ void File__Linked_Files::Make_Room(StreamCategory kind, std::uint32_t position)
 
 void File__Linked_Files::Resolve_Entry(Linked_File_Entry& entry)
 {
-    const Linked_File_Resolver resolver(Owner.File_Name, Owner_Config.Read_LinkedFiles_AllowUrl());
+    // The resolver confines names to the folder of the name it is given.
+    const Linked_File_Resolver resolver(Base_Folder.empty() ? Owner.File_Name : Base_Folder + u"/",
+                                        Owner_Config.Read_LinkedFiles_AllowUrl());
     Linked_File_Resolver::Result resolved = resolver.Resolve(entry.File_Names);
     if (Collect_Sequences)
         resolver.Extend_To_Sequence(resolved);
 
-    entry.Source = entry.File_Names.empty() ? WideText() : entry.File_Names[0];
+    // An owner may name the entry otherwise than the file found for it.
+    if (entry.Source.empty())
+        entry.Source = entry.File_Names.empty() ? WideText() : entry.File_Names[0];
     const StreamCategory kind = entry.Kind();
     if (kind != Stream_None) {
         if (entry.Stream_Pos == Linked_File_Entry::No_Position) {

@@ -86,8 +86,9 @@ protected:
         record = Nested_Record();
         Recording_Scope recording(record);
         Quorvinta_Internal instance;
-        if (forced)
+        if (forced) {
             EXPECT_EQ(U8(instance.Apply_Option(u"File_ForceParser", forced)), "");
+        }
         instance.Run_On_Name(Wide(relative));
         return VideoTest::Fields_Of(instance);
     }
