@@ -108,6 +108,10 @@ TEST_F(Lists, HlsSegmentWithACommaIsOneName)
     EXPECT_EQ(Runs(), std::vector<std::string>{"\"a,b.ts\""});
     EXPECT_EQ(Same_For_Every_Split<File_Hls>("c.m3u8"), "list digits=0 parser=96\n"
                                                          "entry id=1 source=a,b.ts circular=0\n");
+    // A quote is text: a line beginning with one does not swallow the lines after it.
+    Write_File("q.m3u8", "#EXTM3U\n\"q.ts\nb.ts\n");
+    EXPECT_EQ(Same_For_Every_Split<File_Hls>("q.m3u8"), "list digits=0 parser=96\n"
+                                                         "entry id=1 source=\"q.ts circular=0\n");
 }
 
 TEST_F(Lists, IsmManifest)

@@ -189,6 +189,16 @@ TEST_F(Clips, XdcamClipWithItsMxfEssence)
     EXPECT_EQ(Get(f, "General/0/FileSize"), std::to_string(std::filesystem::file_size(Native("clip/C0001M01.XML")) +
                                                            std::filesystem::file_size(Native("clip/C0001.MXF"))));
     EXPECT_EQ(Runs(), std::vector<std::string>{"clip/C0001.MXF"});
+    const std::string whole = Same_For_Every_Split<File_Xdcam_Clip>("clip/C0001M01.XML");
+    EXPECT_NE(whole.find("Format_Commercial = XDCAM Clip DV\n"), std::string::npos) << whole;
+
+    // An essence named "XDCAM ..." by the MXF parser loses that word once.
+    Copy_From(Clips_Fixtures + "/xdcam/C0001M01.XML", "clip/C0002M01.XML");
+    Copy_From(Mxf_Fixtures + "/xdcam35.mxf", "clip/C0002.MXF");
+    const Fields hd = Report("clip/C0002M01.XML");
+    EXPECT_EQ(Get(hd, "General/0/Format_Commercial_IfAny"), "XDCAM HD 35");
+    EXPECT_EQ(Get(hd, "General/0/Format_Commercial"), "XDCAM Clip HD 35");
+    EXPECT_EQ(Get(hd, "Video/0/Format"), "MPEG Video");
 }
 
 TEST_F(Clips, XdcamDescriptionAloneOrBesideAnotherEssence)
@@ -237,6 +247,9 @@ TEST_F(Clips, XdcamEssenceThatIsNoRegularFileOfTheFolderIsNotOpened)
         {"a FIFO", [](const std::string& essence) { ASSERT_EQ(::mkfifo(essence.c_str(), 0600), 0); }},
         {"a link leading out", [this](const std::string& essence) {
              ASSERT_EQ(::symlink(Native("outside.mxf").c_str(), essence.c_str()), 0);
+         }},
+        {"a link to the description itself", [](const std::string& essence) {
+             ASSERT_EQ(::symlink("C0001M01.XML", essence.c_str()), 0);
          }},
     };
     for (const auto& c : cases) {
