@@ -86,6 +86,9 @@ TEST_F(Lists, HostileAssetPathsOpenNothingOutsideTheFolder)
         EXPECT_EQ(Get(f, "General/0/Format"), "DCP");
         EXPECT_EQ(Get(f, "Video/count"), "0");
         EXPECT_TRUE(Runs().empty());
+        EXPECT_EQ(Same_For_Every_Split<File_Dcp>("pkg/ASSETMAP.xml"),
+                  std::string("list digits=8 parser=0\nentry id=1 source=") + path + " circular=0\n");
+        EXPECT_TRUE(Runs().empty());
     }
 }
 
@@ -130,5 +133,7 @@ TEST_F(Lists, DxwFrameClimbingOutOpensNothing)
     const Fields f = Report("in/i.dxw");
     EXPECT_EQ(Get(f, "General/0/Format"), "DXW");
     EXPECT_EQ(Get(f, "Video/0/Source_Info"), "Missing");
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ(Same_For_Every_Split<File_Dxw>("in/i.dxw"), "list digits=8 parser=0\nentry id=1 source=../x circular=0\n");
     EXPECT_TRUE(Runs().empty());
 }

@@ -78,6 +78,9 @@ TEST_F(Lists, HlsLinesThatLeadAwayOpenNothing)
         EXPECT_EQ(Get(f, "General/0/Format"), "HLS");
         EXPECT_EQ(Get(f, "Video/count"), "0");
         EXPECT_TRUE(Runs().empty());
+        EXPECT_EQ(Same_For_Every_Split<File_Hls>("a/b/l.m3u8"),
+                  "list digits=0 parser=96\nentry id=1 source=" + line + " circular=0\n");
+        EXPECT_TRUE(Runs().empty());
     }
     pollfd waiting{listener, POLLIN, 0};
     EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "a connection reached the listening socket";
@@ -97,6 +100,8 @@ TEST_F(Lists, HlsPlaylistsLeadingBackAreCircular)
     Write_File("b.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\na.m3u8\n");
     Report("a.m3u8");
     EXPECT_EQ(Runs(), std::vector<std::string>{"b.m3u8"});
+    EXPECT_EQ(Same_For_Every_Split<File_Hls>("a.m3u8"), "list digits=8 parser=97\n"
+                                                         "entry id=1 source=b.m3u8 circular=0\n");
 }
 
 TEST_F(Lists, HlsSegmentWithACommaIsOneName)
@@ -138,6 +143,9 @@ TEST_F(Lists, IsmSourceOfAnotherSchemeOpensNothing)
                         "</switch></body></smil>\n");
     const Fields f = Report("m.ism");
     EXPECT_EQ(Get(f, "Video/0/Source_Info"), "Missing");
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ(Same_For_Every_Split<File_Ism>("m.ism"),
+              "list digits=8 parser=98\nentry id=none source=file:///etc/passwd circular=0\n");
     EXPECT_TRUE(Runs().empty());
 }
 

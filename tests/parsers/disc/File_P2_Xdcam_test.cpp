@@ -166,6 +166,8 @@ TEST_F(Clips, P2EssenceThatIsAFifoOrLeadsOutIsMissing)
         EXPECT_EQ(Get(f, "Video/0/Source_Info"), "Missing");
         EXPECT_EQ(Get(f, "Video/0/Format"), "(absent)");
         EXPECT_EQ(Runs(), std::vector<std::string>{"card/CONTENTS/AUDIO/0001AB00.MXF"});
+        EXPECT_NE(Same_For_Every_Split<File_P2_Clip>(xml).find("entry id=1 source=VIDEO/0001AB.MXF circular=0\n"),
+                  std::string::npos);
     }
 }
 
@@ -262,5 +264,6 @@ TEST_F(Clips, XdcamEssenceThatIsNoRegularFileOfTheFolderIsNotOpened)
         EXPECT_EQ(Get(f, "General/0/Format"), "XDCAM Clip");
         EXPECT_EQ(Get(f, "Video/count"), "0");
         EXPECT_TRUE(Runs().empty());
+        EXPECT_EQ(Same_For_Every_Split<File_Xdcam_Clip>("x/C0001M01.XML").find("stream 1/"), std::string::npos);
     }
 }

@@ -106,12 +106,14 @@ protected:
     }
 
     // The list fed to a parser of class `Parser` whole and in every block size, its
-    // nested analyses run as in the engine: streams, events and entries the same each
-    // time. Returns the whole run's entries, also kept in `entries`.
+    // nested analyses run as in the engine (and recorded, for Runs): streams, events and
+    // entries the same each time. Returns the whole run's entries, also kept in `entries`.
     template <class Parser> std::string Same_For_Every_Split(const std::string& relative)
     {
         const std::string bytes = Read_All(Native(relative));
         const WideText name = Wide(relative);
+        record = Nested_Record();
+        Recording_Scope recording(record);
         const auto make = [name] {
             auto parser = std::make_unique<Parser>();
             parser->File_Name = name;
