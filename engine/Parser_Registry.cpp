@@ -32,8 +32,15 @@
 #include "parsers/audio/File_Module.h"
 #include "parsers/audio/File_ScreamTracker3.h"
 #include "parsers/audio/File_TwinVQ.h"
+#include "parsers/disc/File_Dcp.h"
 #include "parsers/disc/File_Dvdv.h"
+#include "parsers/disc/File_Dxw.h"
+#include "parsers/disc/File_Hls.h"
 #include "parsers/disc/File_Ibi.h"
+#include "parsers/disc/File_Ism.h"
+#include "parsers/disc/File_P2_Clip.h"
+#include "parsers/disc/File_SequenceInfo.h"
+#include "parsers/disc/File_Xdcam_Clip.h"
 #include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/image_archive/File_Png.h"
 #include "parsers/image_archive/File_7z.h"
@@ -114,13 +121,6 @@ File__Analyze* Make_MpegTs_188_16()
 //     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
 // The places of the classes that are not built yet:
 //   class                 names                  candidate trial  set right after construction
-//   File_Dcp              "Dcp"                          3     4
-//   File_Dxw              "Dxw"                          7     7
-//   File_Hls              "Hls"                         10    10
-//   File_Ism              "Ism"                         11    12
-//   File_P2_Clip          "P2_Clip"                     22    22
-//   File_SequenceInfo     "SequenceInfo"                25    25
-//   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
 //   File_Aac              "Aac"                         39     -  Mode = 3
 //   File_Aac              -                             40     -  Mode = 4
 //   File_Aes3             "Aes3"                        42    44
@@ -146,6 +146,13 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Flv", {u"Flv"}, Make<File_Flv>, 8, 8},
     {"File_Dvdv", {u"Dvdv"}, Make<File_Dvdv>, 6, 6},
     {"File_Bdmv", {u"Bdmv"}, Make<File_Bdmv>, 0, 2},
+    {"File_Dcp", {u"Dcp"}, Make<File_Dcp>, 3, 4},
+    {"File_Dxw", {u"Dxw"}, Make<File_Dxw>, 7, 7},
+    {"File_Hls", {u"Hls"}, Make<File_Hls>, 10, 10},
+    {"File_Ism", {u"Ism"}, Make<File_Ism>, 11, 12},
+    {"File_SequenceInfo", {u"SequenceInfo"}, Make<File_SequenceInfo>, 25, 25},
+    {"File_P2_Clip", {u"P2_Clip"}, Make<File_P2_Clip>, 22, 22},
+    {"File_Xdcam_Clip", {u"Xdcam_Clip"}, Make<File_Xdcam_Clip>, 29, 30},
     {"File_Gxf", {u"Gxf"}, Make<File_Gxf>, 9, 9},
     {"File_Mxf", {u"Mxf"}, Make<File_Mxf>, 19, 19},
     {"File_Lxf", {u"Lxf"}, Make<File_Lxf>, 13, 14},

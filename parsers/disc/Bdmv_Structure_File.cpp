@@ -1,12 +1,9 @@
 #include "parsers/disc/Bdmv_Structure_File.h"
 
 #include <algorithm>
-#include <vector>
 
-#include "config/Instance_Settings.h"
-#include "parsers/disc/File__Linked_Files.h"
+#include "parsers/disc/Guarded_Nested.h"
 #include "parsers/disc/Linked_File_Resolver.h"
-#include "util/DiskFile.h"
 
 namespace QuorvintaLib {
 
@@ -23,24 +20,9 @@ std::unique_ptr<Nested_Analysis> Run_Bdmv_Structure_File(const WideText& bdmv_fo
     if (!resolver.Admit_Local(name, admitted, identity))
         return nullptr;
 
-    std::vector<OrnLib::File_Identity> chain;
-    std::uint32_t depth = 0;
-    if (const Instance_Settings* settings = Current_Instance_Settings()) {
-        chain = settings->Referencing_Files;
-        depth = settings->Referencing_Depth;
-    }
-    OrnLib::File_Identity owner;
-    std::vector<OrnLib::File_Identity> own;
-    if (OrnLib::DiskFile::Identity_Of_Path(owner_name, owner))
-        own.push_back(owner);
-    if (depth + 1 >= File__Linked_Files::Max_Referencing_Depth || identity == owner
-        || std::find(chain.begin(), chain.end(), identity) != chain.end())
-        return nullptr;
-
-    std::unique_ptr<Nested_Analysis> nested = Make_Nested_Analysis();
+    std::unique_ptr<Nested_Analysis> nested = Make_Guarded_Nested(identity, owner_name);
     if (!nested)
         return nullptr;
-    nested->Add_Referencing_Files(own);
     if (parse_targeted && *parse_targeted)
         nested->Apply_Option(u"File_Bdmv_ParseTargetedFile", parse_targeted);
     nested->Run_On_Name(admitted);

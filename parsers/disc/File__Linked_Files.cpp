@@ -89,12 +89,16 @@ void File__Linked_Files::Make_Room(StreamCategory kind, std::uint32_t position)
 
 void File__Linked_Files::Resolve_Entry(Linked_File_Entry& entry)
 {
-    const Linked_File_Resolver resolver(Owner.File_Name, Owner_Config.Read_LinkedFiles_AllowUrl());
+    // The resolver confines names to the folder of the name it is given.
+    const Linked_File_Resolver resolver(Base_Folder.empty() ? Owner.File_Name : Base_Folder + u"/",
+                                        Owner_Config.Read_LinkedFiles_AllowUrl());
     Linked_File_Resolver::Result resolved = resolver.Resolve(entry.File_Names);
     if (Collect_Sequences)
         resolver.Extend_To_Sequence(resolved);
 
-    entry.Source = entry.File_Names.empty() ? WideText() : entry.File_Names[0];
+    // An owner may name the entry otherwise than the file found for it.
+    if (entry.Source.empty())
+        entry.Source = entry.File_Names.empty() ? WideText() : entry.File_Names[0];
     const StreamCategory kind = entry.Kind();
     if (kind != Stream_None) {
         if (entry.Stream_Pos == Linked_File_Entry::No_Position) {
@@ -109,7 +113,7 @@ void File__Linked_Files::Resolve_Entry(Linked_File_Entry& entry)
 
     entry.File_Names.clear();
     if (resolved.Names.empty()) {
-        Owner.Put_Field_Named_Utf8(kind, entry.Stream_Pos, "Source_Info", "Missing");
+        Put_Source_Info(entry, "Missing");
         Mark_Finished(entry);
         return;
     }
@@ -124,11 +128,17 @@ void File__Linked_Files::Resolve_Entry(Linked_File_Entry& entry)
     circular = circular || resolved.Names[0] == Owner.File_Name;
     if (circular) {
         entry.Circular = true;
-        Owner.Put_Field_Named_Utf8(kind, entry.Stream_Pos, "Source_Info", "Circular");
+        Put_Source_Info(entry, "Circular");
         Mark_Finished(entry);
         return;
     }
     entry.File_Names.Assign_Items(resolved.Names);
+}
+
+void File__Linked_Files::Put_Source_Info(const Linked_File_Entry& entry, const char* info)
+{
+    if (entry.Has_Reserved_Stream())
+        Owner.Put_Field_Named_Utf8(entry.Kind(), entry.Stream_Pos, "Source_Info", info);
 }
 
 void File__Linked_Files::Mark_Finished(Linked_File_Entry& entry)

@@ -51,6 +51,9 @@ public:
     // ---- Members, in the order of the referenced-files model -----------------------------
     std::vector<Linked_File_Entry> Entry_List;
     bool Collect_Sequences = false;   // extend each resolved name to its numbered run
+    // The folder names are resolved under and confined to; empty: the referencing file's
+    // folder. Only an owner that composes its names from its own file name sets another.
+    WideText Base_Folder;
     File__Analyze& Owner;
     Options_PerFile& Owner_Config;
     std::size_t Current = 0;          // index in Entry_List
@@ -74,6 +77,9 @@ private:
     // ---- References (File__Linked_Files.cpp) ---------------------------------------------
     void Order_And_Number();
     void Resolve_Entry(Linked_File_Entry& entry);
+    // "Source_Info" on the entry's reserved stream; nothing for an entry without one (the
+    // framework would keep it for whatever stream is created next).
+    void Put_Source_Info(const Linked_File_Entry& entry, const char* info);
     void Step();
     void Update_Progress();
     void Mark_Finished(Linked_File_Entry& entry);

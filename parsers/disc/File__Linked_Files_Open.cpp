@@ -72,7 +72,7 @@ void File__Linked_Files::Open_Entry(Linked_File_Entry& entry)
 
 void File__Linked_Files::Give_Up_As_Missing(Linked_File_Entry& entry)
 {
-    Owner.Put_Field_Named_Utf8(entry.Kind(), entry.Stream_Pos, "Source_Info", "Missing");
+    Put_Source_Info(entry, "Missing");
     if (!Owner_Config.Read_KeepInfo()) {
         entry.Stream_Kind = Stream_None;
         entry.Stream_Pos = Linked_File_Entry::No_Position;

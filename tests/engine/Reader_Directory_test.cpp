@@ -138,12 +138,13 @@ TEST_F(Reader_Directory_Test, ClipFoldersHaveTheirDescriptionAnalysed)
     EXPECT_TRUE(Handover::Current().Files.empty());
 }
 
-TEST_F(Reader_Directory_Test, ClipFolderWithoutItsParserIsNotAnalysed)
+TEST_F(Reader_Directory_Test, ClipFoldersGoToTheBuiltClipParsers)
 {
-    Quorvinta_Internal instance;
-    EXPECT_EQ(Reader_Directory().Try_Open(&instance, Wide("CARD/CONTENT")), 0);
-    EXPECT_EQ(instance.Run_On_Name(Wide("PRO/XDCAM")), 0u);
-    EXPECT_TRUE(Handover::Current().Files.empty());
+    // The P2 and XDCAM clip parsers are built: each folder is handed to its own.
+    for (const char* folder : {"CARD/CONTENT", "PRO/XDCAM"}) {
+        Quorvinta_Internal instance;
+        EXPECT_EQ(Reader_Directory().Try_Open(&instance, Wide(folder)), 1) << folder;
+    }
 }
 
 TEST_F(Reader_Directory_Test, WorkerAnalysesTheClipWithoutWaitingForItself)
