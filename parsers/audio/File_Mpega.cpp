@@ -203,15 +203,23 @@ bool File_Mpega::Find_Sync_Point()
         return true;
     }
 
-    // Fewer than four bytes: keep only what may start a header.
-    if (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset == 3
-        && !(Buffer[Parse_Offset] == 0xFF && (Buffer[Parse_Offset + 1] & 0xE0) == 0xE0))
-        ++Parse_Offset;
-    if (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset == 2
-        && !(Buffer[Parse_Offset] == 0xFF && (Buffer[Parse_Offset + 1] & 0xE0) == 0xE0))
-        ++Parse_Offset;
-    if (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset == 1 && Buffer[Parse_Offset] != 0xFF)
-        ++Parse_Offset;
+    // Fewer than four bytes: keep only what may start a header, a tag signature (which
+    // the tags helper must see whole) and, before the first frame, a pack start code
+    // (which must be counted): however the input is cut into blocks, the same bytes are
+    // looked at.
+    auto may_start = [&](std::uint64_t n) {
+        const std::uint8_t* t = Buffer + Parse_Offset;
+        if (t[0] == 0xFF && (n == 1 || (t[1] & 0xE0) == 0xE0))
+            return true;
+        for (const char* signature : {"ID3", "TAG", "APE", "LYR"})
+            if (std::memcmp(t, signature, std::size_t(n)) == 0)
+                return true;
+        static constexpr std::uint8_t Pack_Start[3] = {0x00, 0x00, 0x01};
+        return Frame_Count == 0 && std::memcmp(t, Pack_Start, std::size_t(n)) == 0;
+    };
+    for (std::uint64_t n = 3; n >= 1; --n)
+        if (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset == n && !may_start(n))
+            ++Parse_Offset;
     return false;
 }
 
@@ -379,10 +387,13 @@ void File_Mpega::On_Conclude()
 {
     const Mpega_Frame_Header& h = Header;
     if (!Is_Child && Audio_Size == 0 && (Input_Size != All_Ones || Audio_End_Offset != All_Ones)) {
+        // Less the leading tags: the end tags may have been read already, and must not
+        // count (how far the tags behind the audio were read at this point depends on
+        // how the input was cut into blocks).
         if (Audio_End_Offset != All_Ones)
-            Audio_Size = Sat_Sub(Audio_End_Offset, Tags_Bytes);
+            Audio_Size = Sat_Sub(Audio_End_Offset, Leading_Tags_Size);
         else
-            Audio_Size = Sat_Sub(Sat_Sub(Input_Size, Tags_Bytes), End_Tags_Size);
+            Audio_Size = Sat_Sub(Sat_Sub(Input_Size, Leading_Tags_Size), End_Tags_Size);
     }
 
     std::uint64_t frame_count = 0;

@@ -135,10 +135,8 @@ bool File__Tags_Helper::Parse_Tag_Block()
 {
     File__Analyze& host = *Owner;
     // A jump waiting for the end-tag search: nothing is parsed here until it is issued.
-    if (Tags_Jump_Pending && !Tag_In_Progress()) {
-        Jump_Excluding_End_Tags(All_Ones);
+    if (!Tag_In_Progress() && Continue_Pending_Search())
         return false;
-    }
     for (;;) {
         if (Skip_Left > 0) {
             // Counted as tag bytes too: how many of them the tag parser took before it
@@ -193,10 +191,8 @@ bool File__Tags_Helper::Check_Sync_Point(std::uint32_t offset, bool& found)
             if (Tag_In_Progress())
                 return false;
         }
-        if (Tags_Jump_Pending) {
-            Jump_Excluding_End_Tags(All_Ones);
+        if (Continue_Pending_Search())
             return false;
-        }
         if (Bytes_After(host) < std::uint64_t(offset) + 3)
             return false;
         const std::uint8_t* bytes = host.Buffer + host.Parse_Offset + offset;
@@ -235,10 +231,14 @@ bool File__Tags_Helper::Check_Sync_Point(std::uint32_t offset, bool& found)
                 return true;
             }
             Run_Search_Passes();
-            if (!End_Search_Done)
-                return false; // the search waits for bytes or asked for a jump
-            found = position == File__Analyze::Sat_Sub(host.Input_Size, End_Tags_Size);
-            return true;
+            if (!End_Search_Done) {
+                // The search waits for bytes, or went back for a window: then the scan
+                // comes back here once it is done.
+                if (host.Jump_Pending())
+                    Resume_Position = host.Input_Position();
+                return false;
+            }
+            continue; // the end tags are located: look at these bytes again
         }
 
         if (position == Ape_Position) {
@@ -248,6 +248,23 @@ bool File__Tags_Helper::Check_Sync_Point(std::uint32_t offset, bool& found)
         found = false;
         return !host.Jump_Pending();
     }
+}
+
+bool File__Tags_Helper::Continue_Pending_Search()
+{
+    if (Tags_Jump_Pending) {
+        Jump_Excluding_End_Tags(All_Ones);
+        return true;
+    }
+    if (Resume_Position == All_Ones)
+        return false;
+    Run_Search_Passes();
+    if (End_Search_Done) {
+        const std::uint64_t position = Resume_Position;
+        Resume_Position = All_Ones;
+        Owner->Jump_To_Offset(position);
+    }
+    return true;
 }
 
 // ---- End tags --------------------------------------------------------------------------

@@ -80,6 +80,12 @@ private:
     std::uint8_t Kinds_Settled = 0;
     // The E at which a Lyrics3 end mark was seen, its start not searched yet.
     std::uint64_t Lyrics3_End_At = All_Ones;
+    // Where a scan that met a tag signature resumes once the end-tag search, which went
+    // back for a window, is done; all ones when none.
+    std::uint64_t Resume_Position = All_Ones;
+    // Continues a jump or a scan waiting for the end-tag search; true when one waits (the
+    // host waits then).
+    bool Continue_Pending_Search();
     // Bytes of a tag whose parser ended before them, skipped unparsed.
     std::uint64_t Skip_Left = 0;
 
