@@ -26,6 +26,7 @@
 #include "parsers/audio/File_Au.h"
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/File_Mpega.h"
 #include "parsers/disc/File_Bdmv.h"
 #include "parsers/audio/File_ExtendedModule.h"
 #include "parsers/audio/File_ImpulseTracker.h"
@@ -189,6 +190,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_TwinVQ", {u"TwinVQ"}, Make<File_TwinVQ>, 61, 64},
     {"File_ExtendedModule", {u"Xm"}, Make<File_ExtendedModule>, 63, 66},
     {"File_Ac3", {u"Ac3"}, Make<File_Ac3>, 41, 43},
+    {"File_Mpega", {u"Mpega"}, Make<File_Mpega>, 56, 59},
     {"File_AvsV", {u"AvsV"}, Make<File_AvsV>, 31, 33},
     {"File_Dirac", {u"Dirac"}, Make<File_Dirac>, 32, 34},
     {"File_H263", {u"H263"}, Make<File_H263>, 34, 36},

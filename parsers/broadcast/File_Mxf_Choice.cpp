@@ -15,6 +15,7 @@
 
 #include "framework/File_Unknown.h"
 #include "parsers/audio/File_Ac3.h"
+#include "parsers/audio/File_Mpega.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/image_archive/File_Jpeg.h"
 #include "parsers/text/File_Ancillary.h"
@@ -69,6 +70,7 @@ Parser_Ptr Make_Vc3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::mak
 // Its picture settings come from the first video descriptor, as the packets are fed.
 Parser_Ptr Make_Ancillary(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Ancillary>(); }
 Parser_Ptr Make_Ac3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Ac3>(); }
+Parser_Ptr Make_Mpega(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Mpega>(); }
 
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
 {
@@ -108,6 +110,7 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Jpeg, &Make_Jpeg, false},
     {Kind::Vc3, &Make_Vc3, true},
     {Kind::Ac3, &Make_Ac3, true},
+    {Kind::Mpega, &Make_Mpega, true},
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},

@@ -66,8 +66,25 @@ void File_Dpg::On_Raw_Buffer()
         return;
     const std::uint64_t block_end =
         Audio_Size != 0 ? std::uint64_t(Audio_Start) + Audio_Size : std::uint64_t(Video_Start) + Video_Size;
-    const std::uint64_t n = std::min(Element_Length, Sat_Sub(block_end, Input_Position()));
-    Feed_Child_Bytes(Sub_Parser.get(), n);
+    // The audio parser is asked whether it recognised its stream only at every 4 KiB of
+    // the audio block: where it does so must not depend on where the blocks were cut, or
+    // neither would the bytes this parser consumed before it goes to the video block.
+    constexpr std::uint64_t Audio_Step = 4096;
+    while (Audio_Size != 0 && Element_Cursor < Element_Length) {
+        const std::uint64_t position = Sat_Add(Input_Position(), Element_Cursor);
+        const std::uint64_t step_end =
+            std::min(block_end, Sat_Add(Audio_Start, ((Sat_Sub(position, Audio_Start)) / Audio_Step + 1) * Audio_Step));
+        const std::uint64_t n = std::min(Element_Length - Element_Cursor, Sat_Sub(step_end, position));
+        Feed_Child_Bytes(Sub_Parser.get(), n);
+        if (Sat_Add(position, n) < step_end && Sat_Add(position, n) < block_end)
+            return; // the buffer ended inside the step
+        if (Sub_Parser->Is_Recognised() || n == 0) {
+            Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
+            Element_Cursor = 0;
+            Element_Length = 0;
+            break;
+        }
+    }
 
     if (Audio_Size != 0 && Sub_Parser->Is_Recognised()) {
         Conclude_Child(this, Sub_Parser.get());
@@ -85,6 +102,10 @@ void File_Dpg::On_Raw_Buffer()
         Element_Cursor = 0;
         Element_Length = 0;
         return;
+    }
+    if (Audio_Size == 0) {
+        const std::uint64_t n = std::min(Element_Length, Sat_Sub(block_end, Input_Position()));
+        Feed_Child_Bytes(Sub_Parser.get(), n);
     }
     if (Audio_Size == 0 && Sub_Parser->Is_Recognised()) {
         Conclude_Child(this, Sub_Parser.get());

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "parsers/audio/File_Ac3.h"
+#include "parsers/audio/File_Mpega.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/text/File_Cmml.h"
 #include "parsers/text/File_Kate.h"
@@ -51,9 +52,9 @@ File__Analyze* Comment_Stand_In(StreamCategory, StreamCategory, StreamCategory)
 }
 
 // In Ogg_Codec order. Every parser here but File_Mpeg4v, File_Dirac, File_Cmml,
-// File_Kate, File_Theora and File_Ac3 (frame budget 2) is still a stand-in: File_Celt,
-//   File_Flac (Ogg_Mapping_Header), File_Flac, File_Opus, File_Speex, File_Vorbis,
-//   File_Mpega and File_VorbisCom.
+// File_Kate, File_Theora, File_Mpega and File_Ac3 (frame budget 2) is still a stand-in: File_Celt,
+//   File_Flac (Ogg_Mapping_Header), File_Flac, File_Opus, File_Speex, File_Vorbis
+//   and File_VorbisCom.
 std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     nullptr,
     Stand_In<Stream_Audio>, // Celt
@@ -67,7 +68,7 @@ std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     Make<File_Theora>,
     Stand_In<Stream_Audio>, // Vorbis
     Make_Mpeg4v_Whole_Frames,
-    Stand_In<Stream_Audio>, // Mpega
+    Make<File_Mpega>,
     Make_Ac3_Two_Frames,
 };
 

@@ -7,6 +7,7 @@
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Id3.h"
 #include "parsers/audio/File_Id3v2.h"
+#include "parsers/audio/File_Mpega.h"
 #include "parsers/audio/File_Pcm.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/Framed_Video_Maker.h"
@@ -65,6 +66,15 @@ File__Analyze* Make_Dts(const Riff_Codec_Settings&)
     return dts;
 }
 
+// The bytes before the first frame are the track's delay.
+File__Analyze* Make_Mpega(const Riff_Codec_Settings&)
+{
+    auto* mpega = new File_Mpega;
+    mpega->Delay_From_Leading_Bytes = true;
+    mpega->Keep_Parsing = true;
+    return mpega;
+}
+
 File__Analyze* Make_Pcm(const Riff_Codec_Settings& settings)
 {
     File_Pcm* pcm = New_For_Codec_Id<File_Pcm>(settings.Codec_Id);
@@ -81,15 +91,14 @@ File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
     return jpeg;
 }
 
-// In Riff_Codec order. Every parser here is still a stand-in: File_Mpega
-// (Delay_From_Leading_Bytes), File_Aes3
+// In Riff_Codec order. Still stand-ins: File_Aes3
 // (the container's sampling rate, frame size and bits per sample) and File_Aac (Aac_Mode).
-// File_Avc, File_Fraps, File_Lagarith, File_DvDif, File_Ac3,
+// File_Mpega, File_Avc, File_Fraps, File_Lagarith, File_DvDif, File_Ac3,
 // File_Dts, File_Jpeg, File_Mpegv, File_Mpeg4v, File_Pcm, File_Adpcm, File_Id3v2,
 // File_Id3 and File_OtherText are the real parsers (MPEG video takes no duration setting
 // of its own: Duration_From_Frame_Count is not read).
 std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
-    Stand_In<Stream_Audio>, // Mpega
+    Make_Mpega,
     Make_Ac3,
     Make_Dts,
     Stand_In<Stream_Audio>, // Aes3

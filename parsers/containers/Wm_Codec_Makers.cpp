@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parsers/audio/File_Mpega.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/video/File_Mpegv.h"
 #include "parsers/video/File_Vc1.h"
@@ -30,10 +31,10 @@ void Set_Vc1_Frame_Per_Block(File__Analyze& parser, bool value)
     static_cast<File_Vc1&>(parser).Whole_Buffer_Elements = value;
 }
 
-// In Wm_Codec order. Still a stand-in: File_Mpega. File_Vc1 takes Wmv3_Mode and
+// In Wm_Codec order (the creators set File_Mpega's frame budget). File_Vc1 takes Wmv3_Mode and
 // Frame_Per_Block at creation and Frame_Per_Block while fed; it has no raw-frame mode.
 std::array<Wm_Codec_Row, std::size_t(Wm_Codec::Count)> Rows = {{
-    {Stand_In<Stream_Audio>, nullptr, nullptr}, // Mpega
+    {Make<File_Mpega>, nullptr, nullptr},       // Mpega
     {Make_Vc1, Set_Vc1_Frame_Per_Block, nullptr}, // Vc1
     {Make<File_Mpegv>, nullptr, nullptr},       // Mpegv
 }};

@@ -6,6 +6,7 @@
 #include "parsers/audio/File_Adpcm.h"
 #include "parsers/audio/File_Amr.h"
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/File_Mpega.h"
 #include "parsers/audio/File_Pcm.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
@@ -34,6 +35,7 @@ File__Analyze* Make_Vc3(const Mpeg4_Codec_Settings&) { return new File_Vc3; }
 File__Analyze* Make_Dirac(const Mpeg4_Codec_Settings&) { return new File_Dirac; }
 
 File__Analyze* Make_Dts(const Mpeg4_Codec_Settings&) { return new File_Dts; }
+File__Analyze* Make_Mpega(const Mpeg4_Codec_Settings&) { return new File_Mpega; }
 
 // The sample entry's code alone describes these tracks.
 template <class Parser> File__Analyze* Make_By_Codec_Id(const Mpeg4_Codec_Settings& settings)
@@ -138,7 +140,7 @@ struct Maker_Row {
 };
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
-// yet), File_Aac, File_Mpega,
+// yet), File_Aac and
 // File_ChannelGrouping.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
@@ -154,7 +156,7 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_Jpeg, nullptr},  // Jpeg
     {Make_Png, nullptr},   // Png
     {Stand_In, nullptr},   // Aac
-    {Stand_In, nullptr},   // Mpega
+    {Make_Mpega, nullptr}, // Mpega
     {Make_Ac3, nullptr},   // Ac3
     {Make_Dts, nullptr},   // Dts
     {Make_Amr, nullptr},   // Amr

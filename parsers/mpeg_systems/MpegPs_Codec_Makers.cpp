@@ -5,6 +5,7 @@
 #include "framework/File_Unknown.h"
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/File_Mpega.h"
 #include "parsers/audio/File_Pcm.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/mpeg_systems/File_Ps2Audio.h"
@@ -57,6 +58,13 @@ File__Analyze* Make_Dts(const MpegPs_Codec_Context&)
     return dts;
 }
 
+File__Analyze* Make_Mpega(const MpegPs_Codec_Context&)
+{
+    auto* mpega = new File_Mpega;
+    mpega->Frame_Budget = 1;
+    return mpega;
+}
+
 File__Analyze* Make_Pcm(const MpegPs_Codec_Context& context)
 {
     // Each payload starts with an LPCM header, to be read before the format is known.
@@ -75,7 +83,7 @@ std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
     {"File_AvsV", Stream_Video, false, nullptr},
     {"File_Vc1", Stream_Video, true, Make<File_Vc1>}, // its own frame budget of 30
     {"File_Dirac", Stream_Video, false, nullptr},
-    {"File_Mpega", Stream_Audio, true, nullptr},
+    {"File_Mpega", Stream_Audio, true, Make_Mpega},
     {"File_Aac", Stream_Audio, true, nullptr},
     {"File_Aac", Stream_Audio, true, nullptr},
     {"File_Aac", Stream_Audio, true, nullptr},

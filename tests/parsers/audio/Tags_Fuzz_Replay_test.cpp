@@ -3,26 +3,12 @@
 // checks them for memory faults.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "framework/Feed_Helper.h"
 #include "fuzz/Tags_Fuzz_Input.h"
+#include "framework/Fuzz_Replay.h"
 
 TEST(Tags_Fuzz, KeptInputsRunCleanly)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    std::size_t count = 0;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(QUORVINTA_FIXTURES) + "/audio/tags_fuzz")) {
-        if (!entry.is_regular_file())
-            continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(Tags_Fuzz::Run(bytes.data(), bytes.size()), 0);
-        ++count;
-    }
-    EXPECT_GE(count, 10u);
+    EXPECT_GE(FuzzReplay::Replay_Kept("audio/tags_fuzz", Tags_Fuzz::Run), 10u);
 }

@@ -125,11 +125,10 @@ TEST(Mxf_Choice, BuiltClassesAndStandIns)
     EXPECT_EQ(Essence_Of(ac3, 0x16010501).Choice.Kind, Kind::Ac3);
     EXPECT_FALSE(Essence_Of(ac3, 0x16010501).Choice.Stand_In);
     const Mxf_Records mpega = Run_Mxf(File_With(Set_Sound_Descriptor, Hex("060E2B34 04010101 04020202 03020500"), {}, {0x16010501})).Records;
-    const Essence_Copy& stand_in = Essence_Of(mpega, 0x16010501);
-    EXPECT_EQ(stand_in.Choice.Kind, Kind::Mpega);
-    EXPECT_TRUE(stand_in.Choice.Stand_In);
-    EXPECT_FALSE(stand_in.Parser_Cuts_Frames);
-    EXPECT_EQ(mpega.Streams_Countdown, 0); // the populated stand-in filled its stream
+    const Essence_Copy& mpega_essence = Essence_Of(mpega, 0x16010501);
+    EXPECT_EQ(mpega_essence.Choice.Kind, Kind::Mpega);
+    EXPECT_FALSE(mpega_essence.Choice.Stand_In);
+    EXPECT_EQ(mpega.Streams_Countdown, 1); // no MPEG audio in the file: nothing is described
     // A picture item of element type 06 records its wrapping; a JPEG essence its scan.
     const Mxf_Records clip = Run_Mxf(File_With(Set_Cdci_Descriptor, {}, {}, {0x15010601})).Records;
     EXPECT_EQ(Essence_Of(clip, 0x15010601).Infos.at("Format_Settings_Wrapping").Encode_Utf8(), "Clip");

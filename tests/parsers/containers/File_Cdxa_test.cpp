@@ -129,8 +129,9 @@ TEST(File_Cdxa, VideoCdTrack)
     const std::string out = ContainerTest::Run_Tool(std::string(QUORVINTA_FIXTURES) + "/containers/vcd.cdxa");
     EXPECT_TRUE(ContainerTest::Has_Line(out, "General 0: Format = CDXA/MPEG-PS")) << out;
     EXPECT_TRUE(ContainerTest::Has_Line(out, "Audio 0: Format = MPEG Audio"));
-    EXPECT_EQ(out.find("General 0: Duration ="), std::string::npos);
-    EXPECT_EQ(out.find("Video 0: Duration ="), std::string::npos);
+    // The 0.2 s of the track, and its MPEG audio frames' own span.
+    EXPECT_TRUE(ContainerTest::Has_Line(out, "Video 0: Duration = 200")) << out;
+    EXPECT_TRUE(ContainerTest::Has_Line(out, "Audio 0: Duration = 209")) << out;
     const Bytes vcd = Read_Fixture("vcd.cdxa");
     const std::vector<std::size_t> sizes = Frame_Sizes(vcd, 65536);
     EXPECT_EQ(sizes, std::vector<std::size_t>((vcd.size() - 44) / CdxaTest::Sector_Size, CdxaTest::User_Size));

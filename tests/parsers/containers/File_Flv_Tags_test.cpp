@@ -59,6 +59,7 @@ std::uint64_t Element_Start_Of_Last_Tag(const Bytes& file)
 
 TEST(File_Flv_Header, FlagsVersionsAndDataOffsets)
 {
+    const Mpega_Stand_In stand_in;
     const std::vector<Tag> both = {Sorenson(0), Mp3(0)};
     struct Case {
         const char* Name;
@@ -133,6 +134,7 @@ TEST(File_Flv_Tags, TimeStampsOfTheTagHeaders)
 
 TEST(File_Flv_Tags, AFileOf128KiBIsReadToItsEnd)
 {
+    const Mpega_Stand_In stand_in;
     const std::vector<Tag> last = {Sorenson(5000), Mp3(5010)};
     const Bytes small = Settled_File(0x20000, last);
     ASSERT_EQ(small.size(), 0x20000u);
@@ -156,6 +158,7 @@ TEST(File_Flv_Tags, AFileOf128KiBIsReadToItsEnd)
 
 TEST(File_Flv_Walk_Back, TheFirstTagOfAKindMetFromTheEndGivesItsLastTime)
 {
+    const Mpega_Stand_In stand_in;
     // From the end: audio 5036 sets the last audio time, audio 5010 does not change it,
     // video 5000 gives the last video time, and the walk back ends.
     const Bytes file = Settled_File(300000, {Sorenson(5000), Mp3(5010), Mp3(5036)});
@@ -173,6 +176,7 @@ TEST(File_Flv_Walk_Back, TheFirstTagOfAKindMetFromTheEndGivesItsLastTime)
 
 TEST(File_Flv_Walk_Back, UnusablePreviousTagSizesFallBackToReadingTheLast64KiB)
 {
+    const Mpega_Stand_In stand_in;
     const std::size_t MiB = 0x100000;
     struct Case {
         const char* Name;
@@ -203,6 +207,7 @@ TEST(File_Flv_Walk_Back, UnusablePreviousTagSizesFallBackToReadingTheLast64KiB)
 
 TEST(File_Flv_Walk_Back, ARealMediaTagLeavesTheWalkBackOnce)
 {
+    const Mpega_Stand_In stand_in;
     // The last tag is a type-250 tag larger than 64 KiB whose PreviousTagSize cannot be
     // followed: the walk back is left for reading forward from 64 KiB before the tag, more
     // than 128 KiB before the end, and is not started again from there (the tags there

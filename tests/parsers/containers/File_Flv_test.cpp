@@ -78,8 +78,8 @@ TEST(File_Flv, FixturesThroughTheReportProgram)
           "Video 0: Width = 320", "Video 0: Height = 240", "Video 0: BitDepth = 8", "Video 0: FrameRate = 25.000",
           "Video 0: FrameRate_Mode = CFR", "Video 0: Delay = 25", "Video 0: Delay_Source = Container",
           "Video 0: Duration = 2025", "Audio 0: Format = MPEG Audio", "Audio 0: Format_Profile = Layer 3",
-          "Audio 0: Codec = MPEG-1 Audio Layer 3", "Audio 0: CodecID = 2", "Audio 0: Channel(s) = 2",
-          "Audio 0: SamplingRate = 44100", "Audio 0: BitRate = 125000", "Audio 0: Delay = 0",
+          "Audio 0: Codec = MPA1L3", "Audio 0: CodecID = 2", "Audio 0: Channel(s) = 2",
+          "Audio 0: SamplingRate = 44100", "Audio 0: BitRate = 128000", "Audio 0: Delay = 0",
           "Audio 0: Duration = 2037"}},
         // Width and Height come from the metadata: the AVC stand-in reads nothing.
         {"h.flv",
@@ -107,7 +107,8 @@ TEST(File_Flv, FixturesAreTheSameForEverySplit)
         // Read to the end (under 128 KiB): every interval is counted.
         {"s.flv",
          {"video: tags 50 first 25 last 1985 steps 49 sum 1960\n", "audio: tags 78 first 0 last 2011 steps 77 sum 2011 parser",
-          "wanted 0 0 complete 1 walking 0 oversized 0 metadata duration 2025"}},
+          // The MPEG audio parser still wants frames at the end (78 of its 128).
+          "wanted 0 1 complete 1 walking 0 oversized 0 metadata duration 2025"}},
         // The sequence headers make the sub-parsers; the first raw AAC frame is at 57 ms.
         {"h.flv", {"video: tags 52 first 0 last 1960 steps 49 sum 1960 parser", "audio: tags 89 first 57 last 2077 steps 87 sum 2020 parser"}},
     };
@@ -189,6 +190,7 @@ protected:
 
 TEST_F(File_Flv_Long, FirstTagsThenBackFromTheEnd)
 {
+    const Mpega_Stand_In stand_in; // the walk, not the audio parser's wish for 128 frames
     const Bytes file = Make_File();
     if (file.empty())
         GTEST_SKIP() << "ffmpeg makes this file (tools/install_deps.sh installs it)";

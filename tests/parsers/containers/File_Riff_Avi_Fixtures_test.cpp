@@ -46,7 +46,7 @@ TEST(File_Riff_Avi_Fixtures, ReportProgram)
          {"General 0: Format = AVI", "General 0: Interleaved = Yes", "General 0: Encoded_Application = Lavf59.27.100",
           "Video 0: ID = 0", "Video 0: Codec = FMP4", "Video 0: Format = MPEG-4 Visual", "Video 0: Width = 320",
           "Video 0: Height = 240", "Video 0: FrameRate = 25.000", "Video 0: Duration = 2040",
-          "Video 0: FrameCount = 51", "Video 0: StreamSize = 87577", "Audio 0: ID = 1", "Audio 0: Codec = 55",
+          "Video 0: FrameCount = 51", "Video 0: StreamSize = 87577", "Audio 0: ID = 1", "Audio 0: Codec = MPA1L3",
           "Audio 0: Format = MPEG Audio", "Audio 0: Channel(s) = 2", "Audio 0: SamplingRate = 48000",
           "Audio 0: BitRate = 128000", "Audio 0: Duration = 2040", "Audio 0: StreamSize = 32640",
           "Audio 0: Interleave_VideoFrames = 0.60", "Audio 0: Interleave_Duration = 24",

@@ -72,7 +72,7 @@ TEST(File_Riff_Fixtures, ReportProgram)
           "Audio 0: Delay = 10000", "Audio 0: Delay_Source = Container (bext)"},
          {}},
         {"mp3.wav",
-         {"Audio 0: Codec = 55", "Audio 0: Format = MPEG Audio", "Audio 0: SamplingRate = 44100",
+         {"Audio 0: Codec = MPA1L3", "Audio 0: Format = MPEG Audio", "Audio 0: SamplingRate = 44100",
           "Audio 0: Channel(s) = 2", "Audio 0: Duration = 525"},
          {}},
         {"vorb.wav", {"Audio 0: Codec = 566F", "Audio 0: Format = Vorbis"}, {"Audio 0: BitDepth = 16"}},

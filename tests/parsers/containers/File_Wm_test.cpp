@@ -30,7 +30,7 @@ TEST(File_Wm, FixturesThroughTheReportProgram)
          {"General 0: Format = Windows Media", "General 0: InternetMediaType = audio/x-ms-wma",
           "General 0: Duration = 2042", "Audio 0: ID = 1", "Audio 0: Codec = 161", "Audio 0: Format = WMA"}},
         {"mp3.asf",
-         {"Audio 0: Codec = 55", "Audio 0: Format = MPEG Audio", "Audio 0: SamplingRate = 44100",
+         {"Audio 0: Codec = MPA1L3", "Audio 0: Format = MPEG Audio", "Audio 0: SamplingRate = 44100",
           "Audio 0: Channel(s) = 2", "Audio 0: BitRate = 128000"}},
     };
     for (const Case& c : cases) {

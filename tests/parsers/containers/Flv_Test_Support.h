@@ -12,6 +12,7 @@
 
 #include "parsers/containers/File_Flv.h"
 #include "parsers/containers/Flv_Codec_Makers.h"
+#include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/Flv_Writer.h"
 #include "parsers/containers/Wm_Test_Support.h"
 
@@ -109,6 +110,25 @@ public:
     StreamCategory Kind;
     bool Describe;
     Field_List Fields;
+};
+
+// For the length of a scope the MPEG audio row makes a stand-in, populated at once: the
+// tests of the tag walk use tags whose audio is no MPEG audio, and want the audio
+// parser's wish for more frames (128 of them at the default parse speed) out of the way.
+class Mpega_Stand_In {
+public:
+    Mpega_Stand_In() : Saved(QuorvintaLib::Flv_Codec_Maker_Slot(Flv_Codec::Mpega))
+    {
+        QuorvintaLib::Flv_Codec_Maker_Slot(Flv_Codec::Mpega) = [] () -> File__Analyze* {
+            return new QuorvintaLib::File_Codec_Stand_In(QuorvintaLib::Stream_Audio);
+        };
+    }
+    ~Mpega_Stand_In() { QuorvintaLib::Flv_Codec_Maker_Slot(Flv_Codec::Mpega) = Saved; }
+    Mpega_Stand_In(const Mpega_Stand_In&) = delete;
+    Mpega_Stand_In& operator=(const Mpega_Stand_In&) = delete;
+
+private:
+    QuorvintaLib::Flv_Codec_Maker Saved;
 };
 
 // Replaces the three rows with recorders for the length of a scope.

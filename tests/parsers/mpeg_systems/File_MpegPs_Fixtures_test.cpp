@@ -48,9 +48,10 @@ TEST(MpegPs_Fixtures, StreamsOfEachFile)
                           {"Audio 0 ID", "192"},
                           {"Audio 0 ID/String", "192 (0xC0)"},
                           {"Audio 0 Format", "MPEG Audio"},
-                          {"Audio 0 Codec", "MPEG-1A"},
+                          {"Audio 0 Codec", "MPA1L2"},
                           {"Audio 0 Delay", "529.089"},
-                          {"Audio 0 Duration", "1906"},
+                          // The MPEG audio parser's own: 77 frames of 1152 samples at 44.1 kHz.
+                          {"Audio 0 Duration", "2011"},
                           // MPEG-1 packs; one system header with both bounds at 1.
                           {"Mpeg_Version", "1"},
                           {"s.E0.Packets", "64"},

@@ -57,10 +57,11 @@ TEST(MpegTs_Streams, OneProgram)
                          {"Video 0 Duration", "2000"},
                          {"Audio 0 ID", "257"},
                          {"Audio 0 Format", "MPEG Audio"},
-                         {"Audio 0 Codec", "MPEG-1A"},
+                         {"Audio 0 Codec", "MPA1L2"},
                          {"Audio 0 CodecID", "3"},
                          {"Audio 0 Delay", "1429.978"},
-                         {"Audio 0 Duration", "1848"},
+                         // The MPEG audio parser's own: 84 frames of 24 ms.
+                         {"Audio 0 Duration", "2016"},
                          // The service description names the program: a Menu stream.
                          {"Menu 0 ID", "4096"},
                          {"Menu 0 ServiceName", "Demo"},
@@ -204,7 +205,7 @@ TEST(MpegTs_Streams, EventsOfThePesParsers)
         if (!unpacketize)
             continue;
         EXPECT_EQ(video.Events, 50u);
-        EXPECT_EQ(audio.Events, 12u);
+        EXPECT_EQ(audio.Events, 84u); // one per MPEG audio frame
         for (const auto* stream : {&video, &audio})
             for (std::uint32_t word : stream->Words)
                 EXPECT_EQ(word, 0x02AF0003u);

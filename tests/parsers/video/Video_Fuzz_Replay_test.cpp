@@ -6,11 +6,8 @@
 // stays fixed; the sanitizer build checks them for memory faults.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "framework/Feed_Helper.h"
+#include "framework/Fuzz_Replay.h"
 #include "fuzz/Frame_Parsers_Fuzz_Input.h"
 #include "fuzz/Mpeg4v_Fuzz_Input.h"
 #include "fuzz/Vc1_H263_Fuzz_Input.h"
@@ -19,20 +16,10 @@
 namespace {
 
 // Every file of the folder through `run`; the number of files.
-std::size_t Replay(const std::string& folder, int (*run)(const std::uint8_t*, std::size_t))
+std::size_t Replay(const std::string& folder, FuzzReplay::Entry run)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVINTA_FIXTURES) + "/video/" + folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(run(bytes.data(), bytes.size()), 0);
-        ++count;
-    }
-    return count;
+    return FuzzReplay::Replay_Kept("video/" + folder, run);
 }
 
 } // namespace
