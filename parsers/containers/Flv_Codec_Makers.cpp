@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parsers/audio/File_Aac.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 
 namespace QuorvintaLib {
@@ -10,16 +11,23 @@ namespace {
 
 template <StreamCategory Kind> File__Analyze* Stand_In() { return new File_Codec_Stand_In(Kind); }
 
-// In Flv_Codec order. All three are stand-ins still:
+File__Analyze* Make_Aac()
+{
+    auto* aac = new File_Aac;
+    aac->Input_Mode = 1; // an AudioSpecificConfig, then raw frames
+    return aac;
+}
+
+// In Flv_Codec order. Two are stand-ins still:
 // - File_Avc, to be made with Configuration_Record_First and Length_Prefixed set: it
 //   passes the configuration record over without reading its length size, so the
 //   length-prefixed NAL units that follow cannot be read yet;
-// - File_Mpega;
-// - File_Aac with Mode 1.
+// - File_Mpega.
+// File_Aac is the real parser.
 std::array<Flv_Codec_Maker, std::size_t(Flv_Codec::Count)> Rows = {{
     Stand_In<Stream_Video>, // Avc
     Stand_In<Stream_Audio>, // Mpega
-    Stand_In<Stream_Audio>, // Aac
+    Make_Aac,
 }};
 
 } // namespace
