@@ -65,15 +65,7 @@ std::uint64_t File_Aac::Frame_Duration_Ns() const
     return (std::uint64_t(Samples_Per_Frame) * 1000000000u * 2 + rate) / (2 * std::uint64_t(rate));
 }
 
-void File_Aac::Count_Frame()
-{
-    if (Frame_Count == 0)
-        First_Show_Time = Frame_Info.Show_Time;
-    ++Frame_Count;
-    ++Frame_Count_This_Block;
-    if (Frame_Number != All_Ones)
-        ++Frame_Number;
-}
+void File_Aac::Count_Frame() { Count_Audio_Frame(*this); }
 
 void File_Aac::Finish_Audio() { End_Of_Audio_Asked = true; }
 

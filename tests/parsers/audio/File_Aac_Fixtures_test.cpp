@@ -14,13 +14,8 @@ using namespace AacTest;
 
 namespace {
 
-std::string Path(const std::string& name) { return std::string(QUORVINTA_FIXTURES) + "/audio/" + name; }
-
-Bytes Read_File(const std::string& name)
-{
-    std::ifstream in(Path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using Ac3Test::Path;
+using Ac3Test::Read_File;
 
 const std::initializer_list<Expected> Lc_Stereo = {
     {"Format", "AAC"},          {"Format_Profile", "LC"}, {"Codec", "AAC LC"},
