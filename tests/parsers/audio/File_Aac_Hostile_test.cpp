@@ -46,8 +46,8 @@ TEST(Aac_Hostile, LatmStreamMapCoversEveryProgramAndLayer)
         w.Put(15, 4); // numChunk
         for (int c = 0; c < 16; ++c)
             w.Put(15, 4); // streamIndx
-        for (int c = 0; c < 16; ++c)
-            w.Put(0, 22 * 8);
+        for (int c = 0; c < 16 * 22; ++c)
+            w.Put(0, 8); // each chunk's frameLength + 20 bytes
         w.Pad_To_Byte();
         return Loas_Frame(w.Out);
     };
@@ -89,4 +89,14 @@ TEST(Aac_Hostile, EscapedObjectTypeWithAnExplicitRateOfZero)
     zero.Explicit_Rate = 0;
     Parse_Units({Audio_Specific_Config(zero), Fill_Block(4), Fill_Block(4)}, 1, nullptr,
                 [](QuorvintaLib::File_Aac& aac) { EXPECT_EQ(aac.Frame_Info.Frame_Duration, QuorvintaLib::All_Ones); });
+}
+
+TEST(Aac_Hostile, ChildEndingWithTheStartOfAnId3Tag)
+{
+    // A child's last three bytes "ID3": the tag cannot be read, and the search waits
+    // instead of asking again without end.
+    Bytes stream = Adts_Frame(Adts{}, Fill_Block(20));
+    Append(stream, Adts_Frame(Adts{}, Fill_Block(20)));
+    Expect_Fields(Parse_Units({Bytes{'I', 'D', '3'}}, 4), {{"Format", "(absent)"}});
+    Expect_Fields(Parse_Units({stream, Bytes{'I', 'D', '3'}}, 0), {{"Format", "(absent)"}});
 }
