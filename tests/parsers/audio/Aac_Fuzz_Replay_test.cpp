@@ -23,5 +23,5 @@ TEST(Aac_Fuzz, KeptInputsRunCleanly)
         EXPECT_EQ(Aac_Fuzz::Run(bytes.data(), bytes.size()), 0);
         ++count;
     }
-    EXPECT_GE(count, 35u);
+    EXPECT_GE(count, 50u);
 }
