@@ -22,6 +22,7 @@
 #include "parsers/containers/File_Skm.h"
 #include "parsers/containers/File_Swf.h"
 #include "parsers/containers/File_Wm.h"
+#include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Amr.h"
 #include "parsers/audio/File_Au.h"
 #include "parsers/audio/File_Ac3.h"
@@ -100,6 +101,14 @@ File__Analyze* Make_Bdav()
     return parser;
 }
 
+// AAC by name or among the detector's candidates: an ADIF file, or an ADTS stream.
+template <std::uint32_t Mode> File__Analyze* Make_Aac()
+{
+    auto* parser = new File_Aac;
+    parser->Input_Mode = Mode;
+    return parser;
+}
+
 File__Analyze* Make_MpegTs_188_16()
 {
     auto* parser = new File_MpegTs;
@@ -124,6 +133,13 @@ File__Analyze* Make_MpegTs_188_16()
 //   class                 names                  candidate trial  set right after construction
 //   File_Aac              "Aac"                         39     -  Mode = 3
 //   File_Aac              -                             40     -  Mode = 4
+//   File_Dcp              "Dcp"                          3     4
+//   File_Dxw              "Dxw"                          7     7
+//   File_Hls              "Hls"                         10    10
+//   File_Ism              "Ism"                         11    12
+//   File_P2_Clip          "P2_Clip"                     22    22
+//   File_SequenceInfo     "SequenceInfo"                25    25
+//   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
 //   File_Aes3             "Aes3"                        42    44
 //   File_Als              "Als"                         43    45
 //   File_Ape              "Ape"                         46    48
@@ -136,9 +152,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Tak              "Tak"                         59    61
 //   File_Tta              "Tta"                         60    63
 //   File_Wvpk             "Wvpk"                        62    65
-//   File_Aac              -                              -    42
-//   File_DolbyE           "DolbyE"                       -    51
-//   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
 
 const Parser_Entry Builtin_Rows[] = {
@@ -191,6 +204,9 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_ExtendedModule", {u"Xm"}, Make<File_ExtendedModule>, 63, 66},
     {"File_Ac3", {u"Ac3"}, Make<File_Ac3>, 41, 43},
     {"File_Mpega", {u"Mpega"}, Make<File_Mpega>, 56, 59},
+    {"File_Aac", {u"Aac"}, Make_Aac<3>, 39, 0},
+    {"File_Aac", {}, Make_Aac<4>, 40, 0},
+    {"File_Aac", {}, Make<File_Aac>, 0, 42},
     {"File_AvsV", {u"AvsV"}, Make<File_AvsV>, 31, 33},
     {"File_Dirac", {u"Dirac"}, Make<File_Dirac>, 32, 34},
     {"File_H263", {u"H263"}, Make<File_H263>, 34, 36},

@@ -1,6 +1,6 @@
 // Steps the audio elementary-stream parsers share: whether the buffer reaches the end of
-// the input, an element header that needs more bytes, and the frame times moved on by a
-// counted frame.
+// the input, an element header that needs more bytes, the counters of a counted frame
+// and the frame times it moves on.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,17 @@ inline bool Element_Holds(File__Analyze& parser, std::uint64_t bytes)
     else
         parser.Distrust_Current_Element();
     return false;
+}
+
+// A frame is counted: the counters, and the show time of the first.
+inline void Count_Audio_Frame(File__Analyze& parser)
+{
+    if (parser.Frame_Count == 0)
+        parser.First_Show_Time = parser.Frame_Info.Show_Time;
+    ++parser.Frame_Count;
+    ++parser.Frame_Count_This_Block;
+    if (parser.Frame_Number != All_Ones)
+        ++parser.Frame_Number;
 }
 
 // A frame of `duration` ns was counted: it is the frame duration, a known decoding time

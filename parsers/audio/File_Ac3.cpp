@@ -432,12 +432,7 @@ void File_Ac3::Read_Element_Body()
 
 void File_Ac3::Count_Frame(std::uint64_t duration)
 {
-    if (Frame_Count == 0)
-        First_Show_Time = Frame_Info.Show_Time;
-    ++Frame_Count;
-    ++Frame_Count_This_Block;
-    if (Frame_Number != All_Ones)
-        ++Frame_Number;
+    Count_Audio_Frame(*this);
     Last_Frame_Duration = duration;
     Advance_Frame_Times(*this, duration);
 }

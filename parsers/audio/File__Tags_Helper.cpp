@@ -204,7 +204,11 @@ bool File__Tags_Helper::Check_Sync_Point(std::uint32_t offset, bool& found)
                 found = true;
                 return true;
             }
+            const std::uint64_t before = host.Parse_Offset;
             if (!Parse_Tag_Block())
+                return false;
+            // Nothing read (a child's last 3 bytes "ID3"): wait rather than ask again.
+            if (host.Parse_Offset == before && !Tag_In_Progress())
                 return false;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Mpega.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 
@@ -12,16 +13,22 @@ namespace {
 template <StreamCategory Kind> File__Analyze* Stand_In() { return new File_Codec_Stand_In(Kind); }
 File__Analyze* Make_Mpega() { return new File_Mpega; }
 
-// In Flv_Codec order. File_Mpega is the real parser (the byte FLV sets on it is never
-// read, so it is left out). Stand-ins still:
+File__Analyze* Make_Aac()
+{
+    auto* aac = new File_Aac;
+    aac->Input_Mode = 1; // an AudioSpecificConfig, then raw frames
+    return aac;
+}
+
+// In Flv_Codec order. File_Mpega and File_Aac are the real parsers (the byte FLV sets on
+// File_Mpega is never read, so it is left out). A stand-in still:
 // - File_Avc, to be made with Configuration_Record_First and Length_Prefixed set: it
 //   passes the configuration record over without reading its length size, so the
-//   length-prefixed NAL units that follow cannot be read yet;
-// - File_Aac with Mode 1.
+//   length-prefixed NAL units that follow cannot be read yet.
 std::array<Flv_Codec_Maker, std::size_t(Flv_Codec::Count)> Rows = {{
     Stand_In<Stream_Video>, // Avc
     Make_Mpega,
-    Stand_In<Stream_Audio>, // Aac
+    Make_Aac,
 }};
 
 } // namespace

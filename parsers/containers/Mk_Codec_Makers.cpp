@@ -1,11 +1,13 @@
 #include "parsers/containers/Mk_Codec_Makers.h"
 
+#include <algorithm>
 #include <array>
 
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Rm.h"
+#include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Mpega.h"
@@ -64,10 +66,32 @@ File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
     return rm;
 }
 
-// In Mk_Codec order. Still stand-ins:
-// File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Flac,
+File__Analyze* Make_Aac(const Mk_Codec_Settings& settings)
+{
+    auto* aac = new File_Aac;
+    aac->Input_Mode = settings.Aac_Mode;
+    return aac;
+}
+
+void Set_Aac_Mode(File__Analyze& parser, std::uint8_t mode)
+{
+    if (auto* aac = dynamic_cast<File_Aac*>(&parser))
+        aac->Input_Mode = mode;
+}
+
+// The codec id's SBR and PS say both that they are signalled and that they are present.
+void Aac_Config_Fill(File__Analyze& parser, std::uint8_t object_type, std::uint64_t sampling_rate, bool sbr, bool ps)
+{
+    auto* aac = dynamic_cast<File_Aac*>(&parser);
+    if (aac && object_type != 0) // 0: a codec id of no known profile
+        aac->Audio_Config_Fill(object_type, std::uint32_t(std::min<std::uint64_t>(sampling_rate, 0xFFFFFFFE)), sbr, ps,
+                               sbr, ps);
+}
+
+// In Mk_Codec order. Still stand-ins: File_Flac,
 // File_Opus and File_Wvpk. File_Avc, File_Dirac, File_Mpeg4v, File_Mpegv, File_Vc1,
-// File_Vp8, File_Ac3, File_Dts, File_Mpega, File_Ogg, File_Rm and File_Pcm are the real parsers.
+// File_Vp8, File_Ac3, File_Dts, File_Aac, File_Mpega, File_Ogg, File_Rm and File_Pcm are the
+// real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Framed_Video<File_Mpeg4v, Mk_Codec_Settings>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
@@ -79,7 +103,7 @@ std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Rm, nullptr, nullptr},  // Rm
     {Make<File_Ac3>, nullptr, nullptr}, // Ac3
     {Make<File_Dts>, nullptr, nullptr}, // Dts
-    {Stand_In, nullptr, nullptr}, // Aac
+    {Make_Aac, Set_Aac_Mode, Aac_Config_Fill}, // Aac
     {Make<File_Mpega>, nullptr, nullptr}, // Mpega
     {Stand_In, nullptr, nullptr}, // Flac
     {Stand_In, nullptr, nullptr}, // Opus

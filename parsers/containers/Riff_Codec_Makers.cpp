@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Adpcm.h"
 #include "parsers/audio/File_Dts.h"
@@ -51,6 +52,18 @@ File__Analyze* Make_DvDif(const Riff_Codec_Settings& settings)
     return dv;
 }
 
+File__Analyze* Make_Aac(const Riff_Codec_Settings& settings)
+{
+    auto* aac = new File_Aac;
+    aac->Input_Mode = settings.Aac_Mode;
+    if (settings.Aac_Mode == 4) {
+        // ADTS in the data chunk: one frame tells enough, the container reads on.
+        aac->Frame_Budget = 1;
+        aac->Keep_Parsing = true;
+    }
+    return aac;
+}
+
 File__Analyze* Make_Ac3(const Riff_Codec_Settings& settings)
 {
     auto* ac3 = new File_Ac3;
@@ -91,9 +104,9 @@ File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
     return jpeg;
 }
 
-// In Riff_Codec order. Still stand-ins: File_Aes3
-// (the container's sampling rate, frame size and bits per sample) and File_Aac (Aac_Mode).
-// File_Mpega, File_Avc, File_Fraps, File_Lagarith, File_DvDif, File_Ac3,
+// In Riff_Codec order. Still a stand-in: File_Aes3
+// (the container's sampling rate, frame size and bits per sample).
+// File_Mpega, File_Aac, File_Avc, File_Fraps, File_Lagarith, File_DvDif, File_Ac3,
 // File_Dts, File_Jpeg, File_Mpegv, File_Mpeg4v, File_Pcm, File_Adpcm, File_Id3v2,
 // File_Id3 and File_OtherText are the real parsers (MPEG video takes no duration setting
 // of its own: Duration_From_Frame_Count is not read).
@@ -102,7 +115,7 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Make_Ac3,
     Make_Dts,
     Stand_In<Stream_Audio>, // Aes3
-    Stand_In<Stream_Audio>, // Aac
+    Make_Aac,
     Make_Pcm,
     Make_Adpcm,
     Make<File_Id3v2>,

@@ -1,7 +1,9 @@
 #include "parsers/mpeg4/Mpeg4_Codec_Makers.h"
 
+#include <algorithm>
 #include <array>
 
+#include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Adpcm.h"
 #include "parsers/audio/File_Amr.h"
@@ -48,6 +50,19 @@ File__Analyze* Make_Amr(const Mpeg4_Codec_Settings& settings)
     auto* amr = new File_Amr;
     amr->Codec = settings.Codec_Id;
     return amr;
+}
+
+File__Analyze* Make_Aac(const Mpeg4_Codec_Settings& settings)
+{
+    // The decoder configurations hand an AudioSpecificConfig first; a sample entry
+    // without one gives raw frames with the entry's object type and rate.
+    auto* aac = new File_Aac;
+    aac->Input_Mode = settings.Aac_Mode != 0 ? settings.Aac_Mode : 1;
+    aac->Skip_Rest_After_Block = settings.Aac_Pass_After_Raw_Data;
+    if (settings.Aac_Object_Type != 0)
+        aac->Audio_Config_Fill(settings.Aac_Object_Type, std::uint32_t(std::min<std::uint64_t>(settings.Aac_Sampling_Rate, 0xFFFFFFFE)),
+                               false, false, false, false);
+    return aac;
 }
 
 File__Analyze* Make_Ac3(const Mpeg4_Codec_Settings& settings)
@@ -140,8 +155,7 @@ struct Maker_Row {
 };
 
 // In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
-// yet), File_Aac and
-// File_ChannelGrouping.
+// yet) and File_ChannelGrouping.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
     {Stand_In, nullptr},   // Mxf
@@ -155,7 +169,7 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_Dirac, nullptr}, // Dirac
     {Make_Jpeg, nullptr},  // Jpeg
     {Make_Png, nullptr},   // Png
-    {Stand_In, nullptr},   // Aac
+    {Make_Aac, nullptr},   // Aac
     {Make_Mpega, nullptr}, // Mpega
     {Make_Ac3, nullptr},   // Ac3
     {Make_Dts, nullptr},   // Dts

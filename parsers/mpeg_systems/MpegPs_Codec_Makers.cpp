@@ -3,6 +3,7 @@
 #include <array>
 
 #include "framework/File_Unknown.h"
+#include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Mpega.h"
@@ -42,6 +43,14 @@ File__Analyze* Make_Mpegv(const MpegPs_Codec_Context& context)
         mpegv->Syntax_Version = context.Mpeg_Version;
     mpegv->Keep_Parsing = true;
     return mpegv;
+}
+
+// ADTS, LATM, or a carriage to be found (modes 4, 5 and 0).
+template <std::uint32_t Mode> File__Analyze* Make_Aac(const MpegPs_Codec_Context&)
+{
+    auto* aac = new File_Aac;
+    aac->Input_Mode = Mode;
+    return aac;
 }
 
 File__Analyze* Make_Ac3(const MpegPs_Codec_Context&)
@@ -84,9 +93,9 @@ std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
     {"File_Vc1", Stream_Video, true, Make<File_Vc1>}, // its own frame budget of 30
     {"File_Dirac", Stream_Video, false, nullptr},
     {"File_Mpega", Stream_Audio, true, Make_Mpega},
-    {"File_Aac", Stream_Audio, true, nullptr},
-    {"File_Aac", Stream_Audio, true, nullptr},
-    {"File_Aac", Stream_Audio, true, nullptr},
+    {"File_Aac", Stream_Audio, true, Make_Aac<4>},
+    {"File_Aac", Stream_Audio, true, Make_Aac<5>},
+    {"File_Aac", Stream_Audio, true, Make_Aac<0>},
     {"File_Ac3", Stream_Audio, true, Make_Ac3},
     {"File_Dts", Stream_Audio, true, Make_Dts},
     {"File_Pcm", Stream_Audio, true, Make_Pcm},

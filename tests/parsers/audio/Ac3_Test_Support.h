@@ -3,7 +3,9 @@
 // by "Kind/position/name".
 #pragma once
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +29,14 @@ inline QuorvintaTest::Parser_Factory Maker(const Setting& set = nullptr)
             set(*parser);
         return parser;
     };
+}
+
+// A fixture of tests/fixtures/audio, and its bytes.
+inline std::string Path(const std::string& name) { return std::string(QUORVINTA_FIXTURES) + "/audio/" + name; }
+inline Bytes Read_File(const std::string& name)
+{
+    std::ifstream in(Path(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline std::string Get(const Fields& fields, const std::string& key)

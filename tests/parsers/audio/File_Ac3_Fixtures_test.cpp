@@ -13,14 +13,6 @@ using namespace Ac3Test;
 
 namespace {
 
-std::string Path(const std::string& name) { return std::string(QUORVINTA_FIXTURES) + "/audio/" + name; }
-
-Bytes Read_File(const std::string& name)
-{
-    std::ifstream in(Path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 const std::initializer_list<Expected> Ac3_51 = {
     {"Format", "AC-3"},
     {"Codec", "AC3"},

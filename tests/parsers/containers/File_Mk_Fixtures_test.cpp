@@ -121,6 +121,9 @@ TEST(File_Mk_Fixtures, DemuxGivesOneEventPerTrackWithStandIns)
     Row_Scope avc(Mk_Codec::Avc, {[](const QuorvintaLib::Mk_Codec_Settings& s) -> File__Analyze* {
                                       return new QuorvintaLib::File_Codec_Stand_In(s.Kind);
                                   }});
+    Row_Scope aac(Mk_Codec::Aac, {[](const QuorvintaLib::Mk_Codec_Settings& s) -> File__Analyze* {
+                                      return new QuorvintaLib::File_Codec_Stand_In(s.Kind);
+                                  }});
     const Feed_Result run = Parse_All(Read_Fixture("m.mkv"));
     const std::vector<std::string> events = Payloads(run);
     ASSERT_EQ(events.size(), 2u) << run.Events;

@@ -98,8 +98,7 @@ TEST(MpegTs_Streams, CodecsAndForms)
                                    {"Audio 0 Delay", "1458.667"},
                                    {"Audio 0 Duration", "1877"},
                                });
-    // The AAC on PID 4352 is private data (stream_type 0x06) whose candidates do not
-    // recognise it yet: no stream.
+    // The AAC on PID 4352 is private data (stream_type 0x06): its candidates find it.
     Expect_Fields(Run_Fixture("b.m2ts", nullptr, 4), {
                                                  {"General 0 Format", "BDAV"},
                                                  {"General 0 Duration", "1920.000000"},
@@ -107,7 +106,8 @@ TEST(MpegTs_Streams, CodecsAndForms)
                                                  {"Video 0 ID", "4113"},
                                                  {"Video 0 ID/String", "4113 (0x1011)"},
                                                  {"Video 0 Format", "AVC"},
-                                                 {"Audio 0 ID", nullptr},
+                                                 {"Audio 0 ID", "4352"},
+                                                 {"Audio 0 Format", "AAC"},
                                              });
     Expect_Fields(Run_Fixture("lat.ts"), {
                                      {"Audio 0 Format", "AAC"},

@@ -1,0 +1,183 @@
+// File_Aac: MPEG-2 and MPEG-4 AAC (ISO/IEC 13818-7, ISO/IEC 14496-3) in its carriages:
+// an AudioSpecificConfig followed by raw access units (as MP4, Matroska, FLV and RIFF
+// hand them over), ADIF files, ADTS streams, LATM/LOAS streams, and streams of unknown
+// carriage tried as LATM and then as ADTS. Tags around ADTS and ADIF files are read by
+// the tags helper.
+//
+// Its parts: modes, synchronisation, framing, the frame bookkeeping and the stream
+// description (File_Aac.cpp); the AudioSpecificConfig and the description it gives
+// (File_Aac_Config.cpp); the general-audio configuration and the program config element
+// (File_Aac_Ga.cpp); the configurations of the other object types (File_Aac_Others.cpp);
+// the LATM, ADIF and ADTS headers (File_Aac_Headers.cpp); the raw data block
+// (File_Aac_Raw.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/File__Analyze.h"
+#include "parsers/audio/File__Tags_Helper.h"
+
+namespace QuorvintaLib {
+
+class File_Aac : public File__Analyze, public File__Tags_Helper {
+public:
+    File_Aac();
+    ~File_Aac() override;
+
+    // ---- Set by the creators -----------------------------------------------------------
+    // 0 carriage unknown (LATM, else ADTS), 1 an AudioSpecificConfig first (then 2),
+    // 2 raw access units, 3 ADIF, 4 ADTS, 5 LATM/LOAS.
+    std::uint32_t Input_Mode = 0;
+    bool Skip_Rest_After_Block = false; // mode 2: what follows the raw_data_block is skipped
+
+    // ---- Configuration -----------------------------------------------------------------
+    std::uint8_t Audio_Object_Type = 255;
+    std::uint8_t Extension_Object_Type = 0;
+    std::uint8_t Channel_Configuration = 255;
+    std::uint16_t Samples_Per_Frame = 1024;
+    std::uint8_t Sampling_Index = 255;
+    std::uint32_t Sampling_Rate = 0xFFFFFFFF;
+    std::uint8_t Extension_Sampling_Index = 255;
+    std::uint32_t Extension_Sampling_Rate = 0xFFFFFFFF;
+
+    std::uint64_t Frame_Size_Min = All_Ones;
+    std::uint64_t Frame_Size_Max = 0;
+
+    // Fields collected while parsing, written when the streams are populated.
+    std::map<std::string, WideText> General_Fields;
+    std::map<std::string, WideText> Audio_Fields;
+
+    // ---- ADTS ----------------------------------------------------------------------------
+    bool Protection_Absent = false;
+    std::uint8_t Raw_Blocks_In_Frame = 0;
+    std::vector<std::uint16_t> Adts_Frame_Lengths;
+
+    // ---- LATM ----------------------------------------------------------------------------
+    // numProgram is 4 bits and numLayer 3 bits: 16 programs of 8 layers, 128 streams.
+    static constexpr std::size_t Latm_Programs = 16;
+    static constexpr std::size_t Latm_Layers = 8;
+    static constexpr std::size_t Latm_Streams = Latm_Programs * Latm_Layers;
+    static constexpr std::uint8_t No_Stream = 255;
+    struct Latm_Stream_Map_Tables {
+        std::array<std::array<std::uint8_t, Latm_Layers>, Latm_Programs> Stream_Of{}; // No_Stream: none
+        std::array<std::uint8_t, Latm_Streams> Program_Of{};
+        std::array<std::uint8_t, Latm_Streams> Layer_Of{};
+        std::uint32_t Stream_Count = 0;
+    };
+    bool Audio_Mux_Version_A = false;
+    bool All_Streams_Same_Time_Framing = false;
+    std::uint8_t Num_Sub_Frames = 0;
+    std::uint8_t Num_Program = 0;
+    std::uint8_t Num_Layer = 0;
+    Latm_Stream_Map_Tables Latm_Stream_Map;
+    std::array<std::uint8_t, Latm_Streams> Frame_Length_Type{};
+    std::array<std::uint16_t, Latm_Streams> Latm_Frame_Length{};
+    std::array<std::uint32_t, Latm_Streams> Mux_Slot_Length_Bytes{};
+    std::uint8_t Num_Chunk = 0;
+    std::array<std::uint8_t, 16> Chunk_Stream{};
+    bool Other_Data_Present = false;
+    std::uint32_t Other_Data_Len_Bits = 0;
+    bool Latm_Config_Seen = false;
+    bool End_Of_Audio_Asked = false;     // the audio ended: the jump to the end tags is due
+    bool Pce_Refused = false;            // the last program config element was refused
+    bool Latm_Passed = false;            // the rest of the current element was passed over
+    std::uint32_t Raw_Block_End_Bits = 0; // bits after the raw data block being read (LATM slots)
+
+    // ---- Configuration readers (File_Aac_Config.cpp) ------------------------------------
+    void Read_Audio_Object_Type(std::uint8_t& object_type);
+    // `end_marker`: bits that must stay unread when the configuration ends; all ones for
+    // none (which also turns the backward-compatible extension search off).
+    void Read_AudioSpecificConfig(std::uint32_t end_marker);
+    void Audio_Config_Fill(std::uint8_t object_type, std::uint32_t sampling_rate, bool sbr_signalled,
+                           bool ps_signalled, bool sbr_present, bool ps_present);
+
+    // ---- General audio and the program config element (File_Aac_Ga.cpp) ----------------
+    void GASpecificConfig();
+    void program_config_element();
+
+    // ---- The other object types (File_Aac_Others.cpp) -----------------------------------
+    void HvxcSpecificConfig();
+    void HVXCconfig();
+    void ErrorResilientHvxcSpecificConfig();
+    void ErHVXCconfig();
+    void CelpSpecificConfig();
+    void CelpHeader();
+    void ErrorResilientCelpSpecificConfig();
+    void ER_SC_CelpHeader();
+    void TTSSpecificConfig();
+    void ParametricSpecificConfig();
+    void PARAconfig();
+    void HILNconfig();
+    void HILNenexConfig();
+    void SSCSpecificConfig();
+    void MPEG_1_2_SpecificConfig();
+    void DSTSpecificConfig();
+    void ALSSpecificConfig();
+    void SLSSpecificConfig();
+    void ELDSpecificConfig();
+    void ld_sbr_header();
+
+    // ---- Carriages (File_Aac_Headers.cpp) -------------------------------------------------
+    void Read_AudioMuxElement();
+    void Read_StreamMuxConfig();
+    std::uint32_t Read_LatmGetValue();
+    void Read_PayloadLengthInfo();
+    void Read_PayloadMux();
+    void Read_Adif_Header();
+    void Read_Adts_Frame();
+    void Read_Adts_Fixed_Header();
+    void Read_Adts_Variable_Header();
+    void Read_ErrorProtectionSpecificConfig();
+
+    // ---- Raw data block (File_Aac_Raw.cpp) ------------------------------------------------
+    void raw_data_block();
+    void data_stream_element();
+    void fill_element(std::uint8_t previous_id);
+
+    // ---- Framework operations --------------------------------------------------------------
+    void On_Raw_Buffer() override;
+    void On_Populate_Streams() override;
+    void On_Conclude() override;
+    bool Find_Sync_Point() override;
+    bool Verify_Sync_Point() override;
+    bool Check_File_Header() override;
+    void Read_File_Header() override;
+    bool Check_Element_Header() override;
+    void Read_Element_Header() override;
+    void Read_Element_Body() override;
+    bool Cut_Demux_Frame() override;
+
+    bool Find_Adts_Sync();
+    bool Find_Latm_Sync();
+
+private:
+    // The end of the audio: the jump to the end tags, made before the next element.
+    void Finish_Audio();
+    // False while that jump waits (for the end-tag search, or for the reader).
+    bool Serve_End_Of_Audio();
+    bool Adts_Carriage() const { return Input_Mode == 4; }
+    bool Latm_Carriage() const { return Input_Mode == 5; }
+    // Every bit left in the bit reader is passed over.
+    void Pass_Remaining_Bits();
+    void Pass_Rest_Of_Latm_Element();
+    // Bits left in the bit reader.
+    std::uint32_t Bits_Remaining() const;
+    // A frame whose elements were read: counted, and the budget checked.
+    void Count_Frame();
+    // The duration of a frame at the known rate; 0 when the rate is unknown.
+    std::uint64_t Frame_Duration_Ns() const;
+    // Ends the configuration of an object type that is not walked further.
+    void End_After_Configuration(bool ended_early);
+    // The SBR rate of the HE-AAC rewrites: the extension rate, or twice the base rate.
+    std::uint32_t Sbr_Rate() const;
+    // The HE-AAC and HE-AACv2 rewrites of the fields when SBR or PS is present.
+    void Rewrite_For_Sbr();
+    void Rewrite_For_Ps(bool codec_too);
+    bool Legacy_Display() const;
+};
+
+} // namespace QuorvintaLib
