@@ -15,6 +15,8 @@
 #include "parsers/text/File_Rle.h"
 #include "parsers/text/File_Teletext.h"
 #include "parsers/video/File_Avc.h"
+#include "parsers/video/File_AvsV.h"
+#include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
 #include "parsers/video/File_Vc1.h"
@@ -89,9 +91,9 @@ std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
     {"File_Mpegv", Stream_Video, true, Make_Mpegv},
     {"File_Mpeg4v", Stream_Video, true, Make_Mpeg4v},
     {"File_Avc", Stream_Video, true, Make<File_Avc>},
-    {"File_AvsV", Stream_Video, false, nullptr},
+    {"File_AvsV", Stream_Video, false, Make<File_AvsV>},
     {"File_Vc1", Stream_Video, true, Make<File_Vc1>}, // its own frame budget of 30
-    {"File_Dirac", Stream_Video, false, nullptr},
+    {"File_Dirac", Stream_Video, false, Make<File_Dirac>},
     {"File_Mpega", Stream_Audio, true, Make_Mpega},
     {"File_Aac", Stream_Audio, true, Make_Aac<4>},
     {"File_Aac", Stream_Audio, true, Make_Aac<5>},

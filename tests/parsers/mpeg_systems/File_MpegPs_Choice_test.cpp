@@ -277,11 +277,7 @@ TEST(MpegPs_Choice, DemuxRuleOnlyForRealClasses)
     };
     {
         // A stand-in cuts nothing: this parser keeps delivering the payloads.
-        struct Without_Maker {
-            QuorvintaLib::MpegPs_Codec_Maker Saved = QuorvintaLib::MpegPs_Codec_Maker_Slot(MpegPs_Codec::Pcm);
-            Without_Maker() { QuorvintaLib::MpegPs_Codec_Maker_Slot(MpegPs_Codec::Pcm) = nullptr; }
-            ~Without_Maker() { QuorvintaLib::MpegPs_Codec_Maker_Slot(MpegPs_Codec::Pcm) = Saved; }
-        } stand_in;
+        const Stand_In_Rows stand_in({MpegPs_Codec::Pcm});
         const auto [l, streams] = levels_of(Unpacketize);
         EXPECT_EQ(l.Own, 2);
         EXPECT_TRUE(l.Own_Cuts);

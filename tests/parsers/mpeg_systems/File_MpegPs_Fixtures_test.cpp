@@ -142,25 +142,21 @@ TEST(MpegPs_Fixtures, PayloadsConcatenateToWhatFfmpegExtracts)
         const Extraction* Streams;
         std::size_t Count;
         std::size_t Events[2];
-        bool First_Stream_Not_Unpacketized;
-    } cases[] = {{"p.mpg", p_mpg, 2, {64, 16}, false}, {"v.vob", v_vob, 2, {0, 63}, true}};
-    // v.vob: the AC-3 parser cuts its 63 frames itself, and the program-stream parser then
-    // takes the elementary level for all its streams; the video, whose candidates still
-    // hold a stand-in, is no longer delivered in this mode. Its bytes are checked without
-    // unpacketizing.
+    } cases[] = {{"p.mpg", p_mpg, 2, {50, 77}}, {"v.vob", v_vob, 2, {50, 63}}};
+    // Every candidate of these streams is a real parser, so the elementary parsers cut
+    // the frames and deliver one event per frame (the counts ffprobe reads); the
+    // program-stream parser then takes the elementary level for all its streams.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
-        // With whole packets: one event per packet, the same for every split; without,
-        // the same bytes per stream.
+        // With frames cut: one event per frame, the same for every split; without, the
+        // same bytes per stream.
         const Ps_Result whole = Run_Every_Split(Fixture(c.File), Unpacketize, true);
         const Ps_Result cut = Run_Every_Split(Fixture(c.File), nullptr, false, Ps_Factory(), {7, 4097, 65537});
         for (std::size_t i = 0; i < c.Count; ++i) {
             const Extraction& e = c.Streams[i];
             SCOPED_TRACE(e.Stream);
-            const bool unpacketized = !(i == 0 && c.First_Stream_Not_Unpacketized);
-            const auto& stream = unpacketized ? whole.Payload(e.Stream) : cut.Payload(e.Stream);
-            if (unpacketized)
-                EXPECT_EQ(stream.Events, c.Events[i]);
+            const auto& stream = whole.Payload(e.Stream);
+            EXPECT_EQ(stream.Events, c.Events[i]);
             EXPECT_EQ(stream.Data.size(), e.Size);
             EXPECT_EQ(Fnv(stream.Data), e.Hash);
             EXPECT_EQ(cut.Payload(e.Stream).Data, stream.Data);
@@ -183,8 +179,9 @@ TEST(MpegPs_Fixtures, DecodingTimesOfTheEvents)
     ASSERT_FALSE(video.empty());
     ASSERT_FALSE(audio.empty());
     // From the DTS of the first video packet (45000 ticks), else the PTS (47618 ticks
-    // of the first audio packet); a packet without time stamp has none.
+    // of the first audio packet); the video parser times the frames after it, 25 a
+    // second.
     EXPECT_EQ(video.front(), 45000ull * 1000000 / 90);
     EXPECT_EQ(audio.front(), 47618ull * 1000000 / 90);
-    EXPECT_EQ(video[1], ~0ull);
+    EXPECT_EQ(video[1], (45000ull + 3600) * 1000000 / 90);
 }

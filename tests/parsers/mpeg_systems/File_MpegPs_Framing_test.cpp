@@ -100,6 +100,7 @@ TEST(MpegPs_Framing, PacketsWithoutLength)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2);
+    const Stand_In_Rows stand_in({MpegPs_Codec::AvsV});
     // PES_packet_length 0: up to the next start code, the last one to the file end.
     const Bytes a = Filler(700, 1);
     const Bytes b = Filler(900, 2);
@@ -120,6 +121,7 @@ TEST(MpegPs_Framing, LengthPastTheFileEndIsCutThere)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2);
+    const Stand_In_Rows stand_in({MpegPs_Codec::Aac_Latm});
     Bytes last = Pes2(0xC0, Filler(200), At(4500));
     last[4] = 0x20; // 8192 + ... bytes announced, 200 and the header present
     const Bytes input = Cat({Pes2(0xC0, Filler(300), At(900)), last});
@@ -132,6 +134,7 @@ TEST(MpegPs_Framing, TimeStampsAcrossTheWrap)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2);
+    const Stand_In_Rows stand_in({MpegPs_Codec::Aac_Latm});
     // 17 packets (a stream without type is described from 17), the clock wrapping after
     // the fourth.
     const std::uint64_t wrap = 1ull << 33;
@@ -140,6 +143,7 @@ TEST(MpegPs_Framing, TimeStampsAcrossTheWrap)
         Append(input, Pes2(0xC0, Filler(40), At((wrap - 40000 + i * 10000) % wrap)));
     const Ps_Result r = Run_Every_Split(input, Unpacketize, true);
     EXPECT_EQ(r["s.C0.Pts"], std::to_string(wrap - 40000) + ".." + std::to_string(wrap + 120000));
+    ASSERT_FALSE(r.Payload("C0").Decode_Times.empty());
     EXPECT_EQ(r.Payload("C0").Decode_Times.back(), (wrap + 120000) * 1000000 / 90);
     EXPECT_EQ(r["Audio 0 Duration"], "1777"); // 160000 ticks
 }
@@ -186,6 +190,7 @@ TEST(MpegPs_Framing, VideoPacketCutByTheBufferEnd)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2);
+    const Stand_In_Rows stand_in({MpegPs_Codec::AvsV});
     // A video packet of 10000 bytes (9 of header), 4000 of them in the first buffer.
     const Bytes payload = Filler(9991);
     const Bytes input = Cat({Pes2(0xE0, payload), Pes2(0xE0, Filler(100), At(900))});

@@ -313,6 +313,31 @@ public:
     std::uint32_t Empty_Feeds = 0;
 };
 
+// Makes the rows of the given codecs stand-ins for the length of a scope. A stand-in cuts
+// no frames, so with one among a stream's candidates this parser delivers the stream's
+// packets itself: what the tests of the packet layer look at, whose payloads are no
+// real frames.
+class Stand_In_Rows {
+public:
+    explicit Stand_In_Rows(std::initializer_list<MpegPs_Codec> codecs)
+    {
+        for (MpegPs_Codec codec : codecs) {
+            Saved.emplace_back(codec, QuorvintaLib::MpegPs_Codec_Maker_Slot(codec));
+            QuorvintaLib::MpegPs_Codec_Maker_Slot(codec) = nullptr;
+        }
+    }
+    ~Stand_In_Rows()
+    {
+        for (const auto& [codec, maker] : Saved)
+            QuorvintaLib::MpegPs_Codec_Maker_Slot(codec) = maker;
+    }
+    Stand_In_Rows(const Stand_In_Rows&) = delete;
+    Stand_In_Rows& operator=(const Stand_In_Rows&) = delete;
+
+private:
+    std::vector<std::pair<MpegPs_Codec, QuorvintaLib::MpegPs_Codec_Maker>> Saved;
+};
+
 // Replaces the makers of every row by recording ones for the length of a scope; the
 // behaviour of each codec can be chosen.
 class Recording_Makers {
