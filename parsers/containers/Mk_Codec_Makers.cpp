@@ -8,6 +8,8 @@
 #include "parsers/containers/File_Rm.h"
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/File_Flac.h"
+#include "parsers/audio/File_Opus.h"
 #include "parsers/audio/File_Pcm.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Dirac.h"
@@ -63,9 +65,9 @@ File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
 }
 
 // In Mk_Codec order. Still stand-ins: File_Vp8,
-// File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega, File_Flac,
-// File_Opus and File_Wvpk. File_Avc, File_Dirac, File_Mpeg4v, File_Mpegv, File_Vc1,
-// File_Ac3, File_Dts, File_Ogg, File_Rm and File_Pcm are the real parsers.
+// File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega and File_Wvpk.
+// File_Avc, File_Dirac, File_Mpeg4v, File_Mpegv, File_Vc1, File_Ac3, File_Dts,
+// File_Flac, File_Opus, File_Ogg, File_Rm and File_Pcm are the real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Framed_Video<File_Mpeg4v, Mk_Codec_Settings>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
@@ -79,8 +81,8 @@ std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make<File_Dts>, nullptr, nullptr}, // Dts
     {Stand_In, nullptr, nullptr}, // Aac
     {Stand_In, nullptr, nullptr}, // Mpega
-    {Stand_In, nullptr, nullptr}, // Flac
-    {Stand_In, nullptr, nullptr}, // Opus
+    {Make<File_Flac>, nullptr, nullptr}, // Flac
+    {Make<File_Opus>, nullptr, nullptr}, // Opus
     {Stand_In, nullptr, nullptr}, // Wvpk
     {Make_Pcm, nullptr, nullptr}, // Pcm
 }};
