@@ -6,16 +6,6 @@ namespace QuorvintaLib {
 
 File_Celt::File_Celt() { Parser_Name = u"CELT"; }
 
-void File_Celt::Read_Element_Header() { Open_Whole_Packet(*this); }
-
-void File_Celt::Read_Element_Body()
-{
-    if (!Identification_Done)
-        Read_Identification_Header();
-    else
-        Read_Comment_Header();
-}
-
 void File_Celt::Read_Identification_Header()
 {
     WideText version;
@@ -37,7 +27,6 @@ void File_Celt::Read_Identification_Header()
             Put_Field_Named_U32(Stream_Audio, 0, "Channel(s)", channels);
         }
     }
-    Identification_Done = true;
 }
 
 void File_Celt::Read_Comment_Header()

@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "parsers/audio/Xiph_Header_Packet.h"
 
 namespace QuorvintaLib {
 
@@ -19,16 +18,6 @@ const Opus_Channel_Layout Opus_ChannelLayouts[9] = {
 };
 
 File_Opus::File_Opus() { Parser_Name = u"Opus"; }
-
-void File_Opus::Read_Element_Header() { Open_Whole_Packet(*this); }
-
-void File_Opus::Read_Element_Body()
-{
-    if (!Identification_Done)
-        Read_Identification_Header();
-    else
-        Pass_Whole_Element_And_Conclude();
-}
 
 void File_Opus::Read_Identification_Header()
 {
@@ -66,7 +55,6 @@ void File_Opus::Read_Identification_Header()
                 Put_Field_Named(Stream_Audio, 0, "ChannelPositions/String2", layout.Counts);
         }
     }
-    Identification_Done = true;
 }
 
 } // namespace QuorvintaLib

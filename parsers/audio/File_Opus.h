@@ -4,7 +4,7 @@
 // comments, or audio) ends the analysis.
 #pragma once
 
-#include "framework/File__Analyze.h"
+#include "parsers/audio/File__Xiph_Header.h"
 
 namespace QuorvintaLib {
 
@@ -16,16 +16,13 @@ struct Opus_Channel_Layout {
 };
 extern const Opus_Channel_Layout Opus_ChannelLayouts[9];
 
-class File_Opus : public File__Analyze {
+class File_Opus : public File__Xiph_Header {
 public:
     File_Opus();
 
-    bool Identification_Done = false;
-
-    void Read_Element_Header() override;
-    void Read_Element_Body() override;
-
-    void Read_Identification_Header();
+    void Read_Identification_Header() override;
+    // The comments ("OpusTags") are the Ogg side's: the packet only ends the analysis.
+    void Read_Comment_Header() override { Pass_Whole_Element_And_Conclude(); }
 };
 
 } // namespace QuorvintaLib

@@ -10,19 +10,8 @@ constexpr std::uint32_t Unknown_Bit_Rate = 0xFFFFFFFF;
 
 File_Speex::File_Speex() { Parser_Name = u"Speex"; }
 
-void File_Speex::Read_Element_Header() { Open_Whole_Packet(*this); }
-
-void File_Speex::Read_Element_Body()
-{
-    if (!Identification_Done)
-        Read_Identification_Header();
-    else
-        Read_Comment_Header();
-}
-
 void File_Speex::Read_Identification_Header()
 {
-    Identification_Done = true; // whatever the packet holds, the next one is the comments
     WideText version;
     std::uint32_t version_id = 0, header_size = 0, sampling_rate = 0, channels = 0, bit_rate = 0, vbr = 0;
     Pass_Bytes(8); // "Speex   "

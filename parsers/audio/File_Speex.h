@@ -3,21 +3,16 @@
 // the comment packet.
 #pragma once
 
-#include "framework/File__Analyze.h"
+#include "parsers/audio/File__Xiph_Header.h"
 
 namespace QuorvintaLib {
 
-class File_Speex : public File__Analyze {
+class File_Speex : public File__Xiph_Header {
 public:
     File_Speex();
 
-    bool Identification_Done = false;
-
-    void Read_Element_Header() override;
-    void Read_Element_Body() override;
-
-    void Read_Identification_Header();
-    void Read_Comment_Header();
+    void Read_Identification_Header() override;
+    void Read_Comment_Header() override;
 };
 
 } // namespace QuorvintaLib

@@ -1,5 +1,7 @@
 #include "parsers/audio/Xiph_Header_Packet.h"
 
+#include "parsers/audio/File__Xiph_Header.h"
+
 namespace QuorvintaLib {
 
 void Read_Comment_Records(File__Analyze& parser, const std::function<bool(const WideText&)>& special)
@@ -15,6 +17,18 @@ void Read_Comment_Records(File__Analyze& parser, const std::function<bool(const 
             continue;
         parser.Put_Field_Named(Stream_Audio, 0, "Comment", text);
     }
+}
+
+void File__Xiph_Header::Read_Element_Header() { Open_Whole_Packet(*this); }
+
+void File__Xiph_Header::Read_Element_Body()
+{
+    if (Identification_Done) {
+        Read_Comment_Header();
+        return;
+    }
+    Read_Identification_Header();
+    Identification_Done = true;
 }
 
 } // namespace QuorvintaLib
