@@ -5,11 +5,8 @@
 // stays fixed; the sanitizer build checks them for memory faults.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "framework/Feed_Helper.h"
+#include "framework/Fuzz_Replay.h"
 #include "fuzz/Mpeg4v_Fuzz_Input.h"
 #include "fuzz/Vc1_H263_Fuzz_Input.h"
 #include "fuzz/Video_Fuzz_Input.h"
@@ -20,17 +17,7 @@ namespace {
 std::size_t Replay(const std::string& folder, int (*run)(const std::uint8_t*, std::size_t))
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVINTA_FIXTURES) + "/video/" + folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(run(bytes.data(), bytes.size()), 0);
-        ++count;
-    }
-    return count;
+    return QuorvintaTest::Replay_Fuzz_Inputs("video/" + folder, run);
 }
 
 } // namespace
