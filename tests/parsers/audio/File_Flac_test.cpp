@@ -105,6 +105,7 @@ TEST(File_Flac, SizesAfterTheMetadataAndTheTrailingTags)
     Bytes with_v2 = leading;
     with_v2.insert(with_v2.end(), plain.begin(), plain.end());
     const Bytes at_end = Flac_File({Info, comment, padding}, 0);
+    const std::string leading_size = std::to_string(leading.size());
     const struct {
         const char* Name;
         const Bytes& File;
@@ -115,7 +116,7 @@ TEST(File_Flac, SizesAfterTheMetadataAndTheTrailingTags)
          {{"Audio/0/StreamSize", "5128"}, {"General/0/StreamSize", "128"}, {"General/0/Track", "v1 title"}}},
         {"ID3v2 before the marker", with_v2,
          {{"Audio/0/StreamSize", "5000"},
-          {"General/0/StreamSize", std::to_string(leading.size()).c_str()},
+          {"General/0/StreamSize", leading_size.c_str()},
           {"General/0/Track", "lead"},
           {"General/0/Title", "t"}}},
         {"last block at the file end", at_end, {{"Audio/0/StreamSize", "0"}}},

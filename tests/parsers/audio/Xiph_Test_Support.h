@@ -229,7 +229,7 @@ public:
         for (unsigned i = 0; i < count; ++i) {
             if (Used == 0)
                 Out.push_back(0);
-            if ((value >> i) & 1)
+            if (i < 64 && ((value >> i) & 1))
                 Out.back() |= std::uint8_t(1u << Used);
             Used = (Used + 1) % 8;
         }
