@@ -28,6 +28,7 @@
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Mpega.h"
+#include "parsers/audio/File_Flac.h"
 #include "parsers/disc/File_Bdmv.h"
 #include "parsers/audio/File_ExtendedModule.h"
 #include "parsers/audio/File_ImpulseTracker.h"
@@ -143,7 +144,6 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_Aes3             "Aes3"                        42    44
 //   File_Als              "Als"                         43    45
 //   File_Ape              "Ape"                         46    48
-//   File_Flac             "Flac"                        49    52
 //   File_La               "La"                          51    54
 //   File_Mpc              "Mpc"                         54    57
 //   File_MpcSv8           -                             55    58
@@ -197,6 +197,7 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Dts", {u"Dts"}, Make<File_Dts>, 48, 50},
     {"File_Amr", {u"Amr"}, Make<File_Amr>, 44, 46},
     {"File_Au", {u"Au"}, Make<File_Au>, 47, 49},
+    {"File_Flac", {u"Flac"}, Make<File_Flac>, 49, 52},
     {"File_ImpulseTracker", {u"It"}, Make<File_ImpulseTracker>, 50, 53},
     {"File_Module", {u"Mod"}, Make<File_Module>, 53, 56},
     {"File_ScreamTracker3", {u"S3m"}, Make<File_ScreamTracker3>, 58, 62},

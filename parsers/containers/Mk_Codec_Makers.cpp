@@ -10,7 +10,9 @@
 #include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Dts.h"
+#include "parsers/audio/File_Flac.h"
 #include "parsers/audio/File_Mpega.h"
+#include "parsers/audio/File_Opus.h"
 #include "parsers/audio/File_Pcm.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Dirac.h"
@@ -88,10 +90,9 @@ void Aac_Config_Fill(File__Analyze& parser, std::uint8_t object_type, std::uint6
                                sbr, ps);
 }
 
-// In Mk_Codec order. Still stand-ins: File_Flac,
-// File_Opus and File_Wvpk. File_Avc, File_Dirac, File_Mpeg4v, File_Mpegv, File_Vc1,
-// File_Vp8, File_Ac3, File_Dts, File_Aac, File_Mpega, File_Ogg, File_Rm and File_Pcm are the
-// real parsers.
+// In Mk_Codec order. Still a stand-in: File_Wvpk. File_Avc, File_Dirac, File_Mpeg4v,
+// File_Mpegv, File_Vc1, File_Vp8, File_Ac3, File_Dts, File_Aac, File_Mpega, File_Flac,
+// File_Opus, File_Ogg, File_Rm and File_Pcm are the real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Framed_Video<File_Mpeg4v, Mk_Codec_Settings>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
@@ -105,8 +106,8 @@ std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make<File_Dts>, nullptr, nullptr}, // Dts
     {Make_Aac, Set_Aac_Mode, Aac_Config_Fill}, // Aac
     {Make<File_Mpega>, nullptr, nullptr}, // Mpega
-    {Stand_In, nullptr, nullptr}, // Flac
-    {Stand_In, nullptr, nullptr}, // Opus
+    {Make<File_Flac>, nullptr, nullptr}, // Flac
+    {Make<File_Opus>, nullptr, nullptr}, // Opus
     {Stand_In, nullptr, nullptr}, // Wvpk
     {Make_Pcm, nullptr, nullptr}, // Pcm
 }};

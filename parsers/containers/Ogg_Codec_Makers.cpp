@@ -3,7 +3,13 @@
 #include <array>
 
 #include "parsers/audio/File_Ac3.h"
+#include "parsers/audio/File_Celt.h"
+#include "parsers/audio/File_Flac.h"
 #include "parsers/audio/File_Mpega.h"
+#include "parsers/audio/File_Opus.h"
+#include "parsers/audio/File_Speex.h"
+#include "parsers/audio/File_Vorbis.h"
+#include "parsers/audio/File_VorbisCom.h"
 #include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/text/File_Cmml.h"
 #include "parsers/text/File_Kate.h"
@@ -46,33 +52,41 @@ File__Analyze* Make_Ac3_Two_Frames()
     return ac3;
 }
 
-File__Analyze* Comment_Stand_In(StreamCategory, StreamCategory, StreamCategory)
+File__Analyze* Make_Flac_Ogg_Mapping()
 {
-    return new File_Codec_Stand_In(Stream_None);
+    auto* flac = new File_Flac;
+    flac->Ogg_Header_Packet = true; // 0x7F "FLAC", the mapping version and header count first
+    return flac;
 }
 
-// In Ogg_Codec order. Every parser here but File_Mpeg4v, File_Dirac, File_Cmml,
-// File_Kate, File_Theora, File_Mpega and File_Ac3 (frame budget 2) is still a stand-in: File_Celt,
-//   File_Flac (Ogg_Mapping_Header), File_Flac, File_Opus, File_Speex, File_Vorbis
-//   and File_VorbisCom.
+File__Analyze* Make_Vorbis_Comment(StreamCategory specific, StreamCategory multiple, StreamCategory common)
+{
+    auto* comment = new File_VorbisCom;
+    comment->Codec_Kind = specific;
+    comment->Tag_Kind = multiple;
+    comment->Track_Kind = common;
+    return comment;
+}
+
+// In Ogg_Codec order. Every row is a real parser.
 std::array<Ogg_Codec_Maker, std::size_t(Ogg_Codec::Count)> Makers = {
     nullptr,
-    Stand_In<Stream_Audio>, // Celt
+    Make<File_Celt>,
     Make<File_Cmml>,
     Make_Dirac_Continue_After_End,
-    Stand_In<Stream_Audio>, // Flac_Ogg_Mapping
-    Stand_In<Stream_Audio>, // Flac
+    Make_Flac_Ogg_Mapping,
+    Make<File_Flac>,
     Make<File_Kate>,
-    Stand_In<Stream_Audio>, // Opus
-    Stand_In<Stream_Audio>, // Speex
+    Make<File_Opus>,
+    Make<File_Speex>,
     Make<File_Theora>,
-    Stand_In<Stream_Audio>, // Vorbis
+    Make<File_Vorbis>,
     Make_Mpeg4v_Whole_Frames,
     Make<File_Mpega>,
     Make_Ac3_Two_Frames,
 };
 
-Ogg_Comment_Maker Comment_Maker = Comment_Stand_In;
+Ogg_Comment_Maker Comment_Maker = Make_Vorbis_Comment;
 
 } // namespace
 

@@ -4,18 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 namespace FuzzReplay {
 
-using Entry = int (*)(const std::uint8_t* data, std::size_t size);
+using Entry = std::function<int(const std::uint8_t* data, std::size_t size)>;
 
-inline std::size_t Replay_Kept(const std::string& folder, Entry run)
+inline std::size_t Replay_Kept(const std::string& folder, const Entry& run)
 {
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(QUORVINTA_FIXTURES) + "/" + folder)) {

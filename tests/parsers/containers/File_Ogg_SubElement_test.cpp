@@ -2,6 +2,7 @@
 // packets and the routing of comment tags.
 #include "parsers/containers/Container_Test_Support.h"
 #include "parsers/containers/Ogg_Page_Writer.h"
+#include "parsers/audio/Xiph_Test_Support.h"
 
 using namespace ContainerTest;
 using namespace OggTest;
@@ -62,24 +63,34 @@ TEST(File_Ogg_SubElement, IdentifiesEachMagic)
         const char* Name;
         Bytes First;
         const char* Expected; // the probe's lines
+        Bytes Second = {};    // the next packet, when not one outside the header types
     } cases[] = {
-        {"CELT", Packet("CELT    ", 40), "General x1:\nAudio x1: ID=7\n1 made\n"},
+        {"CELT", XiphTest::Celt_Header("0.11.1"),
+         "General x1:\nAudio x1: ID=7 Format=CELT Codec=CELT Channel(s)=2 SamplingRate=44100 Duration=0\n1 made\n"},
         {"CMML", Packet(std::string("CMML\0\0\0\0", 8), 40), "General x1:\nText x1: ID=7 Format=CMML Codec=CMML\n2 made\n"},
         // The Dirac parser is made, but 40 bytes after a parse info prefix are no
         // sequence header: no stream of its own.
         {"BBCD", Packet(std::string("BBCD\0", 5), 40), "General x1:\n3 made\n"},
-        {"0x7F FLAC", Packet("\x7F" "FLAC", 51), "General x1:\nAudio x1: ID=7\n4 made\n"},
+        {"0x7F FLAC",
+         XiphTest::Join({Text_Bytes("\x7F" "FLAC\x01"), Bytes{0, 0, 1}, Text_Bytes("fLaC"),
+                         XiphTest::Flac_Block(XiphTest::Stream_Info, true, XiphTest::Stream_Info_Payload())}),
+         "General x1:\nAudio x1: ID=7 Format=FLAC Codec=FLAC Channel(s)=2 SamplingRate=44100 Duration=0\n4 made\n"},
         {"JNG", Packet("\x8BJNG\r\n\x1A\n", 40), "General x1:\nVideo x1: ID=7 Format=JNG Codec=JNG\n"},
         {"kate", Packet(std::string("\x80kate\0\0\0", 8), 64), "General x1:\nText x1: ID=7 Format=Kate Codec=Kate\n6 made\n"},
         {"KW-DIRAC", Packet("KW-DIRAC", 40), "General x1:\n3 made\n"},
         {"MggMIDI", Packet(std::string("MggMIDI\0", 8), 40), "General x1:\nAudio x1: ID=7 Format=Midi Codec=Midi\n"},
         {"MNG", Packet("\x8AMNG\r\n\x1A\n", 40), "General x1:\nVideo x1: ID=7 Format=MNG Codec=MNG\n"},
-        {"OpusHead", Packet("OpusHead", 19), "General x1:\nAudio x1: ID=7\n7 made\n"},
+        {"OpusHead", XiphTest::Opus_Head(2, 48000, 0),
+         "General x1:\nAudio x1: ID=7 Format=Opus Codec=Opus Channel(s)=2 SamplingRate=48000 Duration=0\n7 made\n"},
         {"PCM", Packet("PCM     ", 40), "General x1:\nAudio x1: ID=7 Format=PCM Codec=PCM\n"},
         {"PNG", Packet("\x89PNG\r\n\x1A\n", 40), "General x1:\nVideo x1: ID=7 Format=PNG Codec=PNG\n"},
-        {"Speex", Packet("Speex   ", 80), "General x1:\nAudio x1: ID=7\n8 made\n"},
+        {"Speex", XiphTest::Speex_Header(1, 27800, 0),
+         "General x1: Duration=1\nAudio x1: ID=7 Format=Speex Codec=Speex Encoded_Library=1.2.1 Channel(s)=1 "
+         "SamplingRate=16000 BitRate=27800 Duration=1\n8 made\n"},
         {"theora", Packet("\x80theora", 42), "General x1:\nVideo x1: ID=7 Format=Theora Codec=Theora\n9 made\n"},
-        {"vorbis", Packet("\x01vorbis", 30), "General x1:\nAudio x1: ID=7\n10 made\n"},
+        {"vorbis", XiphTest::Vorbis_Identification(2, 44100, 0, 128000, 0),
+         "General x1:\nAudio x1: ID=7 Format=Vorbis Codec=Vorbis Channel(s)=2 SamplingRate=44100 BitRate=128000 "
+         "Duration=0\n10 made\n"},
         {"YUV4MPEG", Packet("YUV4MPEG", 40), "General x1:\nVideo x1: ID=7 Format=YUV Codec=YUV\n"},
         {"OGM video", Ogm_Video_Header("DIVX", 400000, 320, 240),
          "General x1:\nVideo x1: ID=7 Format=MPEG-4 Visual Codec=DIVX CodecID=DIVX Width=320 Height=240 "
@@ -89,15 +100,19 @@ TEST(File_Ogg_SubElement, IdentifiesEachMagic)
          "BitRate=128000 Duration=0\n12 made\n"},
         {"OGM text", Packet(std::string("\x01text\0\0\0", 8), 57), "General x1:\nText x1: ID=7 Format=Subrip Codec=Subrip\n"},
         {"fLaC of 4 bytes", Text_Bytes("fLaC"),
-         "General x1:\nAudio x1: ID=7 Format=FLAC Codec=FLAC MuxingMode=pre-FLAC 1.1.1\n5 made\n"},
+         "General x1:\nAudio x1: ID=7 Format=FLAC Codec=FLAC MuxingMode=pre-FLAC 1.1.1 Channel(s)=2 SamplingRate=44100 "
+         "Duration=0\n5 made\n",
+         XiphTest::Flac_Block(XiphTest::Stream_Info, true, XiphTest::Stream_Info_Payload())},
         {"fishead", Packet(std::string("fishead\0\3\0", 10), 64), "General x1: ID=7\n"},
         {"fisbone", Packet(std::string("fisbone\0\x2C\0\0\0", 12), 64), "General x1: ID=7\n"},
         {"unknown", Packet("NOTHING!", 40), "General x1: ID=7\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const QuorvintaTest::Feed_Result run =
-            Expect_Same_For_Every_Split(Make_Ogg, Stream_Of_First_Packet(c.First), nullptr, Probe());
+        const Bytes file = c.Second.empty() ? Stream_Of_First_Packet(c.First)
+                                            : Write_Pages({{7, 0, Beginning_Of_Stream, 0, {c.First}},
+                                                           {7, 10, End_Of_Stream, 1, {c.Second, Packet("\x09", 20)}}});
+        const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split(Make_Ogg, file, nullptr, Probe());
         EXPECT_EQ(run.Status & QuorvintaLib::Status_Recognised, QuorvintaLib::Status_Recognised);
         EXPECT_EQ(Probed(run), c.Expected);
     }
@@ -149,7 +164,7 @@ namespace {
 
 std::vector<Page> Vorbis_Pages(std::uint32_t serial, std::uint32_t first_sequence)
 {
-    return {{serial, 0, Beginning_Of_Stream, first_sequence, {Packet("\x01vorbis", 30)}},
+    return {{serial, 0, Beginning_Of_Stream, first_sequence, {XiphTest::Vorbis_Identification(2, 44100, 0, 128000, 0)}},
             {serial, 0, 0, first_sequence + 1, {Packet("\x03vorbis", 40), Packet("\x05vorbis", 50)}},
             {serial, 100, End_Of_Stream, first_sequence + 2, {Packet("\x09", 20)}}};
 }
@@ -165,7 +180,9 @@ TEST(File_Ogg_SubElement, CommentTagsGoToTheFileOrToTheirStream)
     {
         const QuorvintaTest::Feed_Result run =
             Expect_Same_For_Every_Split(Make_Ogg, Write_Pages(Vorbis_Pages(7, 0)), nullptr, Probe());
-        EXPECT_EQ(Probed(run), "General x1: Title=x Encoded_Library=lib\nAudio x1: ID=7\n10 made\ncomment kinds 2 0 0\n");
+        EXPECT_EQ(Probed(run), "General x1: Title=x Encoded_Library=lib Duration=2\nAudio x1: ID=7 Format=Vorbis "
+                               "Codec=Vorbis Channel(s)=2 SamplingRate=44100 BitRate=128000 Duration=2\n10 made\n"
+                               "comment kinds 2 0 0\n");
     }
     // Two serials: the tags go to each stream.
     {
@@ -175,14 +192,16 @@ TEST(File_Ogg_SubElement, CommentTagsGoToTheFileOrToTheirStream)
         video[1].Packets = {Packet("\x81theora", 40), Packet("\x82theora", 50)};
         const Bytes file = Write_Pages({audio[0], video[0], audio[1], video[1], audio[2], video[2]});
         const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split(Make_Ogg, file, nullptr, Probe());
-        EXPECT_EQ(Probed(run), "General x1: Encoded_Library=lib\nVideo x1: ID=9 Format=Theora Codec=Theora Title=x\nAudio x1: ID=7 Title=x\n"
-                               "10 made\n9 made\ncomment kinds 2 2 0\ncomment kinds 1 1 0\n");
+        EXPECT_EQ(Probed(run), "General x1: Encoded_Library=lib Duration=2\nVideo x1: ID=9 Format=Theora Codec=Theora Title=x\nAudio x1: ID=7 "
+                               "Format=Vorbis Codec=Vorbis Title=x Channel(s)=2 SamplingRate=44100 BitRate=128000 "
+                               "Duration=2\n10 made\n9 made\ncomment kinds 2 2 0\ncomment kinds 1 1 0\n");
     }
     // Inside another container: the common fields describe the stream.
     {
         const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split(
             [] { return std::make_unique<Container_Fuzz::Carrier>(Ogg_Child); }, Write_Pages(Vorbis_Pages(7, 0)),
             nullptr, Probe());
-        EXPECT_EQ(Probed(run), "General x1: Title=x\nAudio x1: Encoded_Library=lib\n10 made\ncomment kinds 2 0 2\n");
+        EXPECT_EQ(Probed(run), "General x1: Title=x\nAudio x1: Format=Vorbis Codec=Vorbis Encoded_Library=lib Channel(s)=2 "
+                               "SamplingRate=44100 BitRate=128000\n10 made\ncomment kinds 2 0 2\n");
     }
 }

@@ -2,6 +2,7 @@
 // boundaries across pages, the two other framings, the first pass and the tail read.
 #include "parsers/containers/Container_Test_Support.h"
 #include "parsers/containers/Ogg_Page_Writer.h"
+#include "parsers/audio/Xiph_Test_Support.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,9 +20,10 @@ using QuorvintaTest::Feed_In_Blocks;
 
 namespace {
 
-const Bytes Vorbis_Ident = Packet(std::string("\x01vorbis", 7), 30);
+// Headers the Vorbis parser reads through: it ends the stream's header phase.
+const Bytes Vorbis_Ident = XiphTest::Vorbis_Identification(2, 44100, 0, 128000, 0);
 const Bytes Vorbis_Comment = Packet(std::string("\x03vorbis", 7), 40);
-const Bytes Vorbis_Setup = Packet(std::string("\x05vorbis", 7), 50);
+const Bytes Vorbis_Setup = XiphTest::Join({Bytes{5}, XiphTest::Vorbis_Setup({XiphTest::Codebook{}}, 1)});
 const Bytes Data_Packet = Packet("\x09", 20); // outside the header types: ends the header phase
 
 // The result of a run, with the records' granule positions and what the recording
@@ -81,7 +83,7 @@ TEST(File_Ogg, FixturesThroughTheReportProgram)
         const bool audio_only = c.Kinds.size() == 1;
         EXPECT_EQ(Has_Line(output, "General 0: InternetMediaType = audio/ogg"), audio_only) << output;
         if (!audio_only)
-            EXPECT_EQ(output.find("InternetMediaType"), std::string::npos) << output;
+            EXPECT_FALSE(Has_Line(output, "General 0: InternetMediaType = audio/ogg")) << output;
         const std::vector<std::uint32_t> serials = First_Page_Serials(Read_Fixture(c.File));
         ASSERT_EQ(serials.size(), c.Kinds.size());
         for (std::size_t i = 0; i < serials.size(); ++i) {
@@ -160,7 +162,9 @@ TEST(File_Ogg, SynchronisesOnTwoChainedPagesAndPassesOverALoneCapturePattern)
         const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split(Make_Ogg, file, nullptr, Probe());
         EXPECT_EQ(run.Status & QuorvintaLib::Status_Recognised, QuorvintaLib::Status_Recognised);
         // The identification packet whole, the set-up packet after its type byte.
-        EXPECT_NE(run.Streams.find("10 made\n10 fed 30\n10 fed 49\n"), std::string::npos) << run.Streams;
+        EXPECT_NE(run.Streams.find("10 made\n10 fed 30\n10 fed " + std::to_string(Vorbis_Setup.size() - 1) + "\n"),
+                  std::string::npos)
+            << run.Streams;
         EXPECT_NE(run.Streams.find("serial 7 granule 100\n"), std::string::npos) << run.Streams;
     }
 }
