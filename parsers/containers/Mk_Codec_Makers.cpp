@@ -11,6 +11,7 @@
 #include "parsers/audio/File_Flac.h"
 #include "parsers/audio/File_Opus.h"
 #include "parsers/audio/File_Pcm.h"
+#include "parsers/audio/File_Wvpk.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
@@ -57,6 +58,14 @@ File__Analyze* Make_Ogg(const Mk_Codec_Settings&)
 
 File__Analyze* Make_Pcm(const Mk_Codec_Settings& settings) { return New_For_Codec_Id<File_Pcm>(settings.Codec_Id); }
 
+File__Analyze* Make_Wvpk(const Mk_Codec_Settings&)
+{
+    // The codec data, then blocks without their "wvpk" headers.
+    auto* wvpk = new File_Wvpk;
+    wvpk->Headerless_Blocks = true;
+    return wvpk;
+}
+
 File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
 {
     auto* rm = new File_Rm;
@@ -65,9 +74,9 @@ File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
 }
 
 // In Mk_Codec order. Still stand-ins: File_Vp8,
-// File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill), File_Mpega and File_Wvpk.
+// File_Aac (Aac_Mode; Set_Aac_Mode and Aac_Config_Fill) and File_Mpega.
 // File_Avc, File_Dirac, File_Mpeg4v, File_Mpegv, File_Vc1, File_Ac3, File_Dts,
-// File_Flac, File_Opus, File_Ogg, File_Rm and File_Pcm are the real parsers.
+// File_Flac, File_Opus, File_Ogg, File_Rm, File_Pcm and File_Wvpk are the real parsers.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Framed_Video<File_Mpeg4v, Mk_Codec_Settings>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
@@ -83,7 +92,7 @@ std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Stand_In, nullptr, nullptr}, // Mpega
     {Make<File_Flac>, nullptr, nullptr}, // Flac
     {Make<File_Opus>, nullptr, nullptr}, // Opus
-    {Stand_In, nullptr, nullptr}, // Wvpk
+    {Make_Wvpk, nullptr, nullptr}, // Wvpk
     {Make_Pcm, nullptr, nullptr}, // Pcm
 }};
 
