@@ -24,5 +24,5 @@ TEST(Lossless_Fuzz, KeptInputsRunCleanly)
         EXPECT_EQ(Lossless_Audio_Fuzz::Run(bytes.data(), bytes.size()), 0);
         ++count;
     }
-    EXPECT_GE(count, 13u);
+    EXPECT_GE(count, 23u);
 }
