@@ -29,6 +29,15 @@
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Mpega.h"
 #include "parsers/audio/File_Flac.h"
+#include "parsers/audio/File_Als.h"
+#include "parsers/audio/File_Ape.h"
+#include "parsers/audio/File_La.h"
+#include "parsers/audio/File_Mpc.h"
+#include "parsers/audio/File_MpcSv8.h"
+#include "parsers/audio/File_Rkau.h"
+#include "parsers/audio/File_Tak.h"
+#include "parsers/audio/File_Tta.h"
+#include "parsers/audio/File_Wvpk.h"
 #include "parsers/disc/File_Bdmv.h"
 #include "parsers/audio/File_ExtendedModule.h"
 #include "parsers/audio/File_ImpulseTracker.h"
@@ -142,16 +151,14 @@ File__Analyze* Make_MpegTs_188_16()
 //   File_SequenceInfo     "SequenceInfo"                25    25
 //   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
 //   File_Aes3             "Aes3"                        42    44
-//   File_Als              "Als"                         43    45
-//   File_Ape              "Ape"                         46    48
-//   File_La               "La"                          51    54
-//   File_Mpc              "Mpc"                         54    57
-//   File_MpcSv8           -                             55    58
 //   File_Mpega            "Mpega"                       56    59
 //   File_Rkau             "Rkau"                        57    60
 //   File_Tak              "Tak"                         59    61
 //   File_Tta              "Tta"                         60    63
 //   File_Wvpk             "Wvpk"                        62    65
+//   File_Aac              -                              -    42
+//   File_DolbyE           "DolbyE"                       -    51
+//   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
 
 const Parser_Entry Builtin_Rows[] = {
@@ -198,6 +205,15 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_Amr", {u"Amr"}, Make<File_Amr>, 44, 46},
     {"File_Au", {u"Au"}, Make<File_Au>, 47, 49},
     {"File_Flac", {u"Flac"}, Make<File_Flac>, 49, 52},
+    {"File_Als", {u"Als"}, Make<File_Als>, 43, 45},
+    {"File_Ape", {u"Ape"}, Make<File_Ape>, 46, 48},
+    {"File_La", {u"La"}, Make<File_La>, 51, 54},
+    {"File_Mpc", {u"Mpc"}, Make<File_Mpc>, 54, 57},
+    {"File_MpcSv8", {}, Make<File_MpcSv8>, 55, 58},
+    {"File_Rkau", {u"Rkau"}, Make<File_Rkau>, 57, 60},
+    {"File_Tak", {u"Tak"}, Make<File_Tak>, 59, 61},
+    {"File_Tta", {u"Tta"}, Make<File_Tta>, 60, 63},
+    {"File_Wvpk", {u"Wvpk"}, Make<File_Wvpk>, 62, 65},
     {"File_ImpulseTracker", {u"It"}, Make<File_ImpulseTracker>, 50, 53},
     {"File_Module", {u"Mod"}, Make<File_Module>, 53, 56},
     {"File_ScreamTracker3", {u"S3m"}, Make<File_ScreamTracker3>, 58, 62},

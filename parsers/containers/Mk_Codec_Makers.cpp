@@ -14,6 +14,7 @@
 #include "parsers/audio/File_Mpega.h"
 #include "parsers/audio/File_Opus.h"
 #include "parsers/audio/File_Pcm.h"
+#include "parsers/audio/File_Wvpk.h"
 #include "parsers/video/File_Avc.h"
 #include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
@@ -61,6 +62,14 @@ File__Analyze* Make_Ogg(const Mk_Codec_Settings&)
 
 File__Analyze* Make_Pcm(const Mk_Codec_Settings& settings) { return New_For_Codec_Id<File_Pcm>(settings.Codec_Id); }
 
+File__Analyze* Make_Wvpk(const Mk_Codec_Settings&)
+{
+    // The codec data, then blocks without their "wvpk" headers.
+    auto* wvpk = new File_Wvpk;
+    wvpk->Headerless_Blocks = true;
+    return wvpk;
+}
+
 File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
 {
     auto* rm = new File_Rm;
@@ -90,9 +99,9 @@ void Aac_Config_Fill(File__Analyze& parser, std::uint8_t object_type, std::uint6
                                sbr, ps);
 }
 
-// In Mk_Codec order. Still a stand-in: File_Wvpk. File_Avc, File_Dirac, File_Mpeg4v,
+// In Mk_Codec order. Every row is a real parser: File_Avc, File_Dirac, File_Mpeg4v,
 // File_Mpegv, File_Vc1, File_Vp8, File_Ac3, File_Dts, File_Aac, File_Mpega, File_Flac,
-// File_Opus, File_Ogg, File_Rm and File_Pcm are the real parsers.
+// File_Opus, File_Ogg, File_Rm, File_Pcm and File_Wvpk.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Framed_Video<File_Mpeg4v, Mk_Codec_Settings>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
@@ -108,7 +117,7 @@ std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make<File_Mpega>, nullptr, nullptr}, // Mpega
     {Make<File_Flac>, nullptr, nullptr}, // Flac
     {Make<File_Opus>, nullptr, nullptr}, // Opus
-    {Stand_In, nullptr, nullptr}, // Wvpk
+    {Make_Wvpk, nullptr, nullptr}, // Wvpk
     {Make_Pcm, nullptr, nullptr}, // Pcm
 }};
 

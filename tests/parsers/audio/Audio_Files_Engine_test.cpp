@@ -1,33 +1,12 @@
 // The writer's AMR, tracker and TwinVQ files through the analysis instance: the parser
 // selection finds each by its registry rows, by detection and by name.
 #include "parsers/audio/Audio_File_Test_Support.h"
+#include "parsers/audio/Temp_File.h"
 #include "parsers/video/Video_Fixture_Report.h"
-
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 using namespace AudioFileTest;
 
 namespace {
-
-class Temp_File {
-public:
-    Temp_File(const std::string& name, const Bytes& bytes)
-        : Path_((std::filesystem::temp_directory_path()
-                 / ("quorvinta-audio-" + std::to_string(::getpid()) + "-" + name))
-                    .string())
-    {
-        std::ofstream out(Path_, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    ~Temp_File() { std::filesystem::remove(Path_); }
-    const std::string& Path() const { return Path_; }
-
-private:
-    std::string Path_;
-};
 
 void Expect_Fields(const std::map<std::string, std::string>& report,
                    const std::vector<std::pair<const char*, const char*>>& expected)
