@@ -58,8 +58,14 @@ bool File__Tagged_Audio::Check_File_Header()
 void File__Tagged_Audio::On_Raw_Buffer()
 {
     bool at_tag = false;
-    if (Check_Sync_Point(0, at_tag) && at_tag)
+    const bool told = Check_Sync_Point(0, at_tag);
+    if (told && at_tag)
         Parse_Tag_Block();
+    // While the end of the audio waits for the end-tag search nothing here is read: the
+    // bytes are kept, so that the buffer grows to hold the search's window however the
+    // input is split.
+    if (!told && Tags_Jump_Pending && !Jump_Pending())
+        Ask_More_Data();
 }
 
 void File__Tagged_Audio::On_Conclude() { Add_Tag_Sizes(); }
