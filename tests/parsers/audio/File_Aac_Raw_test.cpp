@@ -226,6 +226,40 @@ TEST(Aac_Raw, WrittenBlocks)
              Put_End(w);
          },
          3, true, -1},
+        {"channel pair, common window, M/S mask",
+         [](Bit_Writer& w) {
+             w.Put(1, 3);   // CPE
+             w.Put(0, 4);
+             w.Put(1, 1);   // common_window
+             Put_Long_Ics(w, 2);
+             w.Put(1, 2);   // ms_mask_present: one bit per band
+             w.Put(2, 2);
+             for (int channel = 0; channel < 2; ++channel) {
+                 w.Put(100, 8); // global_gain
+                 w.Put(0, 4);   // one ZERO_HCB section over both bands
+                 w.Put(2, 5);
+                 Put_No_Tools(w);
+             }
+             Put_End(w);
+         },
+         3, true, -1},
+        {"dynamic range with excluded channels",
+         [](Bit_Writer& w) {
+             w.Put(6, 3);
+             w.Put(4, 4);     // 4 bytes
+             w.Put(11, 4);    // EXT_DYNAMIC_RANGE
+             w.Put(0, 1);     // pce_tag_present
+             w.Put(1, 1);     // excluded_chns_present
+             w.Put(0x7F, 7);  // exclude_mask
+             w.Put(1, 1);     // additional_excluded_chns
+             w.Put(0, 7);
+             w.Put(0, 1);
+             w.Put(0, 1);     // drc_bands_present
+             w.Put(0, 1);     // prog_ref_level_present
+             w.Put(0x81, 8);  // dyn_rng_sgn, dyn_rng_ctl
+             Put_End(w);
+         },
+         3, true, -1},
         {"codebook 12 is refused", [](Bit_Writer& w) {
              Put_Sce_Head(w);
              Put_Long_Ics(w, 1);
