@@ -19,7 +19,7 @@ for choice, mode in enumerate(modes):
 # The heads of the raw fixtures: in mode 0 directly whole, and as a child in blocks of
 # 13 bytes in their own mode.
 for name, n, mode in [('aac-lc.aac', 4096, 4), ('aac-id3.aac', 4096, 4), ('aac-quad.aac', 4096, 4),
-                      ('aac.latm', 4096, 5)]:
+                      ('aac.latm', 4096, 5), ('aac-short.aac', 4096, 4), ('aac-51.aac', 4096, 4)]:
     data = open(f'{fx}/{name}', 'rb').read()[:n]
     base = name.replace('.', '_').replace('-', '_')
     open(f'{d}/seed_{base}', 'wb').write(bytes([0x00, 0, 0]) + data)

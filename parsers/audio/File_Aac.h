@@ -23,6 +23,8 @@
 
 namespace QuorvintaLib {
 
+struct Aac_Huffman_Book;
+
 class File_Aac : public File__Analyze, public File__Tags_Helper {
 public:
     File_Aac();
@@ -137,6 +139,53 @@ public:
     void raw_data_block();
     void data_stream_element();
     void fill_element(std::uint8_t previous_id);
+    void single_channel_element();
+    void channel_pair_element();
+    void coupling_channel_element();
+    void individual_channel_stream(std::uint8_t common);
+    void ics_info();
+    void section_data();
+    void scale_factor_data();
+    void pulse_data();
+    void tns_data();
+    void gain_control_data();
+    void ltp_data();
+    void spectral_data();
+    // `end`: the bits left in the reader where the fill element ends.
+    void extension_payload(std::uint32_t end, std::uint8_t previous_id);
+    void dynamic_range_info();
+    void sac_extension_data(std::uint32_t end);
+
+    // Per channel stream (ISO/IEC 14496-3 4.5.2.3), overwritten by each.
+    static constexpr std::size_t Max_Groups = 8;
+    static constexpr std::size_t Max_Bands = 64;
+    std::uint8_t common_window = 0;
+    std::uint8_t window_sequence = 0;
+    std::uint8_t max_sfb = 0;
+    std::uint8_t scale_factor_grouping = 0;
+    std::uint8_t num_windows = 1;
+    std::uint8_t num_window_groups = 1;
+    std::array<std::uint8_t, Max_Groups> window_group_length{};
+    std::uint8_t num_swb = 0;
+    std::array<std::uint16_t, Max_Bands> swb_offset{};
+    std::array<std::array<std::uint16_t, Max_Bands + 1>, Max_Groups> sect_sfb_offset{};
+    std::array<std::uint8_t, Max_Groups> num_sec{};
+    std::array<std::array<std::uint8_t, Max_Bands>, Max_Groups> sect_cb{};
+    std::array<std::array<std::uint16_t, Max_Bands>, Max_Groups> sect_start{};
+    std::array<std::array<std::uint16_t, Max_Bands>, Max_Groups> sect_end{};
+    std::array<std::array<std::uint8_t, Max_Bands>, Max_Groups> sfb_cb{};
+    std::uint16_t ltp_lag = 0;
+    // What the walk met, for the tests and the extension readers.
+    std::uint64_t Window_Sequence_Count[4] = {};
+    std::uint64_t Grouped_Short_Blocks = 0; // eight-short sequences with fewer than 8 groups
+    std::uint64_t Blocks_Ended_At_End = 0;  // blocks whose END element was reached soundly
+    std::uint32_t Most_Bits_Left_At_End = 0; // after END, before the byte alignment
+
+    // ---- Huffman codeword readers (File_Aac_Huffman.cpp) ---------------------------------
+    void hcod_sf();
+    void hcod(std::uint8_t codebook);
+    // One codeword of a codebook tree; its index, or -1 when the walk left the tree.
+    std::int32_t hcod_tree(const Aac_Huffman_Book& book);
 
     // ---- Framework operations --------------------------------------------------------------
     void On_Raw_Buffer() override;

@@ -19,7 +19,7 @@ public:
         for (unsigned i = bits; i-- > 0;) {
             if (Used % 8 == 0)
                 Out.push_back(0);
-            if ((value >> i) & 1)
+            if (i < 64 && ((value >> i) & 1)) // a field wider than 64 bits has zeros above
                 Out.back() |= std::uint8_t(0x80 >> (Used % 8));
             ++Used;
         }
