@@ -141,24 +141,7 @@ File__Analyze* Make_MpegTs_188_16()
 //     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
 // The places of the classes that are not built yet:
 //   class                 names                  candidate trial  set right after construction
-//   File_Aac              "Aac"                         39     -  Mode = 3
-//   File_Aac              -                             40     -  Mode = 4
-//   File_Dcp              "Dcp"                          3     4
-//   File_Dxw              "Dxw"                          7     7
-//   File_Hls              "Hls"                         10    10
-//   File_Ism              "Ism"                         11    12
-//   File_P2_Clip          "P2_Clip"                     22    22
-//   File_SequenceInfo     "SequenceInfo"                25    25
-//   File_Xdcam_Clip       "Xdcam_Clip"                  29    30
 //   File_Aes3             "Aes3"                        42    44
-//   File_Mpega            "Mpega"                       56    59
-//   File_Rkau             "Rkau"                        57    60
-//   File_Tak              "Tak"                         59    61
-//   File_Tta              "Tta"                         60    63
-//   File_Wvpk             "Wvpk"                        62    65
-//   File_Aac              -                              -    42
-//   File_DolbyE           "DolbyE"                       -    51
-//   File_Aac              -                              -    42
 //   File_DolbyE           "DolbyE"                       -    51
 
 const Parser_Entry Builtin_Rows[] = {

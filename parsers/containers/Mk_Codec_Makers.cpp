@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Rm.h"
@@ -26,7 +25,6 @@ namespace QuorvintaLib {
 
 namespace {
 
-File__Analyze* Stand_In(const Mk_Codec_Settings& settings) { return new File_Codec_Stand_In(settings.Kind); }
 
 File__Analyze* Make_Dirac(const Mk_Codec_Settings&)
 {
