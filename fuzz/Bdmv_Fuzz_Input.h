@@ -29,18 +29,7 @@ using namespace QuorvintaLib;
 inline const std::string& Disc_Root()
 {
     static const std::string root = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvinta_bdmv_fuzz_XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        char* real = ::realpath(pattern.c_str(), nullptr);
-        const std::string made = real ? real : pattern;
-        std::free(real);
-        static const std::string removed = made;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(removed, ignored);
-        });
+        const std::string made = Nested_Open_Log::Make_Process_Folder("quorvinta_bdmv_fuzz");
         // The stream file beside this header's source tree.
         const std::string source = std::filesystem::path(__FILE__).parent_path().parent_path().string();
         std::string root_path, error;

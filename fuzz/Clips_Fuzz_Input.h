@@ -22,18 +22,7 @@ struct Folders {
 inline const Folders& The_Folders()
 {
     static const Folders folders = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvinta_clips_fuzz_XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        char* real = ::realpath(pattern.c_str(), nullptr);
-        const std::string made = real ? real : pattern;
-        std::free(real);
-        static const std::string removed = made;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(removed, ignored);
-        });
+        const std::string made = Nested_Open_Log::Make_Process_Folder("quorvinta_clips_fuzz");
         const std::string fixtures = std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/tests/fixtures";
         Folders made_folders{made + "/card/CONTENTS", made + "/xdcam"};
         for (const char* folder : {"/CLIP", "/VIDEO", "/AUDIO"})

@@ -29,18 +29,7 @@ using namespace QuorvintaLib;
 inline const std::string& List_Folder()
 {
     static const std::string folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvinta_lists_fuzz_XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        char* real = ::realpath(pattern.c_str(), nullptr);
-        const std::string made = real ? real : pattern;
-        std::free(real);
-        static const std::string removed = made;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(removed, ignored);
-        });
+        const std::string made = Nested_Open_Log::Make_Process_Folder("quorvinta_lists_fuzz");
         const std::string fixtures =
             std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/tests/fixtures/disc";
         const std::string in = made + "/list";

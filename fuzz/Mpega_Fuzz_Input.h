@@ -34,18 +34,18 @@ inline const std::vector<std::uint8_t>& Generated(std::uint8_t choice)
         Bytes cbr = Frames(12);
 
         Bytes tagged = TagTest::Build(TagTest::Tag{3, {TagTest::Text("TIT2", "fuzz")}});
-        Frame_Spec spec;
-        Xing_Spec xing;
+        Frame_Shape shape;
+        Xing_Shape xing;
         xing.Frames = 10;
         xing.Lame_Fields.Revision_Method = 0x04;
-        append(tagged, Frame(spec, Xing_Body(spec, xing)));
+        append(tagged, Frame(shape, Xing_Body(shape, xing)));
         append(tagged, Frames(10));
         append(tagged, TagTest::Build_Ape({TagTest::Item("Title", "ape")}));
         TagTest::Id3v1 id3v1;
         id3v1.Title = "one";
         append(tagged, TagTest::Build(id3v1));
 
-        Frame_Spec mpeg2;
+        Frame_Shape mpeg2;
         mpeg2.Version = 2;
         mpeg2.Bit_Rate_Index = 8;
         Bytes vbri = Frame(mpeg2, Vbri_Body(3000, 8, 4, 2));
@@ -53,7 +53,7 @@ inline const std::vector<std::uint8_t>& Generated(std::uint8_t choice)
         append(vbri, TagTest::Lyrics3v2({{"LYR", "words", ""}}));
         append(vbri, TagTest::Build(id3v1));
 
-        Frame_Spec mpeg25;
+        Frame_Shape mpeg25;
         mpeg25.Version = 0;
         mpeg25.Bit_Rate_Index = 1;
         mpeg25.Sampling_Index = 2;

@@ -3,6 +3,10 @@
 // the Blu-ray tests and their fuzz target, so it needs no test framework.
 #pragma once
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +19,29 @@
 namespace Nested_Open_Log {
 
 using namespace QuorvintaLib;
+
+// A folder of its own under TMPDIR (else /tmp), named from `name`, removed with everything
+// in it when the process ends; its real path (links resolved).
+inline std::string Make_Process_Folder(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name + "_XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    char* real = ::realpath(pattern.c_str(), nullptr);
+    const std::string made = real ? real : pattern;
+    std::free(real);
+    static std::vector<std::string> made_folders;
+    if (made_folders.empty())
+        std::atexit([] {
+            for (const std::string& folder : made_folders) {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            }
+        });
+    made_folders.push_back(made);
+    return made;
+}
 
 struct Log {
     std::mutex Lock;

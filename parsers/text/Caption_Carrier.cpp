@@ -1,8 +1,19 @@
 #include "parsers/text/Caption_Carrier.h"
 
 #include "config/Field_Index.h"
+#include "parsers/text/File_Eia608.h"
+#include "parsers/text/File_Eia708.h"
 
 namespace QuorvintaLib {
+
+std::unique_ptr<File__Analyze> Caption_Carrier::Make_Cea_Decoder(std::size_t slot)
+{
+    if (slot == Slot_708)
+        return std::make_unique<File_Eia708>();
+    auto decoder = std::make_unique<File_Eia608>();
+    decoder->Field_Number = std::uint8_t(slot);
+    return decoder;
+}
 
 File__Analyze& Caption_Carrier::Decoder_Of(std::size_t slot)
 {

@@ -39,6 +39,10 @@ protected:
     void Feed_Pair(std::size_t slot, const std::uint8_t* pair);
     // A new decoder for `slot`.
     virtual std::unique_ptr<File__Analyze> Make_Decoder(std::size_t slot) = 0;
+    // The slot of the CEA-708 decoder; slots 0 and 1 are the two CEA-608 fields.
+    static constexpr std::size_t Slot_708 = 2;
+    // The decoder of a carrier of both kinds: CEA-708 in Slot_708, else CEA-608 of the field.
+    static std::unique_ptr<File__Analyze> Make_Cea_Decoder(std::size_t slot);
     // What "MuxingMode" names for this carrier.
     virtual const char16_t* Muxing_Mode() const = 0;
     // Writes "MuxingMode" into the published Text stream at `position`.

@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint16_t Cdp_Identifier = 0x9669;
 constexpr std::uint32_t Atom_Ccdp = 0x63636470; // "ccdp"
 constexpr std::uint64_t Atom_Header_Size = 8;
-constexpr std::size_t Slot_708 = 2;
 
 } // namespace
 
@@ -24,14 +23,7 @@ File_Cdp::File_Cdp()
     Takes_Container_Times = 1;
 }
 
-std::unique_ptr<File__Analyze> File_Cdp::Make_Decoder(std::size_t slot)
-{
-    if (slot == Slot_708)
-        return std::make_unique<File_Eia708>();
-    auto decoder = std::make_unique<File_Eia608>();
-    decoder->Field_Number = std::uint8_t(slot);
-    return decoder;
-}
+std::unique_ptr<File__Analyze> File_Cdp::Make_Decoder(std::size_t slot) { return Make_Cea_Decoder(slot); }
 
 const char16_t* File_Cdp::Muxing_Mode() const { return u"CDP"; }
 

@@ -10,7 +10,6 @@ namespace QuorvintaLib {
 namespace {
 
 constexpr std::uint32_t Format_Dvd = 2;
-constexpr std::size_t Slot_708 = 2;
 
 } // namespace
 
@@ -22,14 +21,7 @@ File_DtvccTransport::File_DtvccTransport()
     Takes_Container_Times = 1;
 }
 
-std::unique_ptr<File__Analyze> File_DtvccTransport::Make_Decoder(std::size_t slot)
-{
-    if (slot == Slot_708)
-        return std::make_unique<File_Eia708>();
-    auto decoder = std::make_unique<File_Eia608>();
-    decoder->Field_Number = std::uint8_t(slot);
-    return decoder;
-}
+std::unique_ptr<File__Analyze> File_DtvccTransport::Make_Decoder(std::size_t slot) { return Make_Cea_Decoder(slot); }
 
 const char16_t* File_DtvccTransport::Muxing_Mode() const
 {

@@ -154,7 +154,7 @@ TEST(Mpega_Fixtures, Frames_Cut_For_Demux)
         m.Demux_Level = 2;
         m.Cut_Frames = true;
     };
-    Frame_Spec padded;
+    Frame_Shape padded;
     padded.Padding = true;
     Bytes input = Frames(3);
     const Bytes longer = Frame(padded);
@@ -197,9 +197,9 @@ TEST(Mpega_Sync, Chains_And_Refusals)
         Bytes Input;
         bool Recognised;
     };
-    Frame_Spec free_format;
+    Frame_Shape free_format;
     free_format.Bit_Rate_Index = 0;
-    Frame_Spec reserved_rate;
+    Frame_Shape reserved_rate;
     reserved_rate.Sampling_Index = 3;
     const Bytes pack = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1};
     Bytes free_frames, reserved_frames;
@@ -252,7 +252,7 @@ TEST(Mpega_Description, Bit_Rate_Modes_And_Delay)
     Expect(cbr, {{"BitRate_Mode", "CBR"}, {"BitRate", "128000"}, {"General/0/OverallBitRate", "128000"},
                  {"General/0/Duration", "1042"}, {"FrameCount", "40"}});
     // Two bit rates and no VBR header: VBR, and no table rate.
-    Frame_Spec faster;
+    Frame_Shape faster;
     faster.Bit_Rate_Index = 10;
     Bytes mixed;
     for (int i = 0; i < 20; ++i)
@@ -260,7 +260,7 @@ TEST(Mpega_Description, Bit_Rate_Modes_And_Delay)
     const Fields vbr = Parse(mixed);
     Expect(vbr, {{"BitRate_Mode", "VBR"}, {"BitRate", "(absent)"}});
     // An Info header (LAME method 1) is no VBR frame count: CBR.
-    Xing_Spec info;
+    Xing_Shape info;
     info.Info = true;
     info.Frames = 999;
     const Fields described = Parse(Concat({Frame({}, Xing_Body({}, info)), Frames(30)}));
@@ -278,24 +278,24 @@ TEST(Mpega_Vbr, Xing_Lame_And_Vbri)
 {
     struct Case {
         const char* Name;
-        Frame_Spec Frame;
-        Xing_Spec Xing;
+        Frame_Shape Frame;
+        Xing_Shape Xing;
         std::initializer_list<Field_Case> Expected;
     };
-    Frame_Spec wide; // 320 kbit/s: room for every field
+    Frame_Shape wide; // 320 kbit/s: room for every field
     wide.Bit_Rate_Index = 14;
-    Xing_Spec all;
+    Xing_Shape all;
     all.Flags = 0x1F;
     all.Frames = 1000;
     all.Lame_Fields.Revision_Method = 0x03;
-    Xing_Spec old;
+    Xing_Shape old;
     old.Lame_Fields.Version = "LAME3.88"; // then a space, and the method byte ends the text
-    Xing_Spec q78;
+    Xing_Shape q78;
     q78.Quality = 78;
     q78.Lame_Fields.Lowpass = 195;
     q78.Lame_Fields.Revision_Method = 0x04;
     q78.Lame_Fields.Bit_Rate = 64;
-    Xing_Spec l200 = q78;
+    Xing_Shape l200 = q78;
     l200.Lame_Fields.Lowpass = 200;
     l200.Lame_Fields.Revision_Method = 0x02;
     const Case cases[] = {
@@ -310,7 +310,7 @@ TEST(Mpega_Vbr, Xing_Lame_And_Vbri)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        Frame_Spec rest = c.Frame;
+        Frame_Shape rest = c.Frame;
         Bytes input = Frame(c.Frame, Xing_Body(c.Frame, c.Xing));
         for (int i = 0; i < 30; ++i)
             input = Concat({input, Frame(rest)});

@@ -12,7 +12,7 @@ namespace MpegaTest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Frame_Spec {
+struct Frame_Shape {
     std::uint8_t Version = 3;        // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
     std::uint8_t Layer = 1;          // 1 Layer 3, 2 Layer 2, 3 Layer 1
     std::uint8_t Bit_Rate_Index = 9; // 128 kbit/s for MPEG-1 Layer 3
@@ -21,7 +21,7 @@ struct Frame_Spec {
     bool Padding = false;
 };
 
-inline std::uint32_t Frame_Length(const Frame_Spec& s)
+inline std::uint32_t Frame_Length(const Frame_Shape& s)
 {
     static const std::uint16_t rates[4][4] = {{11025, 12000, 8000, 0}, {0, 0, 0, 0}, {22050, 24000, 16000, 0},
                                               {44100, 48000, 32000, 0}};
@@ -38,7 +38,7 @@ inline std::uint32_t Frame_Length(const Frame_Spec& s)
     return rate && kbps ? coefficient * kbps * 1000 / rate + (s.Padding ? 1 : 0) : 0;
 }
 
-inline void Put_Header(Bytes& out, const Frame_Spec& s)
+inline void Put_Header(Bytes& out, const Frame_Shape& s)
 {
     out.push_back(0xFF);
     out.push_back(std::uint8_t(0xE0 | s.Version << 3 | s.Layer << 1 | 1));
@@ -48,7 +48,7 @@ inline void Put_Header(Bytes& out, const Frame_Spec& s)
 
 // One frame; its body is `body` then `filler` bytes up to the frame's length. A header
 // of free format (length 0) gets `free_length` bytes.
-inline Bytes Frame(const Frame_Spec& s = {}, const Bytes& body = {}, std::uint8_t filler = 0x55,
+inline Bytes Frame(const Frame_Shape& s = {}, const Bytes& body = {}, std::uint8_t filler = 0x55,
                    std::uint32_t free_length = 417)
 {
     Bytes out;
@@ -63,7 +63,7 @@ inline Bytes Frame(const Frame_Spec& s = {}, const Bytes& body = {}, std::uint8_
     return out;
 }
 
-inline Bytes Frames(std::size_t count, const Frame_Spec& s = {})
+inline Bytes Frames(std::size_t count, const Frame_Shape& s = {})
 {
     Bytes out;
     for (std::size_t i = 0; i < count; ++i) {
@@ -106,7 +106,7 @@ inline Bytes Lame_Tag(const Lame_Spec& l)
     return out;
 }
 
-struct Xing_Spec {
+struct Xing_Shape {
     bool Info = false;
     std::uint32_t Flags = 0x0F; // frames, bytes, table, quality
     std::uint32_t Frames = 100;
@@ -117,7 +117,7 @@ struct Xing_Spec {
 };
 
 // The side information (zeros) then the Xing or Info header of a frame.
-inline Bytes Xing_Body(const Frame_Spec& s, const Xing_Spec& x)
+inline Bytes Xing_Body(const Frame_Shape& s, const Xing_Shape& x)
 {
     const std::size_t side = s.Version == 3 ? (s.Mode == 3 ? 17 : 32) : (s.Mode == 3 ? 9 : 17);
     Bytes out(side, 0);
