@@ -271,6 +271,25 @@ public:
     void Pass_Element_As_Text();
     void Pass_Counted_Text_Even();
 
+    // The element readers over a copy of the current element's bytes (escapes removed,
+    // unsynchronised, held back): `read` runs with the copy as the buffer and as the
+    // element, its first byte at input position `position`, the read position moved back
+    // by `skipped` (the element bytes before the copy starts). On return the input's
+    // buffer, element and end are back, the read position as it was; the result is the
+    // position `read` reached in the copy.
+    // The bytes from `from` to `to` without those at the `dropped` offsets (ascending),
+    // into `out`: the copy such a reading takes.
+    static void Copy_Without(const std::uint8_t* bytes, std::uint64_t from, std::uint64_t to,
+                             const std::vector<std::uint64_t>& dropped, std::vector<std::uint8_t>& out);
+    template <typename Read>
+    std::uint64_t Read_Copy_As_Element(const std::vector<std::uint8_t>& copy, std::uint64_t position,
+                                       std::uint64_t skipped, Read&& read)
+    {
+        const Copy_Read_Saved saved = Enter_Copy(copy, position, skipped);
+        read();
+        return Leave_Copy(saved);
+    }
+
     // Variable-length numbers.
     void Take_Ebml_Size(std::uint64_t& out);
     // Skips the payload of an EBML unsigned-integer element (File__Analyze_Ebml.cpp).
@@ -536,6 +555,12 @@ public:
     std::uint32_t Stack_Rebuilds = 0;             // times Return_To_Resume_Point rewrote the stack
 
 private:
+    struct Copy_Read_Saved {
+        const std::uint8_t* Buffer;
+        std::uint64_t Buffer_Length, Buffer_Start, Parse_Offset, Element_Cursor, Element_Length, Element_End;
+    };
+    Copy_Read_Saved Enter_Copy(const std::vector<std::uint8_t>& copy, std::uint64_t position, std::uint64_t skipped);
+    std::uint64_t Leave_Copy(const Copy_Read_Saved& saved);
     // Cold path of every short read: distrusts and zeroes the result.
     [[gnu::noinline, gnu::cold]] void Short_Read();
     // Pass_Bytes past the window: to the element's end, which need not be in the buffer,

@@ -8,6 +8,7 @@
 #include "framework/File__Analyze.h"
 #include "framework/Start_Code_Search.h"
 #include "util/BitCursor.h"
+#include "util/BitStream_LE.h"
 
 namespace QuorvintaLib {
 
@@ -23,6 +24,53 @@ void File__Analyze::Push_Past_Stack_End()
 }
 
 void File__Analyze::Distrust_Empty_Element() { Distrust_Current_Element(); }
+
+// ---- Reading a copy of the element --------------------------------------------------------
+
+void File__Analyze::Copy_Without(const std::uint8_t* bytes, std::uint64_t from, std::uint64_t to,
+                                 const std::vector<std::uint64_t>& dropped, std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    out.reserve(to - from);
+    std::uint64_t copied = from;
+    for (const std::uint64_t position : dropped) {
+        if (position < copied || position >= to)
+            continue;
+        out.insert(out.end(), bytes + copied, bytes + position);
+        copied = position + 1;
+    }
+    out.insert(out.end(), bytes + copied, bytes + to);
+}
+
+File__Analyze::Copy_Read_Saved File__Analyze::Enter_Copy(const std::vector<std::uint8_t>& copy,
+                                                         std::uint64_t position, std::uint64_t skipped)
+{
+    const Copy_Read_Saved saved{Buffer,         Buffer_Length,  Buffer_Start,         Parse_Offset,
+                                Element_Cursor, Element_Length, Current_Entry().End};
+    Buffer = copy.data();
+    Buffer_Length = copy.size();
+    Buffer_Start = position;
+    Parse_Offset = 0;
+    Element_Cursor = Element_Cursor > skipped ? Element_Cursor - skipped : 0;
+    Element_Length = copy.size();
+    Current_Entry().End = Sat_Add(position, copy.size());
+    return saved;
+}
+
+std::uint64_t File__Analyze::Leave_Copy(const Copy_Read_Saved& saved)
+{
+    const std::uint64_t reached = std::min(Element_Cursor, Element_Length);
+    Bits->Bind_Buffer(nullptr, 0);
+    Bits_LE->Bind_Buffer(nullptr, 0);
+    Buffer = saved.Buffer;
+    Buffer_Length = saved.Buffer_Length;
+    Buffer_Start = saved.Buffer_Start;
+    Parse_Offset = saved.Parse_Offset;
+    Element_Cursor = saved.Element_Cursor;
+    Element_Length = saved.Element_Length;
+    Current_Entry().End = saved.Element_End;
+    return reached;
+}
 
 // ---- Distrust ----------------------------------------------------------------------------
 

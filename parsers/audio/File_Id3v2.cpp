@@ -234,39 +234,13 @@ void File_Id3v2::Read_Frame_Content()
         return;
     }
 
-    Clean_Body.clear();
-    Clean_Body.reserve(Element_Length - removed.size());
-    std::uint64_t copied = Element_Cursor;
-    for (const std::uint64_t position : removed) {
-        Clean_Body.insert(Clean_Body.end(), body + copied, body + position);
-        copied = position + 1;
-    }
-    Clean_Body.insert(Clean_Body.end(), body + copied, body + Element_Length);
+    Copy_Without(body, Element_Cursor, Element_Length, removed, Clean_Body);
 
     // The readers read the copy as if it were the buffer, then the parser returns to
     // its input past the whole body.
-    const std::uint8_t* const buffer = Buffer;
-    const std::uint64_t buffer_length = Buffer_Length;
-    const std::uint64_t buffer_start = Buffer_Start;
-    const std::uint64_t parse_offset = Parse_Offset;
-    const std::uint64_t length = Element_Length;
-    const std::uint64_t element_end = Current_Entry().End;
-    Buffer = Clean_Body.data();
-    Buffer_Length = Clean_Body.size();
-    Buffer_Start = Sat_Add(buffer_start, Sat_Add(parse_offset, Element_Cursor));
-    Parse_Offset = 0;
-    Element_Cursor = 0;
-    Element_Length = Buffer_Length;
-    Current_Entry().End = Sat_Add(Buffer_Start, Buffer_Length);
-    (this->*row->Reader)();
-    Bits->Bind_Buffer(nullptr, 0);
-    Buffer = buffer;
-    Buffer_Length = buffer_length;
-    Buffer_Start = buffer_start;
-    Parse_Offset = parse_offset;
-    Element_Length = length;
-    Current_Entry().End = element_end;
-    Element_Cursor = length;
+    const std::uint64_t position = Sat_Add(Buffer_Start, Sat_Add(Parse_Offset, Element_Cursor));
+    Read_Copy_As_Element(Clean_Body, position, Element_Cursor, [&] { (this->*row->Reader)(); });
+    Element_Cursor = Element_Length;
 }
 
 // ---- Recorded date -------------------------------------------------------------------------

@@ -67,26 +67,11 @@ void File_Mk::Replay_Codec_Private()
     Has_Pending_Codec_Private = false;
 
     // The copy stands in for the current element for the length of the read.
-    const std::uint8_t* const buffer = Buffer;
-    const std::uint64_t buffer_length = Buffer_Length;
-    const std::uint64_t parse_offset = Parse_Offset;
-    const std::uint64_t cursor = Element_Cursor;
-    const std::uint64_t length = Element_Length;
     const Element_Stack_Entry entry = Element_Stack[Level];
-    Buffer = copy.data();
-    Buffer_Length = copy.size();
-    Parse_Offset = 0;
-    Element_Cursor = 0;
-    Element_Length = copy.size();
     Element_Stack[Level].Waiting = false;
     Element_Stack[Level].Untrusted = false;
     Element_Stack[Level].Whole = true;
-    Read_Codec_Private();
-    Buffer = buffer;
-    Buffer_Length = buffer_length;
-    Parse_Offset = parse_offset;
-    Element_Cursor = cursor;
-    Element_Length = length;
+    Read_Copy_As_Element(copy, Buffer_Start, Element_Cursor, [&] { Read_Codec_Private(); });
     Element_Stack[Level] = entry;
     Pending_Codec_Private.clear();
     Has_Pending_Codec_Private = false;

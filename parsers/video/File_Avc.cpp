@@ -362,45 +362,17 @@ void File_Avc::Read_Element_Body()
         Read_Nal_Unit_Payload(nal_unit_type, svc_extension_flag);
     } else {
         // The readers read a copy without the escapes, as if it were the buffer.
-        Unescaped_Payload.clear();
-        Unescaped_Payload.reserve(Element_Length);
-        std::uint64_t copied = 0;
-        for (const std::uint64_t escape : Escape_Positions) {
-            Unescaped_Payload.insert(Unescaped_Payload.end(), b + copied, b + escape);
-            copied = escape + 1;
-        }
-        Unescaped_Payload.insert(Unescaped_Payload.end(), b + copied, b + Element_Length);
-
-        const std::uint8_t* const buffer = Buffer;
-        const std::uint64_t buffer_length = Buffer_Length;
-        const std::uint64_t buffer_start = Buffer_Start;
-        const std::uint64_t parse_offset = Parse_Offset;
-        const std::uint64_t length = Element_Length;
-        const std::uint64_t element_end = Current_Entry().End;
-        Buffer = Unescaped_Payload.data();
-        Buffer_Length = Unescaped_Payload.size();
-        Buffer_Start = Sat_Add(buffer_start, parse_offset);
-        Parse_Offset = 0;
-        Element_Length = Buffer_Length;
-        Current_Entry().End = Sat_Add(Buffer_Start, Buffer_Length);
-
-        Read_Nal_Unit_Payload(nal_unit_type, svc_extension_flag);
-
-        Bits->Bind_Buffer(nullptr, 0);
+        Copy_Without(b, 0, Element_Length, Escape_Positions, Unescaped_Payload);
+        std::uint64_t cursor = Read_Copy_As_Element(Unescaped_Payload, Input_Position(), 0, [&] {
+            Read_Nal_Unit_Payload(nal_unit_type, svc_extension_flag);
+        });
         // Back to the input: the read position counts the escapes before it.
-        std::uint64_t cursor = std::min(Element_Cursor, Element_Length);
         for (const std::uint64_t escape : Escape_Positions) {
             if (escape > cursor)
                 break;
             ++cursor;
         }
-        Buffer = buffer;
-        Buffer_Length = buffer_length;
-        Buffer_Start = buffer_start;
-        Parse_Offset = parse_offset;
-        Element_Length = length;
-        Current_Entry().End = element_end;
-        Element_Cursor = std::min(cursor, length);
+        Element_Cursor = std::min(cursor, Element_Length);
     }
     Element_Length = full_length;
 
