@@ -61,10 +61,11 @@ void File__Tagged_Audio::On_Raw_Buffer()
     const bool told = Check_Sync_Point(0, at_tag);
     if (told && at_tag)
         Parse_Tag_Block();
-    // While the end of the audio waits for the end-tag search nothing here is read: the
-    // bytes are kept, so that the buffer grows to hold the search's window however the
-    // input is split.
-    if (!told && Tags_Jump_Pending && !Jump_Pending())
+    // Whatever waits here (the end of the audio for the end-tag search, a tag signature
+    // cut by the block's end, a tag that only the input's end can tell) keeps the bytes,
+    // so that the buffer grows to hold what is waited for however the input is split.
+    const bool more_to_come = Sat_Add(Buffer_Start, Buffer_Length) < Input_Size;
+    if (!told && !Tag_In_Progress() && !Jump_Pending() && (Tags_Jump_Pending || more_to_come))
         Ask_More_Data();
 }
 

@@ -51,40 +51,17 @@ struct Case {
     Expected Fields;
 };
 
-// The parsers that read one file header and jump from it do not read the ID3v1 tag behind
-// the audio when fed in blocks of one to three bytes, shorter than the tag's signature
-// (the jump from an element, as in SV8 and TAK, does): the every-split run feeds these
-// files without that tag, and the tagged file is fed in blocks of 7 bytes and more.
-bool Header_Only(const Case& c)
-{
-    const auto parser = c.Parser();
-    return !dynamic_cast<File_MpcSv8*>(parser.get()) && !dynamic_cast<File_Tak*>(parser.get());
-}
-
 void Check(const Case& c)
 {
     SCOPED_TRACE(c.Name);
     QuorvintaTest::Global_Settings_Guard restore;
     const AudioFileTest::Temp_File file(c.Name, c.File);
     const auto report = VideoTest::Report(file.Path());
-    const bool header_only = Header_Only(c);
-    Bytes fed = c.File;
-    if (header_only)
-        fed.resize(fed.size() - 128);
-    const auto split = DtsTest::Fields_Of(XiphTest::Same_Streams_For_Every_Split(c.Parser, fed).Streams);
-    if (header_only) {
-        // With the tag, in blocks of a few bytes and more: the end of the audio waits for
-        // the end-tag search, which finds the tag behind it.
-        const QuorvintaTest::Feed_Result whole = QuorvintaTest::Feed_In_Blocks(c.Parser, c.File, 0);
-        for (std::size_t block : {7u, 13u, 64u})
-            EXPECT_EQ(QuorvintaTest::First_Difference(whole.Streams, QuorvintaTest::Feed_In_Blocks(c.Parser, c.File, block).Streams), "")
-                << "tagged, blocks of " << block << " bytes";
-    }
+    // Every split, down to single bytes, still finds the tags behind the audio.
+    const auto split = DtsTest::Fields_Of(XiphTest::Same_Streams_For_Every_Split(c.Parser, c.File).Streams);
     for (const auto& [key, value] : c.Fields) {
         EXPECT_EQ(report.count(key) ? report.at(key) : "(absent)", value) << key << " (report)";
-        const bool general = key.rfind("General/", 0) == 0;
-        // Without the tag the file is smaller: SV7's bit rate counts the whole file.
-        if (!((general || key == "Audio/0/BitRate") && header_only) && key.rfind("General/0/Format", 0) != 0 && key != "General/0/StreamSize")
+        if (key.rfind("General/0/Format", 0) != 0)
             EXPECT_EQ(AudioFileTest::Field(split, key), value) << key << " (parser)";
     }
 }
