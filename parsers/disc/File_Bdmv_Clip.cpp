@@ -22,21 +22,15 @@ constexpr std::uint8_t Text_Subtitle_Type = 0x92;
 constexpr std::uint16_t Extension_ProgramInfo_Id1 = 2;
 constexpr std::uint16_t Extension_ProgramInfo_Id2 = 5;
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
 // The clip number of ".../CLIPINF/NNNNN.clpi" (the extension without regard to case);
 // empty for any other name, which then names no stream file.
 WideText Clip_Number_Of(const WideText& name)
 {
     const WideText file = OrnLib::FilePath::Name_Of(name);
-    const WideText extension = OrnLib::FilePath::Extension_Of(name);
+    WideText extension = OrnLib::FilePath::Extension_Of(name);
     const WideText folder = OrnLib::FilePath::Name_Of(OrnLib::FilePath::Directory_Of(name));
-    if (folder != u"CLIPINF" || !Is_Bdmv_Clip_Name(file) || extension.size() != 4)
+    if (folder != u"CLIPINF" || !Is_Bdmv_Clip_Name(file) || extension.Lowercase_In_Place() != u"clpi")
         return {};
-    static constexpr char16_t Clpi[] = u"clpi";
-    for (std::size_t i = 0; i < 4; ++i)
-        if (Lower(extension[i]) != Clpi[i])
-            return {};
     return file;
 }
 

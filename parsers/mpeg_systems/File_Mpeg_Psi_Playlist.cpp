@@ -38,8 +38,6 @@ std::uint32_t Leading_Number(const WideText& text, std::size_t from = 0)
     return value;
 }
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
 // The BDMV folder of ".../BDMV/STREAM/SSIF/NNNNN.ssif" (compared without regard to
 // case): the name up to and including "BDMV"; empty for any other name and for URLs.
 WideText Bdmv_Folder_Of(const WideText& name)
@@ -52,9 +50,11 @@ WideText Bdmv_Folder_Of(const WideText& name)
     // "BDMV" is a folder of its own.
     if (start > 0 && name[start - 1] != OrnLib::FilePath::Separator)
         return {};
+    WideText tail = name.substr(start);
+    tail.Lowercase_In_Place();
     for (std::size_t i = 0; i < Tail_Length; ++i) {
-        const char16_t c = name[start + i];
-        if (Tail[i] == u'#' ? !(c >= u'0' && c <= u'9') : Lower(c) != Tail[i])
+        const char16_t c = tail[i];
+        if (Tail[i] == u'#' ? !(c >= u'0' && c <= u'9') : c != Tail[i])
             return {};
     }
     return name.substr(0, start + 4);
