@@ -4,13 +4,12 @@
 
 #include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Mpega.h"
-#include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/video/File_Avc.h"
 
 namespace QuorvintaLib {
 
 namespace {
 
-template <StreamCategory Kind> File__Analyze* Stand_In() { return new File_Codec_Stand_In(Kind); }
 File__Analyze* Make_Mpega() { return new File_Mpega; }
 
 File__Analyze* Make_Aac()
@@ -20,13 +19,19 @@ File__Analyze* Make_Aac()
     return aac;
 }
 
-// In Flv_Codec order. File_Mpega and File_Aac are the real parsers (the byte FLV sets on
-// File_Mpega is never read, so it is left out). A stand-in still:
-// - File_Avc, to be made with Configuration_Record_First and Length_Prefixed set: it
-//   passes the configuration record over without reading its length size, so the
-//   length-prefixed NAL units that follow cannot be read yet.
+File__Analyze* Make_Avc()
+{
+    // The configuration-record tag comes first, then NAL units behind their lengths; the
+    // tag reader clears the sync need.
+    auto* avc = new File_Avc;
+    avc->Configuration_Record_First = true;
+    avc->Length_Prefixed = true;
+    return avc;
+}
+
+// In Flv_Codec order (the byte FLV sets on File_Mpega is never read, so it is left out).
 std::array<Flv_Codec_Maker, std::size_t(Flv_Codec::Count)> Rows = {{
-    Stand_In<Stream_Video>, // Avc
+    Make_Avc,
     Make_Mpega,
     Make_Aac,
 }};

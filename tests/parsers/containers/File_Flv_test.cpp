@@ -81,10 +81,12 @@ TEST(File_Flv, FixturesThroughTheReportProgram)
           "Audio 0: Codec = MPA1L3", "Audio 0: CodecID = 2", "Audio 0: Channel(s) = 2",
           "Audio 0: SamplingRate = 44100", "Audio 0: BitRate = 128000", "Audio 0: Delay = 0",
           "Audio 0: Duration = 2037"}},
-        // Width and Height come from the metadata: the AVC stand-in reads nothing.
+        // The AVC parser reads the configuration record, then NAL units behind 4-byte lengths.
         {"h.flv",
-         {"General 0: Format = Flash Video", "Video 0: Format = AVC", "Video 0: CodecID = 7", "Video 0: Width = 320",
-          "Video 0: Height = 240", "Video 0: FrameRate = 25.000", "Video 0: Delay = 0", "Video 0: Duration = 2000",
+         {"General 0: Format = Flash Video", "Video 0: Format = AVC", "Video 0: Format_Profile = High@L1.3",
+          "Video 0: Format_Settings_CABAC = Yes", "Video 0: ScanType = Progressive",
+          "Video 0: ChromaSubsampling = 4:2:0", "Video 0: Encoded_Library/Name = x264",
+          "Video 0: CodecID = 7", "Video 0: Width = 320", "Video 0: Height = 240", "Video 0: FrameRate = 25.000", "Video 0: Delay = 0", "Video 0: Duration = 2000",
           "Audio 0: Format = AAC", "Audio 0: CodecID = 10", "Audio 0: Channel(s) = 2", "Audio 0: SamplingRate = 44100",
           "Audio 0: Delay = 57", "Audio 0: Duration = 2100"}},
     };
