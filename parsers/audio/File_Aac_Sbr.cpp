@@ -54,7 +54,7 @@ void File_Aac::sbr_extension_data(std::uint32_t end, std::uint8_t previous_id, b
         Sbr_Header->Amp_Res[1] = Sbr_Header->bs_amp_res;
         Sbr_End_Bits = end;
         sbr_data(previous_id);
-        if (Current_Element_Is_Sound() && Bits_Remaining() >= end)
+        if (previous_id <= 1 && Current_Element_Is_Sound() && Bits_Remaining() >= end)
             ++Sbr_Data_Read;
     }
     Pop_Element();

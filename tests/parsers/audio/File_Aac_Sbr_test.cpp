@@ -366,6 +366,19 @@ TEST(Aac_Sbr, RefusedHeadersWalkNoData)
     const Parsed parsed = Parse_Adts(stream);
     Expect_Fields(parsed.Values, He_Aac);
     EXPECT_EQ(parsed.Walk, Walk_Of(1, 3));
+
+    // After an LFE element (previous id 3) the SBR data belong to no channel element:
+    // the header is read, the data are not.
+    Bit_Writer lfe;
+    lfe.Put(3, 3); // ID_LFE
+    lfe.Put(0, 4);
+    Put_Empty_Ics(lfe);
+    Put_Sbr_Fill(lfe, Sbr_Payload{});
+    lfe.Put(7, 3);
+    lfe.Pad_To_Byte();
+    const Parsed after_lfe = Parse_Adts(Sbr_Adts_Stream(lfe.Out, 2));
+    Expect_Fields(after_lfe.Values, {{"Format_Profile", "HE-AAC"}});
+    EXPECT_EQ(after_lfe.Walk, Walk_Of(0, 2));
 }
 
 TEST(Aac_Sbr, HostilePayloads)
