@@ -37,7 +37,7 @@ def adts_blocks(data):
         blocks.append((data[at + 2], data[at + 3], data[at + header:at + length]))
         at += length
     return blocks
-for name in ['aac-22k.aac', 'aac-lc.aac', 'aac-short.aac']:
+for name in ['aac-22k.aac', 'aac-short.aac']:
     blocks = adts_blocks(open(f'{fx}/{name}', 'rb').read())
     b2, b3 = blocks[0][0], blocks[0][1]
     profile, index, channels = (b2 >> 6) + 1, (b2 >> 2) & 15, (b2 & 1) << 2 | b3 >> 6
