@@ -3,7 +3,9 @@
 // stream (ADTS of LC with a fill element and with a program config element, ADTS with
 // CRCs and several raw blocks, LOAS/LATM with its configuration, an ADIF file, an
 // AudioSpecificConfig of HE-AACv2, of ALS with a WAVE header, of ELD, and of SLS with a
-// program config element, each followed by raw frames). The target's own bits of byte 0:
+// program config element, each followed by raw frames; an LC configuration followed by
+// raw frames with SBR, and by raw frames with SBR and PS in a channel pair; ADTS of
+// HE-AAC and of HE-AACv2). The target's own bits of byte 0:
 //   bits 4-7: the mode of File_Aac, modulo 6, for a File_Aac under a test parent (modes
 //             1 and 2 take the first fed byte as the length of the first unit, the rest
 //             in units of the block size), or fed directly for modes 0, 3, 4 and 5
@@ -22,7 +24,7 @@
 
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/audio/File_Aac.h"
-#include "tests/parsers/audio/Aac_Writer.h"
+#include "tests/parsers/audio/Aac_Sbr_Writer.h"
 
 namespace Aac_Fuzz {
 
@@ -41,7 +43,7 @@ inline std::vector<std::uint8_t> Units(const std::vector<AacTest::Bytes>& units)
 
 inline const std::vector<std::uint8_t>& Generated(std::uint8_t choice)
 {
-    static const std::array<std::vector<std::uint8_t>, 9> streams = [] {
+    static const std::array<std::vector<std::uint8_t>, 13> streams = [] {
         using namespace AacTest;
         Pce quad;
         quad.Front = {true};
@@ -80,7 +82,32 @@ inline const std::vector<std::uint8_t>& Generated(std::uint8_t choice)
         eld.Put(0, 4);
         eld.Put(0, 2);
         eld.Pad_To_Byte();
-        return std::array<std::vector<std::uint8_t>, 9>{
+        Asc lc_22k;
+        lc_22k.Sampling_Index = 7;
+        lc_22k.Channels = 1;
+        Asc lc_22k_pair = lc_22k;
+        lc_22k_pair.Channels = 2;
+        Sbr_Payload sbr;
+        Sbr_Payload no_header = sbr;
+        no_header.Header = false;
+        Sbr_Payload pair_ps;
+        pair_ps.Pair = true;
+        pair_ps.Coupling = true;
+        pair_ps.Ps = true;
+        pair_ps.Crc = true;
+        pair_ps.Grid[0].Tmp = 3;
+        pair_ps.Grid[1].Df_Env = 1;
+        Sbr_Payload ps = sbr;
+        ps.Ps = true;
+        ps.Grid[0].Class = 3;
+        ps.Grid[0].Rel_0 = 2;
+        ps.Grid[0].Rel_1 = 1;
+        Bytes he_aac, he_aac_v2;
+        for (unsigned i = 0; i < 4; ++i) {
+            Append(he_aac, Sbr_Adts_Stream(Sbr_Block(i == 1 ? no_header : sbr), 1));
+            Append(he_aac_v2, Sbr_Adts_Stream(Sbr_Block(ps), 1));
+        }
+        return std::array<std::vector<std::uint8_t>, 13>{
             adts,
             adts_pce,
             adts_crc,
@@ -90,6 +117,10 @@ inline const std::vector<std::uint8_t>& Generated(std::uint8_t choice)
             Units({Als_Config(2, 48000, Wave_Header(2, 48000), 3, 100000, 1, 2), Fill_Block(3)}),
             Units({eld.Out, Data_Block(12)}),
             Units({Audio_Specific_Config(lc_pce), Data_Block(9), Pce_Block(quad)}),
+            Units({Audio_Specific_Config(lc_22k), Sbr_Block(sbr), Sbr_Block(no_header), Sbr_Block(ps)}),
+            Units({Audio_Specific_Config(lc_22k_pair), Sbr_Block(pair_ps), Sbr_Block(pair_ps)}),
+            he_aac,
+            he_aac_v2,
         };
     }();
     return streams[choice % streams.size()];

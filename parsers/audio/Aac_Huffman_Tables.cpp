@@ -4,6 +4,8 @@
 // built from them at compile time.
 #include "parsers/audio/Aac_Huffman_Tables.h"
 
+#include "parsers/audio/Aac_Huffman_Tree_Builder.h"
+
 #include <array>
 #include <cstddef>
 
@@ -323,34 +325,7 @@ constexpr std::uint8_t Aac_Cb11_Lengths[289] = {
     5,
 };
 
-// A prefix code of N codewords makes a full binary tree of 2N - 1 nodes; node 0 is the
-// root, so a child of 0 marks a branch no codeword reaches.
-template <std::size_t N, typename Code>
-constexpr std::array<Aac_Huffman_Node, 2 * N - 1> Build_Tree(const Code (&codes)[N], const std::uint8_t (&lengths)[N])
-{
-    std::array<Aac_Huffman_Node, 2 * N - 1> nodes{};
-    for (auto& node : nodes)
-        node = Aac_Huffman_Node{{0, 0}, -1};
-    std::size_t used = 1;
-    for (std::size_t i = 0; i < N; ++i) {
-        std::size_t node = 0;
-        for (int bit = lengths[i] - 1; bit >= 0; --bit) {
-            const unsigned b = (codes[i] >> bit) & 1u;
-            if (nodes[node].Child[b] == 0) {
-                if (used >= nodes.size())
-                    throw "codebook is not a prefix code"; // fails the constant evaluation
-                nodes[node].Child[b] = std::uint16_t(used++);
-            }
-            node = nodes[node].Child[b];
-        }
-        if (nodes[node].Child[0] != 0 || nodes[node].Child[1] != 0 || nodes[node].Index >= 0)
-            throw "codeword is the prefix of another";
-        nodes[node].Index = std::int16_t(i);
-    }
-    if (used != nodes.size())
-        throw "codebook is not complete";
-    return nodes;
-}
+using Aac_Huffman_Tree_Builder::Build_Tree;
 
 constexpr auto Sf_Tree = Build_Tree(Aac_Sf_Codes, Aac_Sf_Lengths);
 constexpr auto Cb1_Tree = Build_Tree(Aac_Cb1_Codes, Aac_Cb1_Lengths);

@@ -123,8 +123,9 @@ void File_Aac::Read_File_Header()
     Read_Adif_Header();
     if (!Current_Element_Is_Sound())
         return;
-    // One access unit is read; its end is not known (the walk stops at its first
-    // channel element), and the audio is not parsed further: the header ends here.
+    // The first raw data block is walked to its END element (its program config and
+    // fill elements, SBR and PS among them, describe the stream); the audio is not
+    // parsed further, and the header ends where that block begins.
     const std::uint64_t header_end = Element_Cursor;
     Bits_Start();
     raw_data_block();

@@ -9,21 +9,26 @@
 // (File_Aac_Config.cpp); the general-audio configuration and the program config element
 // (File_Aac_Ga.cpp); the configurations of the other object types (File_Aac_Others.cpp);
 // the LATM, ADIF and ADTS headers (File_Aac_Headers.cpp); the raw data block
-// (File_Aac_Raw.cpp).
+// (File_Aac_Raw.cpp) and its codeword readers (File_Aac_Huffman.cpp); spectral band
+// replication (File_Aac_Sbr.cpp, its frequency band tables in File_Aac_Sbr_Bands.cpp)
+// and parametric stereo (File_Aac_Ps.cpp).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/File__Analyze.h"
+#include "parsers/audio/Aac_Sbr_Header_Record.h"
 #include "parsers/audio/File__Tags_Helper.h"
 
 namespace QuorvintaLib {
 
 struct Aac_Huffman_Book;
+struct Aac_Sbr_Huffman_Tree;
 
 class File_Aac : public File__Analyze, public File__Tags_Helper {
 public:
@@ -186,6 +191,40 @@ public:
     void hcod(std::uint8_t codebook);
     // One codeword of a codebook tree; its index, or -1 when the walk left the tree.
     std::int32_t hcod_tree(const Aac_Huffman_Book& book);
+
+    // ---- Spectral band replication (File_Aac_Sbr.cpp, File_Aac_Sbr_Bands.cpp) -----------
+    // The last SBR header whose band tables could be built; null before the first.
+    std::unique_ptr<Sbr_Header_Record> Sbr_Header;
+    std::uint64_t Sbr_Data_Read = 0;  // SBR data read to their end soundly, for the tests
+    std::uint32_t Sbr_End_Bits = 0;   // bits left where the SBR payload being read ends
+    // `end`: the bits left in the reader where the fill element's payload ends;
+    // `previous_id`: the syntax element before the fill element (0 SCE, 1 CPE).
+    void sbr_extension_data(std::uint32_t end, std::uint8_t previous_id, bool crc);
+    void sbr_header();
+    void sbr_data(std::uint8_t id);
+    void sbr_single_channel_element();
+    void sbr_channel_pair_element();
+    void sbr_extended_data();
+    void sbr_grid(std::uint8_t ch);
+    void sbr_dtdf(std::uint8_t ch);
+    void sbr_invf(std::uint8_t ch);
+    void sbr_envelope(std::uint8_t ch, bool coupling);
+    void sbr_noise(std::uint8_t ch, bool coupling);
+    void sbr_sinusoidal_coding(std::uint8_t ch);
+    void sbr_huff_dec(const Aac_Sbr_Huffman_Tree& table);
+    // True when the header's frequency band tables (ISO/IEC 14496-3 4.6.18.3) can be
+    // built at the SBR rate of `rate_index`; N_Q, N_low and N_high are then set.
+    static bool Sbr_Frequency_Tables(Sbr_Header_Record& record, std::uint8_t rate_index);
+    static std::uint8_t Sbr_Stop_Frequency(const Sbr_Header_Record& record, std::uint8_t rate_index, std::uint8_t k0);
+    // The master frequency band table; its band count, 0 when it cannot be built.
+    static std::uint8_t Sbr_Master_Linear(const Sbr_Header_Record& record, std::uint8_t k0, std::uint8_t k2,
+                                          std::uint8_t (&master)[65]);
+    static std::uint8_t Sbr_Master_Log(const Sbr_Header_Record& record, std::uint8_t k0, std::uint8_t k2,
+                                       std::uint8_t (&master)[65]);
+    static bool Sbr_Derived_Counts(Sbr_Header_Record& record, const std::uint8_t (&master)[65], std::uint8_t bands,
+                                   std::uint8_t k2);
+    // `end`: the bits left in the reader where the SBR extension ends (File_Aac_Ps.cpp).
+    void ps_data(std::uint32_t end);
 
     // ---- Framework operations --------------------------------------------------------------
     void On_Raw_Buffer() override;

@@ -171,7 +171,9 @@ std::uint32_t File_Aac::Sbr_Rate() const
 
 void File_Aac::Rewrite_For_Sbr()
 {
-    const WideText previous_rate = Audio_Fields["SamplingRate"];
+    WideText previous_rate = Audio_Fields["SamplingRate"];
+    if (previous_rate.empty() && Sampling_Rate != 0xFFFFFFFF)
+        previous_rate = Decimal(Sampling_Rate);
     Audio_Fields["Format_Profile"] = u"HE-AAC";
     Audio_Fields["SamplingRate"] = Decimal(Sbr_Rate());
     if (Legacy_Display()) {

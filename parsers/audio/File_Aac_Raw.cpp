@@ -494,7 +494,7 @@ void File_Aac::fill_element(std::uint8_t previous_id)
     extension_payload(Bits_Remaining() - bytes * 8, previous_id);
 }
 
-void File_Aac::extension_payload(std::uint32_t end, std::uint8_t)
+void File_Aac::extension_payload(std::uint32_t end, std::uint8_t previous_id)
 {
     Push_Element();
     std::uint8_t extension_type;
@@ -527,7 +527,11 @@ void File_Aac::extension_payload(std::uint32_t end, std::uint8_t)
     case 12: // EXT_SAC_DATA
         sac_extension_data(end);
         break;
-    default: // EXT_FILL, the reserved types, and for now SBR (13, 14): passed to the end
+    case 13: // EXT_SBR_DATA
+    case 14: // EXT_SBR_DATA_CRC
+        sbr_extension_data(end, previous_id, extension_type == 14);
+        break;
+    default: // EXT_FILL and the reserved types: passed to the end
         break;
     }
     Pop_Element();
