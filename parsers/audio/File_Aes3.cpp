@@ -151,9 +151,13 @@ void File_Aes3::On_Raw_Buffer()
     if (Is_Nested)
         return;
 
-    if (!Is_Recognised()) {
+    if (!Is_Recognised() && !Burst_Found) {
+        // Bytes searched in an earlier pass of this buffer are not searched again.
         const std::uint64_t start = Parse_Offset;
+        const std::uint64_t done = Sat_Sub(Searched_Until, Stream_Offset());
+        Parse_Offset = Sat_Add(Parse_Offset, done < Element_Length ? done : Element_Length);
         const bool found = Find_Sync_Point();
+        Searched_Until = Stream_Offset();
         Parse_Offset = start;
         if (!found) {
             ++Unsynced_Buffers;
@@ -260,8 +264,9 @@ bool File_Aes3::Verify_Sync_Point()
             }
             Parse_Offset += pad;
         }
-        if (Block_Align == 4 || Block_Align == 6 || Block_Align == 8)
-            while (Parse_Offset + Block_Align <= Buffer_Length && All_Zero(Buffer + Parse_Offset, Block_Align))
+        // Whole blocks of stuffing, in every word form (20-bit words too, so that the
+        // burst period is measured from burst to burst).
+        while (Parse_Offset + Block_Align <= Buffer_Length && All_Zero(Buffer + Parse_Offset, Block_Align))
                 Parse_Offset += Block_Align;
         if (Parse_Offset + Block_Align > Buffer_Length)
             return false;
@@ -305,12 +310,14 @@ bool File_Aes3::Next_Burst_Matches(std::uint64_t burst_size)
 {
     // From the end of this burst over the stuffing to the block where the next one
     // starts: it must begin as this one does.
+    if (Sat_Add(burst_size, Block_Align) > Element_Length) {
+        Ask_More_Data();
+        return false;
+    }
     std::uint64_t at = burst_size;
     while (at < Element_Length && Buffer[Parse_Offset + at] == 0)
         ++at;
-    at -= at % Block_Align;
-    if (at < burst_size)
-        at += Block_Align; // the first byte of the burst's own last block is not a start
+    at -= at % Block_Align; // a preamble may begin with zero bytes
     if (Sat_Add(at, Block_Align) > Element_Length) {
         Ask_More_Data();
         return false;
@@ -330,20 +337,25 @@ void File_Aes3::Read_Element_Header()
     }
     if (!Element_Holds(*this, Preamble_Search_Bytes))
         return;
-    std::uint64_t length_bits = Burst_Length_Code();
-    if (Container_Bits != Stream_Bits && Stream_Bits != 0)
-        length_bits = length_bits * Container_Bits / Stream_Bits;
-    const std::uint64_t burst_size = length_bits / 8 + Container_Bits / 2;
+    // The preamble's four words and the payload's words, the last one whole: Pd counts
+    // payload bits, which need not fill the last word.
+    const std::uint64_t words = 4 + (Burst_Length_Code() + Stream_Bits - 1) / Stream_Bits;
+    const std::uint64_t burst_size = (words * Container_Bits + 7) / 8;
     if (!Is_Recognised() && !Is_Child && !Next_Burst_Matches(burst_size))
         return;
     if (Frame_Count == 0)
         First_Burst_Offset = Stream_Offset();
     Set_Element_Id(0);
     Set_Element_Total_Size(burst_size);
+    Header_Accepted = true;
 }
 
 void File_Aes3::Read_Element_Body()
 {
+    // A header that distrusted its element leaves an empty one: nothing to read.
+    if (!Header_Accepted)
+        return;
+    Header_Accepted = false;
     if (!Is_Recognised())
         Confirm_Format();
     if (Container_Bits == Stream_Bits && Endianness == 'B')

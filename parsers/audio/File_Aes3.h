@@ -119,6 +119,8 @@ private:
 
     const Aes3_Preamble_Form* Form = nullptr; // the form synchronised on
     std::uint64_t First_Burst_Offset = All_Ones;
+    bool Header_Accepted = false;
+    std::uint64_t Searched_Until = 0;         // stream offset the search for a first burst reached
     std::vector<std::uint8_t> Converted;      // repacked or converted bytes
 };
 

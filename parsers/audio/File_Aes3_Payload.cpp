@@ -3,6 +3,8 @@
 // File_Aes3, SMPTE 331M AES3 elements (MXF) and SMPTE 302M payloads turned into PCM.
 #include "parsers/audio/File_Aes3.h"
 
+#include <cstring>
+
 #include "parsers/audio/Audio_Frame_Steps.h"
 #include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Ac3.h"
@@ -290,11 +292,15 @@ void File_Aes3::Repack_Burst()
         for (std::uint64_t g = 0; g < groups; ++g)
             rule->Convert(in + g * rule->In, Converted.data() + g * rule->Out);
         converted = groups * rule->Out;
-        // 16-bit words: a trailing word of its own is swapped too.
-        if (rule->In == 4 && size % 4 >= 2) {
-            Converted[std::size_t(converted)] = in[groups * 4 + 1];
-            Converted[std::size_t(converted + 1)] = in[groups * 4];
-            converted += 2;
+        // A trailing word of its own (an odd number of words) is converted with a zero
+        // word after it: 16-bit words give its 2 bytes, the others the whole group.
+        const std::uint64_t rest = size - groups * rule->In;
+        if (rest * 2 >= rule->In) {
+            std::uint8_t group[8] = {};
+            std::memcpy(group, in + groups * rule->In, std::size_t(rest));
+            Converted.resize(std::size_t(converted + rule->Out));
+            rule->Convert(group, Converted.data() + converted);
+            converted += rule->In == 4 ? 2 : rule->Out;
         }
     }
     if (converted == 0) {

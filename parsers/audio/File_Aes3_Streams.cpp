@@ -3,6 +3,8 @@
 // whole AES3 carriage, and the word form.
 #include "parsers/audio/File_Aes3.h"
 
+#include "config/Field_Index.h"
+
 namespace QuorvintaLib {
 
 namespace {
@@ -93,7 +95,8 @@ void File_Aes3::On_Populate_Streams()
             Put_Field_Named(Stream_Audio, 0, "Codec", u"AES3");
             Put_Field_Named_U32(Stream_Audio, 0, "Channel(s)", unsigned(Smpte302_Channels_Code) * 2 + 2);
             Put_Field_Named(Stream_Audio, 0, "ChannelPositions", Aes3_PositionText(Smpte302_Channels_Code));
-            Put_Field_Named(Stream_Audio, 0, "ChannelPositions/String2", Aes3_CountText(Smpte302_Channels_Code));
+            Put_Field(Stream_Audio, 0, std::int32_t(Field_Audio::ChannelPositions_String2),
+                      Aes3_CountText(Smpte302_Channels_Code));
             Put_Field_Named_U32(Stream_Audio, 0, "BitDepth", unsigned(Smpte302_Bits_Code) * 4 + 16);
             if (rate != 0) {
                 Put_Field_Named_U64(Stream_Audio, 0, "SamplingRate", rate);

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "framework/Feed_Helper.h"
@@ -44,7 +45,7 @@ inline std::string Get(const Fields& fields, const std::string& key)
 }
 
 struct Expected {
-    const char* Key; // under "Audio/0/" unless it names a kind ("General/0/...")
+    const char* Key; // under "Audio/0/" unless it starts with a kind ("General/0/...")
     const char* Value;
 };
 
@@ -52,7 +53,10 @@ inline void Expect_Fields(const Fields& fields, std::initializer_list<Expected> 
 {
     for (const Expected& e : expected) {
         const std::string key = e.Key;
-        EXPECT_EQ(Get(fields, key.find('/') != std::string::npos ? key : "Audio/0/" + key), e.Value) << key;
+        bool named = false;
+        for (const char* kind : {"General/", "Audio/", "Text/", "Menu/"})
+            named = named || key.rfind(kind, 0) == 0;
+        EXPECT_EQ(Get(fields, named ? key : "Audio/0/" + key), e.Value) << key;
     }
 }
 
@@ -60,6 +64,36 @@ inline void Expect_Fields(const Fields& fields, std::initializer_list<Expected> 
 inline Fields Parse_Every_Split(const Bytes& input, const Setting& set = nullptr)
 {
     return Fields_Of(QuorvintaTest::Expect_Same_For_Every_Split(Maker(set), input).Streams);
+}
+
+// The same for a parse that ends at its first burst: the framework counts the frames of
+// a lone audio stream as its frame number when the buffer reaches the input end, which
+// depends on the block size there; that write (the FrameCount lines and the changed bit
+// of the status) is left out of the comparison.
+inline Fields Parse_Every_Split_Ending_Early(const Bytes& input)
+{
+    const auto without_count = [](std::string text) {
+        std::string out;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("status=", 0) == 0) {
+                const unsigned long status = std::stoul(line.substr(7), nullptr, 16) & ~0x4ul;
+                line = "status=" + std::to_string(status) + line.substr(line.find(' '));
+            }
+            if (line.find("  FrameCount = ") != 0)
+                out += line + "\n";
+        }
+        return out;
+    };
+    const QuorvintaTest::Feed_Result whole = QuorvintaTest::Feed_In_Blocks(Maker(), input, 0);
+    for (std::size_t block : QuorvintaTest::Split_Sizes(input.size())) {
+        if (block == 0 || block >= input.size())
+            continue;
+        const QuorvintaTest::Feed_Result split = QuorvintaTest::Feed_In_Blocks(Maker(), input, block);
+        EXPECT_EQ(QuorvintaTest::First_Difference(without_count(whole.Text()), without_count(split.Text())), "")
+            << "blocks of " << block << " bytes";
+    }
+    return Fields_Of(whole.Streams);
 }
 
 // The AC-3 frames of ac3-51.ac3 (1536 bytes each).
@@ -70,6 +104,16 @@ inline std::vector<Bytes> Ac3_Frames(std::size_t count)
     for (std::size_t i = 0; i < count && (i + 1) * 1536 <= all.size(); ++i)
         frames.emplace_back(all.begin() + std::ptrdiff_t(i * 1536), all.begin() + std::ptrdiff_t((i + 1) * 1536));
     return frames;
+}
+
+// The payload events of the newest layout, one line each.
+inline std::vector<std::string> Payload_Lines(const QuorvintaTest::Event_Log& log)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : log.Lines)
+        if (line.rfind("payload v3 ", 0) == 0)
+            lines.push_back(line);
+    return lines;
 }
 
 // A File_Aes3 fed as a container's child: one block per element given.
