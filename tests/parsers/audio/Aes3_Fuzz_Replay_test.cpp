@@ -23,5 +23,5 @@ TEST(Aes3_Fuzz, KeptInputsRunCleanly)
         EXPECT_EQ(Aes3_Fuzz::Run(bytes.data(), bytes.size()), 0);
         ++count;
     }
-    EXPECT_GE(count, 49u);
+    EXPECT_GE(count, 53u);
 }
