@@ -83,8 +83,6 @@ void File_Aes3::On_Populate_Streams()
             if (position >= 0)
                 Put_Field_Named(type.Kind, std::uint32_t(position), "Format", type.Format);
         }
-        if (Is_Child && !Is_Nested && Count_Items(Stream_Audio) > 0)
-            Put_Field_Named(Stream_Audio, 0, "MuxingMode", u"AES3", true);
     }
 
     if (Count_Items(Stream_Audio) == 0) {
@@ -105,6 +103,10 @@ void File_Aes3::On_Populate_Streams()
         }
     }
     Put_Field_Named(Stream_Audio, 0, "BitRate_Mode", u"CBR", true);
+    // The outermost parser in a container says how the payload was carried, whether it
+    // read the bursts itself or through a nested parser.
+    if (Is_Child && !Is_Nested && Burst_Found && !Plain_Pcm)
+        Put_Field_Named(Stream_Audio, 0, "MuxingMode", u"AES3", true);
 
     if (Count_Items(Stream_Audio) == 1 && Read_Field_Named(Stream_Audio, 0, "BitRate").empty() && bit_rate != 0)
         Put_Field_Named_U64(Stream_Audio, 0, "BitRate", bit_rate);

@@ -18,7 +18,7 @@ const Spdif_Case Spdif_Cases[] = {
      {{"General/0/Format", "AES3"}, {"Format", "AC-3"}, {"Channel(s)", "6"}, {"SamplingRate", "48000"},
       {"BitRate", "384000"}, {"Format_Settings_Endianness", "Little"}, {"Format_Settings_Mode", "16"},
       {"BitDepth", "16"}, {"FrameCount", "32"}, {"General/0/OverallBitRate", "1536000"},
-      {"General/0/DataSize", "196608"}}},
+      {"General/0/DataSize", "196608"}, {"MuxingMode", "(absent)"}}},
     {"eac3.spdif", {{"General/0/Format", "AES3"}, {"Format", "E-AC-3"}, {"Format_Settings_Endianness", "Little"}}},
     {"mp2.spdif", {{"General/0/Format", "AES3"}, {"Format", "MPEG Audio"}, {"Format_Profile", "Layer 2"}}},
     {"aac.spdif", {{"General/0/Format", "AES3"}, {"Format", "AAC"}, {"Format_Profile", "LC"}}},

@@ -313,7 +313,7 @@ TEST(File_Aes3, BurstsInSmpte302Pcm)
         EXPECT_EQ(nested->Stream_Bits, c.Form.Stream_Bits);
         EXPECT_EQ(nested->Endianness, 'L');
         EXPECT_NE(dynamic_cast<File_Aes3*>(nested->Payload_Parser.get()), nullptr); // the native one
-        Expect_Fields(fields, {{"Format", "AC-3"}, {"Channel(s)", "6"}});
+        Expect_Fields(fields, {{"Format", "AC-3"}, {"Channel(s)", "6"}, {"MuxingMode", "AES3"}});
         for (std::size_t piece : {std::size_t(1001), std::size_t(97)}) {
             SCOPED_TRACE(piece);
             Expect_Fields(Run_Smpte302(payloads, pairs, piece), {{"Format", "AC-3"}, {"Channel(s)", "6"}});
@@ -367,5 +367,42 @@ TEST(File_Aes3, Smpte302SampleLayoutMatchesFfmpeg)
         ASSERT_EQ(payloads.size(), wanted.size());
         for (std::size_t i = 0; i < wanted.size(); ++i)
             EXPECT_NE(payloads[i].find(wanted[i]), std::string::npos) << payloads[i] << "\n" << wanted[i];
+    }
+}
+
+TEST(File_Aes3, ChildrenWithTheSettingsOfTheirCreators)
+{
+    // WAVE: rate, block size, quantization bits, keep parsing, the data chunk in read
+    // blocks. Channel grouping: rate and the block size of a pair of 24-bit channels.
+    struct Case {
+        const char* Name;
+        Bytes Input;
+        std::uint32_t Block_Align;
+        std::uint32_t Quantization_Bits;
+        bool Keep_Parsing;
+        const char* Mode;
+    };
+    const Case cases[] = {
+        {"WAVE", Read_File("ac3.spdif"), 4, 16, true, "16"},
+        {"grouping", Ac3_Bursts({24, 16, 'L'}, 4), 6, 0, false, "24"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {std::size_t(0), std::size_t(4096), std::size_t(1001)}) {
+            SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(piece));
+            Child_Run run([&](File_Aes3& p) {
+                p.Sampling_Rate = 48000;
+                p.Block_Align = c.Block_Align;
+                p.Quantization_Bits = c.Quantization_Bits;
+                p.Keep_Parsing = c.Keep_Parsing;
+            });
+            run.Feed(c.Input, piece);
+            Expect_Fields(run.Finish(), {{"General/0/Format", "AES3"},
+                                         {"Format", "AC-3"},
+                                         {"Channel(s)", "6"},
+                                         {"MuxingMode", "AES3"},
+                                         {"Format_Settings_Endianness", "Little"},
+                                         {"Format_Settings_Mode", c.Mode},
+                                         {"FrameCount", "(absent)"}});
+        }
     }
 }
