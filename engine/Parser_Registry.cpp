@@ -26,6 +26,8 @@
 #include "parsers/audio/File_Amr.h"
 #include "parsers/audio/File_Au.h"
 #include "parsers/audio/File_Ac3.h"
+#include "parsers/audio/File_Aes3.h"
+#include "parsers/audio/File_DolbyE.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Mpega.h"
 #include "parsers/audio/File_Flac.h"
@@ -139,10 +141,6 @@ File__Analyze* Make_MpegTs_188_16()
 // or, for a row with a setting,
 //     File__Analyze* Make_Bdav() { auto* p = new File_MpegTs; p->Packet_Prefix_Size = 4; return p; }
 //     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
-// The places of the classes that are not built yet:
-//   class                 names                  candidate trial  set right after construction
-//   File_Aes3             "Aes3"                        42    44
-//   File_DolbyE           "DolbyE"                       -    51
 
 const Parser_Entry Builtin_Rows[] = {
     {"File_MpegTs", {u"Bdav"}, Make_Bdav, 1, 1},
@@ -203,6 +201,8 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_TwinVQ", {u"TwinVQ"}, Make<File_TwinVQ>, 61, 64},
     {"File_ExtendedModule", {u"Xm"}, Make<File_ExtendedModule>, 63, 66},
     {"File_Ac3", {u"Ac3"}, Make<File_Ac3>, 41, 43},
+    {"File_Aes3", {u"Aes3"}, Make<File_Aes3>, 42, 44},
+    {"File_DolbyE", {u"DolbyE"}, Make<File_DolbyE>, 0, 51},
     {"File_Mpega", {u"Mpega"}, Make<File_Mpega>, 56, 59},
     {"File_Aac", {u"Aac"}, Make_Aac<3>, 39, 0},
     {"File_Aac", {}, Make_Aac<4>, 40, 0},

@@ -1,0 +1,45 @@
+// The spdif fixtures made by ffmpeg (IEC 61937 bursts in 16-bit little-endian words):
+// fed to File_Aes3 in every block size, and through the analysis instance with the
+// parser forced.
+#include "parsers/audio/Aes3_Test_Support.h"
+#include "parsers/video/Video_Fixture_Report.h"
+
+using namespace Aes3Test;
+
+namespace {
+
+struct Spdif_Case {
+    const char* File;
+    std::initializer_list<Expected> Fields;
+};
+
+const Spdif_Case Spdif_Cases[] = {
+    {"ac3.spdif",
+     {{"General/0/Format", "AES3"}, {"Format", "AC-3"}, {"Channel(s)", "6"}, {"SamplingRate", "48000"},
+      {"BitRate", "384000"}, {"Format_Settings_Endianness", "Little"}, {"Format_Settings_Mode", "16"},
+      {"BitDepth", "16"}, {"FrameCount", "32"}, {"General/0/OverallBitRate", "1536000"},
+      {"General/0/DataSize", "196608"}, {"MuxingMode", "(absent)"}}},
+    {"eac3.spdif", {{"General/0/Format", "AES3"}, {"Format", "E-AC-3"}, {"Format_Settings_Endianness", "Little"}}},
+    {"mp2.spdif", {{"General/0/Format", "AES3"}, {"Format", "MPEG Audio"}, {"Format_Profile", "Layer 2"}}},
+    {"aac.spdif", {{"General/0/Format", "AES3"}, {"Format", "AAC"}, {"Format_Profile", "LC"}}},
+};
+
+} // namespace
+
+TEST(Aes3_Fixtures, SpdifBurstsInEveryBlockSize)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    for (const Spdif_Case& c : Spdif_Cases) {
+        SCOPED_TRACE(c.File);
+        Expect_Fields(Parse_Every_Split(Read_File(c.File)), c.Fields);
+    }
+}
+
+TEST(Aes3_Fixtures, AnalysisInstanceWithTheParserForced)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    for (const Spdif_Case& c : Spdif_Cases) {
+        SCOPED_TRACE(c.File);
+        Expect_Fields(VideoTest::Report(Path(c.File), u"DolbyE"), c.Fields);
+    }
+}
