@@ -3,7 +3,11 @@
 // streams.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "framework/Feed_Helper.h"
+#include "parsers/broadcast/File_Mxf.h"
 #include "parsers/video/Video_Fixture_Report.h"
 
 namespace {
@@ -46,4 +50,25 @@ TEST(Channel_Pair_Fixtures, PcmPairsStayTwoPcmStreams)
     EXPECT_EQ(At(mov, "Audio/count"), "2");
     EXPECT_EQ(At(mov, "Audio/0/Format"), "PCM");
     EXPECT_EQ(At(mov, "Audio/1/Format"), "PCM");
+}
+
+// The MXF parser gives the same streams however the file is cut into blocks: the pair's
+// parsers see other block sizes, not another result.
+TEST(Channel_Pair_Fixtures, MxfPairsInOddBlocks)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    for (const char* name : {"mxf/ac3pair.mxf", "mxf/pcmpair.mxf"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(QUORVINTA_FIXTURES) + "/" + name, std::ios::binary);
+        const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto make = [] { return std::make_unique<QuorvintaLib::File_Mxf>(); };
+        const QuorvintaTest::Feed_Result whole = QuorvintaTest::Feed_In_Blocks(make, file, 0);
+        EXPECT_NE(whole.Streams.find(std::string(name) == "mxf/ac3pair.mxf" ? "Format = AC-3" : "Format = PCM"),
+                  std::string::npos)
+            << whole.Streams;
+        for (const std::size_t block : {std::size_t(13), std::size_t(1001), std::size_t(4097), std::size_t(65537)}) {
+            const QuorvintaTest::Feed_Result split = QuorvintaTest::Feed_In_Blocks(make, file, block);
+            EXPECT_EQ(QuorvintaTest::First_Difference(whole.Text(), split.Text()), "") << "blocks of " << block;
+        }
+    }
 }
