@@ -1,6 +1,6 @@
-// Pairs of mono tracks in the fixtures, through the analysis instance: an MXF pair that
-// carries AC-3 bursts is one AC-3 stream; MXF and QuickTime pairs of PCM stay two PCM
-// streams.
+// Pairs of mono tracks in the fixtures, through the analysis instance: an MXF or
+// QuickTime pair that carries AC-3 bursts is one AC-3 stream; MXF and QuickTime pairs of
+// PCM stay two PCM streams.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,6 +34,11 @@ TEST(Channel_Pair_Fixtures, Ac3BurstsInTwoMxfTracksAreOneAc3Stream)
     EXPECT_EQ(At(fields, "Audio/0/Channel(s)"), "6");
     EXPECT_EQ(At(fields, "Audio/0/SamplingRate"), "48000");
     EXPECT_EQ(At(fields, "Video/0/Format"), "DV");
+    // The same two channels as two mono QuickTime tracks.
+    const auto mov = Report_Of("mpeg4/ac3pair.mov");
+    EXPECT_EQ(At(mov, "Audio/count"), "1");
+    EXPECT_EQ(At(mov, "Audio/0/Format"), "AC-3");
+    EXPECT_EQ(At(mov, "Audio/0/Channel(s)"), "6");
 }
 
 TEST(Channel_Pair_Fixtures, PcmPairsStayTwoPcmStreams)
