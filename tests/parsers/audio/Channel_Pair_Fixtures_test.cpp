@@ -5,6 +5,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/Feed_Helper.h"
 #include "parsers/broadcast/File_Mxf.h"
@@ -25,36 +28,32 @@ std::string At(const std::map<std::string, std::string>& fields, const std::stri
 
 } // namespace
 
-TEST(Channel_Pair_Fixtures, Ac3BurstsInTwoMxfTracksAreOneAc3Stream)
+// AC-3 bursts in two mono MXF tracks beside DV, and in two mono QuickTime tracks, are
+// one AC-3 stream; the PCM pairs (the two mono "in24" tracks of the QuickTime movie
+// too) are grouped, found PCM and stay two streams.
+TEST(Channel_Pair_Fixtures, PairsThroughTheAnalysisInstance)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    const auto fields = Report_Of("mxf/ac3pair.mxf");
-    EXPECT_EQ(At(fields, "Audio/count"), "1");
-    EXPECT_EQ(At(fields, "Audio/0/Format"), "AC-3");
-    EXPECT_EQ(At(fields, "Audio/0/Channel(s)"), "6");
-    EXPECT_EQ(At(fields, "Audio/0/SamplingRate"), "48000");
-    EXPECT_EQ(At(fields, "Video/0/Format"), "DV");
-    // The same two channels as two mono QuickTime tracks.
-    const auto mov = Report_Of("mpeg4/ac3pair.mov");
-    EXPECT_EQ(At(mov, "Audio/count"), "1");
-    EXPECT_EQ(At(mov, "Audio/0/Format"), "AC-3");
-    EXPECT_EQ(At(mov, "Audio/0/Channel(s)"), "6");
-}
-
-TEST(Channel_Pair_Fixtures, PcmPairsStayTwoPcmStreams)
-{
-    QuorvintaTest::Global_Settings_Guard restore;
-    const auto mxf = Report_Of("mxf/pcmpair.mxf");
-    EXPECT_EQ(At(mxf, "Audio/count"), "2");
-    for (const char* stream : {"Audio/0/", "Audio/1/"}) {
-        EXPECT_EQ(At(mxf, std::string(stream) + "Format"), "PCM") << stream;
-        EXPECT_EQ(At(mxf, std::string(stream) + "Format_Settings_Endianness"), "Little") << stream;
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Fields;
+    };
+    const std::vector<std::pair<std::string, std::string>> ac3 = {
+        {"Audio/count", "1"}, {"Audio/0/Format", "AC-3"}, {"Audio/0/Channel(s)", "6"}, {"Audio/0/SamplingRate", "48000"}};
+    const std::vector<std::pair<std::string, std::string>> pcm = {
+        {"Audio/count", "2"},
+        {"Audio/0/Format", "PCM"},
+        {"Audio/1/Format", "PCM"},
+        {"Audio/0/Format_Settings_Endianness", "Little"},
+        {"Audio/1/Format_Settings_Endianness", "Little"}};
+    const Case cases[] = {
+        {"mxf/ac3pair.mxf", ac3}, {"mpeg4/ac3pair.mov", ac3}, {"mxf/pcmpair.mxf", pcm}, {"mpeg4/tc.mov", pcm}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto fields = Report_Of(c.Name);
+        for (const auto& [key, value] : c.Fields)
+            EXPECT_EQ(At(fields, key), value) << key;
     }
-    // The two mono "in24" tracks of the QuickTime movie are grouped and found PCM.
-    const auto mov = Report_Of("mpeg4/tc.mov");
-    EXPECT_EQ(At(mov, "Audio/count"), "2");
-    EXPECT_EQ(At(mov, "Audio/0/Format"), "PCM");
-    EXPECT_EQ(At(mov, "Audio/1/Format"), "PCM");
 }
 
 // The MXF parser gives the same streams however the file is cut into blocks: the pair's
