@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "parsers/audio/File_ChannelGrouping.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/broadcast/File_Gxf_TimeCode.h"
-#include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/File_Riff.h"
 #include "parsers/text/File_Ancillary.h"
 #include "parsers/video/File_Mpegv.h"
@@ -345,15 +345,26 @@ void File_Gxf::Make_Track_Parser(std::uint8_t track_id)
 
 std::unique_ptr<File__Analyze> File_Gxf::Make_Channel_Grouping(std::uint8_t track_id)
 {
+    auto parser = std::make_unique<File_ChannelGrouping>();
     if (Audio_Track_Count % 2 == 0) {
         Tracks[track_id].Paired_With_Next = true;
+        parser->Channel_Index = 0;
+        parser->Sampling_Rate = 48000;
     } else {
         // The second channel of a pair follows its first; track 0 has no track before it.
         if (track_id == 0 || !Tracks[track_id - 1].Paired_With_Next)
             return nullptr;
+        const auto* first = dynamic_cast<const File_ChannelGrouping*>(Tracks[track_id - 1].Parser.get());
+        if (!first)
+            return nullptr;
         Tracks[track_id].Emits_Streams = false;
+        parser->Channel_Index = 1;
+        parser->Group = first->Group;
     }
-    auto parser = std::make_unique<File_Codec_Stand_In>(Stream_Audio);
+    parser->Channel_Count = 2;
+    parser->Sample_Bytes = 3;
+    parser->Endianness = 'L';
+    parser->Keep_Pcm_Grouped = true;
     if (Cut_Frames) {
         parser->Demux_Level = 2;
         parser->Cut_Frames = true;

@@ -15,6 +15,7 @@
 
 #include "framework/File_Unknown.h"
 #include "parsers/audio/File_Ac3.h"
+#include "parsers/audio/File_ChannelGrouping.h"
 #include "parsers/audio/File_Mpega.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/image_archive/File_Jpeg.h"
@@ -72,6 +73,28 @@ Parser_Ptr Make_Ancillary(File_Mxf&, const File_Mxf::Parser_Choice&) { return st
 Parser_Ptr Make_Ac3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Ac3>(); }
 Parser_Ptr Make_Mpega(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Mpega>(); }
 
+// One channel of a pair of mono sound tracks; the second shares the first one's group.
+Parser_Ptr Make_Channel_Grouping(File_Mxf& owner, const File_Mxf::Parser_Choice& choice)
+{
+    auto grouping = std::make_shared<File_ChannelGrouping>();
+    grouping->Channel_Index = choice.Channel_Position;
+    grouping->Channel_Count = choice.Group_Channels;
+    grouping->Sampling_Rate = choice.Sampling_Rate;
+    grouping->Sample_Bytes = choice.Bytes_Per_Channel_Sample;
+    grouping->Endianness = choice.Byte_Order;
+    if (choice.Unpacketize) {
+        grouping->Demux_Level = 2;
+        grouping->Cut_Frames = true;
+    }
+    if (choice.Channel_Position != 0) {
+        const auto first = owner.Essences.find(choice.Group_First_Track);
+        if (first != owner.Essences.end())
+            if (const auto* partner = dynamic_cast<const File_ChannelGrouping*>(first->second.Parser.get()))
+                grouping->Group = partner->Group;
+    }
+    return grouping;
+}
+
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
 {
     auto nested = std::make_shared<File_Mxf>();
@@ -114,6 +137,7 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},
+    {Kind::ChannelGrouping, &Make_Channel_Grouping, false},
     {Kind::Mxf, &Make_Nested_Mxf, false},
     {Kind::Ancillary, &Make_Ancillary, false},
 };

@@ -7,6 +7,7 @@
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Adpcm.h"
 #include "parsers/audio/File_Amr.h"
+#include "parsers/audio/File_ChannelGrouping.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Mpega.h"
 #include "parsers/audio/File_Pcm.h"
@@ -149,13 +150,27 @@ File__Analyze* Make_Ogg(const Mpeg4_Codec_Settings&)
     return ogg;
 }
 
+// One of a pair of mono PCM tracks; the second shares the group of the first. QuickTime
+// gives no byte order for such a pair.
+File__Analyze* Make_Channel_Grouping(const Mpeg4_Codec_Settings& settings)
+{
+    auto* grouping = new File_ChannelGrouping;
+    grouping->Channel_Index = settings.Group_Channel_Position;
+    grouping->Channel_Count = settings.Group_Channel_Count;
+    grouping->Sample_Bytes = settings.Group_Bytes_Per_Sample;
+    grouping->Sampling_Rate = settings.Group_Sampling_Rate;
+    if (const auto* first = dynamic_cast<const File_ChannelGrouping*>(settings.Group_First))
+        grouping->Group = first->Group;
+    return grouping;
+}
+
 struct Maker_Row {
     Mpeg4_Codec_Maker Make;
     Mpeg4_Codec_Flag_Setter Set_Flag; // null: the class has none of the flags
 };
 
-// In Mpeg4_Codec order. Still stand-ins: File_Mxf (its essence handling is not built
-// yet) and File_ChannelGrouping.
+// In Mpeg4_Codec order. Still a stand-in: File_Mxf (its essence handling is not built
+// yet).
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
     {Stand_In, nullptr},   // Mxf
@@ -176,7 +191,7 @@ std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_Amr, nullptr},   // Amr
     {Make_By_Codec_Id<File_Adpcm>, nullptr}, // Adpcm
     {Make_By_Codec_Id<File_Pcm>, nullptr},   // Pcm
-    {Stand_In, nullptr},   // ChannelGrouping
+    {Make_Channel_Grouping, nullptr}, // ChannelGrouping
     {Make_Cdp, nullptr},   // Cdp
     {Make_Ogg, nullptr},   // Ogg
 }};

@@ -135,7 +135,7 @@ TEST(Gxf_Packets, SubParserByMediaType)
         {24, "time code", true, "", ""},         {9, "bare", false, "Audio", "PCM"},
         {10, "bare", false, "Audio", "PCM"},     {11, "stand-in", true, "", ""},
         {12, "stand-in", true, "", ""},          {13, "DV", true, "", ""},
-        {16, "DV", true, "", ""},                {17, "stand-in", true, "", ""},
+        {16, "DV", true, "", ""},                {17, "grouping", true, "", ""},
         {21, "stand-in", true, "", ""},          {5, "none", false, "", ""},
         {19, "none", false, "", ""},             {30, "none", false, "", ""},
     };
@@ -178,7 +178,12 @@ TEST(Gxf_Packets, ChannelPairs)
     const Gxf_Run run = Run_Gxf(pair);
     EXPECT_TRUE(run.State.Tracks[1].Paired_With_Next);
     EXPECT_FALSE(run.State.Tracks[2].Emits_Streams);
-    EXPECT_EQ(run.State.Tracks[2].Parser, "stand-in");
+    // One group for the two, 24-bit little-endian samples at 48 kHz; a PCM pair stays
+    // grouped so that its AES3 parser delivers the frames.
+    EXPECT_EQ(run.State.Tracks[1].Grouping, "0/2/3/48000/L/kept");
+    EXPECT_EQ(run.State.Tracks[2].Grouping, "1/2/3/0/L/kept");
+    EXPECT_NE(run.State.Tracks[1].Group, nullptr);
+    EXPECT_EQ(run.State.Tracks[2].Group, run.State.Tracks[1].Group);
     EXPECT_EQ(run.Count("Audio"), 1u);
     EXPECT_EQ(run.Field("Audio/0/ID"), "1 / 2");
     EXPECT_EQ(run.Field("Audio/0/Title"), "p.A0 / p.A1");

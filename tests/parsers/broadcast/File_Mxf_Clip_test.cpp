@@ -226,7 +226,7 @@ TEST(Mxf_Clip, PullModeGivesTheSamePieces)
             config.Write_NextPacket(true);
         },
         Same_For_Every_Split::Events, {4097});
-    EXPECT_EQ(pull.Log.Events.size(), 5u);
+    EXPECT_EQ(pull.Log.Events.size(), 4u); // the first two edit units in one (a mono track's pair)
     EXPECT_EQ(QuorvintaTest::First_Difference(push.Log.Text(), pull.Log.Text()), "");
 }
 

@@ -147,11 +147,15 @@ TEST(Mxf_Delivery, PcmAtomClipInEditUnits)
     restore.With_Demux(2);
     const Bytes file = Read_Fixture("pcm-atom.mxf");
     const Mxf_Demux_Run run = Run_Mxf_Demux(file, Unpacketize);
-    ASSERT_EQ(run.Log.Events.size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(run.Log.Events[i].Data.size(), 3840u);
-        EXPECT_EQ(run.Log.Events[i].Ordinal, i); // edit units of 3840 bytes
-        EXPECT_EQ(run.Log.Events[i].Decode_Time, i * 40 * Ms);
+    // A mono track is the first channel of a pair: its grouping parser holds the first
+    // edit unit until the pair is found PCM (at its second, its partner having delivered
+    // nothing), then delivers the two as one frame of two edit units.
+    ASSERT_EQ(run.Log.Events.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint64_t unit = i == 0 ? 0 : i + 1;
+        EXPECT_EQ(run.Log.Events[i].Data.size(), i == 0 ? 7680u : 3840u);
+        EXPECT_EQ(run.Log.Events[i].Decode_Time, unit * 40 * Ms) << i; // edit units of 3840 bytes
+        EXPECT_EQ(run.Log.Events[i].Duration, (i == 0 ? 80 : 40) * Ms) << i;
         EXPECT_EQ(run.Log.Events[i].Stream_Ids, std::vector<std::uint64_t>{2});
     }
     EXPECT_TRUE(run.Log.Concatenated(2) == Slice(file, 5657, 19200));
@@ -204,7 +208,10 @@ TEST(Mxf_Delivery, Mpeg2EntryIndexOrdinals)
         EXPECT_EQ(video[i]->Decode_Time, i * 40 * Ms);
     }
     EXPECT_EQ(video[11]->Ordinal, 11u);
-    Expect_Payloads_From_File(run.Log, moved);
+    // The pictures are the file's bytes; the mono sound track's first frame joins the two
+    // elements its grouping parser held until its pair was found PCM.
+    for (const Delivered* d : video)
+        EXPECT_TRUE(std::equal(d->Data.begin(), d->Data.end(), moved.begin() + std::ptrdiff_t(d->Position)));
     EXPECT_EQ(run.Records.System_Item_Size, 0u);
 
     // As ffmpeg wrote it, the index comes after the essence: the elements are numbered

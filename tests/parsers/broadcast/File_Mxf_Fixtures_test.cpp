@@ -271,7 +271,10 @@ TEST(Mxf_Fixtures, ReportProgramListsTheDeliveredFrames)
             cases[1].Lines.push_back(line);
         }
         cases[2].Lines.push_back("Event 0x0AAF0003: Position = " + std::to_string(5657 + n * 144000) + ", Length = 144000");
-        cases[3].Lines.push_back("Event 0x0AAF0003: Position = " + std::to_string(5657 + n * 3840) + ", Length = 3840");
+        // The mono track's first two edit units in one frame, as its pair is found PCM.
+        if (n != 1)
+            cases[3].Lines.push_back("Event 0x0AAF0003: Position = " + std::to_string(5657 + n * 3840)
+                                     + ", Length = " + (n == 0 ? "7680" : "3840"));
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + " " + c.Options);

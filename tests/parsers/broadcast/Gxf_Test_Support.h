@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/Feed_Helper.h"
+#include "parsers/audio/File_ChannelGrouping.h"
 #include "parsers/broadcast/Dv_Test_Support.h"
 #include "parsers/broadcast/File_Gxf.h"
 #include "parsers/broadcast/File_Gxf_TimeCode.h"
@@ -51,7 +52,10 @@ struct Track_State {
     std::uint64_t Audio_Delay = 0;
     std::uint8_t Media_Type = 0, Track_Id = 0;
     bool Wants_Data = false, Paired_With_Next = false, Emits_Streams = false;
-    std::string Parser;          // "none", "bare", "stand-in", "DV", "time code"
+    std::string Parser;          // "none", "bare", "stand-in", "DV", "time code", "grouping"
+    // A grouping parser's settings: channel/count/sample bytes/rate/byte order/kept grouped.
+    std::string Grouping;
+    const void* Group = nullptr;  // its shared group
     std::string Name;
     std::uint32_t Time_Code_Rate = 0; // frame-rate code of its time-code parser
 };
@@ -111,7 +115,14 @@ inline Gxf_State State_Of(const File_Gxf& gxf)
             c.Time_Code_Rate = tc->Frame_Rate_Code;
         } else if (dynamic_cast<const QuorvintaLib::File_DvDif*>(p))
             c.Parser = "DV";
-        else if (typeid(*p) == typeid(File__Analyze))
+        else if (const auto* g = dynamic_cast<const QuorvintaLib::File_ChannelGrouping*>(p)) {
+            c.Parser = "grouping";
+            c.Grouping = std::to_string(g->Channel_Index) + "/" + std::to_string(g->Channel_Count) + "/"
+                         + std::to_string(g->Sample_Bytes) + "/" + std::to_string(g->Sampling_Rate) + "/"
+                         + (g->Endianness ? std::string(1, g->Endianness) : "-") + "/"
+                         + (g->Keep_Pcm_Grouped ? "kept" : "-");
+            c.Group = g->Group.get();
+        } else if (typeid(*p) == typeid(File__Analyze))
             c.Parser = "bare";
         else
             c.Parser = "stand-in";
