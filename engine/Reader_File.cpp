@@ -69,6 +69,14 @@ int Reader_File::Try_Open(Quorvinta_Internal* instance, const WideText& name)
         if (found != formats->end())
             row = &found->second;
     }
+    if (!row && !forced.empty()) {
+        // A parser's own name, as pushed input takes it ("Aes3" for bursts the trial
+        // order would give to another parser): that parser first.
+        if (instance->Make_Parser_Named(forced) && Run_Parser(name, instance))
+            return 1;
+        if (Open_Failed)
+            return 0;
+    }
     if (!row) {
         const WideText followed = extension + u" ";
         const WideText preceded = u" " + extension;

@@ -40,6 +40,8 @@ TEST(Aes3_Fixtures, AnalysisInstanceWithTheParserForced)
     QuorvintaTest::Global_Settings_Guard restore;
     for (const Spdif_Case& c : Spdif_Cases) {
         SCOPED_TRACE(c.File);
-        Expect_Fields(VideoTest::Report(Path(c.File), u"DolbyE"), c.Fields);
+        // By the parser's name or by the format whose row names it.
+        for (const char16_t* forced : {u"Aes3", u"DolbyE"})
+            Expect_Fields(VideoTest::Report(Path(c.File), forced), c.Fields);
     }
 }
