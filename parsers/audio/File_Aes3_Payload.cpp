@@ -129,10 +129,21 @@ constexpr Repack_Rule Repack_Rules[] = {
      [](const std::uint8_t* b, std::uint8_t* o) {
          o[0] = b[3], o[1] = b[2], o[2] = b[1], o[3] = b[7], o[4] = b[6], o[5] = b[5];
      }},
+    {24, 16, 'B', 6, 4, [](const std::uint8_t* b, std::uint8_t* o) { o[0] = b[0], o[1] = b[1], o[2] = b[3], o[3] = b[4]; }},
     {24, 20, 'B', 6, 5,
      [](const std::uint8_t* b, std::uint8_t* o) {
          o[0] = b[0], o[1] = b[1], o[2] = std::uint8_t((b[2] & 0xF0) | (b[3] >> 4));
          o[3] = std::uint8_t(b[3] << 4 | b[4] >> 4), o[4] = std::uint8_t(b[4] << 4 | b[5] >> 4);
+     }},
+    {32, 16, 'B', 8, 4, [](const std::uint8_t* b, std::uint8_t* o) { o[0] = b[0], o[1] = b[1], o[2] = b[4], o[3] = b[5]; }},
+    {32, 20, 'B', 8, 5,
+     [](const std::uint8_t* b, std::uint8_t* o) {
+         o[0] = b[0], o[1] = b[1], o[2] = std::uint8_t((b[2] & 0xF0) | (b[4] >> 4));
+         o[3] = std::uint8_t(b[4] << 4 | b[5] >> 4), o[4] = std::uint8_t(b[5] << 4 | b[6] >> 4);
+     }},
+    {32, 24, 'B', 8, 6,
+     [](const std::uint8_t* b, std::uint8_t* o) {
+         o[0] = b[0], o[1] = b[1], o[2] = b[2], o[3] = b[4], o[4] = b[5], o[5] = b[6];
      }},
 };
 

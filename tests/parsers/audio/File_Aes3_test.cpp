@@ -35,6 +35,9 @@ TEST(File_Aes3, EveryWordFormOfAc3Bursts)
         {{24, 16, 'L'}, "AC-3", "Little", "24"}, {{24, 20, 'L'}, "AC-3", "Little", "24"},
         {{24, 20, 'B'}, "AC-3", "Big", "24"},    {{32, 16, 'L'}, "AC-3", "Little", "32"},
         {{32, 20, 'L'}, "AC-3", "Little", "32"}, {{32, 24, 'L'}, "AC-3", "Little", "32"},
+        // Big-endian containers wider than their data: the data in the high bits too.
+        {{24, 16, 'B'}, "AC-3", "Big", "24"},    {{32, 16, 'B'}, "AC-3", "Big", "32"},
+        {{32, 20, 'B'}, "AC-3", "Big", "32"},    {{32, 24, 'B'}, "AC-3", "Big", "32"},
         {{24, 24, 'L'}, "PCM", "Little", "24"},
     };
     for (const Form_Case& c : cases) {
