@@ -15,6 +15,7 @@
 
 #include "framework/File_Unknown.h"
 #include "parsers/audio/File_Ac3.h"
+#include "parsers/audio/File_Aes3.h"
 #include "parsers/audio/File_Mpega.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/image_archive/File_Jpeg.h"
@@ -72,6 +73,24 @@ Parser_Ptr Make_Ancillary(File_Mxf&, const File_Mxf::Parser_Choice&) { return st
 Parser_Ptr Make_Ac3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Ac3>(); }
 Parser_Ptr Make_Mpega(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Mpega>(); }
 
+// D-10 sound elements (SMPTE 331M) and the other sound essences: the descriptor's
+// settings, and with frames delivered unpacketized, the AES3 parser delivers its own.
+Parser_Ptr Make_Aes3(File_Mxf&, const File_Mxf::Parser_Choice& choice)
+{
+    auto aes3 = std::make_shared<File_Aes3>();
+    aes3->From_Mxf_Element = choice.Element_Mode;
+    aes3->Quantization_Bits = choice.Quantization_Bits;
+    aes3->Sampling_Rate = choice.Sampling_Rate;
+    aes3->Block_Align = choice.Block_Align;
+    aes3->Channel_Count = choice.Channel_Count;
+    aes3->Endianness = choice.Byte_Order;
+    if (choice.Unpacketize) {
+        aes3->Demux_Level = 2;
+        aes3->Cut_Frames = true;
+    }
+    return aes3;
+}
+
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
 {
     auto nested = std::make_shared<File_Mxf>();
@@ -111,6 +130,8 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Vc3, &Make_Vc3, true},
     {Kind::Ac3, &Make_Ac3, true},
     {Kind::Mpega, &Make_Mpega, true},
+    {Kind::D10_Audio, &Make_Aes3, false},
+    {Kind::Pcm, &Make_Aes3, false},
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},

@@ -131,9 +131,9 @@ TEST(Mxf_Clip, PcmEditUnits)
         std::vector<std::size_t> Pieces;
     } cases[] = {
         {"whole edit units", 96000, 5 * 3840, {3840, 3840, 3840, 3840, 3840}},
-        // One byte short of the last sample frame: the last whole sample frames, then
-        // the byte that is left as a piece of its own.
-        {"one byte short", 96000, 5 * 3840 - 1, {3840, 3840, 3840, 3840, 3838, 1}},
+        // One byte short of the last sample frame: the last whole sample frames; the
+        // byte that is left, half a sample frame, is held by the AES3 parser.
+        {"one byte short", 96000, 5 * 3840 - 1, {3840, 3840, 3840, 3840, 3838}},
         // A byte rate of 0 is no byte rate: it is computed from the sampling rate and
         // the block align (96000), as for a descriptor that gives none.
         {"AvgBps 0", 0, 2 * 3840, {3840, 3840}},
@@ -144,7 +144,14 @@ TEST(Mxf_Clip, PcmEditUnits)
         const Bytes file = File_With(Wave_Descriptor(c.Avg_Bps), {}, Klv(Essence_Key(0x16010101), clip));
         const Mxf_Demux_Run run = Run_Mxf_Demux(file, Unpacketize);
         EXPECT_EQ(Sizes_Of(run.Log), c.Pieces);
-        EXPECT_TRUE(run.Log.Concatenated(0x0D01030116010101ull) == clip);
+        // The mono AES3 parser takes its pieces as plain PCM from the first one and
+        // delivers them itself, below the essence's level (no track: all ones).
+        for (const Delivered& d : run.Log.Events)
+            EXPECT_EQ(d.Stream_Ids, (std::vector<std::uint64_t>{0xFFFFFFFF, 0}));
+        std::size_t delivered = 0;
+        for (std::size_t size : c.Pieces)
+            delivered += size;
+        EXPECT_TRUE(run.Log.Concatenated(0) == Bytes(clip.begin(), clip.begin() + std::ptrdiff_t(delivered)));
         ASSERT_EQ(run.Records.Descriptors.size(), 1u);
         EXPECT_EQ(run.Records.Descriptors.begin()->second.Byte_Rate, 96000u);
         for (std::size_t i = 0; i < run.Log.Events.size() && i < 5; ++i)
