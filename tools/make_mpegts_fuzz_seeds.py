@@ -82,6 +82,9 @@ def main():
         "seed_nit": (0x10, 0, fixture("nit.ts", 16 * 188 * 6)),
         "seed_t204": (0x02, 0, b"".join(t[i:i + 188] + bytes(16) for i in range(0, len(t), 188))),
         "seed_garbage": (0x08, 13, bytes(100) + t),
+        # SMPTE 302M: PCM, and PCM holding AC-3 bursts (three of them in 128 packets).
+        "seed_s302m": (0x04, 0, fixture("../audio/s302m.ts", 128 * 188)),
+        "seed_ac3-302m": (0x0C, 0xBD, fixture("../audio/ac3-302m.ts", 128 * 188)),
     }
     programs = [(1, 0x100), (0, 0x10), (2, 0x200)]
     built = packets(0, pat(1, 0, programs)) + packets(0x100, pmt(1, 0, 0x101, descriptor(0x05, b"HDMV"),

@@ -15,6 +15,7 @@
 
 #include "framework/File_Unknown.h"
 #include "parsers/audio/File_Ac3.h"
+#include "parsers/audio/File_Aes3.h"
 #include "parsers/audio/File_ChannelGrouping.h"
 #include "parsers/audio/File_Mpega.h"
 #include "parsers/broadcast/File_DvDif.h"
@@ -73,6 +74,15 @@ Parser_Ptr Make_Ancillary(File_Mxf&, const File_Mxf::Parser_Choice&) { return st
 Parser_Ptr Make_Ac3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Ac3>(); }
 Parser_Ptr Make_Mpega(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Mpega>(); }
 
+// With frames delivered unpacketized, the sound parsers deliver their own.
+void Cut_Frames_If_Unpacketized(File__Analyze& parser, const File_Mxf::Parser_Choice& choice)
+{
+    if (choice.Unpacketize) {
+        parser.Demux_Level = 2;
+        parser.Cut_Frames = true;
+    }
+}
+
 // One channel of a pair of mono sound tracks; the second shares the first one's group.
 Parser_Ptr Make_Channel_Grouping(File_Mxf& owner, const File_Mxf::Parser_Choice& choice)
 {
@@ -82,10 +92,7 @@ Parser_Ptr Make_Channel_Grouping(File_Mxf& owner, const File_Mxf::Parser_Choice&
     grouping->Sampling_Rate = choice.Sampling_Rate;
     grouping->Sample_Bytes = choice.Bytes_Per_Channel_Sample;
     grouping->Endianness = choice.Byte_Order;
-    if (choice.Unpacketize) {
-        grouping->Demux_Level = 2;
-        grouping->Cut_Frames = true;
-    }
+    Cut_Frames_If_Unpacketized(*grouping, choice);
     if (choice.Channel_Position != 0) {
         const auto first = owner.Essences.find(choice.Group_First_Track);
         if (first != owner.Essences.end())
@@ -93,6 +100,21 @@ Parser_Ptr Make_Channel_Grouping(File_Mxf& owner, const File_Mxf::Parser_Choice&
                 grouping->Group = partner->Group;
     }
     return grouping;
+}
+
+// D-10 sound elements (SMPTE 331M) and the other sound essences: the descriptor's
+// settings.
+Parser_Ptr Make_Aes3(File_Mxf&, const File_Mxf::Parser_Choice& choice)
+{
+    auto aes3 = std::make_shared<File_Aes3>();
+    aes3->From_Mxf_Element = choice.Element_Mode;
+    aes3->Quantization_Bits = choice.Quantization_Bits;
+    aes3->Sampling_Rate = choice.Sampling_Rate;
+    aes3->Block_Align = choice.Block_Align;
+    aes3->Channel_Count = choice.Channel_Count;
+    aes3->Endianness = choice.Byte_Order;
+    Cut_Frames_If_Unpacketized(*aes3, choice);
+    return aes3;
 }
 
 Parser_Ptr Make_Nested_Mxf(File_Mxf& owner, const File_Mxf::Parser_Choice&)
@@ -134,6 +156,8 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Vc3, &Make_Vc3, true},
     {Kind::Ac3, &Make_Ac3, true},
     {Kind::Mpega, &Make_Mpega, true},
+    {Kind::D10_Audio, &Make_Aes3, false},
+    {Kind::Pcm, &Make_Aes3, false},
     {Kind::Yuv, &Make_Yuv, false},
     {Kind::Rgb, &Make_Rgb, false},
     {Kind::Alaw, &Make_Alaw, false},

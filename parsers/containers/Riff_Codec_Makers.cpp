@@ -5,12 +5,12 @@
 #include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Adpcm.h"
+#include "parsers/audio/File_Aes3.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Id3.h"
 #include "parsers/audio/File_Id3v2.h"
 #include "parsers/audio/File_Mpega.h"
 #include "parsers/audio/File_Pcm.h"
-#include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/File_Ogg_SubElement.h"
@@ -26,11 +26,6 @@
 namespace QuorvintaLib {
 
 namespace {
-
-template <StreamCategory Kind> File__Analyze* Stand_In(const Riff_Codec_Settings&)
-{
-    return new File_Codec_Stand_In(Kind);
-}
 
 template <class Parser> File__Analyze* Make(const Riff_Codec_Settings&) { return new Parser; }
 
@@ -71,6 +66,17 @@ File__Analyze* Make_Ac3(const Riff_Codec_Settings& settings)
     return ac3;
 }
 
+// PCM samples that may carry SMPTE 337M bursts: the format chunk's rate, sample frame
+// and bits per sample.
+File__Analyze* Make_Aes3(const Riff_Codec_Settings& settings)
+{
+    auto* aes3 = new File_Aes3;
+    aes3->Sampling_Rate = settings.Container_Sampling_Rate;
+    aes3->Block_Align = settings.Container_Frame_Size;
+    aes3->Quantization_Bits = settings.Container_Bits_Per_Sample;
+    return aes3;
+}
+
 File__Analyze* Make_Dts(const Riff_Codec_Settings&)
 {
     auto* dts = new File_Dts;
@@ -104,9 +110,7 @@ File__Analyze* Make_Jpeg(const Riff_Codec_Settings& settings)
     return jpeg;
 }
 
-// In Riff_Codec order. Still a stand-in: File_Aes3
-// (the container's sampling rate, frame size and bits per sample).
-// File_Mpega, File_Aac, File_Avc, File_Fraps, File_Lagarith, File_DvDif, File_Ac3,
+// In Riff_Codec order. Every row makes its real parser: File_Aes3, File_Mpega, File_Aac, File_Avc, File_Fraps, File_Lagarith, File_DvDif, File_Ac3,
 // File_Dts, File_Jpeg, File_Mpegv, File_Mpeg4v, File_Pcm, File_Adpcm, File_Id3v2,
 // File_Id3 and File_OtherText are the real parsers (MPEG video takes no duration setting
 // of its own: Duration_From_Frame_Count is not read).
@@ -114,7 +118,7 @@ std::array<Riff_Codec_Maker, std::size_t(Riff_Codec::Count)> Makers = {
     Make_Mpega,
     Make_Ac3,
     Make_Dts,
-    Stand_In<Stream_Audio>, // Aes3
+    Make_Aes3,
     Make_Aac,
     Make_Pcm,
     Make_Adpcm,

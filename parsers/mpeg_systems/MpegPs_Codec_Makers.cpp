@@ -5,6 +5,7 @@
 #include "framework/File_Unknown.h"
 #include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Ac3.h"
+#include "parsers/audio/File_Aes3.h"
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Mpega.h"
 #include "parsers/audio/File_Pcm.h"
@@ -62,6 +63,14 @@ File__Analyze* Make_Ac3(const MpegPs_Codec_Context&)
     return ac3;
 }
 
+// SMPTE 302M: one AES3 frame, behind its 4-byte header, in each PES packet.
+File__Analyze* Make_Aes3(const MpegPs_Codec_Context&)
+{
+    auto* aes3 = new File_Aes3;
+    aes3->From_Smpte302 = true;
+    return aes3;
+}
+
 File__Analyze* Make_Dts(const MpegPs_Codec_Context&)
 {
     auto* dts = new File_Dts;
@@ -104,7 +113,7 @@ std::array<MpegPs_Codec_Row, std::size_t(MpegPs_Codec::Count)> Rows = {{
     {"File_Rle", Stream_Text, false, Make<File_Rle>},
     {"File_DvbSubtitle", Stream_Text, true, Make<File_DvbSubtitle>},
     {"File_Teletext", Stream_Text, false, Make<File_Teletext>},
-    {"File_Aes3", Stream_Audio, true, nullptr},
+    {"File_Aes3", Stream_Audio, true, Make_Aes3},
     {"File_Unknown", Stream_None, false, Make<File_Unknown>},
     {"File_Ps2Audio", Stream_Audio, false, Make<File_Ps2Audio>},
     {"File_Pgs", Stream_Text, false, Make<File_Pgs>},

@@ -64,15 +64,15 @@ std::vector<std::uint64_t> Ordinals_Of(const std::vector<const Delivered*>& even
     return ordinals;
 }
 
-Bytes Wave_Descriptor(std::uint32_t avg_bps)
+Bytes Wave_Descriptor(std::uint32_t avg_bps, std::uint32_t channels = 1)
 {
     return Set(Set_Wave_Descriptor, Local_Set()
                                         .Uid(0x3C0A, 1)
                                         .Rational(0x3001, 48000, 1)
                                         .Rational(0x3D03, 48000, 1)
-                                        .U32(0x3D07, 1)
+                                        .U32(0x3D07, channels)
                                         .U32(0x3D01, 16)
-                                        .U16(0x3D0A, 2)
+                                        .U16(0x3D0A, std::uint16_t(2 * channels))
                                         .U32(0x3D09, avg_bps));
 }
 
@@ -129,26 +129,39 @@ TEST(Mxf_Clip, PcmEditUnits)
         std::uint32_t Avg_Bps;
         std::size_t Clip_Size;
         std::vector<std::size_t> Pieces;
+        std::uint32_t Channels = 1;
     } cases[] = {
         {"whole edit units", 96000, 5 * 3840, {3840, 3840, 3840, 3840, 3840}},
-        // One byte short of the last sample frame: the last whole sample frames, then
-        // the byte that is left as a piece of its own.
-        {"one byte short", 96000, 5 * 3840 - 1, {3840, 3840, 3840, 3840, 3838, 1}},
+        // One byte short of the last sample frame: the last whole sample frames; the
+        // byte that is left, half a sample frame, is held by the AES3 parser.
+        {"one byte short", 96000, 5 * 3840 - 1, {3840, 3840, 3840, 3840, 3838}},
         // A byte rate of 0 is no byte rate: it is computed from the sampling rate and
         // the block align (96000), as for a descriptor that gives none.
         {"AvgBps 0", 0, 2 * 3840, {3840, 3840}},
+        // Two channels: the AES3 parser holds the first piece (a burst may start there),
+        // then knows its PCM at the second and delivers both as one frame.
+        {"stereo", 192000, 4 * 7680, {15360, 7680, 7680}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         const Bytes clip = Counting_Bytes(c.Clip_Size);
-        const Bytes file = File_With(Wave_Descriptor(c.Avg_Bps), {}, Klv(Essence_Key(0x16010101), clip));
+        const Bytes file = File_With(Wave_Descriptor(c.Avg_Bps, c.Channels), {}, Klv(Essence_Key(0x16010101), clip));
         const Mxf_Demux_Run run = Run_Mxf_Demux(file, Unpacketize);
         EXPECT_EQ(Sizes_Of(run.Log), c.Pieces);
-        EXPECT_TRUE(run.Log.Concatenated(0x0D01030116010101ull) == clip);
+        // The AES3 parser delivers the PCM itself, below the essence's level (no track:
+        // all ones); a mono one takes its pieces as plain PCM from the first one.
+        for (const Delivered& d : run.Log.Events)
+            EXPECT_EQ(d.Stream_Ids, (std::vector<std::uint64_t>{0xFFFFFFFF, 0}));
+        std::size_t delivered = 0;
+        for (std::size_t size : c.Pieces)
+            delivered += size;
+        EXPECT_TRUE(run.Log.Concatenated(0) == Bytes(clip.begin(), clip.begin() + std::ptrdiff_t(delivered)));
         ASSERT_EQ(run.Records.Descriptors.size(), 1u);
-        EXPECT_EQ(run.Records.Descriptors.begin()->second.Byte_Rate, 96000u);
+        EXPECT_EQ(run.Records.Descriptors.begin()->second.Byte_Rate, 96000u * c.Channels);
+        // A frame held over two pieces takes the ordinal of the second.
+        const std::uint64_t first_ordinal = c.Pieces.front() == 15360 ? 1 : 0;
         for (std::size_t i = 0; i < run.Log.Events.size() && i < 5; ++i)
-            EXPECT_EQ(run.Log.Events[i].Ordinal, i);
+            EXPECT_EQ(run.Log.Events[i].Ordinal, first_ordinal + i);
     }
 }
 

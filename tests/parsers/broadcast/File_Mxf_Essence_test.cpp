@@ -11,6 +11,7 @@ using Kind = File_Mxf::Essence_Parser;
 namespace {
 
 constexpr std::uint32_t Payload_Word = 0x0AAF0003; // parser code 10, payload event, version 3
+constexpr std::uint32_t Aes3_Payload_Word = 0xA5AF0003; // the AES3 parser's
 constexpr std::uint64_t Ms = 1000000;
 
 void Unpacketize(QuorvintaLib::Options_PerFile& config) { config.Write_Demux_Unpacketize(true); }
@@ -77,36 +78,63 @@ TEST(Mxf_Delivery, Dv25PcmFrameWrapped)
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2); // "container"
     const Bytes file = Read_Fixture("dv25-pcm.mxf");
+    // One delivered frame: DV or PCM, its frame ordinal, and its decoding time and
+    // duration in frames of 40 ms after the start time code 10:00:00:00.
+    struct Frame {
+        bool Video;
+        std::uint64_t Ordinal;
+        std::uint64_t Start;
+        std::uint64_t Frames = 1;
+    };
     struct Case {
         bool Unpacketize;
         float Parse_Speed;
-        std::size_t Events;
+        std::vector<Frame> Frames;
         std::uint64_t Dv_Frames_Fed;
     } cases[] = {
-        // Once the DV parser has seen enough, below parse speed 1, the parser leaves the
-        // body for the footer.
-        {false, 0.5f, 4, 2},
-        {true, 0.5f, 4, 2},
-        {true, 1.0f, 10, 5}, // the extractor's setting: it sees every frame
+        // Once every parser has seen enough, below parse speed 1, the parser leaves the
+        // body for the footer: the AES3 parser knows its PCM at its second element (a
+        // first element without a burst may be the start of one).
+        {false, 0.5f, {{true, 0, 0}, {false, 0, 0}, {true, 1, 1}, {false, 1, 1}, {true, 2, 2}}, 3},
+        // Unpacketized, the AES3 parser delivers its PCM itself: the two elements it held
+        // as one frame, then one frame per element.
+        {true, 0.5f, {{true, 0, 0}, {true, 1, 1}, {false, 1, 0, 2}, {true, 2, 2}}, 3},
+        {true, 1.0f, // the extractor's setting: it sees every frame
+         {{true, 0, 0}, {true, 1, 1}, {false, 1, 0, 2}, {true, 2, 2}, {false, 2, 2}, {true, 3, 3}, {false, 3, 3},
+          {true, 4, 4}, {false, 4, 4}},
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Unpacketize ? "unpacketized" : "as stored") + " at " + std::to_string(c.Parse_Speed));
         restore.With_Parse_Speed(c.Parse_Speed);
         const Mxf_Demux_Run run = Run_Mxf_Demux(file, c.Unpacketize ? Unpacketize : QuorvintaTest::Config_Setup());
-        ASSERT_EQ(run.Log.Events.size(), c.Events);
-        for (std::size_t i = 0; i < c.Events; ++i) {
+        ASSERT_EQ(run.Log.Events.size(), c.Frames.size());
+        for (std::size_t i = 0; i < c.Frames.size(); ++i) {
             const Delivered& d = run.Log.Events[i];
-            const bool video = i % 2 == 0;
-            EXPECT_EQ(d.Word, Payload_Word);
-            EXPECT_EQ(d.Data.size(), video ? 144000u : 7680u);
-            EXPECT_EQ(d.Stream_Ids, std::vector<std::uint64_t>{video ? 2u : 3u}); // the track IDs
-            EXPECT_EQ(d.Ordinal, i / 2);
-            // From the constant-size index, after the start time code 10:00:00:00.
-            EXPECT_EQ(d.Decode_Time, 36000000 * Ms + i / 2 * 40 * Ms);
-            EXPECT_EQ(d.Duration, 40 * Ms);
-            EXPECT_EQ(d.Marks, 1u);
+            const Frame& f = c.Frames[i];
+            SCOPED_TRACE(i);
+            const bool from_aes3 = !f.Video && c.Unpacketize;
+            EXPECT_EQ(d.Word, from_aes3 ? Aes3_Payload_Word : Payload_Word);
+            EXPECT_EQ(d.Data.size(), f.Video ? 144000u : 7680u * f.Frames);
+            // The track IDs; below the PCM track, the AES3 parser's own level.
+            const std::vector<std::uint64_t> ids = f.Video     ? std::vector<std::uint64_t>{2}
+                                                   : from_aes3 ? std::vector<std::uint64_t>{3, 0}
+                                                               : std::vector<std::uint64_t>{3};
+            EXPECT_EQ(d.Stream_Ids, ids);
+            EXPECT_EQ(d.Ordinal, f.Ordinal);
+            // From the constant-size index.
+            EXPECT_EQ(d.Decode_Time, 36000000 * Ms + f.Start * 40 * Ms);
+            EXPECT_EQ(d.Duration, f.Frames * 40 * Ms);
+            EXPECT_EQ(d.Marks, from_aes3 ? 0u : 1u);
+            if (f.Frames == 1) {
+                ASSERT_LE(d.Position + d.Data.size(), file.size());
+                EXPECT_TRUE(std::equal(d.Data.begin(), d.Data.end(), file.begin() + std::ptrdiff_t(d.Position)));
+            }
         }
-        Expect_Payloads_From_File(run.Log, file);
+        // The frame held by the AES3 parser is the first two PCM elements.
+        const std::uint64_t unit = 160276 - 7188;
+        if (c.Unpacketize)
+            EXPECT_TRUE(run.Log.Events[2].Data == Concat({Slice(file, 151572, 7680), Slice(file, 151572 + unit, 7680)}));
         // The DV parser has the frames to analyse and delivers none itself.
         const Essence_Copy& dv = run.Records.Essences.at(0x18010100);
         EXPECT_EQ(dv.Choice.Kind, Kind::DvDif);
@@ -114,6 +142,7 @@ TEST(Mxf_Delivery, Dv25PcmFrameWrapped)
         EXPECT_EQ(dv.Parser_Bytes_Fed, c.Dv_Frames_Fed * 144000);
         EXPECT_FALSE(dv.Parser_Cuts_Frames);
         EXPECT_EQ(run.Records.Essences.at(0x16010300).Choice.Kind, Kind::Pcm);
+        EXPECT_FALSE(run.Records.Essences.at(0x16010300).Choice.Stand_In);
     }
 }
 

@@ -268,7 +268,14 @@ TEST(Mxf_Fixtures, ReportProgramListsTheDeliveredFrames)
             const std::string line = "Event 0x0AAF0003: Position = " + std::to_string(position) +
                                      ", Length = " + (pcm ? "7680" : "144000");
             cases[0].Lines.push_back(line);
-            cases[1].Lines.push_back(line);
+            // Unpacketized, the AES3 parser delivers the PCM: its first frame is the two
+            // elements it held before it knew them for PCM (placed as if they were one
+            // run of bytes ending at the second).
+            if (!pcm)
+                cases[1].Lines.push_back(line);
+            else if (n > 0)
+                cases[1].Lines.push_back("Event 0xA5AF0003: Position = " + std::to_string(n == 1 ? position - 7680 : position) +
+                                         ", Length = " + (n == 1 ? "15360" : "7680"));
         }
         cases[2].Lines.push_back("Event 0x0AAF0003: Position = " + std::to_string(5657 + n * 144000) + ", Length = 144000");
         // The mono track's first two edit units in one frame, as its pair is found PCM.

@@ -42,14 +42,15 @@ TEST(File_Riff_Fixtures, ReportProgram)
         std::vector<const char*> Lines;
         std::vector<const char*> Absent;
     } cases[] = {
+        // PCM in a WAVE file is described by the AES3 parser, which finds no burst in it.
         {"a.wav",
-         {"General 0: Format = Wave", "General 0: Duration = 500", "Audio 0: Format = PCM", "Audio 0: Codec = 1",
+         {"General 0: Format = Wave", "General 0: Duration = 500", "Audio 0: Format = PCM", "Audio 0: Codec = PCM",
           "Audio 0: Channel(s) = 2", "Audio 0: SamplingRate = 48000", "Audio 0: BitRate = 1536000",
           "Audio 0: BitDepth = 16", "Audio 0: Format_Settings_Endianness = Little", "Audio 0: StreamSize = 96000",
           "Audio 0: Duration = 500"},
          {"Audio 0: FrameCount = 8"}},
         {"a-rf64.wav",
-         {"General 0: Format = Wave", "General 0: Duration = 500", "Audio 0: Format = PCM", "Audio 0: Codec = 1",
+         {"General 0: Format = Wave", "General 0: Duration = 500", "Audio 0: Format = PCM", "Audio 0: Codec = PCM",
           "Audio 0: Channel(s) = 2", "Audio 0: SamplingRate = 48000", "Audio 0: BitRate = 1536000",
           "Audio 0: BitDepth = 16", "Audio 0: Format_Settings_Endianness = Little", "Audio 0: StreamSize = 96000",
           "Audio 0: Duration = 500"},
