@@ -245,6 +245,9 @@ void File_Aes3::Read_Burst_Payload()
             Enough_Seen();
             return;
         }
+    } else if (Payload_Is_Nested) {
+        Element_Cursor = Element_Length; // a native burst among repacked ones
+        return;
     }
 
     const std::uint64_t payload = Element_Length - Element_Cursor;
@@ -339,6 +342,10 @@ void File_Aes3::Feed_Nested(const std::uint8_t* bytes, std::size_t count)
         // Its positions are those of the converted bytes.
         Feed_Start_Child(nested.get(), this, All_Ones);
         Payload_Parser = std::move(nested);
+        Payload_Is_Nested = true;
+    } else if (!Payload_Is_Nested) {
+        Element_Cursor = Element_Length; // a repacked burst among native ones
+        return;
     }
     File_Aes3& nested = static_cast<File_Aes3&>(*Payload_Parser);
     const std::uint64_t size = Element_Length;

@@ -101,3 +101,20 @@ TEST(File_Aes3_Hostile, EmptyBurstWhileThePayloadParserPopulates)
     EXPECT_EQ(Get(fields, "General/0/OverallBitRate").find('/'), std::string::npos);
     EXPECT_EQ(Get(fields, "General/0/OverallBitRate").find("18446744073709551615"), std::string::npos);
 }
+
+TEST(File_Aes3_Hostile, BurstsOfBothRoadsInOneStream)
+{
+    // Native bursts make the data type's parser, repacked ones a nested File_Aes3: a burst
+    // of the other road, after either, is passed over (it once reached the payload
+    // parser as the wrong class).
+    const Bytes native = Burst_Stream(Ac3_Frames(3), 1, {16, 16, 'B'}, 1536 * 2);
+    const Bytes repacked = Burst_Stream(Ac3_Frames(3), 1, {16, 16, 'L'}, 1536 * 2);
+    for (const bool native_first : {true, false}) {
+        SCOPED_TRACE(native_first ? "native first" : "repacked first");
+        Bytes stream = native_first ? native : repacked;
+        const Bytes& second = native_first ? repacked : native;
+        stream.insert(stream.end(), second.begin(), second.end());
+        const Fields fields = Parse_Every_Split_Ending_Early(stream);
+        Expect_Fields(fields, {{"Format", "AC-3"}, {"Format_Settings_Endianness", native_first ? "Big" : "Little"}});
+    }
+}
