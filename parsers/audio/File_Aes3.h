@@ -101,6 +101,7 @@ public:
     void Repack_Burst();
     void Feed_Nested(const std::uint8_t* bytes, std::size_t count);
     void Read_Mxf_Element();
+    void Emit_Smpte302_Pcm(std::uint8_t bits_code);
     void Read_Smpte302();
 
 private:

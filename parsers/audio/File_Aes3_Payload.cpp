@@ -434,6 +434,24 @@ void File_Aes3::Read_Mxf_Element()
 
 // ---- SMPTE 302M ---------------------------------------------------------------------------------
 
+// The PCM of one SMPTE 302M payload, as demux delivers it (20-bit samples cut to 16 bits
+// on request).
+void File_Aes3::Emit_Smpte302_Pcm(std::uint8_t bits_code)
+{
+    if (bits_code == 1 && Config && Config->Read_Demux_PCM_20bitTo16bit()) {
+        // The upper 16 bits of each 20-bit sample, in 2 bytes.
+        std::vector<std::uint8_t> shortened;
+        shortened.reserve(Converted.size() / 3 * 2);
+        for (std::size_t at = 0; at + 3 <= Converted.size(); at += 3) {
+            shortened.push_back(Converted[at + 1]);
+            shortened.push_back(Converted[at + 2]);
+        }
+        Emit_Whole_Payload(shortened.data(), shortened.size());
+    } else {
+        Emit_Whole_Payload(Converted.data(), Converted.size());
+    }
+}
+
 void File_Aes3::Read_Smpte302()
 {
     const std::uint64_t size = Element_Length;
@@ -475,19 +493,6 @@ void File_Aes3::Read_Smpte302()
     }
     Element_Cursor = Element_Length;
 
-    if (bits_code == 1 && Config && Config->Read_Demux_PCM_20bitTo16bit()) {
-        // The upper 16 bits of each 20-bit sample, in 2 bytes.
-        std::vector<std::uint8_t> shortened;
-        shortened.reserve(Converted.size() / 3 * 2);
-        for (std::size_t at = 0; at + 3 <= Converted.size(); at += 3) {
-            shortened.push_back(Converted[at + 1]);
-            shortened.push_back(Converted[at + 2]);
-        }
-        Emit_Whole_Payload(shortened.data(), shortened.size());
-    } else {
-        Emit_Whole_Payload(Converted.data(), Converted.size());
-    }
-
     // A burst in the PCM: at its first non-zero byte, the preamble of the sample size.
     static constexpr std::uint8_t Pa_Pb_16[] = {0x72, 0xF8, 0x1F, 0x4E};
     static constexpr std::uint8_t Pa_Pb_20[] = {0x20, 0x87, 0x6F, 0xF0, 0xE1, 0x54};
@@ -509,9 +514,13 @@ void File_Aes3::Read_Smpte302()
     }
     Burst_Found = found || (Burst_Found && Payload_Parser != nullptr);
     if (Burst_Found) {
+        // The nested parser delivers the bursts; the PCM that holds them is not
+        // delivered too, the first payload included.
         Feed_Nested(Converted.data(), Converted.size());
-    } else if (Frame_Info.Frame_Duration != All_Ones) {
-        Advance_Frame_Times(*this, Frame_Info.Frame_Duration);
+    } else {
+        Emit_Smpte302_Pcm(bits_code);
+        if (Frame_Info.Frame_Duration != All_Ones)
+            Advance_Frame_Times(*this, Frame_Info.Frame_Duration);
     }
 
     ++Frame_Count;

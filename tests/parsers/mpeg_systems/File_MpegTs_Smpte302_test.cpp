@@ -68,8 +68,8 @@ TEST(MpegTs_Smpte302, ReportThroughTheAnalysisInstance)
 }
 
 // Unpacketized, the AES3 parser delivers the PCM of each payload (4096 bytes for 1024
-// sample pairs), and the bursts found in it are delivered by the nested parser as they
-// stand in the PCM: 32 AC-3 bursts of 8 + 1536 bytes.
+// sample pairs); once bursts are found in it, the nested parser delivers them as they
+// stand in the PCM, 32 AC-3 bursts of 8 + 1536 bytes, and the PCM is no longer delivered.
 TEST(MpegTs_Smpte302, UnpacketizedDelivery)
 {
     QuorvintaTest::Global_Settings_Guard restore;
@@ -86,6 +86,7 @@ TEST(MpegTs_Smpte302, UnpacketizedDelivery)
 
         const auto ac3 = QuorvintaTest::Feed_In_Blocks(Make_Ts, Read_File("ac3-302m.ts"), block, setup);
         const auto burst_lengths = VideoTest::Event_Values(ac3.Events, "payload v3", "length");
-        EXPECT_EQ(std::count(burst_lengths.begin(), burst_lengths.end(), "1544"), 32);
+        // Only the bursts: the PCM payload that holds the first one is not delivered too.
+        EXPECT_EQ(burst_lengths, std::vector<std::string>(32, "1544"));
     }
 }
