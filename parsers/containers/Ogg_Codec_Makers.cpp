@@ -10,7 +10,6 @@
 #include "parsers/audio/File_Speex.h"
 #include "parsers/audio/File_Vorbis.h"
 #include "parsers/audio/File_VorbisCom.h"
-#include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/text/File_Cmml.h"
 #include "parsers/text/File_Kate.h"
 #include "parsers/video/File_Dirac.h"
@@ -24,11 +23,6 @@ namespace {
 template <class Parser> File__Analyze* Make()
 {
     return new Parser;
-}
-
-template <StreamCategory Kind> File__Analyze* Stand_In()
-{
-    return new File_Codec_Stand_In(Kind);
 }
 
 File__Analyze* Make_Mpeg4v_Whole_Frames()

@@ -3,18 +3,12 @@
 #include <array>
 
 #include "parsers/audio/File_Mpega.h"
-#include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/video/File_Mpegv.h"
 #include "parsers/video/File_Vc1.h"
 
 namespace QuorvintaLib {
 
 namespace {
-
-template <StreamCategory Kind> File__Analyze* Stand_In(const Wm_Codec_Settings&)
-{
-    return new File_Codec_Stand_In(Kind);
-}
 
 template <class Parser> File__Analyze* Make(const Wm_Codec_Settings&) { return new Parser; }
 
