@@ -28,6 +28,17 @@ std::unique_ptr<Nested_Analysis> Make_Nested_Analysis()
     return maker ? maker() : nullptr;
 }
 
+std::unique_ptr<Nested_Analysis> Make_Measuring_Analysis()
+{
+    std::unique_ptr<Nested_Analysis> nested = Make_Nested_Analysis();
+    if (nested) {
+        nested->Apply_Option(u"File_KeepInfo", u"1");
+        nested->Apply_Option(u"ParseSpeed", u"0");
+        nested->Apply_Option(u"Demux", u"");
+    }
+    return nested;
+}
+
 std::uint32_t Nested_Analysis::Run_On_Names(const OrnLib::TextList& names)
 {
     // The analysis splits its name on "," in this format, quotes respected: the join

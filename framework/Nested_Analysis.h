@@ -119,5 +119,8 @@ void Register_Nested_Analysis_Maker_Once(Nested_Analysis_Maker maker);
 // A new nested analysis, nested in the analysis that runs in this thread; null while no
 // maker is registered (the framework without the analysis control).
 std::unique_ptr<Nested_Analysis> Make_Nested_Analysis();
+// The same, set to measure an input before a seek: its fields kept, the least reading
+// (parse speed 0) and no frame delivery, all settings of its own.
+std::unique_ptr<Nested_Analysis> Make_Measuring_Analysis();
 
 } // namespace QuorvintaLib

@@ -24,15 +24,12 @@ std::uint64_t File_Aes3::Run_Seek_Prepass()
     // The second analysis reads the input through the reader this one has, as this
     // parser reads it, with the least reading and no frame delivery. Those settings
     // are its own: other analyses running meanwhile are not affected.
-    std::unique_ptr<Nested_Analysis> nested = Make_Nested_Analysis();
+    std::unique_ptr<Nested_Analysis> nested = Make_Measuring_Analysis();
     if (!nested)
         return 0;
-    nested->Apply_Option(u"File_KeepInfo", u"1");
     // The input is read as this parser reads it, not by trial (16-bit bursts of AC-3
     // would go to the AC-3 parser): the format table gives this parser to "DolbyE".
     nested->Apply_Option(u"File_ForceParser", u"DolbyE");
-    nested->Apply_Option(u"ParseSpeed", u"0");
-    nested->Apply_Option(u"Demux", u"");
     if (nested->Run_On_Input_Of(*this) == 0)
         return 0;
     const std::uint64_t frames = nested->Field_By_Name(Stream_Audio, 0, u"FrameCount").Parse_U64();

@@ -16,12 +16,9 @@ int File_DvDif::Learn_Seek_Info()
     // The second analysis reads the input through the reader this one has (a file, a
     // list of files, a URL), with the least reading and no frame delivery. Those
     // settings are its own: other analyses running meanwhile are not affected.
-    std::unique_ptr<Nested_Analysis> nested = Make_Nested_Analysis();
+    std::unique_ptr<Nested_Analysis> nested = Make_Measuring_Analysis();
     if (!nested)
         return 0;
-    nested->Apply_Option(u"File_KeepInfo", u"1");
-    nested->Apply_Option(u"ParseSpeed", u"0");
-    nested->Apply_Option(u"Demux", u"");
     if (nested->Run_On_Input_Of(*this) == 0 || nested->Field_By_Name(Stream_General, 0, u"Format") != u"DV")
         return 0;
 

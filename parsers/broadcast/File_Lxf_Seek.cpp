@@ -77,12 +77,9 @@ bool File_Lxf::Prepare_Time_Index()
     // The second reading goes through the reader this analysis has, with the least
     // reading and no frame delivery; those settings are its own, nothing process-wide
     // changes while it runs.
-    std::unique_ptr<Nested_Analysis> nested = Make_Nested_Analysis();
+    std::unique_ptr<Nested_Analysis> nested = Make_Measuring_Analysis();
     if (!nested)
         return false;
-    nested->Apply_Option(u"File_KeepInfo", u"1");
-    nested->Apply_Option(u"ParseSpeed", u"0");
-    nested->Apply_Option(u"Demux", u"");
     if (nested->Run_On_Input_Of(*this) == 0 || nested->Field_By_Name(Stream_General, 0, u"Format") != u"LXF")
         return false;
     nested->Visit_Parser([this](File__Analyze& parser) {

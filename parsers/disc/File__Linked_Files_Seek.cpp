@@ -68,12 +68,9 @@ bool File__Linked_Files::Measure_Duration()
 {
     // Measured on an analysis of its own, with its own parse speed and frame delivery:
     // nothing process-wide changes, whatever the measurement gives.
-    std::unique_ptr<Nested_Analysis> measure = Make_Nested_Analysis();
+    std::unique_ptr<Nested_Analysis> measure = Make_Measuring_Analysis();
     if (!measure)
         return false;
-    measure->Apply_Option(u"File_KeepInfo", u"1");
-    measure->Apply_Option(u"ParseSpeed", u"0");
-    measure->Apply_Option(u"Demux", u"");
     if (measure->Run_On_Input_Of(Owner) == 0)
         return false;
     Duration_Seconds = measure->Field_By_Name(Stream_General, 0, u"Duration").Parse_F64() / 1000;

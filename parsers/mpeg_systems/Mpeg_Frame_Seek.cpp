@@ -71,12 +71,9 @@ int Mpeg_Frame_Seek::Load_Index()
     } else {
         // A quick analysis of the same input, with the least reading and no delivery:
         // those settings are the nested analysis's own, nothing process-wide changes.
-        std::unique_ptr<Nested_Analysis> nested = Make_Nested_Analysis();
+        std::unique_ptr<Nested_Analysis> nested = Make_Measuring_Analysis();
         if (!nested)
             return 0;
-        nested->Apply_Option(u"File_KeepInfo", u"1");
-        nested->Apply_Option(u"ParseSpeed", u"0");
-        nested->Apply_Option(u"Demux", u"");
         // Several files are joined with "," and read as one input; a name that holds a
         // "," is quoted, so that it is not split into others.
         if (nested->Run_On_Input_Of(Parser) == 0)

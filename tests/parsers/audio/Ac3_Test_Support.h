@@ -3,15 +3,14 @@
 // by "Kind/position/name".
 #pragma once
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "framework/Feed_Helper.h"
 #include "parsers/audio/Ac3_Writer.h"
+#include "parsers/audio/Audio_File_Test_Support.h"
 #include "parsers/audio/Dts_Test_Support.h"
 #include "parsers/audio/File_Ac3.h"
 
@@ -23,27 +22,11 @@ using Setting = std::function<void(QuorvintaLib::File_Ac3&)>;
 
 inline QuorvintaTest::Parser_Factory Maker(const Setting& set = nullptr)
 {
-    return [set]() -> std::unique_ptr<QuorvintaLib::File__Analyze> {
-        auto parser = std::make_unique<QuorvintaLib::File_Ac3>();
-        if (set)
-            set(*parser);
-        return parser;
-    };
+    return AudioFileTest::Maker_With<QuorvintaLib::File_Ac3>(set);
 }
-
-// A fixture of tests/fixtures/audio, and its bytes.
-inline std::string Path(const std::string& name) { return std::string(QUORVINTA_FIXTURES) + "/audio/" + name; }
-inline Bytes Read_File(const std::string& name)
-{
-    std::ifstream in(Path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline std::string Get(const Fields& fields, const std::string& key)
-{
-    const auto found = fields.find(key);
-    return found == fields.end() ? "(absent)" : found->second;
-}
+inline std::string Path(const std::string& name) { return AudioFileTest::Fixture_Path(name); }
+inline Bytes Read_File(const std::string& name) { return AudioFileTest::Read_Fixture(name); }
+inline std::string Get(const Fields& fields, const std::string& key) { return AudioFileTest::Field(fields, key); }
 
 // The whole-input run, checked to be the same for every block size.
 inline QuorvintaTest::Feed_Result Run_Every_Split(const Bytes& input, const Setting& set = nullptr,

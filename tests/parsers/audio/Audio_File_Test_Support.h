@@ -3,6 +3,9 @@
 // an empty block as its containers run it.
 #pragma once
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +21,29 @@ inline std::string Field(const Fields& fields, const std::string& key)
 {
     const auto found = fields.find(key);
     return found == fields.end() ? "(absent)" : found->second;
+}
+
+// A maker of `Parser` with the settings of a case.
+template <class Parser>
+QuorvintaTest::Parser_Factory Maker_With(const std::function<void(Parser&)>& set = nullptr)
+{
+    return [set]() -> std::unique_ptr<QuorvintaLib::File__Analyze> {
+        auto parser = std::make_unique<Parser>();
+        if (set)
+            set(*parser);
+        return parser;
+    };
+}
+
+// A fixture of tests/fixtures/audio, and its bytes.
+inline std::string Fixture_Path(const std::string& name)
+{
+    return std::string(QUORVINTA_FIXTURES) + "/audio/" + name;
+}
+inline Bytes Read_Fixture(const std::string& name)
+{
+    std::ifstream in(Fixture_Path(name), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Whole, then in every split: the same streams, fields, events and status each time.
