@@ -114,6 +114,10 @@ struct Repack_Rule {
 constexpr Repack_Rule Repack_Rules[] = {
     {16, 16, 'L', 4, 4, [](const std::uint8_t* b, std::uint8_t* o) { o[0] = b[1], o[1] = b[0], o[2] = b[3], o[3] = b[2]; }},
     {24, 16, 'L', 6, 4, [](const std::uint8_t* b, std::uint8_t* o) { o[0] = b[2], o[1] = b[1], o[2] = b[5], o[3] = b[4]; }},
+    {24, 24, 'L', 6, 6,
+     [](const std::uint8_t* b, std::uint8_t* o) {
+         o[0] = b[2], o[1] = b[1], o[2] = b[0], o[3] = b[5], o[4] = b[4], o[5] = b[3];
+     }},
     {24, 20, 'L', 6, 5,
      [](const std::uint8_t* b, std::uint8_t* o) {
          o[0] = b[2], o[1] = b[1], o[2] = std::uint8_t((b[0] & 0xF0) | (b[5] >> 4));

@@ -27,8 +27,7 @@ struct Form_Case {
 TEST(File_Aes3, EveryWordFormOfAc3Bursts)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    // Native forms go to the payload parser, the forms of the repacking table to a
-    // nested parser; the others convert nothing and leave the PCM stream.
+    // Native forms go to the payload parser, the others, repacked, to a nested parser.
     const Form_Case cases[] = {
         {{16, 16, 'B'}, "AC-3", "Big", "16"},    {{16, 16, 'L'}, "AC-3", "Little", "16"},
         {{20, 20, 'B'}, "AC-3", "Big", "20"},    {{24, 24, 'B'}, "AC-3", "Big", "24"},
@@ -38,20 +37,17 @@ TEST(File_Aes3, EveryWordFormOfAc3Bursts)
         // Big-endian containers wider than their data: the data in the high bits too.
         {{24, 16, 'B'}, "AC-3", "Big", "24"},    {{32, 16, 'B'}, "AC-3", "Big", "32"},
         {{32, 20, 'B'}, "AC-3", "Big", "32"},    {{32, 24, 'B'}, "AC-3", "Big", "32"},
-        {{24, 24, 'L'}, "PCM", "Little", "24"},
+        {{24, 24, 'L'}, "AC-3", "Little", "24"},
     };
     for (const Form_Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Form.Container_Bits) + "/" + std::to_string(c.Form.Stream_Bits) + " "
                      + c.Form.Endianness);
-        const bool converted = std::string(c.Format) == "AC-3";
-        const Fields fields = converted ? Parse_Every_Split(Ac3_Bursts(c.Form))
-                                        : Parse_Every_Split_Ending_Early(Ac3_Bursts(c.Form));
+        const Fields fields = Parse_Every_Split(Ac3_Bursts(c.Form));
         Expect_Fields(fields, {{"General/0/Format", "AES3"},
                                {"Format", c.Format},
                                {"Format_Settings_Endianness", c.Endianness},
                                {"Format_Settings_Mode", c.Mode}});
-        if (converted)
-            Expect_Fields(fields, {{"Channel(s)", "6"}, {"SamplingRate", "48000"}, {"BitRate", "384000"}, {"FrameCount", "4"}});
+        Expect_Fields(fields, {{"Channel(s)", "6"}, {"SamplingRate", "48000"}, {"BitRate", "384000"}, {"FrameCount", "4"}});
     }
 }
 
