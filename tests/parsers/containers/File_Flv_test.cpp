@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "parsers/containers/Flv_Test_Support.h"
 #include "util/Temp_Folder.h"
 
@@ -157,7 +159,8 @@ TEST(File_Flv, SequenceHeadersReachTheirParsersFirst)
 
 TEST(File_Flv, RecognisedByExtensionAndByTrial)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quorvinta_flv_trial";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorvinta_flv_trial_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     for (const char* name : {"x.flv", "x.bin"}) {
         std::filesystem::copy_file(std::string(QUORVINTA_FIXTURES) + "/containers/h.flv", folder / name,
