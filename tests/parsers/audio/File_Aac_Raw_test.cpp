@@ -106,18 +106,6 @@ void Put_Sce_Head(Bit_Writer& w)
 void Put_No_Tools(Bit_Writer& w) { w.Put(0, 3); } // pulse, tns, gain control absent
 void Put_End(Bit_Writer& w) { w.Put(7, 3); }
 
-// A block of one empty long-window channel and END.
-Bytes Empty_Sce_Block()
-{
-    Bit_Writer w;
-    Put_Sce_Head(w);
-    Put_Long_Ics(w, 0);
-    Put_No_Tools(w);
-    Put_End(w);
-    w.Pad_To_Byte();
-    return w.Out;
-}
-
 } // namespace
 
 TEST(Aac_Raw, FixturesWalkToTheirEndElements)
@@ -284,8 +272,9 @@ TEST(Aac_Raw, WrittenBlocks)
             EXPECT_EQ(walk.Bits_Left, w.Out.size() * 8 - used);
             EXPECT_EQ(int(walk.Bits_Left), c.Bits_Left);
         }
-        if (c.Sound)
+        if (c.Sound) {
             EXPECT_EQ(walk.Duration, 21333333u);
+        }
     }
 }
 

@@ -81,8 +81,9 @@ TEST(File_Aes3_Seek, EveryMethodAfterTheSecondReading)
         EXPECT_EQ(s.Parser.Frame_Duration, 32000000u);
         EXPECT_EQ(s.Parser.Wanted_Position, c.Offset);
         EXPECT_EQ(s.Parser.Frame_Number, c.Frame);
-        if (c.Frame != QuorvintaLib::All_Ones)
+        if (c.Frame != QuorvintaLib::All_Ones) {
             EXPECT_EQ(s.Parser.Frame_Info.Decode_Time, c.Decode_Time);
+        }
         // Once per parser: a second seek reads nothing again.
         {
             Linked_Test::Recording_Scope recording(record);

@@ -61,8 +61,9 @@ void Check(const Case& c)
     const auto split = DtsTest::Fields_Of(XiphTest::Same_Streams_For_Every_Split(c.Parser, c.File).Streams);
     for (const auto& [key, value] : c.Fields) {
         EXPECT_EQ(report.count(key) ? report.at(key) : "(absent)", value) << key << " (report)";
-        if (key.rfind("General/0/Format", 0) != 0)
+        if (key.rfind("General/0/Format", 0) != 0) {
             EXPECT_EQ(AudioFileTest::Field(split, key), value) << key << " (parser)";
+        }
     }
 }
 
