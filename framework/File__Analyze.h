@@ -189,6 +189,20 @@ public:
     void Emit_Cut_Frame(std::uint8_t mark);
     void Reset_Demux_Span();
     bool Cut_Frame_From_File_Sequence();
+    // This parser cuts its input into frames and delivers them itself.
+    void Cut_Own_Frames()
+    {
+        Demux_Level = 2;
+        Cut_Frames = true;
+    }
+    // Frame cutting handed to `child`: it delivers the frames, and this parser becomes the
+    // elementary level that delivers none of its own.
+    void Hand_Frame_Cutting_To(File__Analyze& child)
+    {
+        Demux_Level = 4;
+        Cut_Frames = false;
+        child.Cut_Own_Frames();
+    }
 
     // ---- Jumps, seeks and the frame index (File__Analyze_Seek.cpp) ---------------------
     void Jump_To_Offset(std::uint64_t position);

@@ -48,10 +48,8 @@ void File__Analyze::Feed_Start(std::uint64_t total_size)
     if (Config && Config->Read_IsSub())
         Is_Child = true;
 
-    if (Demux_Level == 1 && !Is_Child && Config && Config->Read_Demux_Unpacketize()) {
-        Demux_Level = 2;
-        Cut_Frames = true;
-    }
+    if (Demux_Level == 1 && !Is_Child && Config && Config->Read_Demux_Unpacketize())
+        Cut_Own_Frames();
 
     if (Level_Count != 0 && Is_Elementary)
         Level_Ids[Level_Count - 1] = All_Ones;

@@ -71,10 +71,9 @@ public:
     std::uint8_t Data_Type = 255;        // of the first burst; 255 none
     bool Burst_Found = false;
     bool Plain_Pcm = false;
+    // The parser of a native burst's data type, or a nested File_Aes3 of repacked words;
+    // a burst of the other road is then passed over.
     std::unique_ptr<File__Analyze> Payload_Parser;
-    // The payload parser is a nested File_Aes3 of repacked words, not the parser of a
-    // native burst's data type: bursts of the other road are then passed over.
-    bool Payload_Is_Nested = false;
     bool Seek_Prepass_Done = false;
 
     // Levels of nested File_Aes3 above this one (0 for the parser a container made). A

@@ -249,7 +249,7 @@ void File_Aes3::Read_Burst_Payload()
             Enough_Seen();
             return;
         }
-    } else if (Payload_Is_Nested) {
+    } else if (dynamic_cast<File_Aes3*>(Payload_Parser.get())) {
         Element_Cursor = Element_Length; // a native burst among repacked ones
         return;
     }
@@ -337,21 +337,18 @@ void File_Aes3::Feed_Nested(const std::uint8_t* bytes, std::size_t count)
         nested->Nesting_Depth = std::uint8_t(Nesting_Depth + 1);
         if (Sampling_Rate != 0)
             nested->Sampling_Rate = Sampling_Rate;
-        if (From_Smpte302) {
-            Demux_Level = 4;
-            Cut_Frames = false;
-            nested->Demux_Level = 2;
-            nested->Cut_Frames = true;
-        }
+        if (From_Smpte302)
+            Hand_Frame_Cutting_To(*nested);
         // Its positions are those of the converted bytes.
         Feed_Start_Child(nested.get(), this, All_Ones);
         Payload_Parser = std::move(nested);
-        Payload_Is_Nested = true;
-    } else if (!Payload_Is_Nested) {
+    }
+    auto* const nested_parser = dynamic_cast<File_Aes3*>(Payload_Parser.get());
+    if (!nested_parser) {
         Element_Cursor = Element_Length; // a repacked burst among native ones
         return;
     }
-    File_Aes3& nested = static_cast<File_Aes3&>(*Payload_Parser);
+    File_Aes3& nested = *nested_parser;
     const std::uint64_t size = Element_Length;
     Element_Cursor = 0;
     nested.Frame_Info_Next = Frame_Info;

@@ -156,8 +156,7 @@ void File_ChannelGrouping::Group_Block()
     if (!group.Is_Coded)
         ++Held_Blocks;
     if (Cut_Frames) {
-        aes3.Cut_Frames = true;
-        aes3.Demux_Level = 2;
+        aes3.Cut_Own_Frames(); // the interleaved stream's frames
         Demux_Level = 4;
     }
     // With no sample size nothing can ever be interleaved: nothing is kept either.

@@ -365,10 +365,8 @@ std::unique_ptr<File__Analyze> File_Gxf::Make_Channel_Grouping(std::uint8_t trac
     parser->Sample_Bytes = 3;
     parser->Endianness = 'L';
     parser->Keep_Pcm_Grouped = true;
-    if (Cut_Frames) {
-        parser->Demux_Level = 2;
-        parser->Cut_Frames = true;
-    }
+    if (Cut_Frames)
+        parser->Cut_Own_Frames();
     return parser;
 }
 

@@ -74,15 +74,6 @@ Parser_Ptr Make_Ancillary(File_Mxf&, const File_Mxf::Parser_Choice&) { return st
 Parser_Ptr Make_Ac3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Ac3>(); }
 Parser_Ptr Make_Mpega(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Mpega>(); }
 
-// With frames delivered unpacketized, the sound parsers deliver their own.
-void Cut_Frames_If_Unpacketized(File__Analyze& parser, const File_Mxf::Parser_Choice& choice)
-{
-    if (choice.Unpacketize) {
-        parser.Demux_Level = 2;
-        parser.Cut_Frames = true;
-    }
-}
-
 // One channel of a pair of mono sound tracks; the second shares the first one's group.
 Parser_Ptr Make_Channel_Grouping(File_Mxf& owner, const File_Mxf::Parser_Choice& choice)
 {
@@ -92,7 +83,8 @@ Parser_Ptr Make_Channel_Grouping(File_Mxf& owner, const File_Mxf::Parser_Choice&
     grouping->Sampling_Rate = choice.Sampling_Rate;
     grouping->Sample_Bytes = choice.Bytes_Per_Channel_Sample;
     grouping->Endianness = choice.Byte_Order;
-    Cut_Frames_If_Unpacketized(*grouping, choice);
+    if (choice.Unpacketize) // delivered unpacketized: the sound parsers deliver their own
+        grouping->Cut_Own_Frames();
     if (choice.Channel_Position != 0) {
         const auto first = owner.Essences.find(choice.Group_First_Track);
         if (first != owner.Essences.end())
@@ -113,7 +105,8 @@ Parser_Ptr Make_Aes3(File_Mxf&, const File_Mxf::Parser_Choice& choice)
     aes3->Block_Align = choice.Block_Align;
     aes3->Channel_Count = choice.Channel_Count;
     aes3->Endianness = choice.Byte_Order;
-    Cut_Frames_If_Unpacketized(*aes3, choice);
+    if (choice.Unpacketize)
+        aes3->Cut_Own_Frames();
     return aes3;
 }
 

@@ -315,8 +315,7 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
     File__Analyze* parser = essence.Parser.get();
     if (Partial_End != 0 && Cut_Frames && Essences.size() == 1 && parser && !parser->Cut_Frames
         && Cuts_Own_Frames(essence.Choice)) {
-        parser->Demux_Level = 2;
-        parser->Cut_Frames = true;
+        parser->Cut_Own_Frames();
         // It delivers every frame of the clip, so it must not stop once it has seen
         // enough to describe the stream; the end of the clip ends it.
         parser->Keep_Parsing = true;

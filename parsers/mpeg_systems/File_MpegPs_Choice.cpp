@@ -146,12 +146,8 @@ void File_MpegPs::Create_Parsers(MpegPs_StreamRecord& record, std::initializer_l
     const bool unpacketize = Config && Config->Read_Demux_Unpacketize();
     const bool video = In(Stream_Id, 0xE0, 0xEF);
     for (MpegPs_New_Parser& parser : made) {
-        if (unpacketize && all_real && parser.Demux_Rule) {
-            Cut_Frames = false;
-            Demux_Level = 4;
-            parser.Parser->Demux_Level = 2;
-            parser.Parser->Cut_Frames = true;
-        }
+        if (unpacketize && all_real && parser.Demux_Rule)
+            Hand_Frame_Cutting_To(*parser.Parser);
         if (video) {
             // The frame index the video parser fills with its random-access pictures.
             parser.Parser->Index_Stream = From_Ts ? Index_Stream : &Frame_Index.Find_Or_Create(Stream_Id);
