@@ -52,7 +52,7 @@ inline const std::vector<std::pair<Tag_Kind, Bytes>>& Seeds()
                          Build(Tag{3, {wxxx, Frame{"RGAD", {0x3F, 0x7A, 0xE1, 0x48, 0x20, 0x23, 0x42, 0x0C}},
                                        Frame{"SYLT", {0, 'e', 'n', 'g', 2, 1, 'x', 0, 0, 0, 0, 1}},
                                        Frame{"PRIV", {'o', 0, 1}}}}));
-        Id3v1 v1{"Title", "Artist", "Album", "1999", "Comment", 7, 17};
+        Id3v1 v1{"Title", "Artist", "Album", "1999", "Comment", 7, 17, false, "", "", "", ""};
         out.emplace_back(Tag_Kind::Id3, Build(v1));
         v1.Extended = true;
         v1.Title_More = "more";
@@ -62,8 +62,8 @@ inline const std::vector<std::pair<Tag_Kind, Bytes>>& Seeds()
                                                       Item("REPLAYGAIN_TRACK_GAIN", "-1 dB")}));
         out.emplace_back(Tag_Kind::ApeTag, Build_Ape({Item("Title", "t"), Item("Disk", "1/2")}, 1000, false));
         out.emplace_back(Tag_Kind::Lyrics3, Lyrics3v1("la la"));
-        out.emplace_back(Tag_Kind::Lyrics3v2,
-                         Lyrics3v2({{"IND", "110"}, {"EAL", "al"}, {"EAR", "ar"}, {"LYR", "l"}, {"INF", "i"}}));
+        out.emplace_back(Tag_Kind::Lyrics3v2, Lyrics3v2({{"IND", "110", ""}, {"EAL", "al", ""}, {"EAR", "ar", ""},
+                                                         {"LYR", "l", ""}, {"INF", "i", ""}}));
         return out;
     }();
     return seeds;

@@ -2,6 +2,7 @@
 // packets, shared by the LXF generator (tools/make_lxf_lib.h) and the tests.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -103,9 +104,13 @@ struct Cdp_Writer {
 inline Bytes Ccdp_Atom(const Bytes& cdp, const char* type = "ccdp")
 {
     const std::size_t size = cdp.size() + 8;
-    Bytes out{std::uint8_t(size >> 24), std::uint8_t(size >> 16), std::uint8_t(size >> 8), std::uint8_t(size)};
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), cdp.begin(), cdp.end());
+    Bytes out(size);
+    out[0] = std::uint8_t(size >> 24);
+    out[1] = std::uint8_t(size >> 16);
+    out[2] = std::uint8_t(size >> 8);
+    out[3] = std::uint8_t(size);
+    std::copy(type, type + 4, out.begin() + 4);
+    std::copy(cdp.begin(), cdp.end(), out.begin() + 8);
     return out;
 }
 

@@ -10,8 +10,6 @@ namespace QuorvintaLib {
 
 namespace {
 
-constexpr std::uint64_t Tag_Header_Size = 10;
-
 // Four 7-bit groups, the top bit of each byte ignored (ID3v2.4.0 section 6.2).
 std::uint32_t Syncsafe(std::uint32_t value)
 {

@@ -9,12 +9,6 @@
 
 namespace QuorvintaLib {
 
-namespace {
-
-constexpr std::uint64_t Vob_Header_Size = 6;
-
-} // namespace
-
 void File_Pcm::Emit_Payload_Frame()
 {
     // The frame starts after the header: the cut runs from the read position.

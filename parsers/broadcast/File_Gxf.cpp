@@ -20,7 +20,7 @@ constexpr std::uint64_t Sync_Scan_Limit = 65536;
 constexpr std::uint8_t Packet_End_Of_Material = 0x00;
 constexpr std::uint8_t Packet_Map = 0xBC;
 constexpr std::uint8_t Packet_Media = 0xBF;
-constexpr std::uint8_t Packet_End_Of_Stream = 0xFB;
+[[maybe_unused]] constexpr std::uint8_t Packet_End_Of_Stream = 0xFB; // passed over, no reader
 constexpr std::uint8_t Packet_Field_Locator = 0xFC;
 constexpr std::uint8_t Packet_Umf = 0xFD;
 

@@ -22,8 +22,6 @@ namespace QuorvintaLib {
 
 namespace {
 
-constexpr std::int32_t I(std::size_t field) { return std::int32_t(field); }
-
 constexpr std::uint64_t Growing_Check_Bytes = 65536;
 
 // A partition pack key: 06 0E 2B 34, bytes 4-6 = 02 05 01, bytes 8-10 = 0D 01 02, byte 12 = 01.

@@ -12,7 +12,6 @@ namespace QuorvintaLib {
 namespace {
 
 constexpr std::uint16_t Tag_Extensible = 0xFFFE;
-constexpr std::uint64_t Bitmap_Info_Size = 40;
 
 bool Is_Printable(std::uint32_t code)
 {

@@ -23,7 +23,6 @@ const char16_t* Machine_Name_Of(std::uint16_t machine)
     return u"";
 }
 
-constexpr std::uint64_t Dos_Header_Size = 64;
 constexpr std::uint32_t Pe_Signature = 0x50450000; // "PE" 0 0
 constexpr std::uint16_t Characteristic_Executable = 0x0002;
 constexpr std::uint16_t Characteristic_Dll = 0x2000;

@@ -4,7 +4,6 @@ namespace QuorvintaLib {
 
 namespace {
 
-constexpr std::uint64_t Header_Bytes = 257; // up to the end of the link name
 constexpr std::uint64_t Block_Bytes = 512;  // the whole header block, which the checksum covers
 constexpr std::uint64_t Checksum_Offset = 148;
 constexpr std::uint64_t Checksum_Size = 8;

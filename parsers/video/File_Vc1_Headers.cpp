@@ -238,7 +238,7 @@ void File_Vc1::Read_Frame_Header()
         if (mode == 2) {
             std::uint8_t fptype = 0;
             Take_Bits_U8(3, fptype);
-            type = Current_Element_Is_Sound() ? First_Field_Types[fptype & 7] : Type_I;
+            type = Current_Element_Is_Sound() ? First_Field_Types[fptype & 7] : std::uint8_t(Type_I);
         } else {
             // ptype: 0 P, 10 B, 110 I, 1110 BI, 1111 skipped.
             static constexpr std::uint8_t By_Ones[5] = {Type_P, Type_B, Type_I, Type_BI, Type_Skipped};

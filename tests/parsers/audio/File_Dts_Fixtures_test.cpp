@@ -94,8 +94,9 @@ TEST(Dts_Fixtures, WaveMatroskaAndTransportStreamGiveTheCoreFields)
         SCOPED_TRACE(file);
         const auto fields = VideoTest::Report(Path(file));
         for (const auto& [key, value] : Core_51)
-            if (key.rfind("Audio/", 0) == 0)
+            if (key.rfind("Audio/", 0) == 0) {
                 EXPECT_EQ(fields.count(key) ? fields.at(key) : "(absent)", value) << key;
+            }
         EXPECT_EQ(fields.count("Audio/0/Format_Profile"), 0u);
     }
 }
@@ -107,7 +108,8 @@ TEST(Dts_Fixtures, Mp4GivesTheCoreFieldsAndTheNominalRate)
     QuorvintaTest::Global_Settings_Guard restore;
     const auto fields = VideoTest::Report(Path("dts.mp4"));
     for (const auto& [key, value] : Core_51)
-        if (key.rfind("Audio/", 0) == 0 && key != "Audio/0/BitRate")
+        if (key.rfind("Audio/", 0) == 0 && key != "Audio/0/BitRate") {
             EXPECT_EQ(fields.count(key) ? fields.at(key) : "(absent)", value) << key;
+        }
     EXPECT_EQ(fields.count("Audio/0/BitRate") ? fields.at("Audio/0/BitRate") : "(absent)", "768000");
 }

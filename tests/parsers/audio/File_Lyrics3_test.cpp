@@ -29,14 +29,15 @@ TEST(File_Lyrics3v2, Cases_Of_The_Fields)
 {
     const std::vector<Tag_Case> cases = {
         {"the fields",
-         Lyrics3v2({{"IND", "110"}, {"EAL", "Album A"}, {"EAR", "Artist B"}, {"ETT", "Title C"}, {"INF", "Info"},
-                    {"LYR", "[00:01]la"}, {"AUT", "who"}}),
+         Lyrics3v2({{"IND", "110", ""}, {"EAL", "Album A", ""}, {"EAR", "Artist B", ""}, {"ETT", "Title C", ""},
+                    {"INF", "Info", ""}, {"LYR", "[00:01]la", ""}, {"AUT", "who", ""}}),
          {"General 0: Album = Album A", "General 0: Performer = Artist B", "General 0: Title = Title C",
           "General 0: Comment = Info", "Text 0: Codec = Lyrics3v2"},
          {"110", "who"}},
-        {"size past the tag", Lyrics3v2({{"EAL", "Album A"}, {"EAR", "cut", "99999"}}),
+        {"size past the tag", Lyrics3v2({{"EAL", "Album A", ""}, {"EAR", "cut", "99999"}}),
          {"General 0: Album = Album A", "General 0: Performer = cut"}, {}},
-        {"size not digits", Lyrics3v2({{"EAR", "", "abcde"}, {"ETT", "t"}}), {"General 0: Title = t"}, {"Performer"}},
+        {"size not digits", Lyrics3v2({{"EAR", "", "abcde"}, {"ETT", "t", ""}}), {"General 0: Title = t"},
+         {"Performer"}},
     };
     for (const Tag_Case& c : cases)
         Check_Case(Tag_Kind::Lyrics3v2, c);

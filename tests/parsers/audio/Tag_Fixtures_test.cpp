@@ -66,8 +66,9 @@ TEST(Tag_Fixtures, Ffmpeg_Id3v2_Of_Both_Versions)
         const Bytes file = Read_File(name);
         ASSERT_GT(file.size(), 1000u);
         const Bytes tag = Id3v2_Of(file);
-        if (std::string(name) == "ff23.mp3")
+        if (std::string(name) == "ff23.mp3") {
             EXPECT_EQ(tag.size(), 153u);
+        }
         const std::string lines = Lines_Every_Split(Tag_Kind::Id3v2, tag, file.size());
         Expect_Lines(lines, {"General 0: Track = T", "General 0: Performer = A", "General 0: Album = B",
                              "General 0: Recorded_Date = 2020", "General 0: Track/Position = 3",

@@ -55,8 +55,9 @@ TEST(Tag_Hostile, Frame_Declaring_More_Than_The_Tag)
             // The frame is cut at the tag's end: its text runs into the padding. (The
             // unsynchronised version 3 header has a zero after each FF of its size, which
             // then reads as flags that mark the frame compressed: it is passed over.)
-            if (header_kept)
+            if (header_kept) {
                 EXPECT_NE(run.Lines.find("General 0: Track = huge\n"), std::string::npos) << run.Lines;
+            }
         }
     }
 }
@@ -95,7 +96,7 @@ TEST(Tag_Hostile, Ape_Key_Without_Its_Zero)
 TEST(Tag_Hostile, Lyrics3v2_Size_Digits)
 {
     for (const char* digits : {"99999", "abcde"}) {
-        const Bytes bytes = Lyrics3v2({{"EAL", "al", digits}, {"INF", "i"}});
+        const Bytes bytes = Lyrics3v2({{"EAL", "al", digits}, {"INF", "i", ""}});
         const Tag_Run run = Run_Tag(Tag_Kind::Lyrics3v2, bytes, 1);
         EXPECT_TRUE(run.Done_Before_Conclusion) << digits;
         EXPECT_EQ(run.Lines.find("Performer"), std::string::npos) << run.Lines;

@@ -133,8 +133,9 @@ TEST(Mxf_Delivery, Dv25PcmFrameWrapped)
         }
         // The frame held by the AES3 parser is the first two PCM elements.
         const std::uint64_t unit = 160276 - 7188;
-        if (c.Unpacketize)
+        if (c.Unpacketize) {
             EXPECT_TRUE(run.Log.Events[2].Data == Concat({Slice(file, 151572, 7680), Slice(file, 151572 + unit, 7680)}));
+        }
         // The DV parser has the frames to analyse and delivers none itself.
         const Essence_Copy& dv = run.Records.Essences.at(0x18010100);
         EXPECT_EQ(dv.Choice.Kind, Kind::DvDif);

@@ -58,8 +58,9 @@ protected:
     {
         QuorvintaLib::Quorvinta_Internal instance;
         Analysed out;
-        if (seek)
+        if (seek) {
             EXPECT_EQ(instance.Apply_Option(u"File_NextPacket", u"1").Encode_Utf8(), "");
+        }
         instance.Run_On_Name(Wide(name));
         if (seek) {
             out.Seek_Answer = instance.Apply_Option(u"File_Seek", u"Frame=1").Encode_Utf8();

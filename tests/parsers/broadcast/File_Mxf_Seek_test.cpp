@@ -30,8 +30,9 @@ Seek_Result Seek_And_Pull(const std::string& path, const char16_t* seek, bool un
     Delivered_Log log;
     log.Register(instance.Config);
     EXPECT_EQ(instance.Apply_Option(u"File_NextPacket", u"1").Encode_Utf8(), "");
-    if (unpacketize)
+    if (unpacketize) {
         EXPECT_EQ(instance.Apply_Option(u"File_Demux_Unpacketize", u"1").Encode_Utf8(), "");
+    }
     instance.Run_On_Name(WideText::Text_Of_Utf8(path));
     for (int i = 0; i < pulls_before; ++i)
         instance.Input_Pull_Packet();

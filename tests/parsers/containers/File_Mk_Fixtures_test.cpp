@@ -112,8 +112,6 @@ TEST(File_Mk_Fixtures, LongFileReadsHeadersFirstClusterAndCues)
 
 // ---- Demux events ---------------------------------------------------------------------------
 
-QuorvintaTest::Config_Setup No_Setup() { return nullptr; }
-
 TEST(File_Mk_Fixtures, DemuxGivesOneEventPerTrackWithStandIns)
 {
     QuorvintaTest::Global_Settings_Guard settings;

@@ -13,15 +13,6 @@ Bytes Video_Track(std::uint64_t number = 1, const std::string& codec_id = "V_UNL
     return Track(number, 1, codec_id, Video_Size(320, 240));
 }
 
-// A cluster of one video SimpleBlock per time given.
-Bytes Video_Blocks(std::uint64_t cluster_time, std::initializer_list<int> times, std::uint64_t track = 1)
-{
-    Bytes blocks;
-    for (int t : times)
-        Append(blocks, Simple_Block(track, std::int16_t(t), Filled(8, 0x11)));
-    return Cluster(cluster_time, blocks);
-}
-
 Bytes Times_40_Apart(int from, int count)
 {
     Bytes blocks;

@@ -162,8 +162,9 @@ TEST(File_Riff_Avi_Fixtures, ReadAlongTheIndexUntilTheDvParserHasSeenEnough)
     EXPECT_EQ(reads.Jumps[0], idx1) << "the movi list is passed over";
     bool idx1_read = false;
     for (const auto& [position, length] : reads.Blocks) {
-        if (position < idx1)
+        if (position < idx1) {
             EXPECT_LE(position + length, dv_chunk_3) << "a block of the last two DV chunks was read";
+        }
         if (position <= idx1 && position + length > idx1)
             idx1_read = true;
     }

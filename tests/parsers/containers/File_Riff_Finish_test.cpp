@@ -171,8 +171,9 @@ TEST(File_Riff_Finish, TimeCodesOfOtherLengthsWriteNothing)
             Avi_Run(Avi_Indexed(Avi_Header(2, strls), {}, false, Tdat({{"tc_O", text}}), false));
         const bool eleven = std::string(text).size() == 11;
         EXPECT_EQ(Has(run, "Video 0: Delay_Source = Container (tc_O)"), eleven) << run;
-        if (eleven)
+        if (eleven) {
             EXPECT_TRUE(Has(run, "Video 0: Delay = 3600480")); // 12 frames at 25 fps
+        }
     }
 }
 

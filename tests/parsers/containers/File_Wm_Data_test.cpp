@@ -240,8 +240,9 @@ TEST(File_Wm_Data, PacketLimitBelowParseSpeedOne)
         QuorvintaTest::Read_Log reads;
         const auto run = QuorvintaTest::Feed_In_Blocks(Make_Wm, file, 8192, nullptr, Probe(), true, false, &reads);
         EXPECT_TRUE(Has_Line(Probed(run), speed < 1 ? "packets 1000" : "packets 1100")) << Probed(run);
-        if (speed < 1)
+        if (speed < 1) {
             EXPECT_LT(reads.Bytes_Read, file.size());
+        }
         EXPECT_EQ(Probed(QuorvintaTest::Feed_In_Blocks(Make_Wm, file, 7, nullptr, Probe())), Probed(run));
     }
 }

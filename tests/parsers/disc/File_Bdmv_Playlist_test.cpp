@@ -216,8 +216,9 @@ TEST_F(Bdmv, SecondViewJoinsItsVideoStream)
     EXPECT_EQ(Get(g, "Video/0/ID"), "4114 / 4113");
     EXPECT_EQ(Get(g, "Video/count"), "1");
     for (const auto& [key, value] : g)
-        if (key.rfind("Video/", 0) != 0)
+        if (key.rfind("Video/", 0) != 0) {
             EXPECT_EQ(value.find("4114"), std::string::npos) << key;
+        }
 }
 
 TEST_F(Bdmv, PlaylistClipNamesOpenNothingOutsideTheDisc)

@@ -27,16 +27,6 @@ const Bytes& Two_Ts()
     return bytes;
 }
 
-// Input offset of the first PMT of program 2 in two.ts (PID 0x1001).
-std::size_t First_Pmt_Of_Program_Two()
-{
-    const std::vector<Bytes> packets = Packets_Of(Two_Ts());
-    for (std::size_t i = 0; i < packets.size(); ++i)
-        if (Pid_Of(packets[i]) == 0x1001)
-            return i * 188;
-    return 0;
-}
-
 // The whole of two.ts through a parser with requests made before it starts; the bytes
 // written into a memory area.
 Bytes Output_Of(const std::vector<std::u16string>& selection, std::size_t block = 0)
@@ -97,8 +87,9 @@ TEST_F(MpegTs_Output, TwoTsProgramTwoToAFile)
             EXPECT_TRUE(s.Crc_Right());
             EXPECT_EQ(s.Version(), 1u);
             EXPECT_TRUE(All_Bytes(s.After, 0xFF));
-            if (i)
+            if (i) {
                 EXPECT_EQ(Cc_Of(packets[i]), (Cc_Of(packets[i - 1]) + 1) % 16) << "PID " << pid;
+            }
             if (pid == 0) {
                 EXPECT_EQ(s.Length(), 13u);
                 EXPECT_EQ(Entries_Of(s), (Entries{{2, 0x1001}}));
@@ -243,8 +234,9 @@ TEST_F(MpegTs_Output, SelectionChangesDuringTheParse)
             for (const Bytes& packet : Packets_On(after, 0x1001))
                 EXPECT_EQ(Entries_Of(Section_Of({packet})), (Entries{{0x02, 0x102}}));
         }
-        if (c.Pat_After.size() == 2)
+        if (c.Pat_After.size() == 2) {
             EXPECT_FALSE(Packets_On(after, 0x1000).empty()) << "the PMT of the added program";
+        }
     }
 }
 

@@ -124,7 +124,7 @@ TEST(MpegTs_Seek, TimeBetweenEntriesIsRefinedWithinItsBounds)
     // On an index at 90 kHz too: the time sought stays in nanoseconds across the runs.
     // The same in blocks of an odd size.
     for (const std::size_t block : {4096, 997})
-    for (const auto [indexer, ticks] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    for (const auto& [indexer, ticks] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(indexer ? "the parser adds its entries" : "the parser adds none");
         SCOPED_TRACE(ticks ? "at 90 kHz" : "in nanoseconds");
         SCOPED_TRACE(block);

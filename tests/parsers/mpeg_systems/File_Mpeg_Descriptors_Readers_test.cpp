@@ -266,8 +266,9 @@ TEST(Mpeg_Descriptor_Readers, ServiceNames)
         const auto& infos = state.Transports[1].Programs[1].Infos;
         EXPECT_EQ(Info(infos, u"ServiceProvider"), c.Expected_Provider);
         EXPECT_EQ(Info(infos, u"ServiceName"), c.Expected_Name);
-        if (c.Place.Program_Loop)
+        if (c.Place.Program_Loop) {
             EXPECT_EQ(Info(infos, u"ServiceType"), "digital television");
+        }
     }
 }
 
@@ -503,8 +504,9 @@ TEST(Mpeg_Descriptor_Readers, Segmentation)
         for (std::uint16_t number : {1, 2}) {
             auto& entries = state.Program(number).Scte35->Entries;
             ASSERT_EQ(entries.size(), c.Entries) << number;
-            if (c.Entries)
+            if (c.Entries) {
                 EXPECT_EQ(entries[0x1234][c.Type], c.State) << number;
+            }
         }
     }
 }

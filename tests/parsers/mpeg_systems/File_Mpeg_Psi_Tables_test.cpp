@@ -260,8 +260,9 @@ TEST(Mpeg_Psi_Tables, SpliceCommandsLeadToTheirDescriptors)
         Psi_Run(state, Payload(c.Section), true, nullptr, 500);
         auto& entries = state.Program(1).Scte35->Entries;
         EXPECT_EQ(entries.size(), c.Recorded ? 1u : 0u);
-        if (c.Recorded)
+        if (c.Recorded) {
             EXPECT_EQ(entries[0x1234][0x10], 1);
+        }
     }
 }
 

@@ -443,7 +443,8 @@ inline Bytes Adaptation_Field(std::uint8_t length, std::optional<std::uint64_t> 
         const std::uint8_t b[6] = {std::uint8_t(base >> 25), std::uint8_t(base >> 17), std::uint8_t(base >> 9),
                                    std::uint8_t(base >> 1), std::uint8_t((base & 1) << 7 | 0x7E | (extension >> 8)),
                                    std::uint8_t(extension)};
-        a.insert(a.end(), b, b + 6);
+        for (const std::uint8_t byte : b)
+            a.push_back(byte);
     }
     while (a.size() < std::size_t(length) + 1)
         a.push_back(0xFF);

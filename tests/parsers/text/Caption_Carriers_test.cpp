@@ -172,10 +172,12 @@ TEST(Dtvcc_Transport, SlotsStreamsAndMuxingModes)
             run.Feed(payload);
         for (std::size_t slot = 0; slot < 3; ++slot)
             EXPECT_EQ(bool(run.Get().Decoders[slot]), c.Decoders[slot]) << slot;
-        if (run.Get().Decoders[0])
+        if (run.Get().Decoders[0]) {
             EXPECT_EQ(static_cast<QuorvintaLib::File_Eia608&>(*run.Get().Decoders[0]).Field_Number, 0);
-        if (run.Get().Decoders[1])
+        }
+        if (run.Get().Decoders[1]) {
             EXPECT_EQ(static_cast<QuorvintaLib::File_Eia608&>(*run.Get().Decoders[1]).Field_Number, 1);
+        }
         EXPECT_EQ(run.Get().Is_Recognised(), c.Decoders[0] || c.Decoders[1] || c.Decoders[2]);
         EXPECT_EQ(run.Streams(), c.Streams);
     }

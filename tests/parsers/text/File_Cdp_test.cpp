@@ -89,11 +89,13 @@ TEST(Cdp, PacketsAndTheirSections)
         run.Feed(c.Payload);
         EXPECT_EQ(run.Get().Is_Recognised(), c.Recognised);
         EXPECT_EQ(run.Get().Is_Done(), c.Refused);
-        if (c.Recognised)
+        if (c.Recognised) {
             EXPECT_EQ(run.Field(Stream_General, 0, "Format"), c.Final_Cut ? "Final Cut CDP" : "CDP");
-        if (!c.Recognised) // a dropped or refused packet leaves the decoders untouched
+        }
+        if (!c.Recognised) { // a dropped or refused packet leaves the decoders untouched
             for (const auto& decoder : run.Get().Decoders)
                 EXPECT_FALSE(decoder);
+        }
         EXPECT_EQ(run.Streams(), c.Streams);
     }
 }

@@ -98,8 +98,9 @@ TEST(Text_Fixtures, SubtitleStreamsOfMpegSystems)
     // the descriptor read, the transport stream gives the PID no parser.
     const std::string ts = Run_Tool(Fixture_Path("dvbsub.ts"));
     EXPECT_TRUE(Has_Line(ts, "General 0: Format = MPEG-TS")) << ts;
-    if (ts.find("\nText 0: ") != std::string::npos)
+    if (ts.find("\nText 0: ") != std::string::npos) {
         EXPECT_TRUE(Has_Line(ts, "Text 0: Format = DVB Subtitle")) << ts;
+    }
 
     // The DVD program stream with one subpicture, made as the fixture's README says.
     if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v spumux >/dev/null 2>&1") != 0)

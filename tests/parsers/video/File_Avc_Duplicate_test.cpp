@@ -74,9 +74,9 @@ TEST(Avc_Configuration_Record, EntriesLengthSizeAndWhatEndsTheRecord)
         bool Record_First; // still expected
     };
     const Case cases[] = {
-        {"with version byte", {true, 100, 30, 3, {sps}, {pps}}, "0", "0", false},
-        {"without version byte", {false, 100, 30, 3, {sps}, {pps}}, "0", "0", false},
-        {"2-byte lengths", {true, 100, 30, 1, {sps}, {pps}}, "0", "0", false},
+        {"with version byte", {true, 100, 30, 3, {sps}, {pps}, {}}, "0", "0", false},
+        {"without version byte", {false, 100, 30, 3, {sps}, {pps}, {}}, "0", "0", false},
+        {"2-byte lengths", {true, 100, 30, 1, {sps}, {pps}, {}}, "0", "0", false},
         {"bytes after the entries", {true, 100, 30, 3, {sps}, {pps}, {0xFD, 0xF8, 0xF8, 0x00}}, "0", "0", false},
         // The SPS entry runs past the record: untrusted, its PPS not read.
         {"SPS past the record", {true, 100, 30, 3, {sps}, {}, {}, 2}, "", "", true},
@@ -87,8 +87,8 @@ TEST(Avc_Configuration_Record, EntriesLengthSizeAndWhatEndsTheRecord)
         SCOPED_TRACE(c.Name);
         const unsigned length_size = c.Fields.Length_Size_Minus_One + 1u;
         const std::vector<Bytes> samples = {
-            Length_Prefixed({Slice(stream, {.Idr = true})}, length_size),
-            Length_Prefixed({Slice(stream, {.Slice_Type = 5, .Frame_Num = 1, .Poc_Lsb = 2})}, length_size),
+            Length_Prefixed({Slice(stream, {.Idr = true, .Mmco = {}})}, length_size),
+            Length_Prefixed({Slice(stream, {.Slice_Type = 5, .Frame_Num = 1, .Poc_Lsb = 2, .Mmco = {}})}, length_size),
         };
         for (std::size_t split : {std::size_t(0), std::size_t(3)}) {
             const Record_State state = Feed_Record(Record(c.Fields), c.Fields.Versioned, samples, split);
@@ -111,9 +111,9 @@ TEST(Avc_Configuration_Record, ProfileAndLevelThatDifferFromTheSpsGiveTheMuxingT
     Sps_Fields high_40;
     high_40.Level_Idc = 40;
     const Bytes sps = Sps(high_40);
-    EXPECT_EQ(Feed_Record(Record({true, 77, 30, 3, {sps}, {Pps()}}), true).Muxing, "Container profile=Main@3.0");
-    EXPECT_EQ(Feed_Record(Record({true, 100, 40, 3, {sps}, {Pps()}}), true).Muxing, "");
-    EXPECT_EQ(Feed_Record(Record({false, 100, 41, 3, {sps}, {Pps()}}), false).Muxing, "Container profile=High@4.1");
+    EXPECT_EQ(Feed_Record(Record({true, 77, 30, 3, {sps}, {Pps()}, {}}), true).Muxing, "Container profile=Main@3.0");
+    EXPECT_EQ(Feed_Record(Record({true, 100, 40, 3, {sps}, {Pps()}, {}}), true).Muxing, "");
+    EXPECT_EQ(Feed_Record(Record({false, 100, 41, 3, {sps}, {Pps()}, {}}), false).Muxing, "Container profile=High@4.1");
 }
 
 namespace {
@@ -185,10 +185,10 @@ const Sps_Fields Stream_Sps;
 // SPS, PPS, an IDR picture, a P picture in two slices, a last P picture.
 std::vector<Bytes> Three_Pictures()
 {
-    return {Sps(), Pps(), Slice(Stream_Sps, {.Idr = true}),
-            Slice(Stream_Sps, {.Slice_Type = 5, .Frame_Num = 1, .Poc_Lsb = 2}),
-            Slice(Stream_Sps, {.First_Mb = 40, .Slice_Type = 5, .Frame_Num = 1, .Poc_Lsb = 2}),
-            Slice(Stream_Sps, {.Slice_Type = 5, .Frame_Num = 2, .Poc_Lsb = 4})};
+    return {Sps(), Pps(), Slice(Stream_Sps, {.Idr = true, .Mmco = {}}),
+            Slice(Stream_Sps, {.Slice_Type = 5, .Frame_Num = 1, .Poc_Lsb = 2, .Mmco = {}}),
+            Slice(Stream_Sps, {.First_Mb = 40, .Slice_Type = 5, .Frame_Num = 1, .Poc_Lsb = 2, .Mmco = {}}),
+            Slice(Stream_Sps, {.Slice_Type = 5, .Frame_Num = 2, .Poc_Lsb = 4, .Mmco = {}})};
 }
 
 Bytes Annex_B_Three_Byte(const std::vector<Bytes>& units)
@@ -236,7 +236,7 @@ TEST(Avc_Duplicate, LengthPrefixedInputFromARecord)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     const std::vector<Bytes> units = Three_Pictures();
-    const Bytes record = Record({true, 100, 30, 3, {units[0]}, {units[1]}});
+    const Bytes record = Record({true, 100, 30, 3, {units[0]}, {units[1]}, {}});
     const Bytes samples = Concat({Length_Prefixed({units[2]}, 4), Length_Prefixed({units[3], units[4]}, 4),
                                   Length_Prefixed({units[5]}, 4)});
     const Bytes input = Concat({record, samples});
@@ -288,8 +288,8 @@ TEST(Avc_Duplicate, ANewRequestWritesTheConfigurationAgain)
     QuorvintaTest::Global_Settings_Guard restore;
     const std::vector<Bytes> units = Three_Pictures();
     const Bytes first = Annex_B({units[0], units[1], units[2], units[3], units[4]});
-    const Bytes second = Annex_B({units[0], units[1], Slice(Stream_Sps, {.Idr = true}),
-                                  Slice(Stream_Sps, {.Slice_Type = 5, .Frame_Num = 1, .Poc_Lsb = 2})});
+    const Bytes second = Annex_B({units[0], units[1], Slice(Stream_Sps, {.Idr = true, .Mmco = {}}),
+                                  Slice(Stream_Sps, {.Slice_Type = 5, .Frame_Num = 1, .Poc_Lsb = 2, .Mmco = {}})});
     const Bytes input = Concat({first, second});
     const Duplicate_Run run = Run_Duplicate(input, u";parser=Avc", {}, Make_Avc(), first.size(), [](File_Avc& avc) {
         EXPECT_TRUE(avc.Take_Duplicate_Request(u"parser=Avc"));
@@ -320,7 +320,7 @@ TEST(Avc_Duplicate, AnAccessUnitLargerThanTheBufferLimitIsLeftOutWhole)
     QuorvintaTest::Global_Settings_Guard restore;
     const std::vector<Bytes> units = Three_Pictures();
     // A slice whose data makes it larger than the 64 MiB limit (no escapes: 0x55 bytes).
-    Bytes huge = Slice(Stream_Sps, {.Slice_Type = 5, .Frame_Num = 1, .Poc_Lsb = 2});
+    Bytes huge = Slice(Stream_Sps, {.Slice_Type = 5, .Frame_Num = 1, .Poc_Lsb = 2, .Mmco = {}});
     huge.insert(huge.end() - 1, File_Avc::Duplicate_Buffer_Limit, 0x55);
     const Bytes input = Annex_B({units[0], units[1], units[2], huge, units[5]});
     const std::vector<Bytes> payloads = Payloads_Of(Blocks_Of(Run_Duplicate(input, u";parser=Avc").Output));

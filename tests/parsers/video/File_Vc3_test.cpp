@@ -156,10 +156,12 @@ TEST(Vc3, FfmpegFixtures)
         // The raw frame has no frame rate, hence no bit rate; MXF gives the rate to the
         // parser (QuickTime's bit rate is the container's own, from its sample sizes).
         const std::string bit_rate = fields.count("Video/0/BitRate") ? fields.at("Video/0/BitRate") : "";
-        if (std::string(file) == "vc3.dnxhd")
+        if (std::string(file) == "vc3.dnxhd") {
             EXPECT_EQ(bit_rate, "");
-        if (std::string(file) == "vc3.mxf")
+        }
+        if (std::string(file) == "vc3.mxf") {
             EXPECT_EQ(bit_rate, "37683200");
+        }
     }
     Expect_Same_For_Every_Split([] { return std::make_unique<File_Vc3>(); }, AvcTest::Read_Fixture("vc3.dnxhd"));
 }
