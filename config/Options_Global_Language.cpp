@@ -204,8 +204,15 @@ WideText Options_Global::Translate_Amount(const WideText& Value, const WideText&
         number.insert(integer_end - 3, Translate_Text(u"  Config_Text_ThousandsSeparator"));
 
     switch (form) {
-    case 0:
-        return Translate_Text(Unit + u"0");
+    case 0: {
+        // A language without a term for the zero form (the look-up answers the key
+        // itself) shows the number as any other: "0 Bytes", not the key.
+        const WideText key = Unit + u"0";
+        WideText zero = Translate_Text(key);
+        if (zero != key)
+            return zero;
+        return number + Translate_Text(Unit + u"3");
+    }
     case 1:
         return number + Translate_Text(Unit + u"1");
     case 2:

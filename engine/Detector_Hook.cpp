@@ -30,4 +30,10 @@ File__Analyze* Take_Detector_Survivor(File__Analyze* detector)
     return static_cast<File__MultipleParsing*>(detector)->Hand_Over_Survivor().release();
 }
 
+void End_Detector_Input(File__Analyze* detector)
+{
+    if (detector)
+        static_cast<File__MultipleParsing*>(detector)->End_Undecided_Candidates();
+}
+
 } // namespace QuorvintaLib

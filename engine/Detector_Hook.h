@@ -15,4 +15,8 @@ File__Analyze* Make_Detector();
 // of it and returns it (the caller owns it and deletes the detector); else null.
 File__Analyze* Take_Detector_Survivor(File__Analyze* detector);
 
+// The input ends while the detector still has undecided candidates: their inputs are
+// ended in list order, so that one of them, or the null parser, describes the input.
+void End_Detector_Input(File__Analyze* detector);
+
 } // namespace QuorvintaLib

@@ -12,6 +12,7 @@ bool Quorvinta_Internal::Make_Parser_Named(const WideText& name)
     SyncLockHolder hold(Instance_Lock);
     Parser.reset();
     Detecting = false;
+    Survivor_Parsing = false;
     Parser.reset(Parser_Registry::Make_Named(name));
     return Parser != nullptr;
 }
@@ -28,6 +29,7 @@ int Quorvinta_Internal::Try_Each_Parser(Reader_File& reader, const WideText& nam
             Parser.reset();
             Parser.reset(make());
             Detecting = false;
+            Survivor_Parsing = false;
         }
         // Each class reads from the first byte of the first file; one that refuses is
         // done at that moment, which ends its read.

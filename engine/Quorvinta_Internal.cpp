@@ -118,6 +118,7 @@ void Quorvinta_Internal::Shut()
     Clear_Stream_Tables();
     Parser.reset();
     Detecting = false;
+    Survivor_Parsing = false;
     Reader.reset();
 }
 

@@ -97,6 +97,7 @@ public:
     std::unique_ptr<File__Analyze> Parser;       // the top parser; null when none
     std::unique_ptr<Reader__Base> Reader;        // the reader of the current input
     bool Detecting = false;                      // Parser is the detector, not yet handed over
+    bool Survivor_Parsing = false;               // Parser is the detector's survivor
     StreamValueTable Stream_Values;
     StreamExtraTable Stream_Extras;
     Options_PerFile Config;
@@ -106,6 +107,10 @@ public:
 
 private:
     void Set_Progress(float value);
+    // While detecting: once the detector has recognised a format, its survivor becomes
+    // the parser; a survivor that refused gives way to the null parser. Instance_Lock
+    // held.
+    void Take_Over_Survivor();
     // Refreshes the parser's fields when it reports a change. Instance_Lock held.
     void Refresh_If_Changed();
     void Clear_Stream_Tables();

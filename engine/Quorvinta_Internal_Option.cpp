@@ -53,6 +53,7 @@ WideText Quorvinta_Internal::Apply_Option(const WideText& key, const WideText& v
     if (lower == u"create_dummy") {
         Parser.reset();
         Detecting = false;
+        Survivor_Parsing = false;
         return {};
     }
     if (lower == u"thread") {

@@ -36,6 +36,7 @@ int Quorvinta_Internal::Input_Start(std::uint64_t size, const WideText& name)
         if (!forced.empty())
             Make_Parser_Named(forced);
     }
+    Survivor_Parsing = false;
     if (!Parser) {
         Parser.reset(Make_Detector());
         Detecting = Parser != nullptr;
@@ -92,14 +93,7 @@ std::uint32_t Quorvinta_Internal::Input_Bytes(const std::uint8_t* bytes, std::si
         return 0;
     Parser->Feed_Bytes(bytes, count);
 
-    // The detector sets its recognised bit only when exactly one candidate is left;
-    // that candidate has seen every byte so far and goes on from here.
-    if (Detecting && Parser->Is_Recognised()) {
-        if (File__Analyze* survivor = Take_Detector_Survivor(Parser.get())) {
-            Parser.reset(survivor);
-            Detecting = false;
-        }
-    }
+    Take_Over_Survivor();
 
     // An input that cannot seek cannot serve the jump: the parser describes what it
     // has seen and the request is dropped.
@@ -108,6 +102,33 @@ std::uint32_t Quorvinta_Internal::Input_Bytes(const std::uint8_t* bytes, std::si
         Parser->Wanted_Position = All_Ones;
     }
     return Parser->Status;
+}
+
+void Quorvinta_Internal::Take_Over_Survivor()
+{
+    // The detector sets its recognised bit only when exactly one candidate is left;
+    // that candidate has seen every byte so far and goes on from here.
+    if (Detecting && Parser->Is_Recognised()) {
+        if (File__Analyze* survivor = Take_Detector_Survivor(Parser.get())) {
+            Parser.reset(survivor);
+            Detecting = false;
+            Survivor_Parsing = true;
+        }
+    }
+    // A survivor that refuses after all (a format recognised at its signature, then
+    // found unsound) leaves the input to the null parser, as the detector leaves it
+    // when every candidate refused: the bytes given so far cannot be offered to the
+    // other candidates again.
+    if (Survivor_Parsing && Parser->Is_Done() && !Parser->Is_Recognised()) {
+        Survivor_Parsing = false;
+        auto fallback = std::make_unique<File_Unknown>();
+        fallback->Attach_Stream_Tables(&Stream_Values, &Config, &Stream_Extras);
+        fallback->File_Name = Parser->File_Name;
+        fallback->Buffer_Start = Parser->Buffer_Start;
+        const std::uint64_t size = Parser->Input_Size;
+        Parser = std::move(fallback);
+        Parser->Feed_Start(size);
+    }
 }
 
 std::uint8_t* Quorvinta_Internal::Input_Bytes_Space(std::size_t count)
@@ -163,12 +184,21 @@ int Quorvinta_Internal::Input_End()
     SyncLockHolder hold(Instance_Lock);
     if (!Parser)
         return 0;
+    if (Detecting)
+        End_Detector_Input(Parser.get());
+    Take_Over_Survivor();
     Parser->Feed_End();
+    // The survivor refused at the end of its input: the null parser describes it.
+    if (Survivor_Parsing && Parser->Is_Done() && !Parser->Is_Recognised()) {
+        Take_Over_Survivor();
+        Parser->Feed_End();
+    }
     if (Config.Frame_Pending)
         return 0; // the caller comes back for the pending frame
     if (!Config.Read_IsSub() && !Config.Read_KeepInfo()) {
         Parser.reset();
         Detecting = false;
+        Survivor_Parsing = false;
     }
     if (Config.Next_Name_Index >= Config.File_Names.size()) {
         Config.Read_Buffer.reset();

@@ -28,6 +28,7 @@ void Analyse_Nested_File(Quorvinta_Internal* instance, const WideText& file)
         // The structure's parser only confirmed that the format is available.
         instance->Parser.reset();
         instance->Detecting = false;
+        instance->Survivor_Parsing = false;
         instance->Config.File_Names.clear();
         instance->Config.File_Names.push_back(file);
         instance->Config.Next_Name_Index = 1;

@@ -561,6 +561,10 @@ public:
     std::uint32_t Overflow_Depth = 0;             // pushes refused at the bottom of the stack
     bool Deep_Element_Skipped = false;            // the last header step skipped an element nested too deep
     bool Input_Started = false;                   // Feed_Start ran
+    // The parse got to the end of the input: it was concluded there, or it waited for
+    // more bytes when the last one was given. Not set by a buffer that merely holds the
+    // last byte while the parse stopped before it.
+    bool Input_End_Parsed = false;
     bool In_Pass = false;                         // inside a pass, before its Parse_Offset is counted
     // Bytes before this input position are dropped as they arrive, unparsed: a skip that
     // no reader serves (a child, a parser told to keep parsing, an input that cannot

@@ -29,6 +29,7 @@ void File__Analyze::Feed_Start(std::uint64_t total_size)
     Input_Size = total_size;
     Element_Stack[0].End = total_size;
     End_Sent = false;
+    Input_End_Parsed = false;
 
     On_Input_Start();
 
@@ -213,6 +214,7 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
             Close_All_Levels();
             Discard_Buffer();
             Buffer_Start = Input_Size;
+            Input_End_Parsed = input_known;
             Conclude_Parsing();
             return;
         }
@@ -268,6 +270,7 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
         }
         if (Sat_Add(Buffer_Start, Buffer_Length) == Input_Size && !Frame_Pending()) {
             Bytes_Parsed += Buffer_Length - Parse_Offset;
+            Input_End_Parsed = true;
             Conclude_Parsing();
             return;
         }
@@ -403,6 +406,9 @@ void File__Analyze::Feed_End()
         if (Frame_Pending())
             return;
     }
+    // Ended with every byte given and the parse still going: it waited for more.
+    if (!Is_Done() && Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) == Input_Size)
+        Input_End_Parsed = true;
     Close_All_Levels();
     Populate_Streams();
     Conclude_Parsing();

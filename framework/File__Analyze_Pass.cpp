@@ -79,6 +79,13 @@ inline bool File__Analyze::Search_Sync_Step()
             Refuse_Format();
         return false;
     }
+    // A top parser that never synchronised is refused at a first sync point at or past
+    // the scan limit, as a search that fails there is: the limit must not depend on how
+    // much of the input one block holds.
+    if (First_Sync_Position == All_Ones && !Is_Child && Sat_Add(Bytes_Parsed, Parse_Offset) >= Scan_Limit) {
+        Refuse_Format();
+        return false;
+    }
     In_Sync = true;
     if (First_Sync_Position == All_Ones) {
         On_First_Sync();

@@ -180,7 +180,7 @@ void File__Analyze::Close_Index()
     if (Index_Closed)
         return;
     Index_Closed = true;
-    if (Sat_Add(Buffer_Start, Buffer_Length) == Input_Size) {
+    if (Input_End_Parsed) {
         Frame_Index_Entry end;
         end.StreamOffset = Input_Size;
         end.FrameNumber = Frame_Number;

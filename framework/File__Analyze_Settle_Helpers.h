@@ -78,10 +78,9 @@ inline std::optional<double> Effective_Duration(const File__Analyze& p, StreamCa
     return duration;
 }
 
-// The end of the input was read.
-inline bool Input_End_Reached(const File__Analyze& p)
-{
-    return p.Input_Size != All_Ones && File__Analyze::Sat_Add(p.Buffer_Start, p.Buffer_Length) == p.Input_Size;
-}
+// The parse got to the end of the input; a buffer that holds the last byte while the
+// parse stopped before it does not count, so that the result does not depend on how
+// much of the input one block held.
+inline bool Input_End_Reached(const File__Analyze& p) { return p.Input_End_Parsed; }
 
 } // namespace QuorvintaLib::Settle_Detail

@@ -2,9 +2,19 @@
 // first candidate in list order that recognises its format wins.
 #include "framework/File__MultipleParsing.h"
 
+#include <algorithm>
+
 #include "framework/File_Unknown.h"
 
 namespace QuorvintaLib {
+
+namespace {
+
+// The share of a block every competing candidate parses before any parses the next:
+// detection gives the same winner for any block of this size or more.
+constexpr std::uint64_t Detection_Window = 0x10000;
+
+} // namespace
 
 File__MultipleParsing::File__MultipleParsing() : File__MultipleParsing(Current_Detection_Candidates()) {}
 
@@ -84,12 +94,36 @@ void File__MultipleParsing::On_Position_Reset()
 
 void File__MultipleParsing::On_Raw_Buffer()
 {
-    // Candidates keep their own positions from the blocks they were given, so each is
-    // fed the detector's whole buffer; the detector itself consumes all of it.
-    const std::uint8_t* const bytes = Buffer;
-    const std::uint64_t length = Buffer_Length;
-    const bool input_ends = Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) == Input_Size;
+    // Candidates keep their own positions from the bytes they were given; the detector
+    // itself consumes its whole buffer. While several candidates compete they are given
+    // it in windows, each window to all of them before the next: the first to recognise
+    // its format wins, so a candidate that recognises only far into the input must not
+    // win over one that recognises at its start merely because one block held both
+    // places. Once one candidate is left it takes the rest at once.
+    const std::uint8_t* const bytes = Buffer ? Buffer + Parse_Offset : nullptr;
+    const std::uint64_t length = Element_Length;
+    const bool ends_input = Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) == Input_Size;
 
+    std::uint64_t offset = 0;
+    do {
+        const std::uint64_t piece = Candidates.size() > 1 ? std::min(length - offset, Detection_Window) : length - offset;
+        const bool input_ends = ends_input && offset + piece == length;
+        // A candidate given part of the caller's block cannot have that block given
+        // again: it keeps what it does not parse.
+        const bool refeedable = Config && Config->Buffer_Refeedable;
+        if (Config && piece != length)
+            Config->Buffer_Refeedable = false;
+        Feed_Candidates(bytes ? bytes + offset : nullptr, piece, input_ends);
+        if (Config)
+            Config->Buffer_Refeedable = refeedable;
+        offset += piece;
+    } while (offset < length && !Candidates.empty());
+
+    Element_Cursor = Element_Length;
+}
+
+void File__MultipleParsing::Feed_Candidates(const std::uint8_t* bytes, std::uint64_t length, bool input_ends)
+{
     std::size_t i = 0;
     while (i < Candidates.size()) {
         File__Analyze& candidate = *Candidates[i];
@@ -97,34 +131,60 @@ void File__MultipleParsing::On_Raw_Buffer()
         if (candidate.Input_Size != Input_Size)
             candidate.Update_Input_Size(Input_Size);
         candidate.Feed_Bytes(bytes, length);
-        if (input_ends)
+        // A block that reaches the end of the input ends the input of the candidates
+        // still undecided, so that formats recognised only at their end compete in list
+        // order, and of those that concluded there. One that recognised its format and
+        // goes on is left to go on as any parser does: it may have asked to jump back
+        // into the input.
+        if (input_ends && (!candidate.Is_Recognised() || candidate.Is_Done()))
             candidate.Feed_End();
-
-        if (candidate.Is_Done() && !candidate.Is_Recognised()) {
-            // Refused: later candidates move up one place.
-            Candidates.erase(Candidates.begin() + std::ptrdiff_t(i));
-            if (Candidates.empty())
-                Start_Fallback();
-            if (Candidates.size() == 1)
-                Mirror_Survivor();
-            continue;
-        }
-
-        if (Candidates.size() > 1 && candidate.Is_Recognised()) {
-            // The first candidate in list order that recognises wins; those after it are
-            // not fed this block.
-            std::unique_ptr<File__Analyze> winner = std::move(Candidates[i]);
-            Candidates.clear();
-            Candidates.push_back(std::move(winner));
-        }
-        if (Candidates.size() == 1)
-            Mirror_Survivor();
-        ++i;
+        if (Settle_Candidate(i))
+            ++i;
     }
     if (input_ends)
-        Candidates_Ended = true;
+        Candidates_Ended = Candidates.size() == 1 && Candidates.front()->Is_Done();
+}
 
-    Element_Cursor = Element_Length;
+bool File__MultipleParsing::Settle_Candidate(std::size_t i)
+{
+    File__Analyze& candidate = *Candidates[i];
+    if (candidate.Is_Done() && !candidate.Is_Recognised()) {
+        // Refused: later candidates move up one place.
+        Candidates.erase(Candidates.begin() + std::ptrdiff_t(i));
+        if (Candidates.empty())
+            Start_Fallback();
+        if (Candidates.size() == 1)
+            Mirror_Survivor();
+        return false;
+    }
+    if (Candidates.size() > 1 && candidate.Is_Recognised()) {
+        // The first candidate in list order that recognises wins; those after it are
+        // not fed this block.
+        std::unique_ptr<File__Analyze> winner = std::move(Candidates[i]);
+        Candidates.clear();
+        Candidates.push_back(std::move(winner));
+    }
+    if (Candidates.size() == 1)
+        Mirror_Survivor();
+    return true;
+}
+
+void File__MultipleParsing::End_Undecided_Candidates()
+{
+    if (Candidates_Ended)
+        return;
+    // As for a block that reaches the end: each candidate's input ends in list order,
+    // refusals drop out, the first to recognise wins, and when all refuse the null
+    // parser describes the input.
+    std::size_t i = 0;
+    while (i < Candidates.size() && !(Candidates.size() == 1 && Candidates.front()->Is_Recognised())) {
+        Candidates[i]->Feed_End();
+        if (Settle_Candidate(i))
+            ++i;
+    }
+    if (Candidates.size() == 1 && !Candidates.front()->Is_Done())
+        Candidates.front()->Feed_End();
+    Candidates_Ended = true;
 }
 
 void File__MultipleParsing::Mirror_Survivor()

@@ -29,6 +29,11 @@ public:
     // otherwise null.
     std::unique_ptr<File__Analyze> Hand_Over_Survivor();
 
+    // The input ends with candidates still undecided (no block reached its end: an
+    // empty input, or one whose size was not known): each one's input is ended in list
+    // order, as a block reaching the end does.
+    void End_Undecided_Candidates();
+
     void On_Input_Start() override;
     void On_Position_Reset() override;
     void On_Raw_Buffer() override;
@@ -40,6 +45,13 @@ private:
     // Gives a candidate the detector's tables, settings, name and input start.
     void Start_Candidate(File__Analyze& candidate);
     void Mirror_Survivor();
+    // Feeds every candidate the same bytes, in list order, and settles each; with
+    // `input_ends`, the bytes end the input.
+    void Feed_Candidates(const std::uint8_t* bytes, std::uint64_t length, bool input_ends);
+    // After candidate i was fed or ended: drops it when it refused, makes it the sole
+    // candidate when it recognised its format. False when it was dropped (the next
+    // candidate is now at i).
+    bool Settle_Candidate(std::size_t i);
     // Appends and starts the fallback; false when it was built before or none is built.
     bool Start_Fallback();
 

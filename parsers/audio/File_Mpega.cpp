@@ -163,9 +163,13 @@ bool File_Mpega::Find_Sync_Point()
             if (end + 4 > left) {
                 if (frame < 3)
                     return false; // wait for the next header
-                // The fourth header is not buffered: a child takes the chain, a file
-                // takes it when the third frame ends before the file does.
-                if (Is_Child || Sat_Add(Input_Position(), end) < Input_Size) {
+                // The fourth header is not buffered: a child takes the chain; a file
+                // waits for it while the file can still hold it, so that the choice
+                // does not depend on where a block ended, and takes the chain when the
+                // file ends before a header could.
+                const bool header_to_come =
+                    Input_Size == All_Ones || Sat_Add(Sat_Add(Input_Position(), end), 4) <= Input_Size;
+                if (Is_Child || !header_to_come) {
                     accept = true;
                     break;
                 }

@@ -68,10 +68,17 @@ void File_Tga::Read_Probe()
         Read_Body();
         if (!Current_Element_Is_Sound() || !Footer_Next)
             return;
-        // In the same buffer the footer is read at once; else the pass beyond the
-        // buffer brings the reader there.
-        if (Element_Cursor > Element_Length || Element_Length - Element_Cursor < Footer_Bytes)
+        // In the same buffer the footer is read at once, and a footer that begins in
+        // the buffer is waited for with the header, so that the header is read in one
+        // piece whatever the blocks; else the pass beyond the buffer brings the reader
+        // there.
+        if (Element_Cursor > Element_Length)
             return;
+        if (Element_Length - Element_Cursor < Footer_Bytes) {
+            Footer_Next = false;
+            Ask_More_Data();
+            return;
+        }
     }
     if (Element_Length - Element_Cursor < Footer_Bytes) {
         Ask_More_Data();

@@ -258,7 +258,11 @@ void File_Mpeg4v::Read_Video_Object_Layer()
     Distrust_If_Id_Unlisted();
     Expect_After(After::Video_Object_Layer);
     Vol_Seen = true;
-    if (!Is_Recognised())
+    // Inside a container the layer is the stream's configuration, often all there is of
+    // it. A stream of its own is taken at its first VOP after the layer: a lone layer is
+    // a few bits after a start code, which other formats' data holds by chance (the
+    // frames of a DTS stream, for one).
+    if (!Is_Recognised() && Is_Child)
         Confirm_Format();
 }
 

@@ -137,7 +137,7 @@ void File_Mpeg4v::Read_Vop()
     }
     Distrust_If_Id_Unlisted();
     Expect_After(After::Vop);
-    if (Frame_Count == 2 && !Is_Recognised())
+    if ((Vol_Seen || Frame_Count == 2) && !Is_Recognised())
         Confirm_Format();
     Check_Vop_Budget();
 }

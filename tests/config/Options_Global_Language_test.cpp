@@ -112,6 +112,9 @@ TEST(Options_Global_Language, Translate_Amount)
     EXPECT_EQ(U8(options.Translate_Amount(W(""), W(" frame"), false)), "");
     EXPECT_EQ(options.Translate_Amount(W("0"), W(" warppoint"), false), English_Term(" warppoint0"));
     EXPECT_EQ(options.Translate_Amount(W("00"), W(" warppoint"), false), W("00") + English_Term(" warppoint1"));
+    // A language without the zero form of a unit shows 0 as any other number, not the key.
+    ASSERT_EQ(options.Translate_Text(W(" Byte0")), W(" Byte0"));
+    EXPECT_EQ(options.Translate_Amount(W("0"), W(" Byte"), false), W("0") + English_Term(" Byte3"));
 
     const struct {
         const char* Value;

@@ -229,7 +229,7 @@ TEST(Parser_Registry_Test, TrialOrderEndsInTheProbeThenTheNullParser)
 // one candidate of every class the registry lists for detection, in that order.
 TEST(Parser_Registry_Test, DetectorWithoutArgumentsHoldsTheRegistryCandidates)
 {
-    Scoped_Parser_Registration late({"Tagged_Parser", {u"Tagged"}, Make<Tagged_Parser>, 84, 0});
+    Scoped_Parser_Registration late({"Tagged_Parser", {u"Tagged"}, Make<Tagged_Parser>, 89, 0});
     const std::size_t expected = Parser_Registry::Detection_Order().size();
     File__MultipleParsing detector;
     ASSERT_EQ(detector.Candidates.size(), expected);
@@ -242,7 +242,7 @@ TEST(Parser_Registry_Test, DetectorWithoutArgumentsHoldsTheRegistryCandidates)
 
 TEST(Parser_Registry_Test, RegisteredRowsTakePlaceByPosition)
 {
-    Scoped_Parser_Registration late({"Tagged_Parser", {u"Tagged"}, Make<Tagged_Parser>, 84, 89});
+    Scoped_Parser_Registration late({"Tagged_Parser", {u"Tagged"}, Make<Tagged_Parser>, 89, 90});
     std::vector<Parser_Factory> trial = Parser_Registry::Trial_Order();
     ASSERT_GE(trial.size(), 3u);
     EXPECT_EQ(trial[trial.size() - 3], &Make<Tagged_Parser>);

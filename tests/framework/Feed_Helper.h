@@ -14,12 +14,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/Event_Records.h"
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "framework/File__Analyze.h"
+#include "framework/Nested_Analysis.h"
 
 namespace QuorvintaTest {
 
@@ -162,9 +164,14 @@ struct Feed_Result {
 
     std::string Text() const
     {
+        // How much a parser that refused counted as parsed says nothing (it depends on
+        // where the blocks ended): only a recognised parser's count is shown.
         char status[64];
-        std::snprintf(status, sizeof status, "status=%X parsed=%llu\n", Status,
-                      static_cast<unsigned long long>(Bytes_Parsed));
+        if (Status & QuorvintaLib::Status_Recognised)
+            std::snprintf(status, sizeof status, "status=%X parsed=%llu\n", Status,
+                          static_cast<unsigned long long>(Bytes_Parsed));
+        else
+            std::snprintf(status, sizeof status, "status=%X\n", Status);
         return status + Streams + Events;
     }
 };
@@ -263,13 +270,97 @@ inline Feed_Result Feed_In_Blocks(const Parser_Factory& make, const std::vector<
     return result;
 }
 
-// The block sizes every split test uses: whole, 1 byte for small inputs, and odd sizes.
+// The block sizes every split test uses: whole, 1 byte for small inputs, odd sizes, and
+// all but the last byte (then that byte).
 inline std::vector<std::size_t> Split_Sizes(std::size_t input_size)
 {
     std::vector<std::size_t> sizes = {0, 2, 3, 7, 13, 64, 1000, 4097, 65537};
     if (input_size <= 200000)
         sizes.push_back(1);
+    if (input_size > 1)
+        sizes.push_back(input_size - 1);
     return sizes;
+}
+
+// ---- Pushed through an analysis ----------------------------------------------------------
+// An analysis instance, or a nested analysis: anything with the push interface and the
+// queries.
+
+// Pushes `input` under `name` in blocks of `block` bytes (0: all of it in one block), as
+// a caller that holds the bytes does: after each block it asks where the parser wants to
+// go on and moves there; it stops at the done bit, or at a target at or past the end,
+// and ends the input.
+template <class Analysis>
+void Push_Into(Analysis& analysis, const std::vector<std::uint8_t>& input, const OrnLib::WideText& name,
+               std::size_t block)
+{
+    const std::uint64_t size = input.size();
+    analysis.Input_Start(size, name);
+    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
+    std::uint64_t position = 0;
+    // Every byte at most a few times over, whatever the parser asks: a parser that
+    // jumps back and forth without end is a fault the caller must survive.
+    std::uint64_t budget = 8 * size + 64 * std::uint64_t(step) + 1024;
+    while (position < size && budget) {
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(step, size - position));
+        budget -= std::min<std::uint64_t>(budget, length);
+        const std::uint32_t status = analysis.Input_Bytes(input.data() + position, length);
+        position += length;
+        if (status & QuorvintaLib::Status_Done)
+            break;
+        const std::uint64_t wanted = analysis.Input_Wanted_Position();
+        if (wanted == QuorvintaLib::All_Ones)
+            continue;
+        if (wanted >= size)
+            break;
+        position = wanted;
+        analysis.Input_Start_At(QuorvintaLib::All_Ones, wanted);
+    }
+    analysis.Input_End();
+}
+
+// Every field with a value, "Kind N: Name = Value", leaving out what depends on where
+// and when the file was made (its full name, its folder, its dates), as the printer's
+// stable form does.
+template <class Analysis> std::string Stable_Fields_Of(Analysis& analysis)
+{
+    static const char* const kind_names[QuorvintaLib::Stream_Kind_Count] = {"General",  "Video", "Audio", "Text",
+                                                                            "Chapters", "Image", "Menu"};
+    static const std::u16string_view unstable[] = {
+        u"CompleteName",       u"FolderName",               u"File_Created_Date", u"File_Created_Date_Local",
+        u"File_Modified_Date", u"File_Modified_Date_Local",
+    };
+    std::string out;
+    for (std::uint32_t kind = 0; kind < QuorvintaLib::Stream_Kind_Count; ++kind) {
+        const auto category = static_cast<QuorvintaLib::StreamCategory>(kind);
+        const std::uint32_t streams = analysis.Tally(category);
+        for (std::uint32_t stream = 0; stream < streams; ++stream) {
+            const std::uint32_t fields = analysis.Tally(category, stream);
+            for (std::uint32_t field = 0; field < fields; ++field) {
+                const OrnLib::WideText value = analysis.Field_By_Index(category, stream, field, 1);
+                if (value.empty())
+                    continue;
+                const OrnLib::WideText name = analysis.Field_By_Index(category, stream, field, 0);
+                if (std::find(std::begin(unstable), std::end(unstable), std::u16string_view(name)) != std::end(unstable))
+                    continue;
+                out += std::string(kind_names[kind]) + " " + std::to_string(stream) + ": " + name.Encode_Utf8() +
+                       " = " + value.Encode_Utf8() + "\n";
+            }
+        }
+    }
+    return out;
+}
+
+// The fields of `input` pushed in blocks of `block` bytes through a nested analysis,
+// whose detector chooses the parser; nothing when no analysis control is linked in.
+inline bool Push_Through_Analysis(const std::vector<std::uint8_t>& input, std::size_t block, std::string& fields)
+{
+    std::unique_ptr<QuorvintaLib::Nested_Analysis> analysis = QuorvintaLib::Make_Nested_Analysis();
+    if (!analysis)
+        return false;
+    Push_Into(*analysis, input, OrnLib::WideText(), block);
+    fields = Stable_Fields_Of(*analysis);
+    return true;
 }
 
 // The first line where two texts differ, both versions shown; empty when equal.
@@ -305,6 +396,17 @@ inline Feed_Result Expect_Same_For_Every_Split(const Parser_Factory& make, const
         const Feed_Result split = Feed_In_Blocks(make, input, block, setup, probe);
         EXPECT_EQ(First_Difference(whole.Text(), split.Text()), "") << "blocks of " << block << " bytes";
     }
+    // The same input pushed through an analysis, the detector choosing the parser: the
+    // same fields whole and split.
+    std::string pushed_whole;
+    if (Push_Through_Analysis(input, 0, pushed_whole))
+        for (std::size_t block : Split_Sizes(input.size())) {
+            if (block == 0 || block >= input.size())
+                continue;
+            std::string pushed;
+            Push_Through_Analysis(input, block, pushed);
+            EXPECT_EQ(First_Difference(pushed_whole, pushed), "") << "pushed in blocks of " << block << " bytes";
+        }
     return whole;
 }
 

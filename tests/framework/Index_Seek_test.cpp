@@ -236,7 +236,8 @@ TEST(CloseIndex, RunsOncePerInputEvenWhenTheConclusionPauses)
     f.parser.Pauses = 1;
     f.Entries({{0, 0, 0, 0}});
     f.parser.Frame_Number = 25;
-    f.parser.Buffer_Start = 1000; // the whole input was read
+    f.parser.Buffer_Start = 1000;
+    f.parser.Input_End_Parsed = true; // the whole input was read
 
     f.parser.Conclude_Parsing(); // paused by a frame delivered in On_Conclude
     EXPECT_FALSE(f.parser.Is_Done());
@@ -271,6 +272,7 @@ TEST(CloseIndex, EndPointTimeIsConvertedAsNanosecondsTimesNumeratorOverDenominat
         f.parser.Frame_Number = 25;
         f.parser.Frame_Info.Decode_Time = c.ns;
         f.parser.Buffer_Start = 1000;
+        f.parser.Input_End_Parsed = true;
         f.parser.Conclude_Parsing();
         ASSERT_EQ(f.parser.Index_Stream->Entries.size(), 2u) << c.ns;
         EXPECT_EQ(f.parser.Index_Stream->Entries.back().Dts, c.ticks) << c.ns;

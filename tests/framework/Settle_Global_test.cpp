@@ -67,7 +67,8 @@ TEST_F(Settle_Global, Counted_Frames_Of_A_Lone_Video_Stream)
         parser.Add(Stream_Video, {});
         parser.Frame_Number = 250;
         parser.Input_Size = 1000;
-        parser.Buffer_Start = at_end ? 1000 : 999;
+        parser.Buffer_Start = 1000;
+        parser.Input_End_Parsed = at_end; // a buffer at the end is not enough
         parser.Settle_Streams_Global();
         EXPECT_EQ(parser.Get(Stream_Video, 0, "FrameCount"), at_end ? "250" : "");
     }
@@ -81,6 +82,7 @@ TEST_F(Settle_Global, No_Frame_Count_Step_With_An_Audio_Stream)
     parser.Frame_Number = 250;
     parser.Input_Size = 1000;
     parser.Buffer_Start = 1000;
+    parser.Input_End_Parsed = true;
     parser.Settle_Streams_Global();
     EXPECT_EQ(parser.Get(Stream_Video, 0, "FrameCount"), "");
 }

@@ -143,7 +143,8 @@ TEST(Settle_Each_Stream, Counted_Frames_Need_The_End_Of_Input)
         parser.Add(Stream_Audio, {});
         parser.Frame_Number = 250;
         parser.Input_Size = 1000;
-        parser.Buffer_Start = at_end ? 1000 : 500;
+        parser.Buffer_Start = 1000;
+        parser.Input_End_Parsed = at_end; // a buffer at the end is not enough
         parser.Settle_Each_Stream();
         EXPECT_EQ(parser.Get(Stream_Audio, 0, "FrameCount"), at_end ? "250" : "");
     }

@@ -419,6 +419,7 @@ TEST_F(Mxf_Tail, EssenceWithoutTrackRunsOneDurationDetection)
         parser->Is_Child = true;
         return std::unique_ptr<File__Analyze>(std::move(parser));
     };
-    QuorvintaTest::Expect_Same_For_Every_Split(child, file, setup);
+    QuorvintaTest::Feed_In_Blocks(child, file, 0, setup);
     EXPECT_EQ(Nested_Counter::Made, 0);
+    QuorvintaTest::Expect_Same_For_Every_Split(child, file, setup);
 }

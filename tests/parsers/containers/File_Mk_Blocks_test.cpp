@@ -152,7 +152,8 @@ TEST(File_Mk_Blocks, FeedingStopsAfter300Blocks)
     for (int i = 0; i < 400; ++i)
         Append(blocks, Simple_Block(1, std::int16_t(i), Filled(3, 1)));
     Parse_All(File_Of_Blocks(Vp8_Track(), Cluster(0, blocks)));
-    const std::size_t runs = QuorvintaTest::Split_Sizes(1000).size(); // every split but the whole input is smaller
+    // Every split but the whole input is smaller; each is also pushed through an analysis.
+    const std::size_t runs = 2 * QuorvintaTest::Split_Sizes(1000).size();
     EXPECT_EQ(ContainerTest::Seen().size() % 300, 0u);
     EXPECT_LE(ContainerTest::Seen().size(), 300 * runs);
 }

@@ -15,7 +15,8 @@ using QuorvintaTest::Expect_Same_For_Every_Split;
 namespace {
 
 // Stream 0 of each kind with the fields the identification writes, and what the
-// recording makers saw.
+// recording makers saw. The split checks also push each input through an analysis, whose
+// parsers the makers record too: each check starts with what they saw cleared.
 QuorvintaTest::Result_Probe Probe()
 {
     return [](const File__Analyze& parser) {
@@ -112,6 +113,7 @@ TEST(File_Ogg_SubElement, IdentifiesEachMagic)
         const Bytes file = c.Second.empty() ? Stream_Of_First_Packet(c.First)
                                             : Write_Pages({{7, 0, Beginning_Of_Stream, 0, {c.First}},
                                                            {7, 10, End_Of_Stream, 1, {c.Second, Packet("\x09", 20)}}});
+        Seen().clear();
         const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split(Make_Ogg, file, nullptr, Probe());
         EXPECT_EQ(run.Status & QuorvintaLib::Status_Recognised, QuorvintaLib::Status_Recognised);
         EXPECT_EQ(Probed(run), c.Expected);
@@ -152,6 +154,7 @@ TEST(File_Ogg_SubElement, OgmVideoFrameRateComesFromItsTimeUnit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Time_Unit);
+        Seen().clear();
         const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split(
             Make_Ogg, Stream_Of_First_Packet(Ogm_Video_Header("RGB2", c.Time_Unit, 64, 48)), nullptr, Probe());
         EXPECT_EQ(Probed(run), c.Expected);
@@ -191,6 +194,7 @@ TEST(File_Ogg_SubElement, CommentTagsGoToTheFileOrToTheirStream)
         video[0].Packets = {Packet("\x80theora", 42)};
         video[1].Packets = {Packet("\x81theora", 40), Packet("\x82theora", 50)};
         const Bytes file = Write_Pages({audio[0], video[0], audio[1], video[1], audio[2], video[2]});
+        Seen().clear();
         const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split(Make_Ogg, file, nullptr, Probe());
         EXPECT_EQ(Probed(run), "General x1: Encoded_Library=lib Duration=2\nVideo x1: ID=9 Format=Theora Codec=Theora Title=x\nAudio x1: ID=7 "
                                "Format=Vorbis Codec=Vorbis Title=x Channel(s)=2 SamplingRate=44100 BitRate=128000 "
@@ -198,6 +202,7 @@ TEST(File_Ogg_SubElement, CommentTagsGoToTheFileOrToTheirStream)
     }
     // Inside another container: the common fields describe the stream.
     {
+        Seen().clear();
         const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split(
             [] { return std::make_unique<Container_Fuzz::Carrier>(Ogg_Child); }, Write_Pages(Vorbis_Pages(7, 0)),
             nullptr, Probe());

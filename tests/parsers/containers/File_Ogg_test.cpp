@@ -82,8 +82,9 @@ TEST(File_Ogg, FixturesThroughTheReportProgram)
         EXPECT_TRUE(Has_Line(output, "General 0: Format = OGG")) << output;
         const bool audio_only = c.Kinds.size() == 1;
         EXPECT_EQ(Has_Line(output, "General 0: InternetMediaType = audio/ogg"), audio_only) << output;
-        if (!audio_only)
+        if (!audio_only) {
             EXPECT_FALSE(Has_Line(output, "General 0: InternetMediaType = audio/ogg")) << output;
+        }
         const std::vector<std::uint32_t> serials = First_Page_Serials(Read_Fixture(c.File));
         ASSERT_EQ(serials.size(), c.Kinds.size());
         for (std::size_t i = 0; i < serials.size(); ++i) {
@@ -159,6 +160,7 @@ TEST(File_Ogg, SynchronisesOnTwoChainedPagesAndPassesOverALoneCapturePattern)
     // "OggS" followed by something that is no page, before the first page.
     const Bytes garbage = Concat({Text_Bytes("xyzOggS"), Bytes(40, 0x01)});
     for (const Bytes& file : {pages, Concat({garbage, pages})}) {
+        Seen().clear(); // what the pushes of the check before recorded
         const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split(Make_Ogg, file, nullptr, Probe());
         EXPECT_EQ(run.Status & QuorvintaLib::Status_Recognised, QuorvintaLib::Status_Recognised);
         // The identification packet whole, the set-up packet after its type byte.

@@ -48,6 +48,7 @@ WideText Index_Text()
     for (std::uint64_t i = 0; i < 4; ++i)
         run.Point(i * 250, i, i * 40000000);
     run.parser.Buffer_Start = 1000;
+    run.parser.Input_End_Parsed = true;
     run.parser.Frame_Number = 4;
     run.parser.Frame_Info.Decode_Time = 160000000;
     run.parser.Conclude_Parsing();
