@@ -1,6 +1,7 @@
 #include "engine/Reader_Directory.h"
 
 #include "engine/Quorvinta_Internal.h"
+#include "util/FilePath.h"
 #include "util/Folder.h"
 
 #include <string_view>
@@ -36,12 +37,29 @@ void Analyse_Nested_File(Quorvinta_Internal* instance, const WideText& file)
     instance->Thread_Body();
 }
 
+// The folder's name as its tests read it: without the separators shell completion adds,
+// and absolute where the name itself holds no folder that the tests could read (".",
+// "..", "BDMV" typed in the disc's folder).
+WideText Folder_Name_Of(const WideText& typed)
+{
+    WideText name = typed;
+    while (name.size() > 1 && name.back() == OrnLib::FilePath::Separator)
+        name.pop_back();
+    if (name.find(OrnLib::FilePath::Separator) == WideText::npos || Ends_With(name, u"/.") || Ends_With(name, u"/..")) {
+        const WideText normal = OrnLib::FilePath::Absolute_Normal(name);
+        if (!normal.empty())
+            name = normal;
+    }
+    return name;
+}
+
 } // namespace
 
-int Reader_Directory::Try_Open(Quorvinta_Internal* instance, const WideText& name)
+int Reader_Directory::Try_Open(Quorvinta_Internal* instance, const WideText& typed)
 {
-    if (!instance || !OrnLib::Folder::Is_Folder(name))
+    if (!instance || !OrnLib::Folder::Is_Folder(typed))
         return 0;
+    const WideText name = Folder_Name_Of(typed);
     if (Ends_With(name, u"/BDMV"))
         return Open_Bdmv_Folder(instance, name);
     if (Ends_With(name, u"/CONTENT"))

@@ -175,7 +175,7 @@ inline Bytes Extension_Block(std::uint16_t id1, std::uint16_t id2, const Bytes& 
 
 // ---- Coding attributes ----------------------------------------------------------------------
 
-inline bool Is_Video(std::uint8_t t) { return t == 0x01 || t == 0x02 || t == 0x1B || t == 0x20 || t == 0xEA; }
+inline bool Is_Video(std::uint8_t t) { return t == 0x01 || t == 0x02 || t == 0x1B || t == 0x20 || t == 0x24 || t == 0xEA; }
 inline bool Is_Audio(std::uint8_t t)
 {
     return t == 0x03 || t == 0x04 || (t >= 0x80 && t <= 0x86) || t == 0xA1 || t == 0xA2;

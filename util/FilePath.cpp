@@ -1,5 +1,11 @@
 #include "util/FilePath.h"
 
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
 namespace OrnLib {
 
 WideText FilePath::Directory_Part(const WideText& path)
@@ -26,6 +32,46 @@ WideText FilePath::Extension_Part(const WideText& path)
     if (dot == WideText::npos || (slash != WideText::npos && dot < slash))
         return WideText();
     return WideText(path.substr(dot + 1));
+}
+
+WideText FilePath::Absolute_Normal(const WideText& path)
+{
+    if (path.empty())
+        return WideText();
+    WideText whole;
+    if (path[0] != Separator) {
+        char* current = ::getcwd(nullptr, 0);
+        whole = current ? From_Native(current) : WideText();
+        std::free(current);
+        if (whole.empty())
+            return WideText();
+        whole.push_back(Separator);
+    }
+    whole += path;
+
+    std::vector<std::u16string_view> segments;
+    const std::u16string_view text(whole);
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find(Separator, start);
+        if (end == std::u16string_view::npos)
+            end = text.size();
+        const std::u16string_view segment = text.substr(start, end - start);
+        if (segment == u"..") {
+            if (!segments.empty())
+                segments.pop_back();
+        } else if (!segment.empty() && segment != u".") {
+            segments.push_back(segment);
+        }
+        start = end + 1;
+    }
+    WideText normal;
+    for (std::u16string_view segment : segments) {
+        normal.push_back(Separator);
+        normal.append(segment);
+    }
+    if (normal.empty())
+        normal.push_back(Separator);
+    return normal;
 }
 
 bool FilePath::To_Native(const WideText& path, std::string& native)

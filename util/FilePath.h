@@ -26,6 +26,13 @@ public:
     static WideText Name_Of(const WideText& path) { return Name_Part(path); }
     static WideText Extension_Of(const WideText& path) { return Extension_Part(path); }
 
+    // The name made absolute (a relative name is taken from the current folder) and
+    // lexically normal: no "." or empty segments, ".." takes back the segment before it
+    // (never above the root), no separator at the end. The file system is not asked
+    // whether the segments exist or are links. Empty for an empty name, or when the
+    // current folder cannot be known.
+    static WideText Absolute_Normal(const WideText& path);
+
     // UTF-8 bytes of a name for open/stat/opendir. False for a name holding a
     // U+0000 unit: the system would see a shorter name, that is, another file.
     static bool To_Native(const WideText& path, std::string& native);

@@ -14,6 +14,7 @@ constexpr Coding_Type_Row Coding_Types[] = {
     {0x01, "MPEG-1 Video", Stream_Video}, {0x02, "MPEG-2 Video", Stream_Video},
     {0x03, "MPEG-1 Audio", Stream_Audio}, {0x04, "MPEG-2 Audio", Stream_Audio},
     {0x1B, "AVC", Stream_Video},          {0x20, "AVC", Stream_Video},
+    {0x24, "HEVC", Stream_Video}, // Ultra HD Blu-ray
     {0x80, "PCM", Stream_Audio},          {0x81, "AC-3", Stream_Audio},
     {0x82, "DTS", Stream_Audio},          {0x83, "TrueHD", Stream_Audio},
     {0x84, "E-AC-3", Stream_Audio},       {0x85, "DTS", Stream_Audio},
@@ -61,7 +62,8 @@ const Bdmv_Video_Format Bdmv_Video_Format_Table[16] = {
     {1280, 720, "PPF", ""},
     {1920, 1080, "PPF", ""},
     {720, 576, "PPF", "PAL"},
-    {0, 0, "", ""}, {0, 0, "", ""}, {0, 0, "", ""}, {0, 0, "", ""},
+    {3840, 2160, "PPF", ""}, // Ultra HD Blu-ray
+    {0, 0, "", ""}, {0, 0, "", ""}, {0, 0, "", ""},
     {0, 0, "", ""}, {0, 0, "", ""}, {0, 0, "", ""}, {0, 0, "", ""},
 };
 

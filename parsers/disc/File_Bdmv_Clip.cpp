@@ -38,11 +38,14 @@ WideText Clip_Number_Of(const WideText& name)
 
 void File_Bdmv::Analyse_Stream_File()
 {
-    const WideText clip = Clip_Number_Of(File_Name);
+    // BDMV/CLIPINF/NNNNN.clpi -> BDMV/STREAM/NNNNN.m2ts, in the same BDMV folder, taken
+    // from the name's absolute, normal form however it was spelt ("00001.clpi" in
+    // CLIPINF, "../CLIPINF/00001.clpi").
+    const WideText normal = OrnLib::FilePath::Absolute_Normal(File_Name);
+    const WideText clip = Clip_Number_Of(normal);
     if (clip.empty())
         return;
-    // BDMV/CLIPINF/NNNNN.clpi -> BDMV/STREAM/NNNNN.m2ts, in the same BDMV folder.
-    const WideText bdmv = OrnLib::FilePath::Directory_Of(OrnLib::FilePath::Directory_Of(File_Name));
+    const WideText bdmv = OrnLib::FilePath::Directory_Of(OrnLib::FilePath::Directory_Of(normal));
     const WideText stream_file = clip + u".m2ts";
     const std::unique_ptr<Nested_Analysis> nested =
         Run_Bdmv_Structure_File(bdmv, bdmv + u"/STREAM/" + stream_file, File_Name, u"0");

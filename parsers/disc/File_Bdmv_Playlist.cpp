@@ -35,7 +35,9 @@ std::unique_ptr<Nested_Analysis> File_Bdmv::Analyse_Clip_Information(const WideT
 {
     if ((Config && !Config->Read_Bdmv_ParseTargetedFile()) || !Is_Bdmv_Clip_Name(clip))
         return nullptr;
-    const WideText folder = OrnLib::FilePath::Directory_Of(File_Name);
+    // The folders come from the name's absolute, normal form, however it was spelt
+    // ("PLAYLIST/00000.mpls" in the BDMV folder, "00000.mpls" in PLAYLIST, "./x/../").
+    const WideText folder = OrnLib::FilePath::Directory_Of(OrnLib::FilePath::Absolute_Normal(File_Name));
     if (OrnLib::FilePath::Name_Of(folder) != u"PLAYLIST")
         return nullptr;
     const WideText bdmv = OrnLib::FilePath::Directory_Of(folder);
@@ -152,7 +154,8 @@ void File_Bdmv::Read_STN_Table()
         const std::uint64_t attributes_end = Element_Cursor + attributes_length;
         Take_U8(Stream_Coding_Type);
         bool made = false;
-        switch (Bdmv_Coding_Type_Kind(Stream_Coding_Type)) {
+        const StreamCategory entry_kind = Bdmv_Coding_Type_Kind(Stream_Coding_Type);
+        switch (entry_kind) {
         case Stream_Video: made = Read_STN_Video_Attributes(); break;
         case Stream_Audio: made = Read_STN_Audio_Attributes(); break;
         case Stream_Text: made = Read_STN_Text_Attributes(); break;
@@ -161,12 +164,16 @@ void File_Bdmv::Read_STN_Table()
             Last_Position = -1;
             break;
         }
-        // The language, up to its first zero byte.
+        // The language of an audio or text entry, up to its first zero byte. A video
+        // entry has none: the bytes after its attributes are reserved, or on UHD discs
+        // its dynamic range and colour space codes.
         WideText language;
-        Take_Text_Local(3, language);
-        const std::size_t zero = language.find(u'\0');
-        if (zero != WideText::npos)
-            language.resize(zero);
+        if (entry_kind == Stream_Audio || entry_kind == Stream_Text) {
+            Take_Text_Local(3, language);
+            const std::size_t zero = language.find(u'\0');
+            if (zero != WideText::npos)
+                language.resize(zero);
+        }
         if (Element_Cursor < attributes_end)
             Move_To(attributes_end);
         Pop_Element();

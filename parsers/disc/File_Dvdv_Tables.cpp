@@ -269,6 +269,8 @@ void File_Dvdv::Read_Program_Chain(std::uint64_t chain_start, bool title)
             base = 0x88;
         else if (format == u"PCM")
             base = 0xA0;
+        else if (format == u"MPEG Audio")
+            base = 0xC0; // its own stream ids in the VOB (ISO/IEC 13818-1 0xC0-0xDF)
         Put_Id(Stream_Audio, i, base + number);
     }
 

@@ -3,6 +3,9 @@
 #include "parsers/disc/File__Linked_Files.h"
 #include "util/TextList.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace QuorvintaLib {
 
 namespace {
@@ -13,6 +16,43 @@ constexpr std::uint8_t Variant_Parser_Id = 0x61;
 bool Begins_With(const WideText& line, std::u16string_view head)
 {
     return line.size() >= head.size() && std::u16string_view(line).substr(0, head.size()) == head;
+}
+
+// The URI attribute of a tag line ('#EXT-X-MAP:URI="init.mp4",BYTERANGE="..."', RFC 8216
+// 4.2); empty when it has none.
+WideText Uri_Attribute(const WideText& line)
+{
+    const std::size_t colon = line.find(u':');
+    if (colon == WideText::npos)
+        return WideText();
+    std::u16string_view rest = std::u16string_view(line).substr(colon + 1);
+    for (std::size_t at = 0; at < rest.size();) {
+        const std::size_t equals = rest.find(u'=', at);
+        if (equals == std::u16string_view::npos)
+            break;
+        const std::u16string_view name = rest.substr(at, equals - at);
+        std::size_t value_start = equals + 1;
+        std::size_t value_end;
+        std::size_t next;
+        if (value_start < rest.size() && rest[value_start] == u'"') {
+            ++value_start;
+            value_end = rest.find(u'"', value_start);
+            if (value_end == std::u16string_view::npos)
+                value_end = rest.size();
+            next = rest.find(u',', value_end);
+        } else {
+            value_end = rest.find(u',', value_start);
+            if (value_end == std::u16string_view::npos)
+                value_end = rest.size();
+            next = value_end;
+        }
+        if (name == u"URI")
+            return WideText(rest.substr(value_start, value_end - value_start));
+        if (next == std::u16string_view::npos)
+            break;
+        at = next + 1;
+    }
+    return WideText();
 }
 
 } // namespace
@@ -60,6 +100,15 @@ bool File_Hls::Check_File_Header()
             continue;
         if (Begins_With(line, u"#EXT-X-STREAM-INF")) {
             variant_pending = true;
+            continue;
+        }
+        if (Begins_With(line, u"#EXT-X-MAP:")) {
+            // The media initialization section of the fragmented MP4 segments that
+            // follow: read first, once.
+            const WideText uri = Uri_Attribute(line);
+            if (!uri.empty() && std::find(segments.File_Names.begin(), segments.File_Names.end(), uri)
+                                    == segments.File_Names.end())
+                segments.File_Names.push_back(uri);
             continue;
         }
         if (line[0] == u'#')

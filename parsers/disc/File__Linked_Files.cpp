@@ -137,8 +137,14 @@ void File__Linked_Files::Resolve_Entry(Linked_File_Entry& entry)
 
 void File__Linked_Files::Put_Source_Info(const Linked_File_Entry& entry, const char* info)
 {
-    if (entry.Has_Reserved_Stream())
+    if (entry.Has_Reserved_Stream()) {
         Owner.Put_Field_Named_Utf8(entry.Kind(), entry.Stream_Pos, "Source_Info", info);
+        return;
+    }
+    // An entry without a stream of its own would leave no trace: the General stream names
+    // it and why, not replacing, so that several such entries pair up in their order.
+    Owner.Put_Field_Named(Stream_General, 0, "Source", entry.Source);
+    Owner.Put_Field_Named_Utf8(Stream_General, 0, "Source_Info", info);
 }
 
 void File__Linked_Files::Mark_Finished(Linked_File_Entry& entry)

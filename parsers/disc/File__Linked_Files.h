@@ -77,8 +77,9 @@ private:
     // ---- References (File__Linked_Files.cpp) ---------------------------------------------
     void Order_And_Number();
     void Resolve_Entry(Linked_File_Entry& entry);
-    // "Source_Info" on the entry's reserved stream; nothing for an entry without one (the
-    // framework would keep it for whatever stream is created next).
+    // "Source_Info" on the entry's reserved stream; for an entry without one, "Source" and
+    // "Source_Info" on the General stream (written on a stream that does not exist yet,
+    // the framework would keep them for whatever stream is created next).
     void Put_Source_Info(const Linked_File_Entry& entry, const char* info);
     void Step();
     void Update_Progress();

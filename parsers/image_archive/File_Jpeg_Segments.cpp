@@ -175,7 +175,10 @@ void File_Jpeg::Read_Sof()
         Put_Field_Named(Own_Kind, position, "Codec/String", u"JPEG", true);
     else if (Own_Kind == Stream_Video)
         Put_Field_Named(Own_Kind, position, "InternetMediaType", u"video/JPEG", true);
-    Put_Field_Named(Own_Kind, position, "ColorSpace", u"YUV");
+    // The colour space by the number of components: one is luma only, four CMYK (an Adobe
+    // transform of 2 codes them as YCCK, which is how they are stored, not what they are).
+    const char16_t* colour_space = components == 1 ? u"Y" : components == 3 ? u"YUV" : components == 4 ? u"CMYK" : u"";
+    Put_Field_Named(Own_Kind, position, "ColorSpace", colour_space);
     Put_Field_Named_U8(Own_Kind, position, "BitDepth", precision);
     Put_Field_Named_U64(Own_Kind, position, "Height", std::uint64_t(lines) * Height_Factor);
     Put_Field_Named_U64(Own_Kind, position, "Width", samples);

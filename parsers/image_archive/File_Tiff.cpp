@@ -39,11 +39,13 @@ struct Name_Row {
     const char16_t* Name;
 };
 
-// TIFF 6.0 section 3: the Compression values.
+// TIFF 6.0 section 3: the Compression values, with the JPEG of TIFF Technical Note 2 (7)
+// and the Deflate of the Adobe supplement (8) and its older code (32946).
 constexpr Name_Row Compression_Names[] = {
-    {1, u"Raw"}, {2, u"CCITT Group 3"}, {3, u"CCITT T.4"}, {5, u"LZW"}, {6, u"JPEG"}, {32773, u"PackBits"},
+    {1, u"Raw"},  {2, u"CCITT Group 3"}, {3, u"CCITT T.4"}, {5, u"LZW"},         {6, u"JPEG"},
+    {7, u"JPEG"}, {8, u"Deflate"},       {32773, u"PackBits"}, {32946, u"Deflate"},
 };
-constexpr std::uint32_t Lossless_Compressions[] = {1, 2, 3, 5, 32773};
+constexpr std::uint32_t Lossless_Compressions[] = {1, 2, 3, 5, 8, 32773, 32946};
 
 // PhotometricInterpretation 0 to 8 (TIFF 6.0 sections 3, 5, 6, 16, 21, 23).
 constexpr const char16_t* Colour_Space_Names[] = {u"Y", u"Y", u"RGB", u"RGB", u"A", u"CMYK", u"YUV", u"", u"CIELAB"};
@@ -248,7 +250,10 @@ void File_Tiff::Write_Image_Fields()
     }
     if (Tag_Values.count(Tag_Photometric))
         Put_Field_Named(Stream_Image, position, "ColorSpace", Colour_Space_Name(number(Tag_Photometric)));
-    if (Tag_Values.count(Tag_Extra_Samples) && number(Tag_Extra_Samples) == 1)
+    // An extra sample that is associated (1) or unassociated (2) alpha.
+    const auto extra = Tag_Values.find(Tag_Extra_Samples);
+    const std::uint64_t first_extra = extra != Tag_Values.end() && !extra->second.empty() ? extra->second[0].Parse_U64() : 0;
+    if (first_extra == 1 || first_extra == 2)
         Put_Field_Named(Stream_Image, position, "ColorSpace",
                         Read_Field_Named(Stream_Image, position, "ColorSpace") + u"A", true);
 }

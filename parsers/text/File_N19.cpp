@@ -86,6 +86,12 @@ void File_N19::Read_Gsi_Block()
     Pass_Bytes(32 + 75 + 576);       // editor's contact, spare, user-defined area
     if (!Current_Element_Is_Sound())
         return;
+    // The GSI fields are padded with spaces to their length (EBU Tech 3264): the padding
+    // is no part of the text, and a field of spaces only says nothing.
+    for (WideText* text : {&title, &revision_date, &country, &editor}) {
+        const std::size_t end = text->find_last_not_of(u' ');
+        text->resize(end == WideText::npos ? 0 : end + 1);
+    }
 
     Confirm_Format();
     Put_Field_Named(Stream_General, 0, "Format", u"N19");

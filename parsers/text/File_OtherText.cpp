@@ -14,7 +14,6 @@ using OrnLib::TextList;
 constexpr std::uint64_t Smallest_Buffer = 512;
 constexpr std::size_t Fewest_Characters = 256;
 constexpr std::size_t Most_Characters = 4096;
-constexpr std::size_t Fewest_Lines = 16;
 constexpr std::size_t Lines_Looked_At = 32;
 // The head decoded in either text form holds everything within these bytes: a longer
 // buffer cannot change the verdict.
@@ -93,16 +92,17 @@ constexpr Pattern_Row Patterns[] = {
 
 // The head of the buffer as text: in the local code page, else as UTF-16 little-endian;
 // empty when neither gives enough characters. A byte-order mark is no character of the
-// first line.
-WideText Decode_Head(const std::uint8_t* bytes, std::uint64_t length)
+// first line. With `whole`, the buffer is the whole input, whatever its size: its 8-bit
+// text is taken unless the decoding stopped at a zero byte before its end (UTF-16).
+WideText Decode_Head(const std::uint8_t* bytes, std::uint64_t length, bool whole)
 {
     WideText text;
     std::uint64_t skip = 0;
     if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         skip = 3;
-    text.Decode_Local_Counted(reinterpret_cast<const char*>(bytes + skip),
-                              std::size_t(std::min<std::uint64_t>(length - skip, Most_Characters)));
-    if (text.size() >= Fewest_Characters)
+    const std::size_t decoded = std::size_t(std::min<std::uint64_t>(length - skip, Most_Characters));
+    text.Decode_Local_Counted(reinterpret_cast<const char*>(bytes + skip), decoded);
+    if (text.size() >= Fewest_Characters || (whole && !text.empty() && text.size() == decoded))
         return text;
     const std::size_t units = std::size_t(std::min<std::uint64_t>(length / 2, Most_Characters + 1));
     std::u16string wide(units, u'\0');
@@ -111,7 +111,7 @@ WideText Decode_Head(const std::uint8_t* bytes, std::uint64_t length)
     text.Decode_Wide_Counted(wide.data(), units);
     if (!text.empty() && text[0] == u'\uFEFF')
         text.erase(0, 1);
-    if (text.size() < Fewest_Characters)
+    if (text.size() < Fewest_Characters && !whole)
         text.clear();
     return text;
 }
@@ -121,14 +121,16 @@ WideText Decode_Head(const std::uint8_t* bytes, std::uint64_t length)
 void File_OtherText::On_Raw_Buffer()
 {
     const std::uint64_t length = Sat_Sub(Element_Length, Element_Cursor);
-    if (length < Smallest_Buffer) {
+    // A short file is looked at once it is all buffered; a longer one once its head is.
+    const bool whole = Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size;
+    if (length < Smallest_Buffer && !whole) {
         Ask_More_Data();
         return;
     }
     // A verdict against the file waits until more bytes can change nothing: the head
     // decodes in full, or the input ends. The first lines of a file that arrives in small
     // blocks are the same as those of a file read at once.
-    const bool final = length >= Decided_Buffer || Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size;
+    const bool final = length >= Decided_Buffer || whole;
     const auto decline = [&] {
         if (final)
             Refuse_Format();
@@ -136,7 +138,7 @@ void File_OtherText::On_Raw_Buffer()
             Ask_More_Data();
     };
 
-    WideText text = Decode_Head(Buffer + Parse_Offset + Element_Cursor, length);
+    WideText text = Decode_Head(Buffer + Parse_Offset + Element_Cursor, length, whole && length < Decided_Buffer);
     if (text.empty())
         return decline();
     if (text.size() > Most_Characters)
@@ -151,8 +153,6 @@ void File_OtherText::On_Raw_Buffer()
     TextList lines;
     lines.Use_Separator(0, WideText(separator));
     lines.Split(text);
-    if (lines.size() < Fewest_Lines)
-        return decline();
     lines.resize(Lines_Looked_At);
 
     const auto found = std::find_if(std::begin(Patterns), std::end(Patterns),

@@ -78,7 +78,8 @@ TEST_F(Reader_Directory_Test, RecognisesOnlyTheExactFolderNames)
     };
     const Case cases[] = {
         {"DISC/BDMV", 1},  {"CARD/CONTENT", 1}, {"PRO/XDCAM", 1},
-        {"DISC/bdmv", 0},  {"DISC/BDMV/", 0},   {"BDMV/copy", 0},
+        {"DISC/bdmv", 0},  {"DISC/BDMV/", 1},   {"BDMV/copy", 0}, // the separator completion adds
+        {"PRO/XDCAM//", 1},
         {"x", 0},          {"FILE/BDMV", 0},    {"NONE/BDMV", 0},
         {"CARD/CONTENT/CLIP", 0},
     };

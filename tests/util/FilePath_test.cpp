@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <unistd.h>
+
 using OrnLib::FilePath;
 using OrnLib::WideText;
 
@@ -42,4 +46,27 @@ TEST(FilePathTest, NativeNames)
     EXPECT_FALSE(FilePath::To_Native(with_zero, native));
     EXPECT_EQ(FilePath::From_Native("caf\xC3\xA9"), u"caf\u00E9");
     EXPECT_TRUE(FilePath::From_Native("bad\xFF").empty());
+}
+
+TEST(FilePathTest, AbsoluteNormalNames)
+{
+    const struct {
+        const char16_t* Path;
+        const char16_t* Normal;
+    } cases[] = {
+        {u"/a/b/", u"/a/b"},        {u"/a//b/./c", u"/a/b/c"}, {u"/a/b/../c", u"/a/c"},
+        {u"/../..", u"/"},          {u"/", u"/"},              {u"/a/b/..", u"/a"},
+        {u"/a/b/c/../../d", u"/a/d"}, {u"/a/.b/..c", u"/a/.b/..c"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FilePath::Absolute_Normal(c.Path), c.Normal) << WideText(c.Path).Encode_Utf8();
+    EXPECT_EQ(FilePath::Absolute_Normal(u""), u"");
+
+    // A relative name is taken from the current folder.
+    char* current = ::getcwd(nullptr, 0);
+    ASSERT_NE(current, nullptr);
+    const WideText folder = FilePath::From_Native(current);
+    std::free(current);
+    EXPECT_EQ(FilePath::Absolute_Normal(u"."), FilePath::Absolute_Normal(folder));
+    EXPECT_EQ(FilePath::Absolute_Normal(u"x/../y/"), FilePath::Absolute_Normal(folder + u"/y"));
 }

@@ -60,7 +60,7 @@ TEST_F(Lists, AssetMapsDescribeThePackageAndMergeItsEssences)
     }
 }
 
-TEST_F(Lists, AMissingAssetMarksNoStreamOfAnother)
+TEST_F(Lists, AMissingAssetIsNamedOnTheGeneralStream)
 {
     Copy_Fixture("dcp/interop", "interop");
     Copy_Essences("interop");
@@ -69,8 +69,20 @@ TEST_F(Lists, AMissingAssetMarksNoStreamOfAnother)
     EXPECT_EQ(Get(f, "Video/count"), "0");
     ASSERT_EQ(Get(f, "Audio/count"), "1");
     EXPECT_EQ(Get(f, "Audio/0/Format"), "PCM");
-    for (const auto& [key, value] : f)
-        EXPECT_NE(value, "Missing") << key;
+    // The asset reserved no stream: the General stream names it, and no other stream
+    // takes its mark.
+    EXPECT_EQ(Get(f, "General/0/Source"), "dv25-atom.mxf");
+    EXPECT_EQ(Get(f, "General/0/Source_Info"), "Missing");
+    for (const auto& [key, value] : f) {
+        if (key.rfind("General/", 0) != 0) {
+            EXPECT_NE(value, "Missing") << key;
+        }
+    }
+    // Two such entries pair up in their order.
+    std::filesystem::remove(Native("interop/pcm-atom.mxf"));
+    const Fields both = Report("interop/ASSETMAP");
+    EXPECT_EQ(Get(both, "General/0/Source"), "dv25-atom.mxf / pcm-atom.mxf");
+    EXPECT_EQ(Get(both, "General/0/Source_Info"), "Missing / Missing");
 }
 
 TEST_F(Lists, HostileAssetPathsOpenNothingOutsideTheFolder)

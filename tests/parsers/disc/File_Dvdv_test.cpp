@@ -61,7 +61,7 @@ TEST(File_Dvdv, TitleSetFixtureThroughTheReportProgram)
           "Video 0: ID = 224", "Audio 0: Format = AC-3", "Audio 0: Channel(s) = 2", "Audio 0: SamplingRate = 48000",
           "Audio 0: Language = en", "Audio 0: ID = 128", "Audio 0: ID/String = 128 (0x80)",
           "Audio 1: Format = MPEG Audio", "Audio 1: Format_Profile = Version 1", "Audio 1: Codec = MPEG-1A",
-          "Audio 1: Language = fr", "Audio 1: ID = 0", "Audio 1: ID/String = 0 (0x0)", "Text 0: Format = RLE", "Text 0: BitDepth = 2",
+          "Audio 1: Language = fr", "Audio 1: ID = 192", "Audio 1: ID/String = 192 (0xC0)", "Text 0: Format = RLE", "Text 0: BitDepth = 2",
           "Text 0: Codec = 2-bit RLE", "Text 0: Language = en", "Text 0: ID = 32", "Text 0: ID/String = 32 (0x20)", "Menu 0: Duration = 4000",
           "Menu 0: 00:00:00.000 = Chapter 1", "Menu 0: 00:00:01.800 = Chapter 2", "Menu 0: List (Audio) = 0 / 0",
           "Menu 0: List (Subtitles Wide) = 0"})
@@ -231,7 +231,7 @@ TEST(File_Dvdv, ProgramChainsGiveChaptersListsAndIds)
           "Menu 0: Duration = 50000", "Menu 0: List (Audio) = 1 / 0 / 2 / 3", "Menu 0: List (Subtitles 4/3) = 0",
           "Menu 0: List (Subtitles Wide) = 1", "Menu 0: List (Subtitles Letterbox) = 2",
           "Menu 0: List (Subtitles Pan&Scan) = 3", "Audio 0: ID = 129", "Audio 0: ID/String = 129 (0x81)", "Audio 1: ID/String = 160 (0xA0)",
-          "Audio 2: ID/String = 2 (0x2)", "Audio 3: ID/String = 3 (0x3)", "Text 0: ID/String = 33 (0x21)",
+          "Audio 2: ID/String = 194 (0xC2)", "Audio 3: ID/String = 3 (0x3)", "Text 0: ID/String = 33 (0x21)",
           "Menu 1: Duration = 3723480", "Menu 1: List (Audio) = 5 / 6"})
         EXPECT_TRUE(Has(lines, line)) << line << "\n" << lines;
     EXPECT_EQ(lines.find("Audio 4:"), std::string::npos) << lines;

@@ -8,6 +8,9 @@
 #include "parsers/disc/File_Ism.h"
 #include "parsers/disc/File_SequenceInfo.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -37,6 +40,33 @@ TEST_F(Lists, HlsMediaPlaylistIsOneEntryOfItsSegments)
 
     EXPECT_EQ(Same_For_Every_Split<File_Hls>("hls/p.m3u8"), "list digits=0 parser=96\n"
                                                              "entry id=1 source=p0.ts circular=0\n");
+}
+
+// Fragmented MP4 segments: the initialization section that #EXT-X-MAP names is read
+// first, once, with them.
+TEST_F(Lists, HlsFragmentedSegmentsFollowTheirMap)
+{
+    Copy_Fixture("hls_fmp4", "fm");
+    const Fields f = Report("fm/fm.m3u8");
+    EXPECT_EQ(Get(f, "General/0/Format"), "HLS");
+    EXPECT_EQ(Runs(), std::vector<std::string>{"fm/init.mp4,fm/seg0.m4s,fm/seg1.m4s"});
+    EXPECT_EQ(Get(f, "Video/0/Format"), "AVC");
+    EXPECT_EQ(Get(f, "Video/0/Duration"), "2000");
+    EXPECT_EQ(Get(f, "Audio/0/Format"), "AAC");
+    EXPECT_EQ(Same_For_Every_Split<File_Hls>("fm/fm.m3u8"), "list digits=0 parser=96\n"
+                                                            "entry id=1 source=init.mp4 circular=0\n");
+    // The same map again adds nothing.
+    std::string text;
+    {
+        std::ifstream in(Native("fm/fm.m3u8"));
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t last = text.rfind("seg1.m4s");
+    ASSERT_NE(last, std::string::npos);
+    text.insert(last, "#EXT-X-MAP:URI=\"init.mp4\"\n");
+    Write_File("fm/again.m3u8", text);
+    Report("fm/again.m3u8");
+    EXPECT_EQ(Runs(), std::vector<std::string>{"fm/init.mp4,fm/seg0.m4s,fm/seg1.m4s"});
 }
 
 TEST_F(Lists, HlsMasterPlaylistHasOneEntryPerVariant)

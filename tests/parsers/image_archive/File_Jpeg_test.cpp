@@ -48,10 +48,12 @@ TEST(File_Jpeg, FrameHeader)
     const struct {
         std::initializer_list<std::uint8_t> Factors;
         const char* Subsampling;
+        const char* Colour_Space = "YUV";
     } cases[] = {
         {{0x11, 0x11, 0x11}, "4:4:4"}, {{0x21, 0x11, 0x11}, "4:2:2"}, {{0x22, 0x11, 0x11}, "4:2:0"},
         {{0x41, 0x11, 0x11}, "4:1:1"}, {{0x12, 0x11, 0x11}, ""},      {{0x22, 0x21, 0x11}, ""},
-        {{0x11}, ""},                  {{0x22, 0x11, 0x11, 0x11}, ""},
+        // The colour space follows the number of components.
+        {{0x11}, "", "Y"},             {{0x22, 0x11, 0x11, 0x11}, "", "CMYK"}, {{0x11, 0x11}, "", ""},
         // Chroma sampled more than once per unit: the ratios to the first component count.
         {{0x22, 0x12, 0x12}, "4:2:2"}, {{0x12, 0x12, 0x12}, "4:4:4"}, {{0x42, 0x22, 0x22}, "4:2:2"},
         {{0x32, 0x22, 0x22}, ""},
@@ -60,7 +62,7 @@ TEST(File_Jpeg, FrameHeader)
         SCOPED_TRACE(c.Factors.size());
         const auto r = Expect_Same_For_Every_Split(Jpeg_Maker(), Jpeg(Sof(64, 48, c.Factors, 12)));
         EXPECT_EQ(Field(r.Streams, Stream_Image, "Format"), "JPEG");
-        EXPECT_EQ(Field(r.Streams, Stream_Image, "ColorSpace"), "YUV");
+        EXPECT_EQ(Field(r.Streams, Stream_Image, "ColorSpace"), c.Colour_Space);
         EXPECT_EQ(Field(r.Streams, Stream_Image, "Width"), "64");
         EXPECT_EQ(Field(r.Streams, Stream_Image, "Height"), "48");
         EXPECT_EQ(Field(r.Streams, Stream_Image, "BitDepth"), "12");

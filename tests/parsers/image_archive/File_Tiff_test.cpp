@@ -34,9 +34,11 @@ TEST(Tiff, DescribesEachPageOfTheFixtures)
         {"be.tif", "Raw", "Lossless", "8 / 8 / 8", "RGB", 1},
         {"two.tif", "LZW", "Lossless", "8 / 8 / 8", "RGB", 2},
         {"rgba1.tif", "LZW", "Lossless", "8 / 8 / 8 / 8", "RGBA", 1},
-        {"rgba2.tif", "LZW", "Lossless", "8 / 8 / 8 / 8", "RGB", 1},
+        {"rgba2.tif", "LZW", "Lossless", "8 / 8 / 8 / 8", "RGBA", 1}, // unassociated alpha
         {"fax.tif", "", "", "1", "Y", 1},
         {"pb.tif", "PackBits", "Lossless", "8 / 8 / 8", "RGB", 1},
+        {"jpeg7.tif", "JPEG", "Lossy", "8 / 8 / 8", "RGB", 1}, // the JPEG of TIFF Technical Note 2
+        {"deflate.tif", "Deflate", "Lossless", "16 / 16 / 16", "RGB", 1},
     };
     for (const Tiff_Case& c : cases)
     for (float speed : {0.5f, 1.0f}) {

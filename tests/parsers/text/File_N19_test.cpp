@@ -68,8 +68,11 @@ TEST(File_N19, GsiFields)
     } cases[] = {
         {"RevisionDate", "130705", "G Recorded_Date", "2013-07-05"},
         {"Country", "FRA", "G Country", "fra"},
-        {"Title", "News at nine", "G Title", "News at nine                    "},
-        {"Editor", "Editor", "G DistributedBy", "Editor                          "},
+        // The space padding of the GSI texts is dropped; spaces only write nothing.
+        {"Title", "News at nine", "G Title", "News at nine"},
+        {"Title", "  Two  words ", "G Title", "  Two  words"},
+        {"Title", "", "G Title", ""},
+        {"Editor", "Editor", "G DistributedBy", "Editor"},
         {"MaxCharacters", "40", "T Width", "40"},
         {"MaxCharacters", "40", "T Width/String", "40 characters"},
         {"MaxRows", "23", "T Height", "23"},

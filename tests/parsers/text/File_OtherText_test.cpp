@@ -72,6 +72,11 @@ TEST(File_OtherText, Fixtures)
         {"captionsinc.txt", "Captions Inc||Captions Inc|Captions inc"},
         {"a.asc", "Cheeta||Cheeta|"},
         {"cpc.txt", "CPC Captioning||CPC Captioning|CPC Captioning"},
+        // Short files, looked at once they are whole: three cues of 139 bytes, the same in
+        // UTF-16 after a byte-order mark, and a script of 15 lines.
+        {"three.srt", "SubRip||SubRip|SubRip"},
+        {"three-utf16.srt", "SubRip||SubRip|SubRip"},
+        {"two.ass", "ASS|Advanced SubStation Alpha|ASS|ASS"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Recognised_As(Read_Fixture(c.File)), c.Names) << c.File;
@@ -98,8 +103,8 @@ TEST(File_OtherText, Patterns)
         {"[Script Info] with a trailing space", Script("[Script Info] ", "ScriptType: v4.00", "[V4 Styles]"), "-"},
         {"v4.00+ with [V4 Styles]", Script("[Script Info]", "ScriptType: v4.00+", "[V4 Styles]"), "-"},
         {"v4.00 with [V4+ Styles]", Script("[Script Info]", "ScriptType: v4.00", "[V4+ Styles]"), "-"},
-        // A line that begins with a double quote runs on to the next double quote: the
-        // lines joined so leave fewer than 16.
+        // A line that begins with a double quote runs on to the next double quote: joined
+        // so, the first line is no cue number.
         {"quoted line", "\"" + std::string(600, 'x') + "\n" + Sub_Rip(3) + "\"\n", "-"},
     };
     for (const auto& c : cases)
