@@ -33,8 +33,8 @@ def n19():
 files = [('scc', 0, open(f'{fx}/a.scc', 'rb').read()), ('scc_upper', 0, open(f'{fx}/upper.scc', 'rb').read()),
          ('n19', 1, n19())]
 for name in ['a.srt', 'u16.srt', 'a.ass', 'a.ssa', 'adobe.txt', 'a.aqt', 'captions32.txt', 'captionsinc.txt',
-             'a.asc', 'cpc.txt']:
-    files.append(('text_' + name.replace('.', '_'), 2, open(f'{fx}/{name}', 'rb').read()))
+             'a.asc', 'cpc.txt', 'three.srt', 'three-utf16.srt', 'two.ass']:
+    files.append(('text_' + name.replace('.', '_').replace('-', '_'), 2, open(f'{fx}/{name}', 'rb').read()))
 for name, parser, data in files:
     open(f'{d}/files_{name}', 'wb').write(bytes([parser, 0]) + data)
     open(f'{d}/files_{name}_blocks_13', 'wb').write(bytes([parser, 4]) + data)
