@@ -148,6 +148,8 @@ void File_Mpeg4::Finish_Edit_Delay(Mpeg4_Track& track)
             return;
         delay = double(edits[0].Duration) / mvhd_TimeScale;
         track.tkhd_Duration -= edits[0].Duration;
+        // The track header's duration counted the empty edit: the track lasts this long.
+        Put_Track_Field(track, "Duration", Ms_Text(double(track.tkhd_Duration) / mvhd_TimeScale), true);
     }
 
     const bool media = track.StreamKind == Stream_Video || track.StreamKind == Stream_Audio

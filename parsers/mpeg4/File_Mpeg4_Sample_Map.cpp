@@ -52,11 +52,26 @@ bool File_Mpeg4::Return_After_End()
         }
         Priority_TrackIDs.erase(Priority_TrackIDs.begin());
     }
-    if (!Jump_Pending() && !mdat_Pos_AllTracks) {
-        Start_Sample_Pass(mdat_Pos.begin());
-        mdat_Pos_AllTracks = true;
-    }
     mdat_Pos_Built = true;
+    if (!Jump_Pending() && !mdat_Pos_AllTracks) {
+        mdat_Pos_AllTracks = true;
+        if (!Kept_Seek.Kept) {
+            Start_Sample_Pass(mdat_Pos.begin());
+        } else {
+            // A seek asked before the samples were listed: the pass starts at its target,
+            // now that the tables (and the time code's start) are known. A target outside
+            // them ends the delivery, as a seek to the end does: no pass starts.
+            Kept_Seek.Kept = false;
+            std::uint64_t target = 0;
+            if (Seek_Target(Kept_Seek.Method, Kept_Seek.Value, target) == 1 && target < Input_Size) {
+                const auto entry = mdat_Pos.find(target);
+                if (entry != mdat_Pos.end()) {
+                    Start_Sample_Pass(entry);
+                    Aim_Samples_At(target);
+                }
+            }
+        }
+    }
     return false;
 }
 
