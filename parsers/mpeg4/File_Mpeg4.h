@@ -401,6 +401,10 @@ public:
     std::uint32_t tfhd_DefaultSampleFlags = 0;
     // Where the last run of the current track fragment ended; all ones before its first.
     std::uint64_t trun_Data_End = All_Ones;
+    // Where the last run of the current movie fragment ended, and the base of the runs
+    // of the current track fragment.
+    std::uint64_t moof_Data_End = All_Ones;
+    std::uint64_t traf_Base = 0;
     // What the runs without per-sample sizes have claimed so far: together they cannot
     // hold more bytes than the input (or, of an input of unknown size, a fixed count).
     std::uint64_t Fragment_Default_Bytes = 0;
@@ -425,6 +429,9 @@ public:
         std::uint64_t Stream_Id = 0;
     };
     Kept_Seek_Request Kept_Seek;
+    // The atom pass reached the end of the input: the tables are what they will be,
+    // whether or not samples are listed.
+    bool Atom_Pass_Done = false;
     // The first frame of the time code and that as nanoseconds, signed: a time code with
     // negative times may start before zero. Only a positive delay is added to the decoding
     // times delivered.

@@ -519,6 +519,7 @@ void File_Mpeg4::Enter_Track_Fragment()
     tfhd_DefaultSampleSize = Current_Track ? Current_Track->trex_DefaultSampleSize : 0;
     tfhd_DefaultSampleFlags = Current_Track ? Current_Track->trex_DefaultSampleFlags : 0;
     trun_Data_End = All_Ones;
+    traf_Base = moof_Data_End != All_Ones ? moof_Data_End : moof_Position;
 }
 
 void File_Mpeg4::Enter_Compressed_Movie()

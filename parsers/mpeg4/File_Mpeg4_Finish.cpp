@@ -41,6 +41,7 @@ WideText File_Mpeg4::Track_Field(const Mpeg4_Track& track, const char* name) con
 
 void File_Mpeg4::On_Conclude()
 {
+    Atom_Pass_Done = true;
     // The referenced files still deliver: they are stepped, and named once done.
     if (ReferenceFiles_Pending) {
         ReferenceFiles->Process_References();

@@ -69,6 +69,7 @@ void File_Mpeg4::Read_Movie_Fragment()
     IsFragmented = true;
     moof_Position = Sat_Sub(Input_Position(), Header_Length);
     trun_Has_DataOffset = true;
+    moof_Data_End = All_Ones;
 }
 
 void File_Mpeg4::Read_Track_Fragment_Header()
@@ -85,6 +86,15 @@ void File_Mpeg4::Read_Track_Fragment_Header()
 
     if (flags & 0x1)
         Take_U64_BE(tfhd_BaseDataOffset);
+    // ISO/IEC 14496-12 8.8.7.1: without a base data offset the base is the movie
+    // fragment, for its first track fragment or when default-base-is-moof is set, and
+    // otherwise the end of the data of the track fragment before.
+    if (tfhd_BaseDataOffset != All_Ones)
+        traf_Base = tfhd_BaseDataOffset;
+    else if ((flags & 0x20000) || moof_Data_End == All_Ones)
+        traf_Base = moof_Position;
+    else
+        traf_Base = moof_Data_End;
     if (flags & 0x2)
         Pass_Bytes(4); // sample description index
     if (flags & 0x8)
@@ -124,7 +134,7 @@ void File_Mpeg4::Read_Track_Fragment_Run()
 
     // ISO/IEC 14496-12 8.8.8: a run without a data offset follows the previous run of its
     // track fragment, the first one starts at the base.
-    const std::uint64_t base = tfhd_BaseDataOffset != All_Ones ? tfhd_BaseDataOffset : moof_Position;
+    const std::uint64_t base = traf_Base;
     std::uint64_t position = trun_Data_End != All_Ones ? trun_Data_End : base;
     if (flags & Run_Data_Offset) {
         const std::int64_t offset = std::int32_t(data_offset); // may point before the base
@@ -192,6 +202,7 @@ void File_Mpeg4::Read_Track_Fragment_Run()
         Note_Fragment_Sample_Sync(track, Sat_Add(first_sample, i), (sample_flags & Sample_Is_Non_Sync) == 0);
     }
     trun_Data_End = Sat_Add(position, run_bytes);
+    moof_Data_End = trun_Data_End;
     // The samples announced past what the atom or the input holds are dropped.
     if (kept < count)
         Distrust_Current_Element();

@@ -27,6 +27,7 @@ std::uint64_t Saturated_Product(std::uint64_t a, std::uint64_t b)
 
 bool File_Mpeg4::Return_After_End()
 {
+    Atom_Pass_Done = true;
     if (!mdat_MustParse)
         return false;
     // Once: a return to the end after a seek must not scale the sizes again, also when

@@ -175,6 +175,7 @@ std::uint64_t File_Mpeg4::First_Sample_From(const Mpeg4_Track& track, std::uint6
             }
             return true;
         }
+        // (Sizes the tables do not give: the next chunk's first sample.)
         std::uint64_t at = start;
         for (std::uint64_t s = first; s < first + samples; ++s) {
             if (at >= offset) {
@@ -183,7 +184,7 @@ std::uint64_t File_Mpeg4::First_Sample_From(const Mpeg4_Track& track, std::uint6
             }
             const std::uint64_t size = Size_Of_Sample(track, s);
             if (size == All_Ones)
-                return false;
+                return true;
             at = Sat_Add(at, size);
         }
         return true;
@@ -212,11 +213,15 @@ int File_Mpeg4::Seek_Target_Of_Sample(std::uint32_t track_id, const Mpeg4_Track&
                                       std::uint64_t& target) const
 {
     const std::uint64_t offset = Offset_Of_Sample(track, Sync_Sample_At_Or_Before(track, sample));
-    // Only a sample the reading lists can be read from (below parse speed 1 a track's
-    // listing stops after its first samples).
-    const auto listed = offset != All_Ones ? mdat_Pos.find(offset) : mdat_Pos.end();
-    if (listed == mdat_Pos.end() || listed->second.StreamID != track_id)
+    if (offset == All_Ones)
         return Seek_Outside;
+    // Once the samples are listed, only a listed one can be read from (below parse speed
+    // 1 a track's listing stops after its first samples).
+    if (mdat_Pos_Built) {
+        const auto listed = mdat_Pos.find(offset);
+        if (listed == mdat_Pos.end() || listed->second.StreamID != track_id)
+            return Seek_Outside;
+    }
     target = offset;
     return Seek_Done;
 }
@@ -291,7 +296,7 @@ int File_Mpeg4::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, st
 
     // Before the samples are listed the tables that would place the target are not all
     // read: the request waits for the reading of the samples, which starts at it.
-    if (!mdat_Pos_Built) {
+    if (!mdat_Pos_Built && !Atom_Pass_Done) {
         Kept_Seek = {true, method, value, stream_id};
         // The bytes in hand are read again from where the parse stands, so that a reset
         // of the position after the seek (the referenced-files helper resets every
