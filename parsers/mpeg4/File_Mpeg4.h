@@ -131,6 +131,7 @@ public:
 
     // ---- The list of samples (File_Mpeg4_Sample_Map.cpp) -------------------------------
     void Rescale_Ima_Tracks();
+    void Release_Lone_Channel_Groups();
     void Build_Sample_Positions();
     void List_Track_Samples(std::uint32_t track_id, Mpeg4_Track& track);
     // Closes every element level, opens one and jumps to a listed sample.

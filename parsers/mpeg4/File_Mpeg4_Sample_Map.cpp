@@ -34,6 +34,7 @@ bool File_Mpeg4::Return_After_End()
     // no sample was listed.
     if (!mdat_Pos_Built && !Ima_Rescaled) {
         Rescale_Ima_Tracks();
+        Release_Lone_Channel_Groups();
         Ima_Rescaled = true;
     }
     if (mdat_Pos.empty())
@@ -86,6 +87,27 @@ void File_Mpeg4::Start_Sample_Pass(std::map<std::uint64_t, Mpeg4_Sample_Position
     mdat_Pos_Current = entry;
     Jump_To_Offset(entry->first);
     mdat_Pos_Reading = true;
+}
+
+void File_Mpeg4::Release_Lone_Channel_Groups()
+{
+    // A mono PCM track waits for the next track to make a pair of channels with it; one
+    // that no track joined is a mono track of its own. Its samples are plain PCM, each
+    // delivered where it lies, as the samples of any other PCM track are.
+    for (auto& [id, track] : Tracks) {
+        if (!track.ChannelGrouping_Pending)
+            continue;
+        track.ChannelGrouping_Pending = false;
+        track.Demux_Level = 2;
+        track.Parser.reset();
+        if (Demux_Mask == 0)
+            continue;
+        track.Parser = std::make_unique<File__Analyze>();
+        const std::uint32_t current = moov_trak_tkhd_TrackID;
+        moov_trak_tkhd_TrackID = id;
+        Start_Track_Parser(*track.Parser);
+        moov_trak_tkhd_TrackID = current;
+    }
 }
 
 void File_Mpeg4::Rescale_Ima_Tracks()
