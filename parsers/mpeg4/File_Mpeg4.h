@@ -221,6 +221,7 @@ public:
     void Conclude_Caption_Tracks();
     void Finish_Track_Timing(Mpeg4_Track& track);
     void Finish_Edit_Delay(Mpeg4_Track& track);
+    void Finish_Movie_Duration();
     void Finish_Media_Timing(Mpeg4_Track& track);
     void Finish_Frame_Rate(Mpeg4_Track& track);
     void Associate_TimeCode(std::uint32_t track_id);
@@ -443,6 +444,10 @@ public:
     bool Ima_Rescaled = false;
     // The finish of the tracks ran (a conclusion paused in next-packet mode runs again).
     bool Tracks_Finished = false;
+    // The longest track, in movie units, that starts after an empty edit, counted with
+    // that edit: the movie lasts at least this long though the track's own duration
+    // leaves the edit out.
+    std::uint64_t Empty_Edit_Track_End = 0;
 
     // A compressed movie atom is being parsed from its decompressed bytes: another one
     // met inside is passed over (one level only).

@@ -283,8 +283,9 @@ TEST(Mpeg4_Fixtures, FieldsOfRealFilesGivenOnce)
     // The maximum bit rate of the elementary stream descriptor and of btrt: one value.
     Expect_Fields("m4v-maxrate.mp4", {{Stream_Video, 0, u"BitRate_Maximum", "1000000"}});
     // An empty edit of 500 and 478 ms first: the tracks last 2000 and 2022 ms, and start
-    // that late.
+    // that late; the movie lasts until both have ended.
     Expect_Fields("a-itsoffset.mp4", {
+                                         {Stream_General, 0, u"Duration", "2500"},
                                          {Stream_Video, 0, u"Duration", "2000"},
                                          {Stream_Video, 0, u"Delay", "500"},
                                          {Stream_Video, 0, u"FrameCount", "50"},
