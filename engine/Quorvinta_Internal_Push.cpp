@@ -166,9 +166,13 @@ int Quorvinta_Internal::Input_Jump(int method, std::uint64_t value, std::uint64_
     SyncLockHolder hold(Instance_Lock);
     if (!Parser)
         return 0;
+    // A seek the parser refuses changes nothing: a frame still to be taken stays so.
+    const bool frame_pending = Config.Frame_Pending;
     Config.Frame_Pending = false;
     int result = Parser->Serve_Seek_Request(static_cast<std::uint64_t>(static_cast<std::int64_t>(method)), value,
                                             stream_id);
+    if (result != 1 && !Parser->Jump_Pending())
+        Config.Frame_Pending = frame_pending;
     // The bytes in hand belong to the old position.
     if (Parser->Jump_Pending())
         Parser->Discard_Buffer();

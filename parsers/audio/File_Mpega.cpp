@@ -16,6 +16,13 @@ bool Plausible(const std::uint8_t* b)
     return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && (b[2] >> 4) != 0xF && (b[2] & 0x0C) != 0x0C;
 }
 
+// Two headers of one stream: the same version, layer and sampling frequency (bits 4 to 1
+// of the second byte and bits 3 and 2 of the third).
+bool Same_Stream(const std::uint8_t* a, const std::uint8_t* b)
+{
+    return (a[1] & 0x1E) == (b[1] & 0x1E) && (a[2] & 0x0C) == (b[2] & 0x0C);
+}
+
 // Signatures of files that are for other parsers, at the buffer start.
 struct Foreign_Signature {
     const char* Bytes;
@@ -25,6 +32,10 @@ constexpr Foreign_Signature Foreign_Signatures[] = {
     {"RIFF", 4}, {"FWS", 3}, {"FLV", 3}, {"\x7F" "ELF", 4}, {"DPG0", 4}, {"\x30\x26\xB2\x75", 4}, {"MZ", 2},
     {"\x00\x00\x01\xBA", 4}, {"\x00\x00\x01\xB3", 4}, {"\x00\x00\x01\x00", 4}, {"DLG V1.0", 8},
 };
+
+// The codes of the atoms an MPEG-4 or QuickTime file begins with (ISO/IEC 14496-12 4.2),
+// behind their 32-bit size: such a file is for its own parser, whatever its name says.
+constexpr const char* Mpeg4_First_Atoms[] = {"ftyp", "moov", "mdat", "free", "skip", "wide"};
 
 constexpr std::uint64_t Tail_Search_Bytes = 16384; // the audio read again at the end
 
@@ -116,6 +127,11 @@ bool File_Mpega::Check_File_Header()
             Refuse_Format();
             return false;
         }
+    for (const char* code : Mpeg4_First_Atoms)
+        if (std::memcmp(b + 4, code, 4) == 0) {
+            Refuse_Format();
+            return false;
+        }
     return true;
 }
 
@@ -179,6 +195,12 @@ bool File_Mpega::Find_Sync_Point()
                 return false;
             if (found || Ends_At_Audio_End(end)) {
                 accept = true;
+                break;
+            }
+            // Frames of one stream keep their version, layer and sampling frequency: a
+            // chain that changes them is bytes of something else that look like headers.
+            if (Plausible(b + end) && !Same_Stream(b, b + end)) {
+                move_on = true;
                 break;
             }
             if (!Plausible(b + end)) {

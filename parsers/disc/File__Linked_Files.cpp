@@ -210,6 +210,10 @@ void File__Linked_Files::Process_References()
         Add_Sizes_To_Owner();
         Current = 0;
         Initialised = true;
+        if (next_packet && Open_Seek.Pending) {
+            Open_Seek.Pending = false;
+            Seek(Open_Seek.Method, Open_Seek.Value, Open_Seek.Stream_Id);
+        }
         if (next_packet && Owner.No_Pause_On_Accept) {
             // The caller regains control before the first packet.
             Owner_Config.Frame_Pending = true;

@@ -47,6 +47,13 @@ public:
     // 2 beyond the end (method 0) or refused (methods 1 to 3); -1 refused or no duration
     // (method 0); 0 for any other method.
     int Seek(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id);
+    // A seek the owner took before it had its entries: served by the first call of
+    // Process_References in next-packet mode once the entries are open, before any of
+    // them delivers.
+    void Seek_Once_Open(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id)
+    {
+        Open_Seek = {true, method, value, stream_id};
+    }
 
     // ---- Members, in the order of the referenced-files model -----------------------------
     std::vector<Linked_File_Entry> Entry_List;
@@ -58,6 +65,11 @@ public:
     Options_PerFile& Owner_Config;
     std::size_t Current = 0;          // index in Entry_List
     bool Initialised = false;
+    struct Open_Seek_Request {
+        bool Pending = false;
+        std::uint64_t Method = 0, Value = 0, Stream_Id = 0;
+    };
+    Open_Seek_Request Open_Seek;
     bool Interleave = false;
     std::int32_t Wrap_Count = 0;      // entries not yet finished, while interleaving
     double Frame_Rate = 0;

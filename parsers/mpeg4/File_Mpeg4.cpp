@@ -74,6 +74,7 @@ void File_Mpeg4::Read_Element_Header()
 void File_Mpeg4::Read_Atom_Header()
 {
     const std::uint64_t header_position = Input_Position();
+    Cut_Atom_End[Level - 1] = 0;
     // What the enclosing atom (or the file) still holds from here, wherever the
     // blocks were cut.
     const std::uint64_t level_left = Sat_Sub(Element_Stack[Level].End, header_position);
@@ -126,6 +127,36 @@ void File_Mpeg4::Read_Atom_Header()
     // A size below the header's own is the header alone (a size of 0 would be an empty
     // element, which the framework distrusts along with the rest of its level).
     Set_Element_Total_Size(std::max<std::uint64_t>(size, std::max<std::uint64_t>(Element_Cursor, 1)));
+    // Below the top level, an atom that runs to the end (size 0) or past its parent's
+    // end is cut at the parent's end: what follows its own children there may be its
+    // siblings (see End_Cut_Container).
+    if (Level > 2 && (size32 == 0 || Sat_Add(header_position, size) > Element_Stack[Level - 2].End))
+        Cut_Atom_End[Level - 1] = Element_Stack[Level - 1].End;
+}
+
+bool File_Mpeg4::End_Cut_Container()
+{
+    while (Level >= 2 && Overflow_Depth == 0 && Cut_Atom_End[Level] != 0 && Cut_Atom_End[Level] == Element_Stack[Level].End) {
+        const std::uint64_t position = Input_Position();
+        if (position >= Element_Stack[Level].End)
+            return true; // the pass closes it
+        if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < 8) {
+            // The next child's code is not here yet: it is waited for while the input
+            // can still hold it, so that the cut of the blocks does not decide.
+            const std::uint64_t input_end = Input_Size != All_Ones ? Input_Size : All_Ones;
+            return Sat_Add(position, 8) > std::min(input_end, Element_Stack[Level].End);
+        }
+        const std::uint8_t* b = Buffer + Parse_Offset;
+        const std::uint32_t size32 = std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+        const std::uint32_t code = std::uint32_t(b[4]) << 24 | std::uint32_t(b[5]) << 16 | std::uint32_t(b[6]) << 8 | b[7];
+        if (size32 == 0 || !Child_Belongs_To_Parent(code))
+            return true;
+        // The container ends before this child: it and the rest are its parent's.
+        Element_Stack[Level].End = position;
+        Cut_Atom_End[Level] = 0;
+        Pop_Element();
+    }
+    return true;
 }
 
 void File_Mpeg4::Skip_Sample_Positions()
@@ -183,7 +214,7 @@ void File_Mpeg4::Read_Sample_Header()
 bool File_Mpeg4::Check_Element_Header()
 {
     if (!mdat_Pos_Reading)
-        return true;
+        return End_Cut_Container();
     if (Config && Config->Read_Demux_Unpacketize() && Element_Id <= 0xFFFFFFFFu) {
         // The parser of the previous sample's track may hold a frame back until it sees
         // the next one: it is given the chance to deliver it now.
@@ -211,45 +242,10 @@ void File_Mpeg4::On_Position_Reset()
     const std::uint64_t target = Wanted_Position;
     if (target == All_Ones)
         return;
-
-    // The sample at or before the target; none when the target lies past the last one or
-    // before the first.
-    auto at = mdat_Pos.lower_bound(target);
-    if (at != mdat_Pos.end() && at->first > target)
-        at = at == mdat_Pos.begin() ? mdat_Pos.end() : std::prev(at);
-    mdat_Pos_Current = at;
-    if (at != mdat_Pos.end())
-        mdat_Pos_Reading = true;
-
-    for (auto& [id, track] : Tracks) {
+    for (auto& [id, track] : Tracks)
         if (track.Parser)
             track.Parser->Reset_Position();
-        if (track.stco.empty() || track.stsc.empty())
-            continue;
-        std::size_t chunk = 0;
-        while (chunk < track.stco.size() && track.stco[chunk] < target)
-            ++chunk;
-        if (chunk == track.stco.size())
-            continue;
-        // The sample number of the first sample of chunk `chunk` (chunks counted from 1 in
-        // the sample-to-chunk runs).
-        const std::uint64_t chunk_number = std::uint64_t(chunk) + 1;
-        std::uint64_t samples_before = 0;
-        std::size_t run = 0;
-        while (run + 1 < track.stsc.size() && track.stsc[run + 1].FirstChunk <= chunk_number) {
-            const std::uint64_t chunks = Sat_Sub(track.stsc[run + 1].FirstChunk, track.stsc[run].FirstChunk);
-            samples_before = Sat_Add(samples_before, chunks * track.stsc[run].SamplesPerChunk);
-            ++run;
-        }
-        const std::uint64_t into_run = Sat_Sub(chunk_number, track.stsc[run].FirstChunk);
-        track.stts_FramePos = Sat_Add(samples_before, into_run * track.stsc[run].SamplesPerChunk);
-        for (std::size_t r = 0; r < track.stts_Durations.size(); ++r)
-            if (track.stts_Durations[r].Pos_Begin <= track.stts_FramePos
-                && track.stts_FramePos < track.stts_Durations[r].Pos_End) {
-                track.stts_Durations_Pos = std::uint32_t(r);
-                break;
-            }
-    }
+    Aim_Samples_At(target);
 }
 
 } // namespace QuorvintaLib

@@ -11,8 +11,8 @@
 // File_Mpeg4_File.cpp (file-level atoms), File_Mpeg4_Movie.cpp (movie atoms and the
 // compressed movie), File_Mpeg4_Track.cpp (track, edit list, handler, media header),
 // File_Mpeg4_Track_Header.cpp (track header, apertures, references),
-// File_Mpeg4_Sample_Table.cpp, File_Mpeg4_Media_Info.cpp (media headers and data
-// references), File_Mpeg4_Sample_Entry.cpp (the sample description, sound entries and the
+// File_Mpeg4_Sample_Table.cpp, File_Mpeg4_Minf.cpp (the minf atoms: media headers and
+// data references), File_Mpeg4_Sample_Entry.cpp (the sample description, sound entries and the
 // hand-off of elementary stream descriptors), File_Mpeg4_Visual_Entry.cpp,
 // File_Mpeg4_Text_Entry.cpp (text, caption and time-code entries),
 // File_Mpeg4_Sound_Children.cpp and File_Mpeg4_Visual_Children.cpp (the atoms inside
@@ -27,6 +27,7 @@
 // track gets are made through Mpeg4_Codec_Makers.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -76,6 +77,13 @@ public:
 
     // ---- Element header (File_Mpeg4.cpp) -------------------------------------------------
     void Read_Atom_Header();
+    // A container cut at its parent's end ends before a child that its own rows of the
+    // atom tree do not list and its parent's do; false while that child's code is not
+    // in the buffer yet.
+    bool End_Cut_Container();
+    // Whether `code` is listed among the children of the current container's parent and
+    // not among its own (File_Mpeg4_Dispatch.cpp).
+    bool Child_Belongs_To_Parent(std::uint32_t code) const;
     void Read_Sample_Header();
     // Moves mdat_Pos_Current past the entries the running pass does not read.
     void Skip_Sample_Positions();
@@ -123,6 +131,7 @@ public:
 
     // ---- The list of samples (File_Mpeg4_Sample_Map.cpp) -------------------------------
     void Rescale_Ima_Tracks();
+    void Release_Lone_Channel_Groups();
     void Build_Sample_Positions();
     void List_Track_Samples(std::uint32_t track_id, Mpeg4_Track& track);
     // Closes every element level, opens one and jumps to a listed sample.
@@ -134,6 +143,8 @@ public:
     void Read_Movie_Fragment();
     void Read_Track_Fragment_Header();
     void Read_Track_Fragment_Run();
+    // Enters fragment sample `number` of a track in its sync-sample table.
+    static void Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t number, bool sync);
     void Read_Fragment_Sample_Dependency();
     void Read_Fragment_Random_Access();
 
@@ -179,18 +190,38 @@ public:
     void Read_QuickTime_Text_Item(const std::string& name);
 
     // ---- Seeking (File_Mpeg4_Seek.cpp) -------------------------------------------------
-    int Seek_To_Frame(const Mpeg4_Track& track, std::uint64_t frame);
-    // The index of the chunk holding sample `sample`, from the sample-to-chunk runs; all
-    // ones when the tables do not reach it.
-    static std::uint64_t Chunk_Of_Sample(const Mpeg4_Track& track, std::uint64_t sample);
-    int Seek_To_Offset(const Mpeg4_Track& track, std::uint64_t offset);
-    const Mpeg4_Track* Seek_Reference_Track() const;
+    // The answer to a seek (methods 0 to 3) once the samples are listed, and with the
+    // answer 1 the offset the reading goes on from: the sync sample at or before the
+    // asked one of the reference track, or the input's end past the media data.
+    int Seek_Target(std::uint64_t method, std::uint64_t value, std::uint64_t& target) const;
+    // The same for sample `sample` of track `track_id`: 2 when it is not listed.
+    int Seek_Target_Of_Sample(std::uint32_t track_id, const Mpeg4_Track& track, std::uint64_t sample,
+                              std::uint64_t& target) const;
+    // The first video track, else the first sound track; null when there is none.
+    const Mpeg4_Track* Seek_Reference_Track(std::uint32_t* track_id = nullptr) const;
+    // Points the sample reading at the listed sample at or before `target`, and every
+    // track's next sample number at its first sample at or after it.
+    void Aim_Samples_At(std::uint64_t target);
+    // Sample-table arithmetic; all ones where the tables do not reach.
+    // The index of the chunk holding sample `sample` (and the number of its first sample).
+    static std::uint64_t Chunk_Of_Sample(const Mpeg4_Track& track, std::uint64_t sample,
+                                         std::uint64_t* first_sample = nullptr);
+    static std::uint64_t Size_Of_Sample(const Mpeg4_Track& track, std::uint64_t sample);
+    // The file offset of a sample: its chunk's plus the sizes of the samples before it there.
+    static std::uint64_t Offset_Of_Sample(const Mpeg4_Track& track, std::uint64_t sample);
+    // The last sample that starts at or before `offset`.
+    static std::uint64_t Sample_At_Offset(const Mpeg4_Track& track, std::uint64_t offset);
+    // The first sample that starts at or after `offset`.
+    static std::uint64_t First_Sample_From(const Mpeg4_Track& track, std::uint64_t offset);
+    // The last sync sample at or before `sample` (the sample itself without a table).
+    static std::uint64_t Sync_Sample_At_Or_Before(const Mpeg4_Track& track, std::uint64_t sample);
 
     // ---- The finish (File_Mpeg4_Finish.cpp, _Finish_Parsers.cpp, _References.cpp,
     // _Commercial.cpp) ----------------------------------------------------------------------
     void Conclude_Caption_Tracks();
     void Finish_Track_Timing(Mpeg4_Track& track);
     void Finish_Edit_Delay(Mpeg4_Track& track);
+    void Finish_Movie_Duration();
     void Finish_Media_Timing(Mpeg4_Track& track);
     void Finish_Frame_Rate(Mpeg4_Track& track);
     void Associate_TimeCode(std::uint32_t track_id);
@@ -246,7 +277,7 @@ public:
     void Read_Degradation_Priorities();
     void Read_Shadow_Sync();
 
-    // ---- Media information (File_Mpeg4_Media_Info.cpp) ---------------------------------
+    // ---- minf atoms (File_Mpeg4_Minf.cpp) -------------------------------------------------
     void Read_Video_Media_Header();
     void Read_Sound_Media_Header();
     void Read_Hint_Media_Header();
@@ -303,6 +334,8 @@ public:
     void Read_Avc_Config();
     void Read_Bit_Rate();
     void Read_Bit_Rate_Box();
+    // "BitRate_Maximum" of the current stream, unless it has one.
+    void Put_Maximum_Bit_Rate(std::uint32_t maximum);
     void Read_Clean_Aperture();
     void Read_Colour_Info();
     void Read_H263_Config();
@@ -367,6 +400,13 @@ public:
     std::uint64_t tfhd_BaseDataOffset = All_Ones;
     std::uint32_t tfhd_DefaultSampleDuration = 0;
     std::uint32_t tfhd_DefaultSampleSize = 0;
+    std::uint32_t tfhd_DefaultSampleFlags = 0;
+    // Where the last run of the current track fragment ended; all ones before its first.
+    std::uint64_t trun_Data_End = All_Ones;
+    // Where the last run of the current movie fragment ended, and the base of the runs
+    // of the current track fragment.
+    std::uint64_t moof_Data_End = All_Ones;
+    std::uint64_t traf_Base = 0;
     // What the runs without per-sample sizes have claimed so far: together they cannot
     // hold more bytes than the input (or, of an input of unknown size, a fixed count).
     std::uint64_t Fragment_Default_Bytes = 0;
@@ -383,6 +423,17 @@ public:
     std::map<std::uint64_t, Mpeg4_Sample_Position>::iterator mdat_Pos_Current;
     std::vector<std::uint32_t> Priority_TrackIDs;
     bool mdat_Pos_AllTracks = false;
+    // A seek asked before the samples were listed, served when their reading starts.
+    struct Kept_Seek_Request {
+        bool Kept = false;
+        std::uint64_t Method = 0;
+        std::uint64_t Value = 0;
+        std::uint64_t Stream_Id = 0;
+    };
+    Kept_Seek_Request Kept_Seek;
+    // The atom pass reached the end of the input: the tables are what they will be,
+    // whether or not samples are listed.
+    bool Atom_Pass_Done = false;
     // The first frame of the time code and that as nanoseconds, signed: a time code with
     // negative times may start before zero. Only a positive delay is added to the decoding
     // times delivered.
@@ -393,6 +444,10 @@ public:
     bool Ima_Rescaled = false;
     // The finish of the tracks ran (a conclusion paused in next-packet mode runs again).
     bool Tracks_Finished = false;
+    // The longest track, in movie units, that starts after an empty edit, counted with
+    // that edit: the movie lasts at least this long though the track's own duration
+    // leaves the edit out.
+    std::uint64_t Empty_Edit_Track_End = 0;
 
     // A compressed movie atom is being parsed from its decompressed bytes: another one
     // met inside is passed over (one level only).
@@ -403,6 +458,9 @@ public:
     // made.
     static constexpr std::uint8_t Nesting_Limit = 4;
     std::uint8_t Nesting_Depth = 0;
+
+    // Per element level, the end of an atom cut at its parent's end (0: not cut).
+    std::array<std::uint64_t, Element_Stack_Size> Cut_Atom_End{};
 };
 
 } // namespace QuorvintaLib

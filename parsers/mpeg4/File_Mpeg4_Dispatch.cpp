@@ -381,7 +381,37 @@ const Atom_Row* Find_Row(const Atom_Node& node, std::uint64_t id)
     return node.Any;
 }
 
+// Whether a container's rows name the code itself (the row for every other code aside).
+bool Lists(const Atom_Node* node, std::uint32_t code)
+{
+    if (!node)
+        return false;
+    for (std::size_t i = 0; i < node->Count; ++i)
+        if (node->Rows[i].Code == code)
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool File_Mpeg4::Child_Belongs_To_Parent(std::uint32_t code) const
+{
+    // The rows of the parent (depth Level - 1) and of the container (depth Level).
+    const Atom_Node* parent = &Top_Level;
+    const Atom_Node* container = nullptr;
+    const Atom_Node* node = &Top_Level;
+    for (std::uint32_t depth = 1; depth <= Level; ++depth) {
+        const Atom_Row* row = node ? Find_Row(*node, Id_Of_Element_At_Depth(depth)) : nullptr;
+        if (!row)
+            return false;
+        if (depth == Level) {
+            parent = node;
+            container = row->Children;
+        }
+        node = row->Children;
+    }
+    return !Lists(container, code) && Lists(parent, code);
+}
 
 void File_Mpeg4::Read_Element_Body()
 {
@@ -487,6 +517,9 @@ void File_Mpeg4::Enter_Track_Fragment()
     Current_Track = Tracks.empty() ? nullptr : &Tracks.begin()->second;
     tfhd_DefaultSampleDuration = Current_Track ? Current_Track->trex_DefaultSampleDuration : 0;
     tfhd_DefaultSampleSize = Current_Track ? Current_Track->trex_DefaultSampleSize : 0;
+    tfhd_DefaultSampleFlags = Current_Track ? Current_Track->trex_DefaultSampleFlags : 0;
+    trun_Data_End = All_Ones;
+    traf_Base = moof_Data_End != All_Ones ? moof_Data_End : moof_Position;
 }
 
 void File_Mpeg4::Enter_Compressed_Movie()

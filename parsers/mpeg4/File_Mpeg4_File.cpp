@@ -50,9 +50,9 @@ void File_Mpeg4::Read_Free()
 {
     Pass_Container();
     // A track-fragment run that gave no data position: its samples are taken to lie in
-    // the free-space atom that follows it.
-    if (tfhd_BaseDataOffset == All_Ones && !trun_Has_DataOffset && Current_Track)
-        Current_Track->stco.push_back(Input_Position());
+    // the free-space atom that follows it, not where the run's base put them.
+    if (tfhd_BaseDataOffset == All_Ones && !trun_Has_DataOffset && Current_Track && !Current_Track->stco.empty())
+        Current_Track->stco.back() = Input_Position();
 }
 
 void File_Mpeg4::Read_Image_Data()

@@ -4,6 +4,7 @@
 // the referenced files and the commercial names in their own files.
 #include "parsers/mpeg4/File_Mpeg4.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "config/Options_PerFile.h"
@@ -41,6 +42,7 @@ WideText File_Mpeg4::Track_Field(const Mpeg4_Track& track, const char* name) con
 
 void File_Mpeg4::On_Conclude()
 {
+    Atom_Pass_Done = true;
     // The referenced files still deliver: they are stepped, and named once done.
     if (ReferenceFiles_Pending) {
         ReferenceFiles->Process_References();
@@ -71,7 +73,21 @@ void File_Mpeg4::On_Conclude()
             Merge_Track_Parser(track);
         Correct_Picture_And_Sound(track);
     }
+    Finish_Movie_Duration();
     Finish_After_Tracks();
+}
+
+void File_Mpeg4::Finish_Movie_Duration()
+{
+    // A track that starts after an empty edit ends that much later than its duration
+    // says: the movie runs to the end of the latest track, not of the longest.
+    if (Empty_Edit_Track_End == 0 || mvhd_TimeScale == 0 || !Read_Field_Named(Stream_General, 0, "Duration").empty())
+        return;
+    double longest = double(Empty_Edit_Track_End) / mvhd_TimeScale * 1000;
+    for (StreamCategory kind : {Stream_Video, Stream_Audio, Stream_Text, Stream_Menu})
+        for (std::uint32_t position = 0; position < Count_Items(kind); ++position)
+            longest = std::max(longest, Read_Field_Named(kind, position, "Duration").Parse_F64());
+    Put_Field_Named(Stream_General, 0, "Duration", Ms_Text(longest / 1000));
 }
 
 void File_Mpeg4::Conclude_Caption_Tracks()
@@ -147,7 +163,10 @@ void File_Mpeg4::Finish_Edit_Delay(Mpeg4_Track& track)
         if (mvhd_TimeScale == 0)
             return;
         delay = double(edits[0].Duration) / mvhd_TimeScale;
+        Empty_Edit_Track_End = std::max(Empty_Edit_Track_End, track.tkhd_Duration);
         track.tkhd_Duration -= edits[0].Duration;
+        // The track header's duration counted the empty edit: the track lasts this long.
+        Put_Track_Field(track, "Duration", Ms_Text(double(track.tkhd_Duration) / mvhd_TimeScale), true);
     }
 
     const bool media = track.StreamKind == Stream_Video || track.StreamKind == Stream_Audio

@@ -265,6 +265,12 @@ void File_Mpeg4::Finish_After_Tracks()
         Fill_Commercial_Names();
         return;
     }
+    // A seek taken before the movie was read goes to the referenced files once they are
+    // open.
+    if (Kept_Seek.Kept) {
+        Kept_Seek.Kept = false;
+        ReferenceFiles->Seek_Once_Open(Kept_Seek.Method, Kept_Seek.Value, Kept_Seek.Stream_Id);
+    }
     ReferenceFiles->Process_References();
     if (Config && Config->Read_NextPacket() && !ReferenceFiles->Entry_List.empty())
         ReferenceFiles_Pending = true; // the names wait until the files have delivered

@@ -22,6 +22,8 @@ constexpr std::uint32_t Run_Sizes = 0x200;
 constexpr std::uint32_t Run_Flags = 0x400;
 constexpr std::uint32_t Run_Composition_Offsets = 0x800;
 constexpr std::uint32_t Run_Per_Sample_Fields = Run_Durations | Run_Sizes | Run_Flags | Run_Composition_Offsets;
+// sample_is_non_sync_sample of the sample flags (ISO/IEC 14496-12 8.8.3.1).
+constexpr std::uint32_t Sample_Is_Non_Sync = 0x10000;
 
 // Without per-sample sizes the samples of a run take the default size. When the input's
 // size is not known, runs of default-size samples list at most this many in all.
@@ -47,13 +49,14 @@ void File_Mpeg4::Read_Track_Extends()
     Take_U32_BE(description_index);
     Take_U32_BE(duration);
     Take_U32_BE(size);
-    Take_U32_BE(sample_flags); // 6, 2, 2, 2, 3 and 1 bits and a 16-bit priority: not kept
+    Take_U32_BE(sample_flags); // 6, 2, 2, 2, 3 and 1 bits and a 16-bit priority
     moov_trak_tkhd_TrackID = track_id;
     if (!Current_Element_Is_Sound())
         return;
     Mpeg4_Track& track = Tracks[track_id];
     track.trex_DefaultSampleDuration = duration;
     track.trex_DefaultSampleSize = size;
+    track.trex_DefaultSampleFlags = sample_flags;
 }
 
 void File_Mpeg4::Read_Movie_Fragment()
@@ -66,6 +69,7 @@ void File_Mpeg4::Read_Movie_Fragment()
     IsFragmented = true;
     moof_Position = Sat_Sub(Input_Position(), Header_Length);
     trun_Has_DataOffset = true;
+    moof_Data_End = All_Ones;
 }
 
 void File_Mpeg4::Read_Track_Fragment_Header()
@@ -82,6 +86,15 @@ void File_Mpeg4::Read_Track_Fragment_Header()
 
     if (flags & 0x1)
         Take_U64_BE(tfhd_BaseDataOffset);
+    // ISO/IEC 14496-12 8.8.7.1: without a base data offset the base is the movie
+    // fragment, for its first track fragment or when default-base-is-moof is set, and
+    // otherwise the end of the data of the track fragment before.
+    if (tfhd_BaseDataOffset != All_Ones)
+        traf_Base = tfhd_BaseDataOffset;
+    else if ((flags & 0x20000) || moof_Data_End == All_Ones)
+        traf_Base = moof_Position;
+    else
+        traf_Base = moof_Data_End;
     if (flags & 0x2)
         Pass_Bytes(4); // sample description index
     if (flags & 0x8)
@@ -93,7 +106,9 @@ void File_Mpeg4::Read_Track_Fragment_Header()
     else
         tfhd_DefaultSampleSize = track ? track->trex_DefaultSampleSize : 0;
     if (flags & 0x20)
-        Pass_Bytes(4); // default sample flags
+        Take_U32_BE(tfhd_DefaultSampleFlags);
+    else
+        tfhd_DefaultSampleFlags = track ? track->trex_DefaultSampleFlags : 0;
     if (Current_Element_Is_Sound() && track)
         Current_Track = track;
 }
@@ -109,17 +124,21 @@ void File_Mpeg4::Read_Track_Fragment_Run()
     std::uint32_t data_offset = 0;
     if (flags & Run_Data_Offset)
         Take_U32_BE(data_offset);
+    std::uint32_t first_sample_flags = 0;
     if (flags & Run_First_Sample_Flags)
-        Pass_Bytes(4);
+        Take_U32_BE(first_sample_flags);
     // A fragment of a movie without tracks has nothing to fill.
     if (!Current_Element_Is_Sound() || !Current_Track)
         return;
     Mpeg4_Track& track = *Current_Track;
 
-    std::uint64_t position = tfhd_BaseDataOffset != All_Ones ? tfhd_BaseDataOffset : moof_Position;
+    // ISO/IEC 14496-12 8.8.8: a run without a data offset follows the previous run of its
+    // track fragment, the first one starts at the base.
+    const std::uint64_t base = traf_Base;
+    std::uint64_t position = trun_Data_End != All_Ones ? trun_Data_End : base;
     if (flags & Run_Data_Offset) {
         const std::int64_t offset = std::int32_t(data_offset); // may point before the base
-        position = offset < 0 ? Sat_Sub(position, std::uint64_t(-offset)) : Sat_Add(position, std::uint64_t(offset));
+        position = offset < 0 ? Sat_Sub(base, std::uint64_t(-offset)) : Sat_Add(base, std::uint64_t(offset));
     }
 
     // The count is the file's: the samples kept are those whose fields the atom holds,
@@ -143,16 +162,20 @@ void File_Mpeg4::Read_Track_Fragment_Run()
     }
     const auto samples = std::uint32_t(kept);
 
-    // The whole run is one chunk.
-    if (tfhd_BaseDataOffset != All_Ones || (flags & Run_Data_Offset))
-        track.stco.push_back(position);
-    track.stsc.push_back({track.stsc.empty() ? 1u : track.stsc.back().FirstChunk + 1, samples});
+    // The whole run is one chunk, numbered after every chunk of the track so far (the
+    // movie's own tables may have listed chunks before the first fragment).
+    const std::uint64_t first_sample = track.stts_FrameCount;
+    track.stco.push_back(position);
+    track.stsc.push_back({std::uint32_t(std::min<std::size_t>(track.stco.size(), 0xFFFFFFFFu)), samples});
     if (!(flags & Run_Durations))
         Add_Time_To_Sample_Entry(0, samples, tfhd_DefaultSampleDuration, 1);
     if (!(flags & Run_Sizes))
         track.stsz.insert(track.stsz.end(), samples, tfhd_DefaultSampleSize);
 
     const bool every_size = Global_Options().Read_ParseSpeed() == 1.0f;
+    std::uint64_t run_bytes = std::uint64_t(samples) * tfhd_DefaultSampleSize;
+    if (flags & Run_Sizes)
+        run_bytes = 0;
     for (std::uint32_t i = 0; i < samples; ++i) {
         if (flags & Run_Durations) {
             std::uint32_t duration;
@@ -166,15 +189,40 @@ void File_Mpeg4::Read_Track_Fragment_Run()
             track.stsz_Total.push_back(size);
             if (track.stsz.size() < 300 || every_size)
                 track.stsz.push_back(size);
+            run_bytes = Sat_Add(run_bytes, size);
         }
+        // A sample's flags: its own, else the run's first-sample flags for the first,
+        // else the track fragment's defaults (which are the movie's when it has none).
+        std::uint32_t sample_flags = i == 0 && (flags & Run_First_Sample_Flags) ? first_sample_flags
+                                                                                : tfhd_DefaultSampleFlags;
         if (flags & Run_Flags)
-            Pass_Bytes(4);
+            Take_U32_BE(sample_flags);
         if (flags & Run_Composition_Offsets)
             Pass_Bytes(4);
+        Note_Fragment_Sample_Sync(track, Sat_Add(first_sample, i), (sample_flags & Sample_Is_Non_Sync) == 0);
     }
+    trun_Data_End = Sat_Add(position, run_bytes);
+    moof_Data_End = trun_Data_End;
     // The samples announced past what the atom or the input holds are dropped.
     if (kept < count)
         Distrust_Current_Element();
+}
+
+void File_Mpeg4::Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t number, bool sync)
+{
+    // The sync-sample table stays empty (every sample one) until a sample is not: the
+    // earlier ones are then entered, and the later sync samples after them.
+    if (!track.Non_Sync_Seen && track.stss.empty()) {
+        if (sync)
+            return;
+        track.Non_Sync_Seen = true;
+        for (std::uint64_t earlier = 0; earlier < number; ++earlier)
+            track.stss.push_back(earlier);
+        return;
+    }
+    track.Non_Sync_Seen = track.Non_Sync_Seen || !sync;
+    if (sync)
+        track.stss.push_back(number);
 }
 
 void File_Mpeg4::Read_Fragment_Sample_Dependency()

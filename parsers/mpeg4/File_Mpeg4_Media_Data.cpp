@@ -74,7 +74,7 @@ void File_Mpeg4::Go_To_Next_Sample()
 bool File_Mpeg4::Is_Sync_Sample(Mpeg4_Track& track, std::uint64_t number)
 {
     if (track.stss.empty())
-        return true; // no sync-sample table: every sample is one
+        return !track.Non_Sync_Seen; // no sync-sample table: every sample is one
     // A sorted copy is searched: a track of a million samples must not walk its table
     // once per sample. The marks are those of a search of the table itself.
     if (track.stss_Sorted.size() != track.stss.size()) {

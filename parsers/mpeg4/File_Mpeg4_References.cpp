@@ -29,15 +29,15 @@ void File_Mpeg4::Add_Referenced_Files()
         if (track.StreamKind == Stream_Video)
             entry.Frame_Rate = Track_Field(track, "FrameRate").Parse_F64();
 
-        // The sync samples as seek points: the chunk that holds each, with the decoding
-        // time the sample reading would give it.
+        // The sync samples as seek points: the offset of each, with the decoding time the
+        // sample reading would give it.
         const std::uint64_t delay = std::uint64_t(std::max<std::int64_t>(TimeCode_Delay, 0));
         for (std::uint64_t sync : track.stss) {
-            const std::uint64_t chunk = Chunk_Of_Sample(track, sync);
-            if (chunk == All_Ones)
+            const std::uint64_t offset = Offset_Of_Sample(track, sync);
+            if (offset == All_Ones)
                 continue;
             Frame_Index_Entry point;
-            point.StreamOffset = track.stco[chunk];
+            point.StreamOffset = offset;
             point.FrameNumber = sync;
             for (const Mpeg4_Stts_Duration& range : track.stts_Durations)
                 if (range.Pos_Begin <= sync && sync < range.Pos_End && track.mdhd_TimeScale != 0) {

@@ -246,6 +246,8 @@ void File_Mpeg4::Read_Sound_Sample_Entry()
                 settings.Group_Channel_Position = 1;
                 settings.Group_First = pair_waits ? previous->second.Parser.get() : nullptr;
                 settings.Group_First_Stream_Id = moov_trak_tkhd_TrackID - 1;
+                if (pair_waits)
+                    previous->second.ChannelGrouping_Pending = false; // the pair is whole
             } else {
                 settings.Group_Channel_Position = 0;
                 settings.Group_Sampling_Rate = sample_rate;

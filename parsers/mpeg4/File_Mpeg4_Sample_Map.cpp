@@ -27,12 +27,14 @@ std::uint64_t Saturated_Product(std::uint64_t a, std::uint64_t b)
 
 bool File_Mpeg4::Return_After_End()
 {
+    Atom_Pass_Done = true;
     if (!mdat_MustParse)
         return false;
     // Once: a return to the end after a seek must not scale the sizes again, also when
     // no sample was listed.
     if (!mdat_Pos_Built && !Ima_Rescaled) {
         Rescale_Ima_Tracks();
+        Release_Lone_Channel_Groups();
         Ima_Rescaled = true;
     }
     if (mdat_Pos.empty())
@@ -52,11 +54,26 @@ bool File_Mpeg4::Return_After_End()
         }
         Priority_TrackIDs.erase(Priority_TrackIDs.begin());
     }
-    if (!Jump_Pending() && !mdat_Pos_AllTracks) {
-        Start_Sample_Pass(mdat_Pos.begin());
-        mdat_Pos_AllTracks = true;
-    }
     mdat_Pos_Built = true;
+    if (!Jump_Pending() && !mdat_Pos_AllTracks) {
+        mdat_Pos_AllTracks = true;
+        if (!Kept_Seek.Kept) {
+            Start_Sample_Pass(mdat_Pos.begin());
+        } else {
+            // A seek asked before the samples were listed: the pass starts at its target,
+            // now that the tables (and the time code's start) are known. A target outside
+            // them ends the delivery, as a seek to the end does: no pass starts.
+            Kept_Seek.Kept = false;
+            std::uint64_t target = 0;
+            if (Seek_Target(Kept_Seek.Method, Kept_Seek.Value, target) == 1 && target < Input_Size) {
+                const auto entry = mdat_Pos.find(target);
+                if (entry != mdat_Pos.end()) {
+                    Start_Sample_Pass(entry);
+                    Aim_Samples_At(target);
+                }
+            }
+        }
+    }
     return false;
 }
 
@@ -70,6 +87,27 @@ void File_Mpeg4::Start_Sample_Pass(std::map<std::uint64_t, Mpeg4_Sample_Position
     mdat_Pos_Current = entry;
     Jump_To_Offset(entry->first);
     mdat_Pos_Reading = true;
+}
+
+void File_Mpeg4::Release_Lone_Channel_Groups()
+{
+    // A mono PCM track waits for the next track to make a pair of channels with it; one
+    // that no track joined is a mono track of its own. Its samples are plain PCM, each
+    // delivered where it lies, as the samples of any other PCM track are.
+    for (auto& [id, track] : Tracks) {
+        if (!track.ChannelGrouping_Pending)
+            continue;
+        track.ChannelGrouping_Pending = false;
+        track.Demux_Level = 2;
+        track.Parser.reset();
+        if (Demux_Mask == 0)
+            continue;
+        track.Parser = std::make_unique<File__Analyze>();
+        const std::uint32_t current = moov_trak_tkhd_TrackID;
+        moov_trak_tkhd_TrackID = id;
+        Start_Track_Parser(*track.Parser);
+        moov_trak_tkhd_TrackID = current;
+    }
 }
 
 void File_Mpeg4::Rescale_Ima_Tracks()

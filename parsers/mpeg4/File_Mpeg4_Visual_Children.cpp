@@ -95,7 +95,14 @@ void File_Mpeg4::Read_Bit_Rate()
         return;
     if (average)
         Put_Field_Named_U32(Last_Kind, Last_Stream_Position(), "BitRate", average);
-    if (maximum)
+    Put_Maximum_Bit_Rate(maximum);
+}
+
+void File_Mpeg4::Put_Maximum_Bit_Rate(std::uint32_t maximum)
+{
+    // The elementary stream descriptor of the same entry may have given it already: a
+    // second write would join the same value twice.
+    if (maximum && Read_Field_Named(Last_Kind, Last_Stream_Position(), "BitRate_Maximum").empty())
         Put_Field_Named_U32(Last_Kind, Last_Stream_Position(), "BitRate_Maximum", maximum);
 }
 
@@ -105,8 +112,8 @@ void File_Mpeg4::Read_Bit_Rate_Box()
     Pass_Bytes(4); // buffer size
     Take_U32_BE(maximum);
     Take_U32_BE(average);
-    if (First_Entry_Child() && Current_Element_Is_Sound() && Last_Position >= 0 && maximum)
-        Put_Field_Named_U32(Last_Kind, Last_Stream_Position(), "BitRate_Maximum", maximum);
+    if (First_Entry_Child() && Current_Element_Is_Sound() && Last_Position >= 0)
+        Put_Maximum_Bit_Rate(maximum);
 }
 
 void File_Mpeg4::Read_Clean_Aperture()

@@ -28,6 +28,13 @@ bool Looks_Like_Code(const std::uint8_t* p)
     return true;
 }
 
+// Codes of QuickTime MPEG-1 and MPEG-2 video that the video codec table does not list
+// (a common encoder writes them): their samples are MPEG video all the same.
+WideText Format_Of_Unlisted_Code(std::uint32_t code)
+{
+    return code == Code4("m1v ") || code == Code4("m2v1") ? WideText(u"MPEG Video") : WideText();
+}
+
 struct Video_Parser_Row {
     const char16_t* Format;
     Mpeg4_Codec Codec;
@@ -96,7 +103,9 @@ void File_Mpeg4::Read_Visual_Sample_Entry()
     bool started = false;
     bool nesting_refused = false;
     if (!track.Parser) {
-        const WideText format = Global_Options().Lookup_CodecId(CodecId_Mpeg4, Stream_Video, code_text, 1);
+        WideText format = Global_Options().Lookup_CodecId(CodecId_Mpeg4, Stream_Video, code_text, 1);
+        if (format.empty())
+            format = Format_Of_Unlisted_Code(code);
         Mpeg4_Codec_Settings settings;
         settings.Kind = Stream_Video;
         if (Is_Mxf_Code(code)) {

@@ -12,7 +12,7 @@
 #include "parsers/audio/File_Mpega.h"
 #include "parsers/audio/File_Pcm.h"
 #include "parsers/broadcast/File_DvDif.h"
-#include "parsers/containers/File_Codec_Stand_In.h"
+#include "parsers/broadcast/File_Mxf.h"
 #include "parsers/containers/File_Ogg.h"
 #include "parsers/containers/Framed_Video_Maker.h"
 #include "parsers/image_archive/File_Jpeg.h"
@@ -31,9 +31,10 @@ namespace QuorvintaLib {
 
 namespace {
 
-File__Analyze* Stand_In(const Mpeg4_Codec_Settings& settings) { return new File_Codec_Stand_In(settings.Kind); }
-
 File__Analyze* Make_DvDif(const Mpeg4_Codec_Settings&) { return new File_DvDif; }
+// D-10 and XDCAM tracks: each sample is an MXF essence element (SMPTE 386M) holding one
+// MPEG-2 frame, read by the MXF parser as a stream of elements.
+File__Analyze* Make_Mxf(const Mpeg4_Codec_Settings&) { return new File_Mxf; }
 File__Analyze* Make_Vc3(const Mpeg4_Codec_Settings&) { return new File_Vc3; }
 File__Analyze* Make_Dirac(const Mpeg4_Codec_Settings&) { return new File_Dirac; }
 
@@ -169,11 +170,10 @@ struct Maker_Row {
     Mpeg4_Codec_Flag_Setter Set_Flag; // null: the class has none of the flags
 };
 
-// In Mpeg4_Codec order. Still a stand-in: File_Mxf (its essence handling is not built
-// yet).
+// In Mpeg4_Codec order.
 std::array<Maker_Row, std::size_t(Mpeg4_Codec::Count)> Rows = {{
     {Make_DvDif, nullptr}, // DvDif
-    {Stand_In, nullptr},   // Mxf
+    {Make_Mxf, nullptr},   // Mxf
     {Make_Avc, Set_Avc_Flag}, // Avc
     {Make_Framed_Video<File_H263, Mpeg4_Codec_Settings>, nullptr}, // H263
     {Make_Mpegv, nullptr}, // Mpegv

@@ -1,7 +1,8 @@
 // The codec parsers that the MPEG-4 parser and its descriptor parser give a track, one
 // row per class, each with the function that builds it from the settings its creator
-// makes. A class that is not built yet has a stand-in (File_Codec_Stand_In, one stream of
-// the track's kind) in its row: building the class means changing that row only.
+// makes. A class that is not built yet would have a stand-in (File_Codec_Stand_In, one
+// stream of the track's kind) in its row, so that building it means changing that row
+// only; every row has its class now.
 #pragma once
 
 #include <cstdint>

@@ -98,6 +98,7 @@ struct Mpeg4_Track {
     std::vector<std::uint64_t> stsz_Total;   // every sample size read
     std::uint64_t stsz_StreamSize = 0;
     std::vector<std::uint64_t> stss;         // sync samples, numbered from 0; empty: all are
+    bool Non_Sync_Seen = false;              // a fragment sample was not one: stss lists them all
     std::vector<std::uint64_t> stss_Sorted;  // the same in ascending order, for the key-frame marks
     std::vector<Mpeg4_Time_To_Sample> stts;  // as stored, in arrival order
     std::uint64_t stsz_Sample_Size = 0;      // the common size; 0 when sizes are listed
@@ -114,6 +115,7 @@ struct Mpeg4_Track {
     std::uint64_t stts_Duration_LastFrame = 0;  // a lone last sample that differs
     std::uint32_t trex_DefaultSampleDuration = 0;
     std::uint32_t trex_DefaultSampleSize = 0;
+    std::uint32_t trex_DefaultSampleFlags = 0;  // a sync sample unless bit 0x10000 is set
     std::uint32_t TimeCode_TrackID = 0xFFFFFFFF; // the time-code track this one references
     bool TimeCode_IsVisual = false;
     bool ChannelGrouping_Pending = false;

@@ -4,8 +4,11 @@
 // fed in small odd-sized blocks with the same streams.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
+#include "engine/Quorvinta_Internal.h"
 #include "framework/Feed_Helper.h"
 #include "parsers/audio/Dts_Test_Support.h"
 #include "parsers/audio/File_Mpega.h"
@@ -202,11 +205,19 @@ TEST(Mpega_Sync, Chains_And_Refusals)
     Frame_Shape reserved_rate;
     reserved_rate.Sampling_Index = 3;
     const Bytes pack = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1};
-    Bytes free_frames, reserved_frames;
+    Frame_Shape at_32k;
+    at_32k.Sampling_Index = 2;
+    Bytes free_frames, reserved_frames, changing_rates;
     for (int i = 0; i < 12; ++i) {
         free_frames = Concat({free_frames, Frame(free_format)});
         reserved_frames = Concat({reserved_frames, Frame(reserved_rate, {}, 0x55, 400)});
+        changing_rates = Concat({changing_rates, Frame(i % 2 ? at_32k : Frame_Shape{})});
     }
+    changing_rates = Concat({changing_rates, Bytes(100, 0x21)}); // no frame ends at the end
+    // The first atoms of an MPEG-4 or QuickTime file (a size, then the code), whatever
+    // follows.
+    const Bytes ftyp = Concat({Bytes{0, 0, 0, 20}, Bytes{'f', 't', 'y', 'p'}, Bytes(12, 0x20), Frames(6)});
+    const Bytes wide = Concat({Bytes{0, 0, 0, 8}, Bytes{'w', 'i', 'd', 'e'}, Frames(6)});
     const Case cases[] = {
         // The frame ends where the audio does: a chain of one.
         {"one frame and ID3v1", Concat({Frame(), Id3v1("One")}), true},
@@ -215,6 +226,10 @@ TEST(Mpega_Sync, Chains_And_Refusals)
         {"two pack start codes", Concat({Bytes(3, 0x21), pack, pack, Frames(6)}), false},
         {"free format", free_frames, false},
         {"sampling index 3", reserved_frames, false},
+        // Headers of one stream keep their sampling frequency.
+        {"sampling frequencies that change", changing_rates, false},
+        {"an MPEG-4 file type", ftyp, false},
+        {"a QuickTime wide atom", wide, false},
         // A VBRI frame needs no plausible header after it.
         {"VBRI then junk", Concat({Frame({}, Vbri_Body(4000, 9, 2, 2)), Bytes(600, 0x12), Frames(4)}), true},
     };
@@ -407,4 +422,37 @@ TEST(Mpega_Hostile, Tag_Signatures_Between_Frames)
         EXPECT_EQ(mpega.Frame_Count, 156u);
         EXPECT_LE(largest, 0x10000u);
     }
+}
+
+// Files of other formats named with an extension of MPEG audio: they are not MPEG
+// audio (their bytes may hold chains of would-be headers, as DV does), and the trial of
+// every parser finds what they are; MPEG audio files keep their description.
+TEST(Mpega_Fixtures, Other_Files_Named_As_Mpeg_Audio)
+{
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "mpega_names_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const std::string fixtures = std::string(QUORVINTA_FIXTURES) + "/";
+    struct Case {
+        const char* Source;
+        std::vector<std::pair<QuorvintaLib::StreamCategory, const char*>> Formats;
+    } cases[] = {
+        {"mpeg4/dv25.mov", {{QuorvintaLib::Stream_General, "MPEG-4"}, {QuorvintaLib::Stream_Video, "DV"},
+                            {QuorvintaLib::Stream_Audio, "PCM"}}},
+        {"dv/pal_25m_3frames.dv", {{QuorvintaLib::Stream_General, "DV"}, {QuorvintaLib::Stream_Video, "DV"}}},
+        {"audio/cbr128.mp3", {{QuorvintaLib::Stream_General, "MPEG Audio"}, {QuorvintaLib::Stream_Audio, "MPEG Audio"}}},
+        {"audio/l2.mp2", {{QuorvintaLib::Stream_General, "MPEG Audio"}, {QuorvintaLib::Stream_Audio, "MPEG Audio"}}},
+    };
+    for (const Case& c : cases)
+        for (const char* extension : {"1", "2", "mp", "a1"}) {
+            SCOPED_TRACE(std::string(c.Source) + " as x." + extension);
+            const fs::path copy = folder / (std::string("x.") + extension);
+            fs::copy_file(fixtures + c.Source, copy, fs::copy_options::overwrite_existing);
+            QuorvintaLib::Quorvinta_Internal instance;
+            ASSERT_EQ(instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(copy.string())), 1u);
+            for (const auto& [kind, format] : c.Formats)
+                EXPECT_EQ(instance.Field_By_Name(kind, 0, u"Format").Encode_Utf8(), format) << kind;
+        }
+    fs::remove_all(folder);
 }

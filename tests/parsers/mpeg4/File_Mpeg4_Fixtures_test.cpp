@@ -4,6 +4,8 @@
 // every size.
 #include "parsers/mpeg4/Mpeg4_Entry_Test_Support.h"
 
+#include <algorithm>
+
 #include "config/Base64.h"
 #include "engine/Quorvinta_Internal.h"
 
@@ -149,7 +151,8 @@ TEST(Mpeg4_Fixtures, TheFinishOfTheFixtures)
 TEST(Mpeg4_Fixtures, EveryFixtureInBlocks)
 {
     QuorvintaTest::Global_Settings_Guard restore;
-    for (const char* file : {"a.mp4", "a-faststart.mp4", "a-frag.mp4", "dv25.mov", "tc.mov", "meta.mp4"}) {
+    for (const char* file :
+         {"a.mp4", "a-faststart.mp4", "a-frag.mp4", "dv25.mov", "tc.mov", "meta.mp4", "gop12.mov", "av-fk.mp4", "imx.mov"}) {
         SCOPED_TRACE(file);
         const Mpeg4_Result r = Parse(Read_Fixture(file));
         EXPECT_EQ(r.Field("General/0/Format"), "MPEG-4");
@@ -272,4 +275,49 @@ TEST(Mpeg4_Fixtures, DecoderInitialisationData)
     const std::string content(file.begin() + avcc + 8, file.begin() + avcc + avcc_size);
     EXPECT_EQ(field.Field("Video/0/Demux_InitBytes"), QuorvintaLib::Encode_Base64(content));
     EXPECT_EQ(field.Run.Events.find(" kind=2 "), std::string::npos);
+}
+
+TEST(Mpeg4_Fixtures, FieldsOfRealFilesGivenOnce)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The maximum bit rate of the elementary stream descriptor and of btrt: one value.
+    Expect_Fields("m4v-maxrate.mp4", {{Stream_Video, 0, u"BitRate_Maximum", "1000000"}});
+    // An empty edit of 500 and 478 ms first: the tracks last 2000 and 2022 ms, and start
+    // that late; the movie lasts until both have ended.
+    Expect_Fields("a-itsoffset.mp4", {
+                                         {Stream_General, 0, u"Duration", "2500"},
+                                         {Stream_Video, 0, u"Duration", "2000"},
+                                         {Stream_Video, 0, u"Delay", "500"},
+                                         {Stream_Video, 0, u"FrameCount", "50"},
+                                         {Stream_Audio, 0, u"Duration", "2022"},
+                                         {Stream_Audio, 0, u"Delay", "478"},
+                                         {Stream_Audio, 0, u"FrameCount", "95"},
+                                     });
+    // Each sample an MXF element holding an MPEG-2 frame: described from the frames.
+    Expect_Fields("imx.mov", {
+                                 {Stream_Video, 0, u"Format", "MPEG Video"},
+                                 {Stream_Video, 0, u"Format_Profile", "4:2:2@Main"},
+                                 {Stream_Video, 0, u"ChromaSubsampling", "4:2:2"},
+                                 {Stream_Video, 0, u"MuxingMode", "MXF"},
+                             });
+}
+
+TEST(Mpeg4_Fixtures, ChildSizesPastTheirParent)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The sound track's edit box given a size of 0 (to the end) or 0xFFFFFFFF (past its
+    // track): cut at the track's end, it ends before the media box, which its track
+    // lists and it does not. The file is described as it is whole.
+    const Bytes a = Read_Fixture("a.mp4");
+    const std::map<std::string, std::string> expected = Parse(a).Fields;
+    const std::string edts = "edts";
+    const auto first = std::search(a.begin(), a.end(), edts.begin(), edts.end());
+    const auto second = std::search(first + 4, a.end(), edts.begin(), edts.end());
+    ASSERT_NE(second, a.end());
+    for (const std::uint8_t size : {0x00, 0xFF}) {
+        SCOPED_TRACE(int(size));
+        Bytes edited = a;
+        std::fill_n(edited.begin() + (second - a.begin()) - 4, 4, size);
+        EXPECT_EQ(Parse(edited).Fields, expected);
+    }
 }

@@ -68,12 +68,13 @@ TEST(Mpeg4_Fragment, RunsBecomeTheTrackTables)
 
     // The header names track 2 (not the first): its defaults; a base data offset and a
     // negative data offset place the chunk before the base. Without a base and a data
-    // offset a run adds no chunk, only its run of samples.
+    // offset the run of the second track fragment follows the data of the first (two
+    // samples of 9 bytes, ISO/IEC 14496-12 8.8.7.1).
     const Bytes trafs = Cat({Atom("traf", Cat({Tfhd(0x1, 2, 100), Trun(0x1, 2, -50)})),
                              Atom("traf", Cat({Tfhd(0, 2), Trun(0, 4, 0)}))});
     r = Parse(Fragmented(Atom("moof", trafs)));
     t = r.Track(2);
-    EXPECT_EQ(t.stco, (std::vector<std::uint64_t>{50}));
+    EXPECT_EQ(t.stco, (std::vector<std::uint64_t>{50, 68}));
     ASSERT_EQ(t.stsc.size(), 2u);
     EXPECT_EQ(t.stsc[1].FirstChunk, 2u);
     EXPECT_EQ(t.stsc[1].SamplesPerChunk, 4u);
@@ -137,4 +138,73 @@ TEST(Mpeg4_Fragment, FragmentsWithoutATrackOrMetAgain)
     r = Parse(Fragmented(fragment), nullptr, [] { return std::make_unique<Listed_Mpeg4>(); });
     EXPECT_TRUE(r.Track(1).stsc.empty());
     EXPECT_TRUE(r.Track(1).stts.empty());
+}
+
+TEST(Mpeg4_Fragment, RunsFollowTheMovieTablesAndEachOther)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // A movie whose track lists three chunks of two samples, then a fragment of two runs:
+    // the first with a data offset, the second (ISO/IEC 14496-12 8.8.8) where the first
+    // ended. Their chunks are numbered after the movie's (4 and 5, not 2 and 3), so
+    // that the movie's last run keeps its three chunks.
+    const Bytes tables = Cat({Stsd({}), Stts({{6, 40}}), Stsc({{1, 2}}), Stsz(std::vector<std::uint64_t>(6, 3)),
+                              Table("stco", {1000, 1006, 1012})});
+    const Bytes movie = Cat({Ftyp("iso5"), Atom("moov", Cat({Mvhd(1000, 0), Trak(1, "vide", tables, 0, 1000),
+                                                             Atom("mvex", Trex(1, 40, 7))}))});
+    const Bytes runs = Cat({Tfhd(0x1, 1, 5000), Trun(0x201, 2, 8, Be({{10, 4}, {20, 4}})), Trun(0x200, 1, 0, U32(5))});
+    const Mpeg4_Result r = Parse(Cat({movie, Atom("moof", Atom("traf", runs))}));
+    const Track_Copy t = r.Track(1);
+    EXPECT_EQ(t.stco, (std::vector<std::uint64_t>{1000, 1006, 1012, 5008, 5038}));
+    ASSERT_EQ(t.stsc.size(), 3u);
+    EXPECT_EQ(t.stsc[1].FirstChunk, 4u);
+    EXPECT_EQ(t.stsc[2].FirstChunk, 5u);
+    EXPECT_EQ(t.stsc[2].SamplesPerChunk, 1u);
+}
+
+TEST(Mpeg4_Fragment, SyncSamplesFromTheSampleFlags)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    constexpr std::uint32_t Non_Sync = 0x10000;
+    // trex's default flags, then tfhd's (0x20), the first-sample flags (0x4) and the
+    // per-sample flags (0x400), each overriding the one before.
+    auto movie_with = [](std::uint32_t trex_flags, const Bytes& runs) {
+        const Bytes empty = Cat({Stsd({}), Stts({}), Stsc({}), Stsz({}), Table("stco", {})});
+        const Bytes trex = Full_Atom("trex", 0, 0, Cat({U32(1), U32(1), U32(40), U32(7), U32(trex_flags)}));
+        return Cat({Ftyp("iso5"), Atom("moov", Cat({Mvhd(1000, 0), Trak(1, "vide", empty, 0, 1000), Atom("mvex", trex)})),
+                    Atom("moof", Atom("traf", runs))});
+    };
+    auto tfhd_flags = [](std::uint32_t flags) { return Full_Atom("tfhd", 0, 0x21, Cat({U32(1), U64(0), U32(flags)})); };
+    auto first_flags = [](std::uint32_t count, std::uint32_t flags) {
+        return Full_Atom("trun", 0, 0x5, Cat({U32(count), U32(0), U32(flags)}));
+    };
+    struct Case {
+        const char* Name;
+        Bytes Movie;
+        std::vector<std::uint64_t> Sync; // the samples marked as key frames
+    } cases[] = {
+        {"all sync by default", movie_with(0, Cat({Tfhd(0x1, 1, 0), Trun(0x1, 3, 0)})), {0, 1, 2}},
+        {"trex says non-sync", movie_with(Non_Sync, Cat({Tfhd(0x1, 1, 0), Trun(0x1, 3, 0)})), {}},
+        {"first sample sync, then tfhd's", movie_with(0, Cat({tfhd_flags(Non_Sync), first_flags(3, 0), first_flags(2, 0)})),
+         {0, 3}},
+        {"per-sample flags", movie_with(Non_Sync, Cat({Tfhd(0x1, 1, 0), Trun(0x401, 3, 0, Be({{0, 4}, {Non_Sync, 4}, {0, 4}}))})),
+         {0, 2}},
+        {"sync samples first: entered at the first that is not",
+         movie_with(0, Cat({Tfhd(0x1, 1, 0), Trun(0x1, 2, 0), Trun(0x401, 2, 0, Be({{Non_Sync, 4}, {0, 4}}))})),
+         {0, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Mpeg4_Result r = Parse(c.Movie);
+        const auto found = r.Tracks.find(1);
+        ASSERT_NE(found, r.Tracks.end());
+        // The marks the sample reading gives, from the tables kept.
+        QuorvintaLib::Mpeg4_Track record;
+        record.stss = found->second.stss;
+        record.Non_Sync_Seen = found->second.Non_Sync_Seen;
+        std::vector<std::uint64_t> sync;
+        for (std::uint64_t i = 0; i < found->second.stts_FrameCount; ++i)
+            if (File_Mpeg4::Is_Sync_Sample(record, i))
+                sync.push_back(i);
+        EXPECT_EQ(sync, c.Sync);
+    }
 }

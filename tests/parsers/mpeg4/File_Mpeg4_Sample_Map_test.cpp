@@ -96,3 +96,33 @@ TEST(Mpeg4_Sample_Map, ConstantAndListedSizes)
                                                                3, 1000, 3)}))});
     EXPECT_EQ(Parse_Map(beyond).Extra, "map[1] 24:1+4");
 }
+
+TEST(Mpeg4_Sample_Map, AMonoTrackThatNoTrackJoinsIsPlainPcm)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(2);
+    // A mono PCM track waits for a second one to make a channel pair with it; none
+    // comes after it. Its chunks (two of 1024 samples of 2 bytes) are delivered each
+    // where it lies and whole, as those of a stereo track are.
+    Track_Spec video;
+    video.Sizes = {30, 40};
+    Track_Spec sound;
+    sound.Id = 2;
+    sound.Handler = "soun";
+    sound.Entry = Sound_Entry("twos", 1, 16, 48000);
+    sound.Media_Scale = 48000;
+    sound.Sizes = std::vector<std::uint64_t>(2048, 2);
+    sound.Constant_Size = 2;
+    sound.Samples_Per_Chunk = 1024;
+    const Bytes file = Movie_With_Samples({video, sound}, true);
+    const Mpeg4_Result r = Parse(file);
+    const std::vector<Sample_Event> frames = Frames_Of_Stream(Sample_Events(r.Run.Events), 2);
+    ASSERT_EQ(frames.size(), 2u);
+    const std::uint64_t media = file.size() - 70 - 4096; // the video samples come first
+    EXPECT_EQ(frames[0].Position, media + 70);
+    EXPECT_EQ(frames[0].Length, 2048u);
+    EXPECT_EQ(frames[1].Position, media + 70 + 2048);
+    EXPECT_EQ(frames[1].Length, 2048u);
+    EXPECT_EQ(r.Field("Audio/0/Format"), "PCM");
+    EXPECT_EQ(r.Field("Audio/0/Channel(s)"), "1");
+}

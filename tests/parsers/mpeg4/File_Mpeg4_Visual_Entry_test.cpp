@@ -42,6 +42,9 @@ TEST(Mpeg4_Visual_Entry, CodecsSizesAndParsers)
         {"mx5p: MXF, not MPEG video", Visual_Entry("mx5p", 720, 608),
          {{"MuxingMode", "MXF"}, {"Format", "MPEG Video"}}, "Mxf demux=4"},
         {"hdv1: MPEG video", Visual_Entry("hdv1", 1440, 1080), {{"MuxingMode", ""}}, "Mpegv whole"},
+        // QuickTime codes of MPEG-1 and MPEG-2 video that the codec table does not list.
+        {"m2v1: MPEG video", Visual_Entry("m2v1", 320, 240), {}, "Mpegv whole"},
+        {"m1v : MPEG video", Visual_Entry("m1v ", 320, 240), {}, "Mpegv whole"},
         {"jpeg", Visual_Entry("jpeg", 640, 480), {{"Format", "JPEG"}}, "Jpeg kind=1"},
         {"apch", Visual_Entry("apch", 1920, 1080), {{"Format", "ProRes"}}, "ProRes"},
         {"AVdn", Visual_Entry("AVdn", 1920, 1080), {{"Format", "VC-3"}}, "Vc3"},
@@ -165,6 +168,9 @@ TEST(Mpeg4_Visual_Entry, GeometryColourAndBitRateAtoms)
         {"bitr", Atom("bitr", Cat({U32(5000000), U32(8000000)})),
          {{"BitRate", "5000000"}, {"BitRate_Maximum", "8000000"}}, ""},
         {"btrt", Atom("btrt", Cat({U32(0), U32(9000000), U32(1)})), {{"BitRate_Maximum", "9000000"}, {"BitRate", ""}}, ""},
+        // A maximum given already (here by bitr, as by an esds) is not given again.
+        {"bitr then btrt", Cat({Atom("bitr", Cat({U32(5000000), U32(8000000)})), Atom("btrt", Cat({U32(0), U32(9000000), U32(1)}))}),
+         {{"BitRate_Maximum", "8000000"}}, ""},
         {"d263 baseline", Atom("d263", Cat({Text("appl"), U8(0), U8(10), U8(0)})),
          {{"Format_Profile", "BaseLine@1.0"}, {"Encoded_Library/String", "Apple"}}, ""},
         {"d263 profile 3", Atom("d263", Cat({Bytes{'x', 'y', 'z', 0}, U8(1), U8(45), U8(3)})),

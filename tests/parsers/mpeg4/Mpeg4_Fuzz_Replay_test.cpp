@@ -96,7 +96,7 @@ TEST(Mpeg4_Fuzz, DISABLED_WriteSeeds)
     write("image", 0x00, 0, Cat({Atom("idsc", Bytes(20, 0)), Atom("idat", Bytes(20, 1)), Atom_To_End("mdat", Bytes(9, 2))}));
 
     // Sample entries (mode bit 7: a handler byte, 0 video, 1 sound, 2 text, 3 captions,
-    // 5 time code, then the entries) and the media information atoms.
+    // 5 time code, then the entries) and the minf atoms.
     auto entries = [&write](const std::string& name, std::uint8_t handler, std::uint8_t mode, std::uint8_t block,
                             const Bytes& body) { write(name, std::uint8_t(0x80 | mode), block, Cat({U8(handler), body})); };
     const Bytes dsi = {0x05, 0x02, 0x11, 0x90};
@@ -141,12 +141,12 @@ TEST(Mpeg4_Fuzz, DISABLED_WriteSeeds)
     for (int i = 0; i < 7; ++i)
         nested = Cat({U8(0x04), U8(13 + 2 + nested.size()), U8(0x01), U8(0x05), Be({{0, 3}}), U32(0), U32(0), U8(0x05), U8(nested.size()), nested});
     entries("descriptors", 0, 0x00, 0, Visual_Entry("mp4v", 64, 64, Cat({U8(0x03), U8(3 + nested.size()), U16(2), U8(0), nested})));
-    const Bytes media_info = Cat({Full_Atom("vmhd", 0, 1, Bytes(8, 0)),
-                                  Atom("gmhd", Cat({Full_Atom("gmin", 0, 0, Bytes(12, 0)),
-                                                    Atom("tmcd", Full_Atom("tcmi", 0, 1, Cat({Bytes(10, 0), Bytes(12, 0), U8(4), Text("Helv")})))})),
-                                  Atom("dinf", Full_Atom("dref", 0, 0, Cat({U32(2), Full_Atom("url ", 0, 1, {}),
-                                                                           Full_Atom("alis", 0, 0, Cat({Text("appl"), U16(0), U16(2), Bytes(200, 0x20)}))})))});
-    write("media_info", 0x00, 0, Movie_Of_Track("vide", Stsd({Visual_Entry("avc1", 64, 64)}), media_info));
+    const Bytes minf = Cat({Full_Atom("vmhd", 0, 1, Bytes(8, 0)),
+                            Atom("gmhd", Cat({Full_Atom("gmin", 0, 0, Bytes(12, 0)),
+                                              Atom("tmcd", Full_Atom("tcmi", 0, 1, Cat({Bytes(10, 0), Bytes(12, 0), U8(4), Text("Helv")})))})),
+                            Atom("dinf", Full_Atom("dref", 0, 0, Cat({U32(2), Full_Atom("url ", 0, 1, {}),
+                                                                     Full_Atom("alis", 0, 0, Cat({Text("appl"), U16(0), U16(2), Bytes(200, 0x20)}))})))});
+    write("minf", 0x00, 0, Movie_Of_Track("vide", Stsd({Visual_Entry("avc1", 64, 64)}), minf));
 
     // Samples (handler byte bit 3): a count byte, the sizes, samples per chunk, the
     // entries' length, the entries, the media data.

@@ -28,7 +28,7 @@ struct Track_Spec {
     std::vector<std::uint32_t> Sync = {};        // sync samples, counted from 1; empty: no table
     std::uint64_t Duration = 0;                  // track header, movie units; 0: the media's
     Bytes Trak_Extra = {};                       // more track children (edits, references)
-    Bytes Minf_Extra = {};                       // more media information children
+    Bytes Minf_Extra = {};                       // more minf children
 };
 
 inline Bytes Sample_Bytes(const Track_Spec& t, std::size_t i)

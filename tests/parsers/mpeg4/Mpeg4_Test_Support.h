@@ -45,6 +45,7 @@ struct Track_Copy {
     std::uint64_t stts_FrameCount = 0, stts_Duration = 0, stts_Duration_FirstFrame = 0, stts_Duration_LastFrame = 0;
     std::string File_Name;
     bool Has_Parser = false;
+    bool Non_Sync_Seen = false;
 
     explicit Track_Copy(const Mpeg4_Track& t)
         : StreamKind(t.StreamKind), StreamPos(t.StreamPos), Edit_List(t.Edit_List), stco(t.stco), stsz(t.stsz),
@@ -55,7 +56,7 @@ struct Track_Copy {
           stts_Min(t.stts_Min), stts_Max(t.stts_Max), TimeCode_TrackID(t.TimeCode_TrackID),
           stts_FrameCount(t.stts_FrameCount), stts_Duration(t.stts_Duration),
           stts_Duration_FirstFrame(t.stts_Duration_FirstFrame), stts_Duration_LastFrame(t.stts_Duration_LastFrame),
-          File_Name(t.File_Name.Encode_Utf8()), Has_Parser(t.Parser != nullptr)
+          File_Name(t.File_Name.Encode_Utf8()), Has_Parser(t.Parser != nullptr), Non_Sync_Seen(t.Non_Sync_Seen)
     {
     }
 

@@ -1,5 +1,5 @@
-// File_Mpeg4: the media information atoms of a track (ISO/IEC 14496-12 8.4.5 and 8.7):
-// the media headers of each kind, the QuickTime base media header with its time-code
+// File_Mpeg4: the atoms of a track's minf (ISO/IEC 14496-12 8.4.4, 8.4.5 and 8.7): the
+// media headers of each kind, the QuickTime base media header with its time-code
 // information, and the data references, among them the QuickTime alias record that
 // names the file holding a track's media.
 #include "parsers/mpeg4/File_Mpeg4.h"
