@@ -488,6 +488,10 @@ public:
     // The edit units of a track's essence by the index: those the segments count, or
     // the track's duration when a segment covers the whole container; 0 unknown.
     std::uint64_t Edit_Units_Of_Track(const Track* track) const;
+    // The edit units of a constant-size index that covers the whole container (no
+    // duration written, as from a pipe): the container's bytes over the unit size; 0
+    // unknown.
+    std::uint64_t Container_Units() const;
     // Whether the index gives every edit unit one size (a constant-size index).
     bool Constant_Size_Index() const;
     // The estimate of the video bit rate from the overall one holds only while the

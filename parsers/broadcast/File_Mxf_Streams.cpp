@@ -311,7 +311,9 @@ void File_Mxf::Fill_Component(const Unsigned128& uid, double edit_rate)
         // A header written before the end was known (an open header, a file written to
         // a pipe) has no duration: the index tables, read from the footer, tell how far
         // the edit units go.
-        const double seconds = Indexed_Seconds();
+        double seconds = Indexed_Seconds();
+        if (!(seconds > 0) && Index_Segments.size() != 0 && Index_Segments.front().IndexEditRate > 0)
+            seconds = double(Container_Units()) / Index_Segments.front().IndexEditRate;
         if (!(seconds > 0))
             return;
         text = WideText::Text_Of_F64(seconds * 1000, 0);
@@ -349,8 +351,32 @@ std::uint64_t File_Mxf::Edit_Units_Of_Track(const Track* track) const
         return 0;
     const auto sequence = Components.find(track->Sequence);
     if (sequence == Components.end() || sequence->second.Duration < 0)
-        return 0;
+        return Container_Units();
     return Round_Half_Up(double(sequence->second.Duration) * index_rate / track->EditRate);
+}
+
+std::uint64_t File_Mxf::Container_Units() const
+{
+    // Only a constant-size index whose segments all cover the whole container.
+    if (Index_Segments.empty() || Partitions.size() < 2)
+        return 0;
+    const std::uint32_t unit = Index_Segments.front().EditUnitByteCount;
+    for (const Index_Segment& segment : Index_Segments)
+        if (segment.IndexDuration != 0 || segment.EditUnitByteCount != unit)
+            return 0;
+    if (unit == 0)
+        return 0;
+    // The container's bytes lie between the end of each partition's metadata and the
+    // next partition; the footer, read last, closes the last of them.
+    std::vector<const Partition*> order;
+    for (const Partition& partition : Partitions)
+        order.push_back(&partition);
+    std::sort(order.begin(), order.end(),
+              [](const Partition* a, const Partition* b) { return a->Position < b->Position; });
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        bytes = Sat_Add(bytes, Sat_Sub(order[i + 1]->Position, Metadata_End(*order[i])));
+    return bytes / unit;
 }
 
 bool File_Mxf::Constant_Size_Index() const

@@ -100,6 +100,35 @@ TEST(Mxf_Encoders, FieldsOfEncoderFiles)
     }
 }
 
+// A D-10 file written to a pipe: no duration in its sequences and a constant-size index
+// of IndexDuration 0 (the whole container). The edit units are the container's bytes
+// over the unit size; no duration was given, and at parse speed 1 a wrong one (2091 ms,
+// 52 frames, 47.8 Mb/s on 2 s). Made from the D-10 fixture with its durations unknown.
+TEST(Mxf_Encoders, PipeWrittenConstantSizeIndexGivesTheDuration)
+{
+    Bytes file = Read_Fixture("d10-imx50.mxf");
+    const Bytes index_key = Hex("060E2B34 02530101 0D010201 01100100");
+    const auto index = std::search(file.begin(), file.end(), index_key.begin(), index_key.end());
+    ASSERT_NE(index, file.end());
+    const Bytes duration_item = Hex("0202 0008");
+    std::size_t changed = 0;
+    for (auto at = file.begin(); (at = std::search(at, index, duration_item.begin(), duration_item.end())) != index;
+         ++changed, at += 12)
+        std::fill(at + 4, at + 12, std::uint8_t(0xFF));
+    ASSERT_GE(changed, 2u);
+    for (const float speed : {0.5f, 1.0f}) {
+        SCOPED_TRACE(speed);
+        QuorvintaTest::Global_Settings_Guard restore;
+        restore.With_Parse_Speed(speed);
+        const Mxf_Run run = Run_Mxf(file, nullptr, false);
+        EXPECT_EQ(run.Field(V, 0, "Duration"), "200");
+        EXPECT_EQ(run.Field(V, 0, "FrameCount"), "5");
+        EXPECT_EQ(run.Field(V, 0, "StreamSize"), "1250000");
+        EXPECT_EQ(run.Field(V, 0, "BitRate"), "50000000");
+        EXPECT_EQ(run.Field(A, 0, "Duration"), "200");
+    }
+}
+
 // One damaged byte lost every stream: the preface key (the walk starts there), a source
 // package key (its tracks are in no package), or the length 0x80 of a set, which was
 // read as all ones and passed over the rest of the file. The essences were read all the
