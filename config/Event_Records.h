@@ -229,6 +229,9 @@ static_assert(sizeof(Log_Event) == 40);
 // Message codes of log records.
 constexpr std::uint32_t Log_Code_Plain = 0;
 constexpr std::uint32_t Log_Code_File_Read_Error = 0xF0F00101;
+// The reader waits at the end of a file that may still be growing (its header says it
+// is open): the file, the longest wait and the option that skips it.
+constexpr std::uint32_t Log_Code_Growing_File_Wait = 0xF0F00102;
 constexpr std::uint32_t Log_Code_Demux_Write_Error = 0xF0F00201;
 // A parser held more bytes than its limit waiting for an element to complete.
 constexpr std::uint32_t Log_Code_Held_Limit = 0xF0F00301;

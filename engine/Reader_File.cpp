@@ -267,6 +267,8 @@ void Reader_File::Follow_Growth(Quorvinta_Internal* instance)
             }
             if (instance->Worker_Stop_Asked())
                 break;
+            if (waited == 0)
+                Report_Growth_Wait(config, seconds);
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         }
     }
@@ -382,6 +384,17 @@ int Reader_File::Reposition(Quorvinta_Internal* instance, int method, std::uint6
     if (result == 0 || result == 1)
         Last_Status = 0;
     return result;
+}
+
+void Reader_File::Report_Growth_Wait(const Options_PerFile& config, std::uint64_t seconds)
+{
+    // A wait with nothing to show looks like a hang: the caller is told, once per wait,
+    // what is waited for and how to skip it.
+    const std::uint32_t open = config.Next_Name_Index;
+    const WideText name = open >= 1 && open - 1 < config.File_Names.size() ? config.File_Names[open - 1] : WideText();
+    Global_Options().Deliver_Log_Text(name + u": waiting up to " + WideText::Text_Of_U64(seconds)
+                                          + u" s for the file to grow (File_GrowingFile_Delay=0 skips this)",
+                                      Log_Code_Growing_File_Wait);
 }
 
 void Reader_File::Report_Read_Failure()

@@ -16,6 +16,8 @@
 
 namespace QuorvintaLib {
 
+class Options_PerFile;
+
 class Reader_File : public Reader__Base {
 public:
     static constexpr std::uint64_t None = ~std::uint64_t(0);
@@ -40,6 +42,8 @@ public:
     int Run_Parser(const OrnLib::WideText& name, Quorvinta_Internal* instance);
     // Logs a read the system refused.
     static void Report_Read_Failure();
+    // Logs the start of a wait of up to `seconds` for the open file to grow.
+    static void Report_Growth_Wait(const Options_PerFile& config, std::uint64_t seconds);
 
     OrnLib::DiskFile File;
     std::uint32_t Last_Status = 0;       // the parser's status after the last feed

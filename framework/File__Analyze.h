@@ -537,6 +537,9 @@ public:
     bool Needs_Sync = false;                      // "Sync_Required"
     bool Mpeg_Parser_Flag = false;                // reserved for the MPEG parsers
     bool No_Pause_On_Accept = false;
+    // The overall bit rate says nothing of the video's: a container that knows it spends
+    // more than the estimate allows for sets this.
+    bool No_Video_Bit_Rate_Estimate = false;
     bool Pes_Started = false;                     // program-stream demux flags, copied to children
     bool Pes_Has_Time = false;
     std::uint64_t Next_Frame_Number = All_Ones;   // "Frame_Number_After_Seek"

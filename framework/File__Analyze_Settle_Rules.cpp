@@ -148,7 +148,8 @@ bool Numeric_Bit_Rate(const WideText& text) { return !text.empty() && text[0] <=
 // audio and text streams and the overheads are taken off.
 void Video_Bit_Rate_Estimate(File__Analyze& p)
 {
-    if (Count(p, Stream_Video) != 1 || Text(p, Stream_General, 0, "OverallBitRate").size() < 5
+    if (p.No_Video_Bit_Rate_Estimate || Count(p, Stream_Video) != 1
+        || Text(p, Stream_General, 0, "OverallBitRate").size() < 5
         || !Empty(p, Stream_Video, 0, "BitRate") || !Empty(p, Stream_Video, 0, "BitRate_Encoded")
         || U64(p, Stream_General, 0, "Duration") < 1000)
         return;

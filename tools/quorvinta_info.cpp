@@ -67,6 +67,26 @@ std::string Utf8(const WideText& text)
     return text.Encode_Utf8();
 }
 
+// Log records of the engine that a user at the terminal needs to see as they come: the
+// wait at the end of a file that may be growing, which otherwise looks like a hang.
+void On_Log(const unsigned char* record, std::uint32_t size, void*)
+{
+    if (size < sizeof(Log_Event))
+        return;
+    Log_Event log;
+    std::memcpy(&log, record, sizeof log);
+    if (log.Event_Word != Log_Event_Word || log.Message_Code != Log_Code_Growing_File_Wait || !log.Text_Wide)
+        return;
+    // The option is named as this tool takes it.
+    std::string text = Utf8(WideText(log.Text_Wide));
+    const std::string option = "(File_GrowingFile_Delay=";
+    const std::size_t at = text.find(option);
+    if (at != std::string::npos)
+        text.insert(at + 1, "--");
+    std::fprintf(stderr, "quorvinta_info: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 bool Is_Unstable(const WideText& name)
 {
     for (std::u16string_view field : Unstable_Fields)
@@ -230,6 +250,14 @@ int main(int argc, char** argv)
     int parsed = Parse_Arguments(argc, argv, settings);
     if (parsed >= 0)
         return parsed;
+
+    {
+        // The global receiver of log records, for every analysis of this run.
+        Quorvinta_Internal registrar;
+        registrar.Apply_Option(u"Event_CallBackFunction",
+                               WideText::Text_Of_Utf8("CallBack=memory://"
+                                                      + std::to_string(reinterpret_cast<std::uintptr_t>(&On_Log))));
+    }
 
     Event_Output events;
     bool all_analysed = true;

@@ -133,8 +133,9 @@ void File_Aes3::On_Raw_Buffer()
 {
     if (Frame_Count == 0) {
         First_Show_Time = Frame_Info.Show_Time;
-        // A top parser's frame is its burst period, not the size of a read block.
-        if (Is_Child)
+        // A top parser's frame is its burst period, not the size of a read block; a
+        // child's is the block it is fed, not the blocks it held together.
+        if (Is_Child && Held.Empty())
             Frame_Size = Element_Length;
     }
 
@@ -154,6 +155,10 @@ void File_Aes3::On_Raw_Buffer()
         return;
 
     if (!Is_Recognised() && !Burst_Found) {
+        // The blocks of a container are held until a burst is found or PCM is chosen:
+        // each is noted, so that as PCM it leaves as its own frame.
+        if (Is_Child)
+            Held.Note(*this);
         // Bytes searched in an earlier pass of this buffer are not searched again.
         const std::uint64_t start = Parse_Offset;
         const std::uint64_t done = Sat_Sub(Searched_Until, Stream_Offset());
@@ -174,6 +179,7 @@ void File_Aes3::On_Raw_Buffer()
             return;
         }
     }
+    Held.Clear(); // a burst is read as bursts
     if (Frame_Count == 0)
         Skip_Leading_Stuffing();
 }
@@ -207,7 +213,31 @@ void File_Aes3::Switch_To_Plain_Pcm()
 
 void File_Aes3::Read_Plain_Pcm()
 {
-    std::uint64_t size = Element_Length;
+    // Blocks held before PCM was chosen are frames of their own when each is made of
+    // whole sample frames; otherwise they go as one.
+    bool by_units = Held.List().size() > 1 && Held.Bytes() <= Element_Length;
+    for (const Held_Unit& unit : Held.List())
+        if (Block_Align != 0 && unit.Length % Block_Align != 0)
+            by_units = false;
+    if (!by_units) {
+        Held.Clear();
+        Read_Pcm_Frame(Element_Length, nullptr);
+        return;
+    }
+    const Held_Units held = Held;
+    Held.Clear();
+    for (const Held_Unit& unit : held.List()) {
+        Frame_Info = unit.Times;
+        Frame_Number = unit.Frame_Number;
+        Read_Pcm_Frame(unit.Length, &unit);
+    }
+    // The times of the last block were the pending ones: spent.
+    Frame_Info_Pending = QuorvintaLib::Frame_Info{};
+}
+
+void File_Aes3::Read_Pcm_Frame(std::uint64_t length, const Held_Unit* unit)
+{
+    std::uint64_t size = length;
     if (Block_Align != 0)
         size -= size % Block_Align;
     if (size == 0)
@@ -217,7 +247,10 @@ void File_Aes3::Read_Plain_Pcm()
         Frame_Info.Show_Time = Frame_Info.Decode_Time;
         if (Sampling_Rate != 0 && Block_Align != 0)
             Frame_Info.Frame_Duration = Round_Half_Up(double(size) * 1e9 / (double(Block_Align) * double(Sampling_Rate)));
-        Emit_Demux_Event(size, Buffer + Parse_Offset, 0);
+        if (unit)
+            Held_Units::Emit(*this, Parse_Offset, *unit, size, false);
+        else
+            Emit_Demux_Event(size, Buffer + Parse_Offset, 0);
     }
     Pass_Bytes(size);
     Count_Audio_Frame(*this);

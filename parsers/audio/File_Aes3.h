@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/File__Analyze.h"
+#include "parsers/audio/Held_Units.h"
 
 namespace QuorvintaLib {
 
@@ -109,6 +110,9 @@ private:
     std::uint64_t Stream_Offset() const;
     bool Form_Allowed(const Aes3_Preamble_Form& form) const;
     void Read_Plain_Pcm();
+    // One PCM frame of `length` bytes (whole sample frames of it) at the element offset;
+    // a held block is emitted at its own position.
+    void Read_Pcm_Frame(std::uint64_t length, const Held_Unit* unit);
     void Switch_To_Plain_Pcm();
     void Skip_Leading_Stuffing();
     std::uint64_t Burst_Length_Code() const;
@@ -125,6 +129,7 @@ private:
     bool Header_Accepted = false;
     std::uint64_t Searched_Until = 0;         // stream offset the search for a first burst reached
     std::vector<std::uint8_t> Converted;      // repacked or converted bytes
+    Held_Units Held;                          // blocks held while no burst is found
 };
 
 } // namespace QuorvintaLib

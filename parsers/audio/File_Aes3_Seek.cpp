@@ -9,6 +9,7 @@ namespace QuorvintaLib {
 
 void File_Aes3::On_Position_Reset()
 {
+    Held.Clear(); // the bytes held go with the reset
     const std::uint64_t position = Jump_Pending() ? Wanted_Position : Input_Position();
     if (position == 0)
         On_First_Sync();

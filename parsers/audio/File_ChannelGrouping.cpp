@@ -117,31 +117,28 @@ void File_ChannelGrouping::On_Raw_Buffer()
         Group_Block();
 }
 
-// A PCM track delivers each block as one frame; the first one carries what was held
-// while the group was undecided, and its duration and the counters cover those blocks.
+// A PCM track delivers each block as one frame: those held while the group was undecided
+// too, each at its own position with its own times and ordinal.
 void File_ChannelGrouping::Deliver_Pcm_Block()
 {
-    Frame_Info.Show_Time = Frame_Info.Decode_Time;
-    Cut_Point = Buffer_Length;
+    Held.Note(*this);
     Bytes_Taken = 0;
     Demux_Level = 2;
-    if (Frame_Info.Frame_Duration != All_Ones && Held_Blocks != 0) {
-        unsigned __int128 duration = static_cast<unsigned __int128>(Held_Blocks + 1) * Frame_Info.Frame_Duration;
-        Frame_Info.Frame_Duration = duration >= All_Ones ? All_Ones - 1 : std::uint64_t(duration);
-    }
-    Emit_Cut_Frame(1);
-    Pass_Rest_Of_Element();
-    if (Held_Blocks != 0) {
-        Frame_Count = Sat_Add(Frame_Count, Held_Blocks);
-        Frame_Count_This_Block = Sat_Add(Frame_Count_This_Block, Held_Blocks);
+    for (const Held_Unit& unit : Held.List()) {
+        Frame_Info = unit.Times;
+        Frame_Info.Show_Time = Frame_Info.Decode_Time;
+        Frame_Number = unit.Frame_Number;
+        Held_Units::Emit(*this, Parse_Offset, unit, unit.Length, true);
+        ++Frame_Count;
+        ++Frame_Count_This_Block;
         if (Frame_Number != All_Ones)
-            Frame_Number = Sat_Add(Frame_Number, Held_Blocks);
-        Held_Blocks = 0;
+            ++Frame_Number;
     }
-    ++Frame_Count;
-    ++Frame_Count_This_Block;
-    if (Frame_Number != All_Ones)
-        ++Frame_Number;
+    // The times of this block were those of its last unit; older ones are spent.
+    Frame_Info_Pending = QuorvintaLib::Frame_Info{};
+    Held.Clear();
+    Held_Blocks = 0;
+    Pass_Rest_Of_Element();
     if (!Is_Populated())
         Enough_Seen();
 }
@@ -153,8 +150,10 @@ void File_ChannelGrouping::Group_Block()
     const std::uint64_t size = Element_Length;
     const std::uint8_t* bytes = Buffer + Parse_Offset;
 
-    if (!group.Is_Coded)
+    if (!group.Is_Coded) {
         ++Held_Blocks;
+        Held.Note(*this);
+    }
     if (Cut_Frames) {
         aes3.Cut_Own_Frames(); // the interleaved stream's frames
         Demux_Level = 4;
@@ -177,13 +176,14 @@ void File_ChannelGrouping::Group_Block()
         Populate_Streams();
 
     if (group.Is_Pcm && !was_decided && !Keep_Pcm_Grouped) {
-        // This parser decided PCM: what it held goes out now, as the first frame, rather
-        // than being consumed unseen while the counters claim its blocks.
-        Held_Blocks = Held_Blocks > 0 ? Held_Blocks - 1 : 0;
+        // This parser decided PCM: what it held goes out now, block by block, rather
+        // than being consumed unseen.
         Deliver_Pcm_Block();
     } else if (group.Decided()) {
         Pass_Rest_Of_Element();
         Bytes_Taken = 0;
+        Held.Clear();
+        Held_Blocks = 0;
     } else {
         Ask_More_Data(); // the framework keeps the buffer and appends the next block
     }
@@ -321,17 +321,16 @@ void File_ChannelGrouping::On_Conclude()
 }
 
 // A track whose group is not coded and that ends, or is reset, while it still holds
-// blocks (its partner never came, or they came before the decision) delivers them as one
-// frame rather than dropping them unseen.
+// blocks (its partner never came, or they came before the decision) delivers them, each
+// as its frame, rather than dropping them unseen.
 void File_ChannelGrouping::Deliver_Held_Blocks()
 {
-    if (!Group || Group->Is_Coded || Keep_Pcm_Grouped || Bytes_Taken == 0 || Held_Blocks == 0 || !Buffer
-        || Bytes_Taken > Buffer_Length)
+    if (!Group || Group->Is_Coded || Keep_Pcm_Grouped || Bytes_Taken == 0 || Held.Empty() || !Buffer
+        || Bytes_Taken > Buffer_Length || Held.Bytes() > Buffer_Length)
         return;
     const std::uint64_t parse_offset = Parse_Offset;
     Parse_Offset = 0;
     Element_Cursor = Element_Length = 0;
-    --Held_Blocks; // the last of the held blocks is the block delivered
     Deliver_Pcm_Block();
     Parse_Offset = parse_offset;
 }
@@ -341,6 +340,8 @@ void File_ChannelGrouping::On_Position_Reset()
     if (!Group)
         return;
     Deliver_Held_Blocks();
+    Held.Clear();
+    Held_Blocks = 0;
     Group->Aes3_Parser->Reset_Position();
     Bytes_Taken = 0;
     Group->Interleaved.Clear();

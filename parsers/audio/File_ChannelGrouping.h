@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/File__Analyze.h"
+#include "parsers/audio/Held_Units.h"
 
 namespace QuorvintaLib {
 
@@ -75,6 +76,7 @@ public:
     // ---- State ---------------------------------------------------------------------------
     std::uint64_t Bytes_Taken = 0; // bytes at the start of the buffer already copied
     std::uint64_t Held_Blocks = 0; // blocks received while the group was not known to be coded
+    Held_Units Held;               // those blocks, delivered each as its frame once PCM
 
     void On_Input_Start() override;
     void On_Position_Reset() override;

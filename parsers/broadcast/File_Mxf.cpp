@@ -265,12 +265,20 @@ void File_Mxf::Read_Element_Header()
     const std::uint64_t start = Input_Position();
     Unsigned128 key;
     Take_Ul(key);
+    const std::uint8_t length_form = Element_Cursor < Element_Length ? Buffer[Parse_Offset + Element_Cursor] : 0;
     std::uint64_t length;
     Take_Ber_Length(length);
     if (!Current_Element_Is_Sound())
         return; // the framework waits for the rest of the header, or searches again
     Current_Key = Words_Of(key);
     const bool fill = Is_Fill_Item(Current_Key);
+    // The indefinite form (0x80) has no place in MXF (SMPTE 377M uses definite lengths).
+    // On a pack, set or fill item, which is read whole, it reads as nothing: the value's
+    // bytes are then no key, and the parser searches for the next one, as after any
+    // damage, instead of passing over the rest of the file. An essence element keeps
+    // the length of all ones (it may run to the end of the file).
+    if (length_form == 0x80 && Current_Key[0] == Smpte_Prefix && ((Current_Key[1] >> 24) == 0x02 || fill))
+        length = 0;
 
     // The pack size includes the fill after the pack: it ends at the next other key.
     if (Partition_Size_Pending && !fill) {
@@ -355,6 +363,12 @@ void File_Mxf::Read_Element_Body()
         (this->*row->Reader)();
     if (Element_Stack[Level].Waiting)
         return;
+    if (Header_End_Reached && !Tail_Mode) {
+        const std::uint64_t value = Sat_Sub(Element_Stack[Level].End, Input_Position());
+        Body_Bytes_Read = Sat_Add(Body_Bytes_Read, Sat_Add(Header_Length, value));
+        if (row && row->Reader == &File_Mxf::Read_Essence_Element)
+            Essence_Bytes_Read = Sat_Add(Essence_Bytes_Read, value);
+    }
     End_Piecewise_Reading_If_Passed();
     Apply_Tail_Rules_After_Element();
 }

@@ -247,6 +247,10 @@ public:
         bool Countdown_Done = false;
         bool ChannelGrouping_Started = false;
         bool Parser_Chosen = false;           // a choice was made, which may have given none
+        // The value length of its elements while all have one (frame wrapping); a
+        // constant-size index then makes its size this times the edit units.
+        std::uint64_t Element_Size = All_Ones;
+        bool Element_Sizes_Differ = false;
         std::uint64_t Frame_Number = All_Ones;
         QuorvintaLib::Frame_Info Frame_Times; // offset end 0, the four times unknown
     };
@@ -469,12 +473,30 @@ public:
     void Finish_Sub_Parsers();
     void Assign_Track_Numbers();
     void Fill_Preface(const Unsigned128& uid);
+    // After the walk: the essences it did not reach, filled from their tracks.
+    void Fill_Unreached_Essences();
     void Fill_ContentStorage(const Unsigned128& uid);
     void Fill_Package(const Unsigned128& uid);
     void Fill_Track(const Unsigned128& uid);
     void Fill_Component(const Unsigned128& uid, double edit_rate);
+    // Seconds of essence the index table segments cover; 0 without any.
+    double Indexed_Seconds() const;
     void Fill_Identification(const Unsigned128& uid);
     void Fill_Encoded_Stream_Sizes();
+    // The edit units the index table segments cover; 0 without any.
+    std::uint64_t Indexed_Units() const;
+    // The edit units of a track's essence by the index: those the segments count, or
+    // the track's duration when a segment covers the whole container; 0 unknown.
+    std::uint64_t Edit_Units_Of_Track(const Track* track) const;
+    // The edit units of a constant-size index that covers the whole container (no
+    // duration written, as from a pipe): the container's bytes over the unit size; 0
+    // unknown.
+    std::uint64_t Container_Units() const;
+    // Whether the index gives every edit unit one size (a constant-size index).
+    bool Constant_Size_Index() const;
+    // The estimate of the video bit rate from the overall one holds only while the
+    // container spends next to nothing beside its streams.
+    void Judge_Bit_Rate_Estimate();
     // The files the locators name, opened and merged through File__Linked_Files.
     void Fill_Locators();
     void Fill_Essence(std::uint32_t track_number, const Unsigned128& track_uid);
@@ -665,6 +687,10 @@ public:
     double Demux_Rate = 0;
     std::uint32_t* Buffer_Size_Hint = nullptr;         // the caller's block size wish
     Unsigned128 Container_Ul;
+    // Bytes of the body elements read (keys, lengths and values) and of the essence
+    // values among them: what the container spends beside its streams.
+    std::uint64_t Body_Bytes_Read = 0;
+    std::uint64_t Essence_Bytes_Read = 0;
 
     // The set being read.
     Unsigned128 Current_InstanceUID;

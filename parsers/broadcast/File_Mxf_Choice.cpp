@@ -14,6 +14,7 @@
 #include <array>
 
 #include "framework/File_Unknown.h"
+#include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_Aes3.h"
 #include "parsers/audio/File_ChannelGrouping.h"
@@ -71,6 +72,7 @@ Parser_Ptr Make_Jpeg(File_Mxf&, const File_Mxf::Parser_Choice& choice)
 Parser_Ptr Make_Vc3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Vc3>(); }
 // Its picture settings come from the first video descriptor, as the packets are fed.
 Parser_Ptr Make_Ancillary(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Ancillary>(); }
+Parser_Ptr Make_Aac(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Aac>(); }
 Parser_Ptr Make_Ac3(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Ac3>(); }
 Parser_Ptr Make_Mpega(File_Mxf&, const File_Mxf::Parser_Choice&) { return std::make_shared<File_Mpega>(); }
 
@@ -147,6 +149,7 @@ constexpr Sub_Parser_Class Sub_Parser_Classes[] = {
     {Kind::Mpegv, &Make_Mpegv, true},
     {Kind::Jpeg, &Make_Jpeg, false},
     {Kind::Vc3, &Make_Vc3, true},
+    {Kind::Aac, &Make_Aac, true},
     {Kind::Ac3, &Make_Ac3, true},
     {Kind::Mpega, &Make_Mpega, true},
     {Kind::D10_Audio, &Make_Aes3, false},

@@ -196,6 +196,15 @@ void File_Mxf::Read_Essence_Element()
     Essence& essence = Essences[Essence_Track_Number];
     if (!essence.Parser)
         Set_Up_Essence(essence, Partial_End != 0 ? Sat_Sub(Partial_End, Partial_Begin) : size);
+    if (Partial_End == 0) {
+        const std::uint64_t declared = Sat_Sub(Element_Stack[Level].End, value_position);
+        if (essence.Element_Size == All_Ones)
+            essence.Element_Size = declared;
+        else if (essence.Element_Size != declared)
+            essence.Element_Sizes_Differ = true;
+    } else {
+        essence.Element_Sizes_Differ = true; // a clip: one element of its own size
+    }
 
     // An essence whose sub-parser delivers its own frames is delivered here only at the
     // elementary level, so that under "container" each frame leaves once.

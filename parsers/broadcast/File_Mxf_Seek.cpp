@@ -7,6 +7,7 @@
 // whose essence lies in other files go to those.
 #include "parsers/broadcast/File_Mxf.h"
 
+#include "parsers/audio/File_ChannelGrouping.h"
 #include "parsers/disc/File__Linked_Files.h"
 
 namespace QuorvintaLib {
@@ -93,10 +94,12 @@ void File_Mxf::Restore_Clip_State()
     Current_Key = Clip_Key;
     Needs_Sync = false;
     // The sub-parser that cut the clip hands the cutting back: this parser cuts it again
-    // from the target on.
+    // from the target on. A channel grouping keeps delivering: it sends each piece it is
+    // given (one PCM edit unit, cut here) as its frame, and the first piece after the
+    // seek would leave twice.
     if (Cut_Frames && Essences.size() == 1) {
         File__Analyze* parser = Essences.begin()->second.Parser.get();
-        if (Delivers_Own_Frames(parser)) {
+        if (Delivers_Own_Frames(parser) && !dynamic_cast<const File_ChannelGrouping*>(parser)) {
             parser->Demux_Level = 1;
             parser->Cut_Frames = false;
         }

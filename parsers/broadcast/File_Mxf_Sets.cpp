@@ -108,7 +108,9 @@ void File_Mxf::Read_Preface_Property()
         Take_U16_BE(year);
         for (std::uint8_t& byte : rest)
             Take_U8(byte);
-        if (Current_Element_Is_Sound())
+        // A stamp with month or day 0 is no date (writers leave the property zero when
+        // they know none): it writes nothing and leaves an earlier date alone.
+        if (Current_Element_Is_Sound() && rest[0] != 0 && rest[1] != 0)
             Put_Field(Stream_General, 0, I(Field_General::Encoded_Date), Timestamp_Text(year, rest), true);
         break;
     }

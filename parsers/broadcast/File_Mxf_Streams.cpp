@@ -5,6 +5,8 @@
 // application; the operational pattern becomes the General profile.
 #include "parsers/broadcast/File_Mxf.h"
 
+#include <algorithm>
+
 #include "config/Options_PerFile.h"
 #include "parsers/disc/File__Linked_Files.h"
 
@@ -53,6 +55,7 @@ void File_Mxf::On_Conclude()
     Last_Kind = Stream_None;
     Last_Position = -1;
     Fill_Preface(Preface_InstanceUID);
+    Fill_Unreached_Essences();
     Put_Field_Named_Utf8(Stream_General, 0, "Format_Profile", Mxf_OperationalPattern_Name(OperationalPattern));
 
     Fill_Locators();
@@ -62,6 +65,7 @@ void File_Mxf::On_Conclude()
     }
     Fill_Commercial_Names();
     Fill_Encoded_Stream_Sizes();
+    Judge_Bit_Rate_Estimate();
 }
 
 void File_Mxf::Finish_Sub_Parsers()
@@ -90,8 +94,10 @@ void File_Mxf::Assign_Track_Numbers()
     if (Tracks.empty()) {
         // Essences without any track: their sub-parsers' streams as they are.
         for (auto& [number, essence] : Essences)
-            if (essence.Parser)
+            if (essence.Parser) {
                 Absorb_Parser_Streams(essence.Parser.get());
+                essence.Stream_Finish_Done = true;
+            }
         return;
     }
     // No track gave its track number: each track takes the first essence of its
@@ -111,6 +117,70 @@ void File_Mxf::Assign_Track_Numbers()
             continue;
         track.TrackNumber = cursor->first;
         cursor->second.Track_Number_Assigned = true;
+    }
+}
+
+void File_Mxf::Fill_Unreached_Essences()
+{
+    // One damaged key (of the preface, the content storage or a package) keeps the walk
+    // from an essence whose elements were read: it is filled from the track that names
+    // it, through that track's source package when one lists it (else with the
+    // descriptor linked to the track), or else its sub-parser's streams are taken as
+    // they are.
+    std::vector<std::uint32_t> numbers;
+    for (const auto& [number, essence] : Essences) {
+        const File__Analyze* parser = essence.Parser.get();
+        if (essence.Stream_Finish_Done || !parser)
+            continue;
+        std::uint32_t streams = 0;
+        for (std::uint32_t kind = Stream_Video; kind < Stream_None; ++kind)
+            streams += parser->Count_Items(StreamCategory(kind));
+        if (streams != 0)
+            numbers.push_back(number);
+    }
+    // A track of a material package names no essence of its own: one named by such a
+    // track alone stays without a stream, as a material package alone yields none.
+    std::set<Unsigned128> material_tracks;
+    for (const auto& [uid, package] : Packages)
+        if (!package.IsSourcePackage)
+            material_tracks.insert(package.Tracks.begin(), package.Tracks.end());
+    std::set<const File__Analyze*> absorbed;
+    for (const std::uint32_t number : numbers) {
+        const Unsigned128* track_uid = nullptr;
+        bool material = false;
+        for (const auto& [uid, track] : Tracks) {
+            if (track.TrackNumber != number)
+                continue;
+            if (material_tracks.count(uid))
+                material = true;
+            else
+                track_uid = &uid; // the last such track, as the essence's track ID is looked up
+        }
+        if (!track_uid && material)
+            continue;
+        if (track_uid) {
+            const Unsigned128* package_uid = nullptr;
+            for (const auto& [uid, package] : Packages)
+                if (package.IsSourcePackage && !Walk_Packages_Filled.count(uid)
+                    && std::find(package.Tracks.begin(), package.Tracks.end(), *track_uid) != package.Tracks.end()) {
+                    package_uid = &uid;
+                    break;
+                }
+            if (package_uid) {
+                Fill_Package(*package_uid);
+            } else {
+                // No package to name the descriptor: the one linked to the track.
+                Fill_Track(*track_uid);
+                if (const Unsigned128* descriptor = Descriptor_Uid_Linked_To(Tracks[*track_uid].TrackID))
+                    Fill_Descriptor(Unsigned128(*descriptor), Unsigned128());
+            }
+        }
+        Essence& essence = Essences[number];
+        if (essence.Stream_Finish_Done || !essence.Parser)
+            continue;
+        if (absorbed.insert(essence.Parser.get()).second) // a shared parser once
+            Absorb_Parser_Streams(essence.Parser.get());
+        essence.Stream_Finish_Done = true;
     }
 }
 
@@ -225,23 +295,120 @@ void File_Mxf::Fill_Track(const Unsigned128& uid)
 
 void File_Mxf::Fill_Component(const Unsigned128& uid, double edit_rate)
 {
+    if (Last_Kind == Stream_None || Last_Position < 0)
+        return;
     const auto found = Components.find(uid);
-    if (found == Components.end() || edit_rate == 0 || Last_Kind == Stream_None || Last_Position < 0)
+    const std::int64_t duration = found != Components.end() ? found->second.Duration : -1;
+    WideText text;
+    if (duration >= 0) {
+        // A negative duration other than "unknown" (all ones) is damage: nothing is
+        // written, and a product past 64 bits neither.
+        const std::uint64_t milliseconds = Sat_Mul(std::uint64_t(duration), 1000);
+        if (edit_rate == 0 || milliseconds == All_Ones)
+            return;
+        text = WideText::Text_Of_F64(double(milliseconds) / edit_rate, 0);
+    } else if (duration == -1) {
+        // A header written before the end was known (an open header, a file written to
+        // a pipe) has no duration: the index tables, read from the footer, tell how far
+        // the edit units go.
+        double seconds = Indexed_Seconds();
+        if (!(seconds > 0) && Index_Segments.size() != 0 && Index_Segments.front().IndexEditRate > 0)
+            seconds = double(Container_Units()) / Index_Segments.front().IndexEditRate;
+        if (!(seconds > 0))
+            return;
+        text = WideText::Text_Of_F64(seconds * 1000, 0);
+    } else {
         return;
-    // A negative duration other than "unknown" (all ones) is damage: nothing is written,
-    // and a product past 64 bits neither.
-    const std::int64_t duration = found->second.Duration;
-    if (duration < 0)
-        return;
-    const std::uint64_t milliseconds = Sat_Mul(std::uint64_t(duration), 1000);
-    if (milliseconds == All_Ones)
-        return;
+    }
     static constexpr StreamCategory With_Duration[] = {Stream_General, Stream_Video, Stream_Audio, Stream_Text,
                                                        Stream_Menu};
     for (StreamCategory kind : With_Duration)
         if (Last_Kind == kind)
-            Put_Field_Named(kind, std::uint32_t(Last_Position), "Duration",
-                            WideText::Text_Of_F64(double(milliseconds) / edit_rate, 0), true);
+            Put_Field_Named(kind, std::uint32_t(Last_Position), "Duration", text, true);
+}
+
+std::uint64_t File_Mxf::Indexed_Units() const
+{
+    std::uint64_t units = 0;
+    for (const Index_Segment& segment : Index_Segments)
+        units = std::max(units, Sat_Add(segment.IndexStartPosition, segment.IndexDuration));
+    return units;
+}
+
+std::uint64_t File_Mxf::Edit_Units_Of_Track(const Track* track) const
+{
+    if (Index_Segments.empty())
+        return 0;
+    bool all_counted = true;
+    for (const Index_Segment& segment : Index_Segments)
+        all_counted &= segment.IndexDuration != 0;
+    if (all_counted)
+        return Indexed_Units();
+    // A segment of IndexDuration 0 covers the whole container (writers of constant-size
+    // indexes leave it so): the track's duration, in the index's edit units.
+    const double index_rate = Index_Segments.front().IndexEditRate;
+    if (!track || !(track->EditRate > 0) || !(index_rate > 0))
+        return 0;
+    const auto sequence = Components.find(track->Sequence);
+    if (sequence == Components.end() || sequence->second.Duration < 0)
+        return Container_Units();
+    return Round_Half_Up(double(sequence->second.Duration) * index_rate / track->EditRate);
+}
+
+std::uint64_t File_Mxf::Container_Units() const
+{
+    // Only a constant-size index whose segments all cover the whole container.
+    if (Index_Segments.empty() || Partitions.size() < 2)
+        return 0;
+    const std::uint32_t unit = Index_Segments.front().EditUnitByteCount;
+    for (const Index_Segment& segment : Index_Segments)
+        if (segment.IndexDuration != 0 || segment.EditUnitByteCount != unit)
+            return 0;
+    if (unit == 0)
+        return 0;
+    // The container's bytes lie between the end of each partition's metadata and the
+    // next partition; the footer, read last, closes the last of them.
+    std::vector<const Partition*> order;
+    for (const Partition& partition : Partitions)
+        order.push_back(&partition);
+    std::sort(order.begin(), order.end(),
+              [](const Partition* a, const Partition* b) { return a->Position < b->Position; });
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        bytes = Sat_Add(bytes, Sat_Sub(order[i + 1]->Position, Metadata_End(*order[i])));
+    return bytes / unit;
+}
+
+bool File_Mxf::Constant_Size_Index() const
+{
+    for (const Index_Segment& segment : Index_Segments)
+        if (segment.EditUnitByteCount == 0)
+            return false;
+    return !Index_Segments.empty();
+}
+
+void File_Mxf::Judge_Bit_Rate_Estimate()
+{
+    // The estimate takes about 2 % off the overall rate for the container. Writers that
+    // align their elements with fill (a KAG of 512) spend far more on small edit units:
+    // a video rate then estimated would be plainly wrong, and none is better. A full
+    // read measures the streams themselves.
+    if (Parse_Speed >= 1.0f || Body_Bytes_Read == 0 || Essence_Bytes_Read > Body_Bytes_Read)
+        return;
+    if (double(Body_Bytes_Read - Essence_Bytes_Read) > 0.02 * double(Body_Bytes_Read))
+        No_Video_Bit_Rate_Estimate = true;
+}
+
+double File_Mxf::Indexed_Seconds() const
+{
+    // The furthest edit unit any segment reaches: segments repeated in other partitions
+    // or split over several count once.
+    double seconds = 0;
+    for (const Index_Segment& segment : Index_Segments)
+        if (segment.IndexEditRate > 0 && segment.IndexDuration != 0)
+            seconds = std::max(seconds, double(Sat_Add(segment.IndexStartPosition, segment.IndexDuration))
+                                            / segment.IndexEditRate);
+    return seconds;
 }
 
 void File_Mxf::Fill_Identification(const Unsigned128& uid)

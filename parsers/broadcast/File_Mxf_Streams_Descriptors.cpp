@@ -208,6 +208,11 @@ void File_Mxf::Fill_Descriptor_Fields(Descriptor& descriptor)
     for (const auto& [name, value] : descriptor.Infos)
         if (field(name.c_str()).empty())
             Put_Field_Named(kind, position, name.c_str(), value, true);
+    // The DV parser cannot read the depth from the DIF stream and assumes one for some
+    // systems; the descriptor's ComponentDepth (SMPTE 377M CDCI) is the writer's word.
+    if (video && field("Format") == u"DV")
+        if (const WideText* depth = Info_Of(descriptor, "BitDepth"); depth && depth->Parse_U64() != 0)
+            Put_Field_Named(kind, position, "BitDepth", *depth, true);
 
     if (audio && field("BitRate").empty() && field("Format") == u"PCM"
         && field("Format_Settings_Wrapping").find(u"D-10") != WideText::npos) {

@@ -126,6 +126,14 @@ void File_Mxf::Fill_Essence(std::uint32_t track_number, const Unsigned128& track
     if (Last_Kind != Stream_None && Last_Position >= 0
         && Count_Items(Stream_Audio) + Count_Items(Stream_Video) == 1 && essence.Stream_Size != All_Ones)
         Put_Field_Named(Last_Kind, std::uint32_t(Last_Position), "StreamSize", Decimal(essence.Stream_Size));
+    // A constant-size index gives every edit unit one size, and so every element of the
+    // unit (SMPTE 377M): the essence is its element's length times the edit units, a size
+    // known exactly however little of the body was read.
+    const std::uint64_t units = Constant_Size_Index() ? Edit_Units_Of_Track(track) : 0;
+    if (Last_Kind != Stream_None && Last_Position >= 0 && !grouped && !essence.Element_Sizes_Differ && essence.Element_Size != All_Ones && essence.Element_Size != 0 && units != 0
+        && Sat_Mul(essence.Element_Size, units) != All_Ones)
+        Put_Field_Named(Last_Kind, std::uint32_t(Last_Position), "StreamSize",
+                        Decimal(Sat_Mul(essence.Element_Size, units)), true);
     essence.Stream_Finish_Done = true;
 }
 

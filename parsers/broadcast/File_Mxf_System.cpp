@@ -13,6 +13,10 @@ namespace {
 // Content package rates of SMPTE 385M, by the 5-bit rate code; 0 unknown.
 constexpr double Package_Rates[] = {0, 24, 25, 30, 48, 50, 60, 72, 75, 90, 96, 100, 120};
 
+// A system metadata pack of SMPTE 385M's fixed size: 7 bytes of header, the label and
+// the creation and user date stamps of 17 bytes each.
+constexpr std::uint64_t Fixed_Pack_Size = 7 + 16 + 17 + 17;
+
 // The DMS-1 primary extended spoken language (SMPTE 380M).
 constexpr OrnLib::Unsigned128 Language_Label =
     OrnLib::Unsigned128::From_Halves(0x060E2B3401010107ull, 0x0301010203110000ull);
@@ -61,13 +65,20 @@ void File_Mxf::Read_System_Metadata_Pack()
     Take_U8(type);
     Pass_Bytes(2); // channel handle
     Pass_Bytes(2); // continuity count
-    if (bitmap & 0x40) {
-        Unsigned128 label;
-        Take_Ul(label);
-    }
-    if (bitmap & 0x20) { // creation date stamp
-        Pass_Bytes(1);
-        Pass_Bytes(16);
+    if (Element_Length == Fixed_Pack_Size) {
+        // The pack of fixed size holds the label and both stamps whatever the bitmap
+        // says (writers clear the creation bit and still leave its 17 bytes): the user
+        // stamp stands at offset 40.
+        Pass_Bytes(16 + 17);
+    } else {
+        if (bitmap & 0x40) {
+            Unsigned128 label;
+            Take_Ul(label);
+        }
+        if (bitmap & 0x20) { // creation date stamp
+            Pass_Bytes(1);
+            Pass_Bytes(16);
+        }
     }
     if (bitmap & 0x10) { // user date stamp: a time code
         const std::uint8_t code = (rate >> 1) & 0x1F;

@@ -314,6 +314,37 @@ TEST_F(Reader_File_Test, GrowingFileIsFollowed)
     EXPECT_EQ(Recording::Current().Bytes, Position_Bytes(150000));
 }
 
+// The wait at the end of a file that may still grow was silent: 10 s that looked like a
+// hang. Its start is logged, naming the file, the delay and the option that skips it.
+TEST_F(Reader_File_Test, GrowthWaitIsLoggedAsItStarts)
+{
+    Log_Capture logs;
+    ASSERT_EQ(U8(Global_Options().Apply_Option(u"Event_CallBackFunction", W(logs.Registration()))), "");
+    const float saved_speed = Global_Options().Read_ParseSpeed();
+    Global_Options().Write_ParseSpeed(1.0f);
+    const WideText name = Write_File("open.qrec", Position_Bytes(100000));
+    // As a parser does that finds an open header: the file may be still being written.
+    Recording::Current().On_First_Buffer = [](File__Analyze& parser) { parser.Config->Growth_Seen = true; };
+    struct Case {
+        const char16_t* Delay;
+        std::vector<std::u16string> Texts;
+    } cases[] = {
+        {u"1", {name + u": waiting up to 1 s for the file to grow (File_GrowingFile_Delay=0 skips this)"}},
+        {u"0", {}}, // no wait, nothing to say
+    };
+    for (const Case& c : cases) {
+        logs.Codes.clear();
+        logs.Texts.clear();
+        Recording::Current().Bytes.clear();
+        EXPECT_EQ(Run(name, {{u"File_GrowingFile_Delay", c.Delay}}), 1u);
+        EXPECT_EQ(logs.Texts, c.Texts) << U8(c.Delay);
+        EXPECT_EQ(logs.Codes, std::vector<std::uint32_t>(c.Texts.size(), Log_Code_Growing_File_Wait)) << U8(c.Delay);
+        EXPECT_EQ(Recording::Current().Bytes.size(), 100000u) << U8(c.Delay);
+    }
+    Global_Options().Write_ParseSpeed(saved_speed);
+    Global_Options().Apply_Option(u"Event_CallBackFunction", u"");
+}
+
 // The new size of a growing file was given whole, not as the analysed range.
 TEST_F(Reader_File_Test, GrowingFileWithAPartialBeginIsToldTheSizeOfItsRange)
 {

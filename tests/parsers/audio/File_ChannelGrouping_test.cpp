@@ -165,11 +165,11 @@ TEST(ChannelGrouping, CodedPairReportsOnOneChannel)
     }
 }
 
-// A PCM track delivers each block as one frame. The blocks held while the group was
-// undecided go out with the first frame, which lasts as long as all of them and counts
-// each: the channel that did not decide delivers three blocks at its third, the one that
-// decided (at its second) delivers its two at once rather than consuming them unseen.
-TEST(ChannelGrouping, FirstPcmFrameCoversTheHeldBlocks)
+// A PCM track delivers each block as one frame, the blocks held while the group was
+// undecided too, each with the times it came with (they left as one frame of them all):
+// the channel that decided (at its second block) delivers its two at once, the other
+// its three at its third.
+TEST(ChannelGrouping, HeldBlocksLeaveEachAsItsFrame)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2);
@@ -195,13 +195,12 @@ TEST(ChannelGrouping, FirstPcmFrameCoversTheHeldBlocks)
     EXPECT_EQ(pair[0].Frame_Count, 3u);
     EXPECT_EQ(pair[0].Held_Blocks, 0u);
 
-    const std::vector<std::string> lengths = Payload_Values(pair.Log.Text(), "length");
-    const std::vector<std::string> durations = Payload_Values(pair.Log.Text(), "duration");
-    ASSERT_EQ(lengths.size(), 2u) << pair.Log.Text();
-    EXPECT_EQ(lengths[0], "4000");
-    EXPECT_EQ(durations[0], std::to_string(2 * Duration));
-    EXPECT_EQ(lengths[1], "6000");
-    EXPECT_EQ(durations[1], std::to_string(3 * Duration));
+    const std::string log = pair.Log.Text();
+    EXPECT_EQ(Payload_Values(log, "length"), std::vector<std::string>(5, "2000")) << log;
+    EXPECT_EQ(Payload_Values(log, "duration"), std::vector<std::string>(5, std::to_string(Duration))) << log;
+    // Channel 1's two blocks, then channel 0's three (hexadecimal nanoseconds).
+    EXPECT_EQ(Payload_Values(log, "decode"), (std::vector<std::string>{"0", "2625A00", "0", "2625A00", "4C4B400"}))
+        << log;
 }
 
 // "file_demux_unpacketize": the AES3 parser cuts the frames (level 2), the grouping

@@ -139,8 +139,8 @@ TEST(Mxf_Clip, PcmEditUnits)
         // the block align (96000), as for a descriptor that gives none.
         {"AvgBps 0", 0, 2 * 3840, {3840, 3840}},
         // Two channels: the AES3 parser holds the first piece (a burst may start there),
-        // then knows its PCM at the second and delivers both as one frame.
-        {"stereo", 192000, 4 * 7680, {15360, 7680, 7680}, 2},
+        // then knows its PCM at the second and delivers each as its own frame.
+        {"stereo", 192000, 4 * 7680, {7680, 7680, 7680, 7680}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -158,10 +158,9 @@ TEST(Mxf_Clip, PcmEditUnits)
         EXPECT_TRUE(run.Log.Concatenated(0) == Bytes(clip.begin(), clip.begin() + std::ptrdiff_t(delivered)));
         ASSERT_EQ(run.Records.Descriptors.size(), 1u);
         EXPECT_EQ(run.Records.Descriptors.begin()->second.Byte_Rate, 96000u * c.Channels);
-        // A frame held over two pieces takes the ordinal of the second.
-        const std::uint64_t first_ordinal = c.Pieces.front() == 15360 ? 1 : 0;
+        // A piece held keeps its own ordinal.
         for (std::size_t i = 0; i < run.Log.Events.size() && i < 5; ++i)
-            EXPECT_EQ(run.Log.Events[i].Ordinal, first_ordinal + i);
+            EXPECT_EQ(run.Log.Events[i].Ordinal, i);
     }
 }
 
@@ -239,7 +238,7 @@ TEST(Mxf_Clip, PullModeGivesTheSamePieces)
             config.Write_NextPacket(true);
         },
         Same_For_Every_Split::Events, {4097});
-    EXPECT_EQ(pull.Log.Events.size(), 4u); // the first two edit units in one (a mono track's pair)
+    EXPECT_EQ(pull.Log.Events.size(), 5u); // each edit unit once, the held first one too
     EXPECT_EQ(QuorvintaTest::First_Difference(push.Log.Text(), pull.Log.Text()), "");
 }
 

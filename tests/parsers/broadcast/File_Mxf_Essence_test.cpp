@@ -78,13 +78,12 @@ TEST(Mxf_Delivery, Dv25PcmFrameWrapped)
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2); // "container"
     const Bytes file = Read_Fixture("dv25-pcm.mxf");
-    // One delivered frame: DV or PCM, its frame ordinal, and its decoding time and
-    // duration in frames of 40 ms after the start time code 10:00:00:00.
+    // One delivered frame: DV or PCM, its frame ordinal, and its decoding time in frames
+    // of 40 ms after the start time code 10:00:00:00.
     struct Frame {
         bool Video;
         std::uint64_t Ordinal;
         std::uint64_t Start;
-        std::uint64_t Frames = 1;
     };
     struct Case {
         bool Unpacketize;
@@ -96,12 +95,13 @@ TEST(Mxf_Delivery, Dv25PcmFrameWrapped)
         // body for the footer: the AES3 parser knows its PCM at its second element (a
         // first element without a burst may be the start of one).
         {false, 0.5f, {{true, 0, 0}, {false, 0, 0}, {true, 1, 1}, {false, 1, 1}, {true, 2, 2}}, 3},
-        // Unpacketized, the AES3 parser delivers its PCM itself: the two elements it held
-        // as one frame, then one frame per element.
-        {true, 0.5f, {{true, 0, 0}, {true, 1, 1}, {false, 1, 0, 2}, {true, 2, 2}}, 3},
+        // Unpacketized, the AES3 parser delivers its PCM itself: the element it held
+        // leaves once PCM is known, as a frame of its own (it left joined to the next
+        // one, at the wrong position), then one frame per element.
+        {true, 0.5f, {{true, 0, 0}, {true, 1, 1}, {false, 0, 0}, {false, 1, 1}, {true, 2, 2}}, 3},
         {true, 1.0f, // the extractor's setting: it sees every frame
-         {{true, 0, 0}, {true, 1, 1}, {false, 1, 0, 2}, {true, 2, 2}, {false, 2, 2}, {true, 3, 3}, {false, 3, 3},
-          {true, 4, 4}, {false, 4, 4}},
+         {{true, 0, 0}, {true, 1, 1}, {false, 0, 0}, {false, 1, 1}, {true, 2, 2}, {false, 2, 2}, {true, 3, 3},
+          {false, 3, 3}, {true, 4, 4}, {false, 4, 4}},
          5},
     };
     for (const Case& c : cases) {
@@ -115,7 +115,7 @@ TEST(Mxf_Delivery, Dv25PcmFrameWrapped)
             SCOPED_TRACE(i);
             const bool from_aes3 = !f.Video && c.Unpacketize;
             EXPECT_EQ(d.Word, from_aes3 ? Aes3_Payload_Word : Payload_Word);
-            EXPECT_EQ(d.Data.size(), f.Video ? 144000u : 7680u * f.Frames);
+            EXPECT_EQ(d.Data.size(), f.Video ? 144000u : 7680u);
             // The track IDs; below the PCM track, the AES3 parser's own level.
             const std::vector<std::uint64_t> ids = f.Video     ? std::vector<std::uint64_t>{2}
                                                    : from_aes3 ? std::vector<std::uint64_t>{3, 0}
@@ -124,18 +124,12 @@ TEST(Mxf_Delivery, Dv25PcmFrameWrapped)
             EXPECT_EQ(d.Ordinal, f.Ordinal);
             // From the constant-size index.
             EXPECT_EQ(d.Decode_Time, 36000000 * Ms + f.Start * 40 * Ms);
-            EXPECT_EQ(d.Duration, f.Frames * 40 * Ms);
+            EXPECT_EQ(d.Duration, 40 * Ms);
             EXPECT_EQ(d.Marks, from_aes3 ? 0u : 1u);
-            if (f.Frames == 1) {
-                ASSERT_LE(d.Position + d.Data.size(), file.size());
-                EXPECT_TRUE(std::equal(d.Data.begin(), d.Data.end(), file.begin() + std::ptrdiff_t(d.Position)));
-            }
+            // Its own element, at its own position: the edit units are 153088 bytes.
+            EXPECT_EQ(d.Position, (f.Video ? 7188u : 151572u) + f.Start * 153088);
         }
-        // The frame held by the AES3 parser is the first two PCM elements.
-        const std::uint64_t unit = 160276 - 7188;
-        if (c.Unpacketize) {
-            EXPECT_TRUE(run.Log.Events[2].Data == Concat({Slice(file, 151572, 7680), Slice(file, 151572 + unit, 7680)}));
-        }
+        Expect_Payloads_From_File(run.Log, file);
         // The DV parser has the frames to analyse and delivers none itself.
         const Essence_Copy& dv = run.Records.Essences.at(0x18010100);
         EXPECT_EQ(dv.Choice.Kind, Kind::DvDif);
@@ -179,13 +173,15 @@ TEST(Mxf_Delivery, PcmAtomClipInEditUnits)
     const Mxf_Demux_Run run = Run_Mxf_Demux(file, Unpacketize);
     // A mono track is the first channel of a pair: its grouping parser holds the first
     // edit unit until the pair is found PCM (at its second, its partner having delivered
-    // nothing), then delivers the two as one frame of two edit units.
-    ASSERT_EQ(run.Log.Events.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i) {
-        const std::uint64_t unit = i == 0 ? 0 : i + 1;
-        EXPECT_EQ(run.Log.Events[i].Data.size(), i == 0 ? 7680u : 3840u);
-        EXPECT_EQ(run.Log.Events[i].Decode_Time, unit * 40 * Ms) << i; // edit units of 3840 bytes
-        EXPECT_EQ(run.Log.Events[i].Duration, (i == 0 ? 80 : 40) * Ms) << i;
+    // nothing). Each edit unit then leaves as its own frame (the first two left as one).
+    ASSERT_EQ(run.Log.Events.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(run.Log.Events[i].Data.size(), 3840u);
+        EXPECT_EQ(run.Log.Events[i].Position, 5657u + i * 3840);
+        EXPECT_EQ(run.Log.Events[i].Ordinal, i);
+        EXPECT_EQ(run.Log.Events[i].Decode_Time, i * 40 * Ms); // edit units of 3840 bytes
+        EXPECT_EQ(run.Log.Events[i].Duration, 40 * Ms);
         EXPECT_EQ(run.Log.Events[i].Stream_Ids, std::vector<std::uint64_t>{2});
     }
     EXPECT_TRUE(run.Log.Concatenated(2) == Slice(file, 5657, 19200));
@@ -238,10 +234,14 @@ TEST(Mxf_Delivery, Mpeg2EntryIndexOrdinals)
         EXPECT_EQ(video[i]->Decode_Time, i * 40 * Ms);
     }
     EXPECT_EQ(video[11]->Ordinal, 11u);
-    // The pictures are the file's bytes; the mono sound track's first frame joins the two
-    // elements its grouping parser held until its pair was found PCM.
-    for (const Delivered* d : video)
-        EXPECT_TRUE(std::equal(d->Data.begin(), d->Data.end(), moved.begin() + std::ptrdiff_t(d->Position)));
+    // The pictures and the sound elements are the file's bytes: the mono sound track's
+    // grouping parser delivers each element it held until its pair was found PCM as a
+    // frame of its own (the first two left as one, placed inside a picture).
+    Expect_Payloads_From_File(run.Log, moved);
+    const auto sound = run.Log.Of_Stream(3);
+    ASSERT_EQ(sound.size(), 12u);
+    for (const Delivered* d : sound)
+        EXPECT_EQ(d->Data.size(), 3840u);
     EXPECT_EQ(run.Records.System_Item_Size, 0u);
 
     // As ffmpeg wrote it, the index comes after the essence: the elements are numbered

@@ -93,7 +93,7 @@ TEST(Mxf_Fixtures, Dv25PcmRecords)
     EXPECT_EQ(video->EditRate, 25.0);
 
     EXPECT_DOUBLE_EQ(r.Start_Delay, 36000.0); // 10:00:00:00 at 25 frames a second
-    EXPECT_EQ(r.SDTI_Start_Ms, 0);            // the system metadata packs carry 00:00:00:00
+    EXPECT_EQ(r.SDTI_Start_Ms, 36000000);     // the user stamps of the fixed-size packs: 10:00:00:00
     // The system metadata pack lies after its partition's body offset (0 here), so no
     // system item is measured: the index already counts the content packages whole
     // (153088 bytes = system item, DV, PCM and their fill).
@@ -268,20 +268,20 @@ TEST(Mxf_Fixtures, ReportProgramListsTheDeliveredFrames)
             const std::string line = "Event 0x0AAF0003: Position = " + std::to_string(position) +
                                      ", Length = " + (pcm ? "7680" : "144000");
             cases[0].Lines.push_back(line);
-            // Unpacketized, the AES3 parser delivers the PCM: its first frame is the two
-            // elements it held before it knew them for PCM (placed as if they were one
-            // run of bytes ending at the second).
+            // Unpacketized, the AES3 parser delivers the PCM: the element it held before
+            // it knew it for PCM leaves with the second, each as its own frame at its own
+            // position.
             if (!pcm)
                 cases[1].Lines.push_back(line);
-            else if (n > 0)
-                cases[1].Lines.push_back("Event 0xA5AF0003: Position = " + std::to_string(n == 1 ? position - 7680 : position) +
-                                         ", Length = " + (n == 1 ? "15360" : "7680"));
+            else if (n == 1)
+                for (const std::uint64_t at : {position - unit, position})
+                    cases[1].Lines.push_back("Event 0xA5AF0003: Position = " + std::to_string(at) + ", Length = 7680");
+            else if (n > 1)
+                cases[1].Lines.push_back("Event 0xA5AF0003: Position = " + std::to_string(position) + ", Length = 7680");
         }
         cases[2].Lines.push_back("Event 0x0AAF0003: Position = " + std::to_string(5657 + n * 144000) + ", Length = 144000");
-        // The mono track's first two edit units in one frame, as its pair is found PCM.
-        if (n != 1)
-            cases[3].Lines.push_back("Event 0x0AAF0003: Position = " + std::to_string(5657 + n * 3840)
-                                     + ", Length = " + (n == 0 ? "7680" : "3840"));
+        // Each edit unit of the mono track once, the first held one too.
+        cases[3].Lines.push_back("Event 0x0AAF0003: Position = " + std::to_string(5657 + n * 3840) + ", Length = 3840");
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + " " + c.Options);

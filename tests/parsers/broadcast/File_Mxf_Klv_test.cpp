@@ -48,9 +48,11 @@ TEST(Mxf_Klv, BerLengthForms)
         {"0x82 01 00", Hex("82 0100"), 256, true},
         {"0x83 form, small value", Hex("83 000100"), 256, true},
         {"0x88 form, small value", Hex("88 0000000000000100"), 256, true},
-        // The indefinite form and more than 8 length bytes are all ones: the fill runs
-        // to the end of the input and nothing after it is read.
-        {"indefinite 0x80", Hex("80"), 256, false},
+        // The indefinite form on an item read whole is no length: 0, and the primer is
+        // found by the search for the next key past the fill's bytes.
+        {"indefinite 0x80", Hex("80"), 256, true},
+        // More than 8 length bytes are all ones: the fill runs to the end of the input
+        // and nothing after it is read.
         {"0x89", Hex("89 000000000000000100"), 256, false},
     };
     for (const Case& c : cases) {

@@ -125,12 +125,23 @@ TEST_F(Mxf_Seek, LongGopStepsBackToItsKeyFrame)
 
 TEST_F(Mxf_Seek, ClipsResumeInPiecesAtTheTarget)
 {
-    // PCM in 3840-byte edit units: frame 2 is 2 x 3840 bytes into the clip value.
-    const Seek_Result pcm = Seek_And_Pull(Fixture("pcm-atom.mxf"), u"Frame=2", true);
-    EXPECT_EQ(pcm.Answer, "");
-    ASSERT_FALSE(pcm.Frames.empty());
-    EXPECT_EQ(pcm.Frames[0].Position, 5657u + 2 * 3840);
-    EXPECT_EQ(pcm.Frames[0].Data.size(), 3840u);
+    // PCM in 3840-byte edit units: frame 2 is 2 x 3840 bytes into the clip value. Each
+    // unit from there leaves once, in its own frame, whether or not a unit was pulled
+    // before the seek (unit 2 came twice after one, and with none the held unit left
+    // joined to unit 3 with the ordinal and time of 3).
+    for (const int pulls_before : {1, 0}) {
+        SCOPED_TRACE(pulls_before);
+        const Seek_Result pcm = Seek_And_Pull(Fixture("pcm-atom.mxf"), u"Frame=2", true, pulls_before);
+        EXPECT_EQ(pcm.Answer, "");
+        ASSERT_EQ(pcm.Frames.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(pcm.Frames[i].Position, 5657u + (2 + i) * 3840);
+            EXPECT_EQ(pcm.Frames[i].Data.size(), 3840u);
+            EXPECT_EQ(pcm.Frames[i].Ordinal, 2 + i);
+            EXPECT_EQ(pcm.Frames[i].Decode_Time, (2 + i) * 40000000u);
+        }
+    }
 
     // The first edit unit of the DV clip: its first byte, then on in pieces.
     const Seek_Result dv = Seek_And_Pull(Fixture("dv25-atom.mxf"), u"Frame=0", true);

@@ -203,12 +203,28 @@ TEST(Mxf_Sets, OperationalPatternOfThePrefaceAfterThePartitionPack)
               Unsigned128::From_Halves(0x060E2B3404010101ull, 0x0D01020101020900ull));
 }
 
-TEST(Mxf_Sets, SecondPrefaceReplacesTheDate)
+// A second preface replaces the date; a stamp with month or day 0 (what ffmpeg writes
+// without a creation time: eight zero bytes) was shown as "0-00-00 00:00:00.000": it is
+// no date, and leaves an earlier one alone.
+TEST(Mxf_Sets, SecondPrefaceReplacesTheDateUnlessItIsNone)
 {
-    const Mxf_Run run = Run_Mxf(Minimal_File(Concat(
-        {Set(Set_Preface, Local_Set().Uid(0x3C0A, 1).Item(0x3B02, Hex("07DA 0C 1F 17 3B 3B 0A"))),
-         Set(Set_Preface, Local_Set().Item(0x3B02, Hex("07E4 01 02 03 04 05 00")).Uid(0x3C0A, 2))})));
-    EXPECT_EQ(run.General("Encoded_Date"), "2020-01-02 03:04:05.000");
+    struct Case {
+        const char* First;
+        const char* Second;
+        const char* Date;
+    } cases[] = {
+        {"07DA 0C 1F 17 3B 3B 0A", "07E4 01 02 03 04 05 00", "2020-01-02 03:04:05.000"},
+        {"07DA 0C 1F 17 3B 3B 0A", "0000 00 00 00 00 00 00", "2010-12-31 23:59:59.040"},
+        {"0000 00 00 00 00 00 00", "07E4 00 02 03 04 05 00", ""}, // month 0
+        {"07E4 01 00 03 04 05 00", "0000 00 00 00 00 00 00", ""}, // day 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.First) + " then " + c.Second);
+        const Mxf_Run run = Run_Mxf(Minimal_File(
+            Concat({Set(Set_Preface, Local_Set().Uid(0x3C0A, 1).Item(0x3B02, Hex(c.First))),
+                    Set(Set_Preface, Local_Set().Item(0x3B02, Hex(c.Second)).Uid(0x3C0A, 2))})));
+        EXPECT_EQ(run.General("Encoded_Date"), c.Date);
+    }
 }
 
 // RoundedTimecodeBase 30, DropFrame 1 and StartTimecode 108000 in every order: 3603.6 s;

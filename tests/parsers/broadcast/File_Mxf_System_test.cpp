@@ -91,6 +91,30 @@ TEST(Mxf_System, SystemMetadataPackTimeCode)
     }
 }
 
+// ffmpeg writes the pack of fixed size (7 + 16 + 17 + 17 bytes) with the creation-stamp
+// bit clear and that stamp zero: read by the bitmap, the zero stamp was taken for the
+// user stamp. A pack of another size is read by its bitmap.
+TEST(Mxf_System, FixedSizePackHasItsUserStampAtItsPlace)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Bytes label = Hex("060E2B34 04010103 0D010301 027F0100");
+    const Bytes user_stamp = Concat({U8(0x81), Hex("12 00 00 10"), Bytes(4, 0), Bytes(8, 0)}); // 10:00:00:12
+    const Bytes creation_stamp = Bytes(17, 0);
+    struct Case {
+        const char* Name;
+        Bytes Value;
+    } cases[] = {
+        {"fixed, creation bit clear", Concat({U8(0x5C), U8(0x04), U8(0), U16(0), U16(0), label, creation_stamp, user_stamp})},
+        {"fixed, both bits", Concat({U8(0x7C), U8(0x04), U8(0), U16(0), U16(0), label, creation_stamp, user_stamp})},
+        {"by the bitmap", Concat({U8(0x50), U8(0x04), U8(0), U16(0), U16(0), label, user_stamp})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes body = Klv(System_Metadata_Pack_Key(), c.Value);
+        EXPECT_EQ(Run_Mxf(Minimal_File({}, body)).Records.SDTI_Start_Ms, 36000480);
+    }
+}
+
 TEST(Mxf_System, SystemSchemeTimeCodesWithoutFrames)
 {
     QuorvintaTest::Global_Settings_Guard restore;

@@ -216,6 +216,8 @@ struct Mxf_Records {
     std::uint64_t Clip_Begin = 0;
     std::uint64_t Clip_End = 0;
     std::uint64_t Partial_End = 0;
+    std::uint64_t Body_Bytes_Read = 0;
+    std::uint64_t Essence_Bytes_Read = 0;
 };
 
 inline Mxf_Records Copy_Records(const File_Mxf& m)
@@ -283,6 +285,8 @@ inline Mxf_Records Copy_Records(const File_Mxf& m)
     r.Clip_Begin = m.Clip_Begin;
     r.Clip_End = m.Clip_End;
     r.Partial_End = m.Partial_End;
+    r.Body_Bytes_Read = m.Body_Bytes_Read;
+    r.Essence_Bytes_Read = m.Essence_Bytes_Read;
     return r;
 }
 
