@@ -20,6 +20,10 @@ const Spdif_Case Spdif_Cases[] = {
       {"BitDepth", "16"}, {"FrameCount", "32"}, {"General/0/OverallBitRate", "1536000"},
       {"General/0/DataSize", "196608"}, {"MuxingMode", "(absent)"}}},
     {"eac3.spdif", {{"General/0/Format", "AES3"}, {"Format", "E-AC-3"}, {"Format_Settings_Endianness", "Little"}}},
+    // E-AC-3 bursts ride a link at four times the audio rate: 4 × 44100 × 32 bit/s.
+    {"eac3-44.spdif",
+     {{"General/0/Format", "AES3"}, {"Format", "E-AC-3"}, {"SamplingRate", "44100"},
+      {"General/0/OverallBitRate", "5644800"}, {"FrameCount", "4"}}},
     {"mp2.spdif", {{"General/0/Format", "AES3"}, {"Format", "MPEG Audio"}, {"Format_Profile", "Layer 2"}}},
     {"aac.spdif", {{"General/0/Format", "AES3"}, {"Format", "AAC"}, {"Format_Profile", "LC"}}},
 };
