@@ -68,6 +68,9 @@ void File_Aes3::On_Populate_Streams()
     if (Payload_Parser && Payload_Parser->Is_Recognised() && !Payload_Parser->Is_Populated()) {
         Payload_Parser->Populate_Streams();
         Absorb_Parser_Streams(Payload_Parser.get());
+        // A payload parser that describes its stream only at the end (MPEG audio) still
+        // gives the burst rate, and with it the carriage rate and the duration.
+        Take_Burst_Rate(*Payload_Parser);
     } else if (Data_Type == 255) {
         if (Plain_Pcm) {
             Create_Stream(Stream_Audio);
