@@ -201,8 +201,11 @@ const Parser_Entry Builtin_Rows[] = {
     {"File_ScreamTracker3", {u"S3m"}, Make<File_ScreamTracker3>, 60, 62},
     {"File_TwinVQ", {u"TwinVQ"}, Make<File_TwinVQ>, 63, 64},
     {"File_ExtendedModule", {u"Xm"}, Make<File_ExtendedModule>, 65, 66},
-    {"File_Ac3", {u"Ac3"}, Make<File_Ac3>, 43, 43},
-    {"File_Aes3", {u"Aes3"}, Make<File_Aes3>, 44, 44},
+    // AES3 before AC-3: the AC-3 frame test also takes the byte-swapped frames inside the
+    // bursts of an IEC 61937 file, while AES3 recognises only two matching burst preambles,
+    // so that only files of bursts change hands.
+    {"File_Aes3", {u"Aes3"}, Make<File_Aes3>, 43, 43},
+    {"File_Ac3", {u"Ac3"}, Make<File_Ac3>, 44, 44},
     {"File_DolbyE", {u"DolbyE"}, Make<File_DolbyE>, 0, 51},
     {"File_Mpega", {u"Mpega"}, Make<File_Mpega>, 58, 59},
     {"File_Aac", {u"Aac"}, Make_Aac<3>, 40, 0},

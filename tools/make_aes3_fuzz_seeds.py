@@ -22,7 +22,7 @@ for choice in (8, 9, 10):
     open(f'{d}/seed_generated_{choice}_302m', 'wb').write(bytes([0x32, 0, choice]))
     open(f'{d}/seed_generated_{choice}_302m_cut_short', 'wb').write(bytes([0x7B, 0, choice]))
 # The heads of the spdif fixtures, fed directly whole and pushed in blocks of 13 bytes.
-for name in ['ac3', 'eac3', 'mp2', 'aac']:
+for name in ['ac3', 'eac3', 'mp2', 'aac', 'dts']:
     data = open(f'{fx}/{name}.spdif', 'rb').read()[:16384]
     open(f'{d}/seed_{name}_spdif', 'wb').write(bytes([0x10, 0, 0]) + data)
     open(f'{d}/seed_{name}_spdif_push_13', 'wb').write(bytes([0x00, 13, 0]) + data)

@@ -19,6 +19,27 @@ bool Is_Sync(const std::uint8_t* b) { return b[0] == 0x0B && b[1] == 0x77; }
 bool Is_Swapped_Sync(const std::uint8_t* b) { return b[0] == 0x77 && b[1] == 0x0B; }
 bool Either_Sync(const std::uint8_t* b) { return Is_Sync(b) || Is_Swapped_Sync(b); }
 
+// The word forms of SMPTE 337M (IEC 61937) bursts in which an AC-3 frame's bytes follow
+// one another: the preamble words Pa and Pb, and where the payload begins after them
+// (Pc and Pd in between).
+struct Burst_Form {
+    std::uint8_t Pa_Pb[6];
+    std::uint8_t Length;
+    std::uint8_t Payload_Offset;
+    bool Swapped; // 16-bit little-endian words: the frame is byte-swapped too
+};
+constexpr Burst_Form Burst_Forms[] = {
+    {{0xF8, 0x72, 0x4E, 0x1F}, 4, 8, false},             // 16-bit words, big-endian
+    {{0x72, 0xF8, 0x1F, 0x4E}, 4, 8, true},              // 16-bit words, little-endian
+    {{0x6F, 0x87, 0x25, 0x4E, 0x1F}, 5, 10, false},      // 20-bit words
+    {{0x96, 0xF8, 0x72, 0xA5, 0x4E, 0x1F}, 6, 12, false}, // 24-bit words
+};
+
+bool Burst_Preamble_At(const std::uint8_t* b, const Burst_Form& form)
+{
+    return std::equal(form.Pa_Pb, form.Pa_Pb + form.Length, b);
+}
+
 // Frame size of the AC-3/E-AC-3 header at b (big-endian bytes 2 to 5 given apart so
 // that both byte orders share it); 0 when the header gives none.
 std::uint64_t Size_Of_Header(std::uint8_t b2, std::uint8_t b3, std::uint8_t b4, std::uint8_t b5)
@@ -237,6 +258,12 @@ bool File_Ac3::Find_Sync_Point()
             ++Parse_Offset;
         return false;
     }
+    if (!Burst_Frame_Decided()) {
+        // The frame is tested again with more bytes: its swapped copy is not kept.
+        Free_Swapped();
+        keep_time_stamp();
+        return false;
+    }
     // Time stamps precede AC-3 frames only: before an access unit, 16 bytes of the unit
     // before it could match, and going back to them would meet the same unit again.
     if (Parse_Offset >= 16 && Is_Sync(Buffer + Parse_Offset) && Time_Stamp_Detected(Buffer + Parse_Offset - 16)) {
@@ -247,6 +274,42 @@ bool File_Ac3::Find_Sync_Point()
     }
     Confirm_Format();
     return true;
+}
+
+// A top parser's first frame right after a burst preamble is the payload of an IEC 61937
+// burst, which the AES3 parser describes once it has seen the next burst's preamble. The
+// frame is taken only when the buffer also holds the next burst's preamble and the sync
+// word after it, or when the input ends before one: so the AES3 parser, earlier among
+// the candidates, always decides first, whatever blocks the input comes in, and a file of
+// bursts it refuses is still read here.
+bool File_Ac3::Burst_Frame_Decided()
+{
+    const std::uint64_t at = Parse_Offset;
+    if (Is_Recognised() || Is_Child || Frame_Count != 0 || at > Buffer_Length || Buffer_Length - at < 6)
+        return true;
+    const std::uint8_t* b = Buffer + at;
+    const bool swapped = Is_Swapped_Sync(b);
+    if (!swapped && !Is_Sync(b))
+        return true; // a TrueHD access unit
+    const Burst_Form* form = nullptr;
+    for (const Burst_Form& f : Burst_Forms)
+        if (f.Swapped == swapped && at >= f.Payload_Offset && Burst_Preamble_At(b - f.Payload_Offset, f))
+            form = &f;
+    if (!form)
+        return true;
+    const std::uint64_t size = swapped ? Size_Of_Header(b[3], b[2], b[5], b[4]) : Size_Of_Header(b[2], b[3], b[4], b[5]);
+    std::uint64_t p = Sat_Add(at, size);
+    if (Burst_Search_Position != All_Ones && Burst_Search_Position >= Buffer_Start)
+        p = std::max(p, Burst_Search_Position - Buffer_Start);
+    const std::uint64_t needed = form->Payload_Offset + 2u;
+    for (; p <= Buffer_Length && Buffer_Length - p >= needed; ++p) {
+        const std::uint8_t* next = Buffer + p;
+        if (Burst_Preamble_At(next, *form)
+            && (swapped ? Is_Swapped_Sync(next + form->Payload_Offset) : Is_Sync(next + form->Payload_Offset)))
+            return true;
+    }
+    Burst_Search_Position = Sat_Add(Buffer_Start, p);
+    return Buffer_Ends_Input(*this);
 }
 
 bool File_Ac3::Verify_Sync_Point()
@@ -293,6 +356,7 @@ void File_Ac3::On_Position_Reset()
         timing->Frame_Number = Frame_Number;
     }
     Free_Swapped();
+    Burst_Search_Position = All_Ones;
     if (Input_Position() == 0)
         On_First_Sync();
 }

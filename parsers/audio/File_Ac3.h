@@ -150,6 +150,11 @@ private:
     // Duration of the last frame or access unit counted, for a child's frame count.
     std::uint64_t Last_Frame_Duration = 0;
     bool Ac3_Frame_Sound = false; // the last syncframe was read whole and trusted
+    // A first frame that is the payload of an IEC 61937 burst: whether it may be taken
+    // yet (the next burst is in the buffer, or the input ends); the search for the next
+    // burst resumes at Burst_Search_Position (an input position).
+    bool Burst_Frame_Decided();
+    std::uint64_t Burst_Search_Position = All_Ones;
 
     // Stream fields.
     void Write_Ac3_Fields();

@@ -16,10 +16,13 @@ WideText Text(const std::string& utf8) { return WideText::Text_Of_Utf8(utf8); }
 
 } // namespace
 
+// A frame of frmsiz + 1 16-bit words lasts 256 samples a block at the frame's own rate
+// (ETSI TS 102 366 E.1.3.1.6 and E.1.3.1.3), half rates included: not 48 kHz throughout.
 std::uint64_t File_Ac3::Eac3_Bit_Rate() const
 {
-    const std::uint64_t blocks = Samples_Per_Frame() / 256;
-    return (std::uint64_t(Frmsiz) + 1) * (750 / blocks) * 16 / 4;
+    const std::uint64_t samples = Samples_Per_Frame();
+    const std::uint64_t rate = Frame_Sampling_Rate();
+    return ((std::uint64_t(Frmsiz) + 1) * 16 * rate * 2 + samples) / (samples * 2);
 }
 
 void File_Ac3::Read_Syncframe()

@@ -61,6 +61,7 @@ public:
 
     // ---- Found while parsing -------------------------------------------------------------
     double Burst_Rate = 0;               // bursts per second, from the payload's bit rate
+    std::uint64_t Burst_Payload_Bytes = 0; // payload of the last native burst given to its parser
     std::uint64_t Frame_Size = All_Ones; // bytes of one frame (a top parser: the burst period)
     std::uint64_t Frame_Duration = All_Ones; // ns per frame, from the seek pre-pass
     std::uint64_t Unsynced_Buffers = 0;
@@ -103,6 +104,9 @@ public:
     void Read_Mxf_Element();
     void Emit_Smpte302_Pcm(std::uint8_t bits_code);
     void Read_Smpte302();
+    // Bursts per second from the payload parser's bit rate and the last payload size, or
+    // a nested parser's own; kept once known.
+    void Take_Burst_Rate(const File__Analyze& payload_parser);
 
 private:
     // The bytes this parser has consumed of its stream, or for a top parser the file
@@ -117,7 +121,8 @@ private:
     void Skip_Leading_Stuffing();
     std::uint64_t Burst_Length_Code() const;
     bool Next_Burst_Matches(std::uint64_t burst_size);
-    void Make_Payload_Parser();
+    // The parser of the first burst's data type, or of the payload it begins (DTS).
+    void Make_Payload_Parser(const std::uint8_t* payload, std::uint64_t length);
     // Step 5 of the payload: the child's times come back to this parser.
     void Take_Child_Times(const File__Analyze& child);
     void Emit_Whole_Payload(const std::uint8_t* bytes, std::uint64_t length);

@@ -9,6 +9,7 @@
 #include "parsers/audio/File_Aac.h"
 #include "parsers/audio/File_Ac3.h"
 #include "parsers/audio/File_DolbyE.h"
+#include "parsers/audio/File_Dts.h"
 #include "parsers/audio/File_Mpega.h"
 
 namespace QuorvintaLib {
@@ -151,6 +152,21 @@ constexpr Repack_Rule Repack_Rules[] = {
      }},
 };
 
+// IEC 61937-5 carries DTS in data types 11 to 13 (512, 1024 and 2048 samples a burst),
+// where SMPTE 338M has MPEG-4 AAC (11) and nothing: a payload that begins with a DTS core
+// sync word, in any of its word forms (ETSI TS 102 114 5.3), is DTS.
+bool Is_Dts_Payload(std::uint8_t data_type, const std::uint8_t* b, std::uint64_t length)
+{
+    if (data_type < 11 || data_type > 13 || length < 4)
+        return false;
+    constexpr std::uint8_t Syncs[4][4] = {
+        {0x7F, 0xFE, 0x80, 0x01}, {0xFE, 0x7F, 0x01, 0x80}, {0x1F, 0xFF, 0xE8, 0x00}, {0xFF, 0x1F, 0x00, 0xE8}};
+    for (const auto& sync : Syncs)
+        if (std::memcmp(b, sync, 4) == 0)
+            return true;
+    return false;
+}
+
 // A field holding a number: its value, 0 when empty or not a number.
 double Number_Field(const File__Analyze& parser, StreamCategory kind, const char* name)
 {
@@ -163,8 +179,14 @@ const Aes3_Data_Type& Aes3DataType_Table(std::uint8_t data_type) { return Data_T
 
 // ---- Payload parser and times ----------------------------------------------------------------
 
-void File_Aes3::Make_Payload_Parser()
+void File_Aes3::Make_Payload_Parser(const std::uint8_t* payload, std::uint64_t length)
 {
+    if (Is_Dts_Payload(Data_Type, payload, length)) {
+        Payload_Parser = std::make_unique<File_Dts>();
+        Payload_Parser->Frame_Budget = 2;
+        Feed_Start_Child(Payload_Parser.get(), this, Input_Size);
+        return;
+    }
     switch (Aes3DataType_Table(Data_Type).Parser) {
     case Aes3_Payload::Ac3: {
         auto parser = std::make_unique<File_Ac3>();
@@ -244,7 +266,7 @@ void File_Aes3::Read_Burst_Payload()
     Element_Cursor = preamble;
 
     if (!Payload_Parser) {
-        Make_Payload_Parser();
+        Make_Payload_Parser(p + Element_Cursor, Element_Length - Element_Cursor);
         if (!Payload_Parser) {
             Enough_Seen();
             return;
@@ -260,6 +282,7 @@ void File_Aes3::Read_Burst_Payload()
             Round_Half_Up(double(payload) * 1e9 / (double(Block_Align) * double(Sampling_Rate)));
     Frame_Info.Show_Time = Frame_Info.Decode_Time;
     Emit_Whole_Payload(p + Element_Cursor, payload);
+    Burst_Payload_Bytes = payload;
 
     File__Analyze& child = *Payload_Parser;
     child.Frame_Info_Next = Frame_Info;
@@ -278,14 +301,27 @@ void File_Aes3::Read_Burst_Payload()
                             WideText::Text_Of_U64(Round_Half_Up(overall)) + u" / "
                                 + WideText::Text_Of_U64(Round_Half_Up(carriage)));
         }
-        const double bit_rate = Number_Field(child, Stream_Audio, "BitRate");
-        if (bit_rate > 0 && payload > 0)
-            Burst_Rate = bit_rate / (double(payload) * 8);
+        Take_Burst_Rate(child);
         Populate_Streams();
     }
     if (child.Is_Done())
         Enough_Seen();
     Element_Cursor = Element_Length;
+}
+
+void File_Aes3::Take_Burst_Rate(const File__Analyze& payload_parser)
+{
+    if (Burst_Rate > 0)
+        return;
+    if (const auto* nested = dynamic_cast<const File_Aes3*>(&payload_parser)) {
+        Burst_Rate = nested->Burst_Rate;
+        return;
+    }
+    const double bit_rate = Number_Field(payload_parser, Stream_Audio, "BitRate");
+    if (bit_rate > 0 && Burst_Payload_Bytes > 0)
+        Burst_Rate = bit_rate / (double(Burst_Payload_Bytes) * 8);
+    else if (Frame_Info.Frame_Duration != All_Ones && Frame_Info.Frame_Duration != 0)
+        Burst_Rate = 1e9 / double(Frame_Info.Frame_Duration); // one frame a burst (VBR payloads)
 }
 
 // ---- Other word forms ----------------------------------------------------------------------
@@ -378,7 +414,7 @@ void File_Aes3::Feed_Nested(const std::uint8_t* bytes, std::size_t count)
             Put_Field_Named(Stream_General, 0, "OverallBitRate", WideText::Text_Of_U64(Round_Half_Up(scaled)) + rest,
                             true);
         }
-        Burst_Rate = nested.Burst_Rate;
+        Take_Burst_Rate(nested);
         Populate_Streams();
         if (!From_Smpte302)
             Enough_Seen();

@@ -68,6 +68,9 @@ void File_Aes3::On_Populate_Streams()
     if (Payload_Parser && Payload_Parser->Is_Recognised() && !Payload_Parser->Is_Populated()) {
         Payload_Parser->Populate_Streams();
         Absorb_Parser_Streams(Payload_Parser.get());
+        // A payload parser that describes its stream only at the end (MPEG audio) still
+        // gives the burst rate, and with it the carriage rate and the duration.
+        Take_Burst_Rate(*Payload_Parser);
     } else if (Data_Type == 255) {
         if (Plain_Pcm) {
             Create_Stream(Stream_Audio);
@@ -114,10 +117,14 @@ void File_Aes3::On_Populate_Streams()
         std::uint64_t overall = Round_Half_Up(double(Burst_Period) * 8 * Burst_Rate);
         const double sampling_rate = Read_Field_Named(Stream_Audio, 0, "SamplingRate").Parse_F64();
         if (Container_Bits != 0 && sampling_rate > 0) {
-            const double carriage = double(Container_Bits) * sampling_rate * 2;
-            const double ratio = double(overall) / carriage;
-            if (ratio >= 0.99 && ratio <= 1.01)
-                overall = Round_Half_Up(carriage);
+            // Two channels of words at the sampling rate, or four times that: an E-AC-3
+            // burst repeats every 6144 link frames for its 1536 samples (IEC 61937-3).
+            for (const double factor : {1.0, 4.0}) {
+                const double carriage = double(Container_Bits) * sampling_rate * 2 * factor;
+                const double ratio = double(overall) / carriage;
+                if (ratio >= 0.99 && ratio <= 1.01)
+                    overall = Round_Half_Up(carriage);
+            }
         }
         Put_Field_Named_U64(Stream_General, 0, "OverallBitRate", overall, true);
     }

@@ -58,6 +58,7 @@ void File_Mpc::Read_File_Header()
     Put_Field_Named(Stream_Audio, 0, "Codec_Settings", Mpc_Profile_Names[profile_and_rate >> 4]);
     Put_Field_Named(Stream_Audio, 0, "Encoded_Library", Mpc_Encoder_Text(encoder));
     Put_Field_Named_U32(Stream_Audio, 0, "BitDepth", 16);
+    Put_Field_Named_U32(Stream_Audio, 0, "Channel(s)", 2); // stream version 7 codes two channels only
     Put_Field_Named_U64(Stream_Audio, 0, "Duration", std::uint64_t(frames) * 1152000 / sampling_rate);
     if (frames != 0) {
         const std::uint64_t payload = Sat_Sub(Input_Size, Header_Size);

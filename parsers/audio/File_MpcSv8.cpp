@@ -1,6 +1,5 @@
 #include "parsers/audio/File_MpcSv8.h"
 
-#include "parsers/audio/Audio_File_Header.h"
 #include "parsers/audio/File_Mpc.h"
 
 namespace QuorvintaLib {
@@ -13,25 +12,20 @@ constexpr std::uint16_t Key(char a, char b) { return std::uint16_t(std::uint8_t(
 
 File_MpcSv8::File_MpcSv8() : File__Tagged_Audio(Tagged_Audio_Kind::MpcSv8) { Parser_Name = u"MpcSv8"; }
 
-// At the file start: a leading tag is not waited for.
-bool File_MpcSv8::Check_File_Header()
-{
-    return Header_Signature_Check(*this, 4, Header_Bytes_At(*this, 0, "MPCK", 4));
-}
-
 void File_MpcSv8::Read_File_Header()
 {
     Pass_Bytes(4); // "MPCK"
     if (!Current_Element_Is_Sound())
         return;
-    Confirm_Format();
-    Ensure_Audio_Stream();
+    Recognise_Audio();
     Put_Field_Named(Stream_Audio, 0, "Format", u"Musepack SV8");
     Put_Field_Named(Stream_Audio, 0, "Codec", u"SV8");
 }
 
-// A tag at the packet position is read before any packet.
-bool File_MpcSv8::Check_Element_Header() { return Parse_Tag_Block(); }
+// A tag at the packet position is read before any packet. After the audio packet, while
+// the jump over the audio waits for the end tags to be located, its bytes are not read
+// as packets.
+bool File_MpcSv8::Check_Element_Header() { return !Tags_Jump_Pending && Parse_Tag_Block(); }
 
 void File_MpcSv8::Read_Element_Header()
 {
@@ -71,13 +65,13 @@ void File_MpcSv8::Read_Element_Body()
 void File_MpcSv8::Read_Stream_Header()
 {
     std::uint64_t samples = 0;
-    std::uint8_t packed = 0;
+    std::uint8_t packed = 0, channels = 0;
     Pass_Bytes(4); // CRC
     Pass_Bytes(1); // stream version
     Take_Var_U64_7Bit(samples);
     Pass_Var_U64_7Bit(); // beginning silence
     Take_U8(packed);     // sampling-rate index (3 bits), max used bands (5 bits)
-    Pass_Bytes(1);       // channels, mid-side, frame count
+    Take_U8(channels);   // channels - 1 (4 bits), mid-side (1 bit), frames per audio packet (3 bits)
     if (!Current_Element_Is_Sound())
         return;
     // Indexes 4 to 7 have no rate: nothing is derived from one.
@@ -93,6 +87,7 @@ void File_MpcSv8::Read_Stream_Header()
     }
     if (samples != 0)
         Put_Field_Named_U64(Stream_Audio, 0, "SamplingCount", samples);
+    Put_Field_Named_U32(Stream_Audio, 0, "Channel(s)", (channels >> 4) + 1u);
     Put_Field_Named_U32(Stream_Audio, 0, "BitDepth", 16);
 }
 

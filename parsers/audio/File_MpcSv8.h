@@ -10,7 +10,6 @@ class File_MpcSv8 : public File__Tagged_Audio {
 public:
     File_MpcSv8();
 
-    bool Check_File_Header() override;
     void Read_File_Header() override;
     bool Check_Element_Header() override;
     void Read_Element_Header() override;

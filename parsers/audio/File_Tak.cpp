@@ -24,6 +24,10 @@ File_Tak::File_Tak() : File__Tagged_Audio(Tagged_Audio_Kind::Tak) { Parser_Name 
 
 void File_Tak::Read_File_Header() { Pass_Bytes(4); } // "tBaK"
 
+// After the end object the audio begins: while the jump over it waits for the end tags
+// to be located, its bytes are not read as objects.
+bool File_Tak::Check_Element_Header() { return !Tags_Jump_Pending; }
+
 void File_Tak::Read_Element_Header()
 {
     std::uint8_t type = 0;
@@ -79,7 +83,7 @@ void File_Tak::Read_Stream_Info()
     Take_U8(count_bits); // A (2 bits), then frame size and remainder codes
     Take_U32_LE(count_high);
     Take_U24_LE(rate_code);
-    Take_U8(format_bits); // 4 bits passed, stereo, bit-depth code (2 bits), 1 passed
+    Take_U8(format_bits); // bit 7 passed, channels - 1 (bits 6-3), bit-depth code (bits 2-1), bit 0 passed
     Pass_Bytes(3);
     if (!Current_Element_Is_Sound() || rate_code == 0)
         return;
@@ -90,7 +94,9 @@ void File_Tak::Read_Stream_Info()
     Put_Field_Named(Stream_Audio, 0, "Format", u"TAK");
     Put_Field_Named(Stream_Audio, 0, "Codec", u"TAK");
     Put_Field_Named_U32(Stream_Audio, 0, "SamplingRate", sampling_rate);
-    Put_Field_Named_U32(Stream_Audio, 0, "Channel(s)", (format_bits & 0x08) ? 2 : 1);
+    // The channel count is a 4-bit field of which bit 3 is only the lowest bit: read as a
+    // stereo flag, 4 channels would be 1 and 6 channels 2.
+    Put_Field_Named_U32(Stream_Audio, 0, "Channel(s)", ((format_bits >> 3) & 0xF) + 1u);
     if (bit_depth != 0)
         Put_Field_Named_U32(Stream_Audio, 0, "BitDepth", bit_depth);
     Put_Field_Named_U64(Stream_Audio, 0, "Duration", samples * 1000 / sampling_rate);

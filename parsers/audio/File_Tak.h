@@ -17,6 +17,7 @@ public:
     File_Tak();
 
     void Read_File_Header() override;
+    bool Check_Element_Header() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;
 

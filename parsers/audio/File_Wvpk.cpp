@@ -141,6 +141,12 @@ bool File_Wvpk::Find_Sync_Point()
         if (Parse_Offset + 8 > Buffer_Length)
             return false;
         const std::uint64_t next = Sat_Add(Sat_Add(Parse_Offset, Le32(Buffer + Parse_Offset + 4)), 8);
+        // A block that ends exactly at the end of the input needs no second header: a file
+        // of one block, or one cut right after a block, is still WavPack.
+        if (Sat_Add(Buffer_Start, next) == Input_Size) {
+            Lone_Block_End = Input_Size;
+            break;
+        }
         if (Sat_Add(next, 4) > Buffer_Length) {
             // The next header lies past the input: this one is no block.
             if (Sat_Add(Buffer_Start, Sat_Add(next, 4)) > Input_Size) {
@@ -151,6 +157,16 @@ bool File_Wvpk::Find_Sync_Point()
         }
         if (Is_Block_Start(Buffer + next))
             break;
+        // Nor where the end tags begin (ffmpeg's APE tag after a single block).
+        if (next - Parse_Offset <= 0xFFFFFFFFu) {
+            bool at_end_tags = false;
+            if (!Check_Sync_Point(std::uint32_t(next - Parse_Offset), at_end_tags))
+                return false;
+            if (at_end_tags) {
+                Lone_Block_End = Sat_Add(Buffer_Start, next);
+                break;
+            }
+        }
         ++Parse_Offset;
     }
     if (Parse_Offset + 4 <= Buffer_Length)
@@ -212,8 +228,11 @@ void File_Wvpk::Read_Element_Body()
             Read_Block(element_end);
     }
     Pass_Rest_Of_Element();
-    if (!Is_Recognised() && Frame_Count >= Block_Budget) {
-        Confirm_Format();
+    // A block that ends the audio describes the stream whatever the budget: no other
+    // block is coming.
+    const bool ends_audio = Frame_Count != 0 && Lone_Block_End != All_Ones && Element_Stack[Level].End == Lone_Block_End;
+    if (!Is_Recognised() && (Frame_Count >= Block_Budget || ends_audio)) {
+        Recognise_Audio();
         Fill_Streams();
     }
 }

@@ -38,6 +38,9 @@ public:
     // end of the audio.
     std::uint64_t Last_Block_End = 0;
     bool Settings_Read = false;
+    // Input position where a block taken without a second header ends (the end of the
+    // input, or where the end tags begin); all ones when there is none.
+    std::uint64_t Lone_Block_End = All_Ones;
 
     bool Check_File_Header() override;
     bool Find_Sync_Point() override;

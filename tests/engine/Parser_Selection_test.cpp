@@ -1,6 +1,7 @@
 // Choice of the parser for a local file: by the format table's extension column, by a
 // forced format name, and by trying every class in turn down to the probes.
 #include "Engine_Test_Support.h"
+#include "Push_Sweep_Support.h"
 
 #include "engine/Detector_Hook.h"
 #include "engine/Parser_Registry.h"
@@ -192,6 +193,49 @@ TEST_F(Parser_Selection_Test, FileThatCannotBeOpenedIsNotTriedByEveryClass)
     EXPECT_EQ(Counted_Builds, 0);
     EXPECT_EQ(instance.Tally(Stream_General), 0u);
     ::close(socket);
+}
+
+// Files of IEC 61937 bursts reach the AES3 parser before the AC-3 parser, whose frame
+// test also takes the byte-swapped frames inside the bursts: by trial (no extension names
+// them) and pushed in one block through the detector they read as with the parser forced.
+TEST_F(Parser_Selection_Test, BurstFilesReachAes3BeforeAc3)
+{
+    for (const char* name : {"ac3.spdif", "eac3.spdif"}) {
+        const std::string path = std::string(QUORVINTA_FIXTURES) + "/audio/" + name;
+        const std::string forced = Push_Sweep::Fields_By_Name(path, {{u"File_ForceParser", u"Aes3"}});
+        EXPECT_NE(forced.find("General 0: Format = AES3\n"), std::string::npos) << name;
+        EXPECT_EQ(Push_Sweep::First_Difference(forced, Push_Sweep::Fields_By_Name(path)), "") << name << " by trial";
+        EXPECT_EQ(Push_Sweep::First_Difference(forced, Push_Sweep::Fields_Pushed(Push_Sweep::Read_All(path), path, 0)),
+                  "")
+            << name << " pushed";
+    }
+}
+
+// AC-3 files, straight and byte-swapped, still go to AC-3 when no extension names them.
+TEST_F(Parser_Selection_Test, Ac3FilesWithoutExtensionStayAc3)
+{
+    // The fields that name the file's extension aside.
+    const auto without_extension = [](const std::string& fields) {
+        std::string kept;
+        for (std::size_t start = 0; start < fields.size();) {
+            const std::size_t end = fields.find('\n', start) + 1;
+            const std::string line = fields.substr(start, end - start);
+            if (line.find(": FileExtension = ") == std::string::npos && line.find(": FileNameExtension = ") == std::string::npos)
+                kept += line;
+            start = end;
+        }
+        return kept;
+    };
+    for (const char* stem : {"ac3-51", "ac3-51-swab"}) {
+        const std::string path = std::string(QUORVINTA_FIXTURES) + "/audio/" + stem + ".ac3";
+        const std::vector<std::uint8_t> bytes = Push_Sweep::Read_All(path);
+        const std::string by_extension = without_extension(Push_Sweep::Fields_By_Name(path));
+        EXPECT_NE(by_extension.find("General 0: Format = AC-3\n"), std::string::npos) << stem;
+        const WideText copy = Write_File(stem, std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(Push_Sweep::First_Difference(by_extension, without_extension(Push_Sweep::Fields_By_Name(U8(copy)))),
+                  "")
+            << stem;
+    }
 }
 
 TEST(Parser_Registry_Test, NamesAreComparedExactly)

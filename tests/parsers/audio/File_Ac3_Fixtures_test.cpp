@@ -143,3 +143,28 @@ TEST(Ac3_Fixtures, WaveLeadingBytesGiveTheDelay)
     Expect_Fields(fields, {{"Format", "AC-3"}, {"Channel(s)", "2"}, {"Delay", "10"}, {"Delay_Source", "Stream"},
                            {"Format_Settings_ModeExtension", "CM (complete main)"}});
 }
+
+// E-AC-3 frames last 256 samples a block at their own rate: at 44.1 and 32 kHz the rate
+// (and the duration the file size gives) is not that of 48 kHz frames. 834 and 836-byte
+// frames at 44100 Hz are 191559 and 192019 bit/s, which the completion gives as the
+// nominal 192000; counted at 48 kHz they were 209000 and the file 928 ms long.
+TEST(Ac3_Fixtures, Eac3BitRateAtTheFramesOwnSamplingRate)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const struct {
+        const char* File;
+        const char* Sampling_Rate;
+        const char* Duration;
+    } cases[] = {
+        {"eac3-44.ec3", "44100", "1010"},
+        {"eac3-32.ec3", "32000", "1008"},
+        {"eac3-2.ec3", "48000", "1024"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::initializer_list<Expected> expected = {
+            {"Format", "E-AC-3"}, {"SamplingRate", c.Sampling_Rate}, {"BitRate", "192000"}, {"Duration", c.Duration}};
+        Expect_Fields(Parse_Every_Split(Read_File(c.File)), expected);
+        Expect_Fields(VideoTest::Report(Path(c.File)), expected);
+    }
+}

@@ -110,8 +110,9 @@ TEST(Ac3_Syncframe, Eac3HeaderFieldsGiveTheStream)
           {"dialnorm", "-27"}, {"dynrng", "(absent)"}, {"dynrng_Count", "(absent)"}, {"bsid", "16"}}},
         {"frmsiz 767, six blocks", With_E([](Eac3& e) { e.Frmsiz = 767; }), {{"BitRate", "384000"}}},
         {"32 kHz", With_E([](Eac3& e) { e.Fscod = 2; }), {{"SamplingRate", "32000"}}},
+        // 768-byte frames of 1536 samples at 22050 Hz: 88200 bit/s, not the 48 kHz rate.
         {"fscod 3 with fscod2 1", With_E([](Eac3& e) { e.Fscod = 3; e.Fscod2 = 1; }),
-         {{"SamplingRate", "22050"}, {"BitRate", "192000"}}},
+         {{"SamplingRate", "22050"}, {"BitRate", "88200"}}},
         {"one block per frame", With_E([](Eac3& e) { e.Numblkscod = 0; e.Frmsiz = 63; }), {{"BitRate", "192000"}}},
         {"5.1 with compr", With_E([](Eac3& e) { e.Acmod = 7; e.Lfeon = true; e.Compre = true; e.Compr = 0xF0; }),
          {{"Channel(s)", "6"}, {"ChannelPositions", "Front: L C R, Side: L R, LFE"}, {"compr", "-6.02"},

@@ -20,8 +20,23 @@ const Spdif_Case Spdif_Cases[] = {
       {"BitDepth", "16"}, {"FrameCount", "32"}, {"General/0/OverallBitRate", "1536000"},
       {"General/0/DataSize", "196608"}, {"MuxingMode", "(absent)"}}},
     {"eac3.spdif", {{"General/0/Format", "AES3"}, {"Format", "E-AC-3"}, {"Format_Settings_Endianness", "Little"}}},
-    {"mp2.spdif", {{"General/0/Format", "AES3"}, {"Format", "MPEG Audio"}, {"Format_Profile", "Layer 2"}}},
-    {"aac.spdif", {{"General/0/Format", "AES3"}, {"Format", "AAC"}, {"Format_Profile", "LC"}}},
+    // E-AC-3 bursts ride a link at four times the audio rate: 4 × 44100 × 32 bit/s.
+    {"eac3-44.spdif",
+     {{"General/0/Format", "AES3"}, {"Format", "E-AC-3"}, {"SamplingRate", "44100"},
+      {"General/0/OverallBitRate", "5644800"}, {"FrameCount", "4"}}},
+    // Payload parsers that describe their stream only at the end, and VBR frames with no
+    // bit rate, still give the burst rate: from the bit rate and the payload size, or
+    // one frame's duration a burst (84 frames of 1152 and 174 of 1024 samples).
+    {"mp2.spdif",
+     {{"General/0/Format", "AES3"}, {"Format", "MPEG Audio"}, {"Format_Profile", "Layer 2"},
+      {"General/0/OverallBitRate", "1536000"}, {"Duration", "2016"}}},
+    {"aac.spdif",
+     {{"General/0/Format", "AES3"}, {"Format", "AAC"}, {"Format_Profile", "LC"},
+      {"General/0/OverallBitRate", "1411200"}, {"Duration", "4040"}}},
+    // Data type 11 is DTS in IEC 61937-5 (AAC in SMPTE 338M): found by its sync word.
+    {"dts.spdif",
+     {{"General/0/Format", "AES3"}, {"Format", "DTS"}, {"Channel(s)", "6"}, {"SamplingRate", "48000"},
+      {"FrameCount", "19"}, {"General/0/OverallBitRate", "1536000"}, {"Duration", "203"}}},
 };
 
 } // namespace

@@ -159,6 +159,50 @@ TEST(File_Wvpk, FfmpegFiles)
     Expect_Fields(Every_Split<File_Mk>(XiphTest::Read_File(XiphTest::Fixture("wv.mkv"))), mkv_fields, "Matroska");
 }
 
+// A block that ends exactly at the end of the input, or where the end tags begin, is a
+// block without a second header behind it: ffmpeg's files of one block (with and without
+// its APE tag), and a longer file cut right after its first block.
+TEST(File_Wvpk, BlockEndingTheAudioNeedsNoSecondHeader)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const struct {
+        const char* File;
+        const char* Duration;
+    } cases[] = {
+        {"wv-one.wv", "300"},
+        {"wv-bare.wv", "300"},
+        // The blocks present: the header's total (4 s) is not there.
+        {"wv-cut.wv", "500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const Expected fields = {{"Audio/0/Format", "WavPack"}, {"Audio/0/SamplingRate", "44100"},
+                                 {"Audio/0/Channel(s)", "2"},   {"Audio/0/BitDepth", "16"},
+                                 {"Audio/0/Duration", c.Duration}};
+        Expect_Fields(VideoTest::Report(XiphTest::Fixture(c.File)), fields, "report");
+        Expect_Fields(Every_Split<File_Wvpk>(XiphTest::Read_File(XiphTest::Fixture(c.File))), fields,
+                      "parser");
+    }
+    // Cut inside its first block, the file holds no whole block.
+    Bytes inside = XiphTest::Read_File(XiphTest::Fixture("wv-cut.wv"));
+    inside.pop_back();
+    EXPECT_EQ(AudioFileTest::Field(Every_Split<File_Wvpk>(inside), "Audio/0/Format"), "(absent)");
+}
+
+// A leading ID3v2 tag read while synchronising is merged at recognition, not lost.
+TEST(File_Wvpk, LeadingId3v2TagIsMerged)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Expected fields = {{"General/0/Title", "LeadTitle"},
+                             {"Audio/0/Format", "WavPack"},
+                             {"Audio/0/Duration", "600"},
+                             // The 30 bytes of the ID3v2 tag and the 93 of the APE tag.
+                             {"General/0/StreamSize", "123"}};
+    Expect_Fields(VideoTest::Report(XiphTest::Fixture("wv-id3.wv")), fields, "report");
+    Expect_Fields(Every_Split<File_Wvpk>(XiphTest::Read_File(XiphTest::Fixture("wv-id3.wv"))), fields,
+                  "parser");
+}
+
 TEST(File_Wvpk, ChannelTexts)
 {
     const struct {
@@ -277,7 +321,9 @@ TEST(Lossless_Hostile, SizesFromTheFile)
     Bytes tak{'t', 'B', 'a', 'K', 1, 0xFF, 0xFF, 0xFF};
     Append(tak, Filler(30));
 
-    EXPECT_EQ(AudioFileTest::Field(Every_Split<File_Wvpk>(huge_block), "Audio/0/Format"), "(absent)");
+    // The header whose size runs past the input is passed over; the one real block behind
+    // it ends the input, which makes it a file of one block.
+    EXPECT_EQ(AudioFileTest::Field(Every_Split<File_Wvpk>(huge_block), "Audio/0/Format"), "WavPack");
     const auto sub = Every_Split<File_Wvpk>(With(Wvpk(large_sub), Wvpk_Stream({}, 2)));
     EXPECT_EQ(AudioFileTest::Field(sub, "Audio/0/Channel(s)"), "2");
     // No frame is no sample, not a wrapped count: refused as the other zero values.

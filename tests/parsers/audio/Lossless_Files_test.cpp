@@ -231,8 +231,9 @@ TEST(Lossless_Files, Musepack)
           {"Audio/0/Duration", "(absent)"},
           {"Audio/0/BitRate", "(absent)"},
           {"Audio/0/SamplingCount", "1000"}}},
-        // SV8 looks at the file start: a leading tag hides it.
-        {"lead.mpc", Maker<File_MpcSv8>(), With(Id3v2("sv8"), sv8), {{"Audio/0/Format", "(absent)"}}},
+        // A leading tag is read before the signature, as for the other tagged formats.
+        {"lead.mpc", Maker<File_MpcSv8>(), With(Id3v2("sv8"), sv8),
+         {{"Audio/0/Format", "Musepack SV8"}, {"Audio/0/SamplingCount", "441000"}}},
     };
     for (const Case& c : cases)
         Check(c);
@@ -275,4 +276,55 @@ TEST(Lossless_Files, Tak)
     };
     for (const Case& c : cases)
         Check(c);
+}
+
+namespace {
+
+// A fixture by name, and fed to its parser whole and in every split (the push sweep of
+// the fixtures pushes it through the detector in blocks too).
+void Check_Fixture(const char* name, const Make& parser, const Expected& fields)
+{
+    SCOPED_TRACE(name);
+    QuorvintaTest::Global_Settings_Guard restore;
+    const auto report = VideoTest::Report(XiphTest::Fixture(name));
+    const auto split = DtsTest::Fields_Of(
+        XiphTest::Same_Streams_For_Every_Split(parser, XiphTest::Read_File(XiphTest::Fixture(name))).Streams);
+    for (const auto& [key, value] : fields) {
+        EXPECT_EQ(AudioFileTest::Field(report, key), value) << key << " (report)";
+        EXPECT_EQ(AudioFileTest::Field(split, key), value) << key << " (parser)";
+    }
+}
+
+} // namespace
+
+// The channel count is the 4-bit field of the stream information, not its lowest bit.
+TEST(Lossless_Files, TakChannelCountOfFourBits)
+{
+    const struct {
+        const char* File;
+        const char* Channels;
+        const char* Bit_Depth;
+    } cases[] = {{"tak4.tak", "4", "16"}, {"tak6.tak", "6", "24"}, {"tak3.tak", "3", "16"}};
+    for (const auto& c : cases)
+        Check_Fixture(c.File, Maker<File_Tak>(),
+                      {{"Audio/0/Format", "TAK"},
+                       {"Audio/0/Channel(s)", c.Channels},
+                       {"Audio/0/BitDepth", c.Bit_Depth},
+                       {"Audio/0/SamplingRate", "48000"},
+                       {"Audio/0/Duration", "2000"}});
+}
+
+// SV7 codes two channels only; SV8 gives the count in its stream header, and is found
+// after a leading ID3v2 tag, which is merged.
+TEST(Lossless_Files, MusepackChannelsAndLeadingTag)
+{
+    Check_Fixture("sv7.mpc", Maker<File_Mpc>(), {{"Audio/0/Format", "Musepack SV7"}, {"Audio/0/Channel(s)", "2"}});
+    Check_Fixture("sv8-1.mpc", Maker<File_MpcSv8>(), {{"Audio/0/Format", "Musepack SV8"}, {"Audio/0/Channel(s)", "1"}});
+    Check_Fixture("sv8-2.mpc", Maker<File_MpcSv8>(),
+                  {{"Audio/0/Channel(s)", "2"}, {"Audio/0/Duration", "10000"}, {"General/0/StreamSize", "0"}});
+    Check_Fixture("sv8-id3.mpc", Maker<File_MpcSv8>(),
+                  {{"Audio/0/Format", "Musepack SV8"},
+                   {"Audio/0/Channel(s)", "2"},
+                   {"General/0/Title", "LeadTitle"},
+                   {"General/0/StreamSize", "30"}});
 }
