@@ -6,9 +6,9 @@
 // of a sequence start. Its nominal length is one channel (10 or 12 DIF sequences by the
 // header's DSF bit) and one more for each DIF sequence 0 of another channel where the
 // one before ends, up to four. A frame is whole when the next frame start, or the end
-// of the stream, comes exactly its nominal length after it; or when no frame start comes
-// within twice that length and every DIF block over that length carries the IDs its
-// place in the frame gives it.
+// of the stream, comes exactly its nominal length after it; or when no other frame start
+// lies within that length and every DIF block over it carries the IDs its place in the
+// frame gives it, whatever follows.
 #pragma once
 
 #include <cstddef>
@@ -101,7 +101,7 @@ inline std::vector<Frame> Whole_Frames(const std::vector<std::uint8_t>& in)
         const std::uint64_t length = Nominal_Length(in, at);
         const std::uint64_t next = i + 1 < starts.size() ? starts[i + 1] - at : ~std::uint64_t(0);
         const bool whole = next == length || (next == ~std::uint64_t(0) && in.size() - at == length)
-                           || (next >= 2 * length && in.size() - at >= length && Blocks_In_Place(in, at, length));
+                           || (next > length && in.size() - at >= length && Blocks_In_Place(in, at, length));
         if (whole)
             frames.push_back({at, length});
     }

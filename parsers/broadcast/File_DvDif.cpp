@@ -356,6 +356,11 @@ bool File_DvDif::Verify_Sync_Point()
         const std::uint64_t here = Sat_Add(Bytes_Parsed, Parse_Offset);
         if (Cut_Window_Start > here && Cut_Window_Start < here + Block_Size)
             error = true;
+        // Nor is what follows a frame cut at its nominal length, up to the next frame
+        // start: blocks of section type 7 (0xFF filler) would pass the order check, and
+        // blocks read on from there would run across a frame start off the block grid.
+        if (Cut_Gap && Cut_Window_Start == here && !frame_start)
+            error = true;
     }
 
     Current_Sct = p[0] >> 5;
@@ -503,6 +508,11 @@ void File_DvDif::Fold_Frame_Channels()
         Id1_Bit2_Clear_Seen = 1;
 }
 
+double File_DvDif::Frame_Rate() const
+{
+    return (Dsf ? 25.0 : 29.97) * (Video_Stype == 24 ? 2 : 1);
+}
+
 void File_DvDif::On_Frame_Start()
 {
     if (Frame_Open) {
@@ -518,7 +528,7 @@ void File_DvDif::On_Frame_Start()
     ++Frame_Count_This_Block;
     if (Frame_Number != All_Ones)
         ++Frame_Number;
-    const std::uint64_t duration = Round_Half_Up(1e9 / (Dsf ? 25.0 : 29.97));
+    const std::uint64_t duration = Round_Half_Up(1e9 / Frame_Rate());
     Frame_Info.Frame_Duration = duration;
     if (Frame_Info.Decode_Time != All_Ones)
         Frame_Info.Decode_Time = Sat_Add(Frame_Info.Decode_Time, duration);
@@ -542,26 +552,49 @@ bool File_DvDif::Cut_Demux_Frame()
             return true; // no frame here; asked again at the next block
     }
 
-    // A frame runs to the next frame start when that lies within twice its nominal
-    // length: the search stops there, so that a damaged stretch without a frame start is
-    // never held whole. When none comes, the frame ends at its nominal length if every
-    // block over it is in place, else at its first block out of place, so that a frame
-    // grown or shifted by damage never goes out with the nominal length. What follows is
-    // not a frame: it goes out in pieces shorter than one, up to the next frame start.
+    // A frame whose nominal length holds no other frame start and every block where the
+    // frame's structure puts it is whole, whatever follows it: it ends at its nominal
+    // length. Otherwise it runs to the next frame start when that lies within twice its
+    // nominal length: the search stops there, so that a damaged stretch without a frame
+    // start is never held whole. When none comes, it ends at its first block out of
+    // place, so that a frame grown or shifted by damage never goes out with the nominal
+    // length. What follows a frame cut so is not a frame: it goes out in pieces shorter
+    // than one, up to the next frame start. (A next start exactly the nominal length on
+    // ends the frame there, in place or not: damage inside a frame that keeps its size
+    // is not judged.)
     const std::uint64_t frame_bytes = frame ? Nominal_Frame_Bytes(Buffer + Parse_Offset, available) : 0;
     const std::uint64_t span = frame ? Frame_Search_Span(frame_bytes, Maximum_Held_Bytes) : Cut_Gap_Piece;
     const std::uint64_t last = Parse_Offset + span; // last offset the next frame start may have
+    const std::uint64_t nominal_end = Parse_Offset + frame_bytes;
     if (Cut_Point == 0)
         Cut_Point = Parse_Offset + 1;
     // Every offset is a candidate (a shortened frame moves the next start off the block
     // grid); Next_Frame_Start filters them many at a time.
     bool found = false;
+    bool whole_at_nominal = false;
     if (Buffer_Length >= Frame_Start_Bytes) {
-        const std::uint64_t final_candidate = std::min(last, Buffer_Length - Frame_Start_Bytes);
-        Cut_Point = Next_Frame_Start(Buffer, Cut_Point, final_candidate + Frame_Start_Bytes, false);
-        found = Cut_Point <= final_candidate;
+        // The frame's own length and the place right after it first: the decision needs
+        // no more bytes than a regular frame does.
+        if (frame && Cut_Point <= nominal_end) {
+            const std::uint64_t final_candidate = std::min(nominal_end, Buffer_Length - Frame_Start_Bytes);
+            Cut_Point = Next_Frame_Start(Buffer, Cut_Point, final_candidate + Frame_Start_Bytes, false);
+            found = Cut_Point <= final_candidate;
+            if (!found) {
+                if (nominal_end + Frame_Start_Bytes > Buffer_Length && !input_ends)
+                    return false; // the search goes on from the cut point with more bytes
+                whole_at_nominal = available >= frame_bytes
+                                   && First_Block_Out_Of_Place(Buffer + Parse_Offset, frame_bytes) == frame_bytes;
+            }
+        }
+        if (!found && !whole_at_nominal) {
+            const std::uint64_t final_candidate = std::min(last, Buffer_Length - Frame_Start_Bytes);
+            Cut_Point = Next_Frame_Start(Buffer, Cut_Point, final_candidate + Frame_Start_Bytes, false);
+            found = Cut_Point <= final_candidate;
+        }
     }
-    if (!found) {
+    if (whole_at_nominal) {
+        Cut_Point = nominal_end;
+    } else if (!found) {
         if (last + Frame_Start_Bytes > Buffer_Length && !input_ends)
             return false; // the search goes on from the cut point with more bytes
         if (!frame)
@@ -602,7 +635,8 @@ void File_DvDif::On_Position_Reset()
         return;
     const std::uint64_t frame_bytes = 12000u * (Dsf ? 12u : 10u) * (Fsc_Seen ? 2u : 1u);
     Frame_Number = Wanted_Position / frame_bytes;
-    const std::uint64_t time = Round_Half_Up(double(Frame_Number) / (Dsf ? 25.0 : 29.97002997002997) * 1e9);
+    const std::uint64_t time =
+        Round_Half_Up(double(Frame_Number) / (Dsf ? 25.0 : 29.97002997002997) / (Video_Stype == 24 ? 2 : 1) * 1e9);
     Frame_Info.Decode_Time = time;
     Frame_Info.Show_Time = time;
 }

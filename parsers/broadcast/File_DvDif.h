@@ -122,6 +122,10 @@ public:
     // when every whole block is in place.
     static std::uint64_t First_Block_Out_Of_Place(const std::uint8_t* p, std::uint64_t length);
     void Reset_Continuity();
+    // Frames (DIF frames) per second: 25 or 29.97 by the header's DSF, twice that for
+    // 720-line HD, whose DIF frame holds one progressive picture of a 50 or 59.94 Hz
+    // system (SMPTE 370M).
+    double Frame_Rate() const;
     // A sound header block that opens a frame: the frame before it is whole; the frame
     // clock advances and the streams are described once enough frames were seen.
     void On_Frame_Start();

@@ -333,6 +333,18 @@ void File_DvDif::Read_Vaux_Source_Pack(std::uint32_t data)
     // TV channel; B/W, EN, CLF, TV channel hundreds; SRC, 50/60, STYPE; tuner category.
     Video_50Hz = std::uint8_t(Bits_Of(data, 13, 1));
     Video_Stype = std::uint8_t(Bits_Of(data, 8, 5));
+    // The frame clock stepped at this frame's start before its STYPE was read: a step
+    // of another length (the first 720-line frame) is set right.
+    if (Fsc == 0 && Id1_Bit2 == 1 && Current_Dseq == 0 && Frame_Info.Frame_Duration != All_Ones) {
+        const std::uint64_t duration = Round_Half_Up(1e9 / Frame_Rate());
+        const std::uint64_t stepped = Frame_Info.Frame_Duration;
+        if (duration != stepped) {
+            for (std::uint64_t* time : {&Frame_Info.Decode_Time, &Frame_Info.Show_Time})
+                if (*time != All_Ones && *time >= stepped)
+                    *time = *time - stepped + duration;
+            Frame_Info.Frame_Duration = duration;
+        }
+    }
 }
 
 void File_DvDif::Read_Vaux_Source_Control_Pack(std::uint32_t data)

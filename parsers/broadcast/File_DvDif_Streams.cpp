@@ -67,11 +67,13 @@ void File_DvDif::Describe_Video()
         break;
     }
 
-    Put_Field_F64(Stream_Video, v, I(FrameRate), Video_50Hz ? 25.0 : 29.97, 3);
+    // 720-line HD is progressive at twice its system's frame rate (SMPTE 370M).
+    const bool hd_720 = Video_Stype == 24;
+    Put_Field_F64(Stream_Video, v, I(FrameRate), (Video_50Hz ? 25.0 : 29.97) * (hd_720 ? 2 : 1), 3);
     Put_Field(Stream_Video, v, I(FrameRate_Mode), u"CFR");
 
     if (Vaux_Control_Seen) {
-        if (Fsc_Seen && Id1_Bit2_Clear_Seen) {
+        if ((Fsc_Seen && Id1_Bit2_Clear_Seen) || hd_720) {
             if (Video_Stype == 20 || Video_Stype == 21) {
                 Put_Field(Stream_Video, v, I(ScanType), u"Interlaced");
                 Put_Field(Stream_Video, v, I(Interlacement), u"Interlaced");
@@ -119,11 +121,15 @@ void File_DvDif::Describe_Bit_Rate(bool hd_size)
 {
     using namespace Field_Video;
     const std::uint32_t v = 0;
-    if (Channel_Frame_Bytes != 0 && !hd_size) {
+    // The HD sizes count their channels as the others do; a 720-line DIF frame comes
+    // twice as often (SMPTE 370M): all are 100 Mbit/s streams.
+    if (Channel_Frame_Bytes != 0 && (!hd_size || Fsc_Seen)) {
         double rate = double(Channel_Frame_Bytes) * 8 * (Dsf ? 25.0 : 29.97002997002997);
         if (Fsc_Seen && Id1_Bit2_Clear_Seen)
             rate *= 4;
         else if (Fsc_Seen)
+            rate *= 2;
+        if (Video_Stype == 24)
             rate *= 2;
         if (rate != 0) {
             if (Is_Child)
@@ -190,8 +196,8 @@ void File_DvDif::Describe_Commercial_Name(bool hd_size)
         name(u"DVCPRO 50");
         Put_Field(Stream_Video, 0, I(BitRate_Mode), u"CBR");
     } else {
+        // DVCPRO HD samples are 8 bits (SMPTE 370M), as in the other DV systems.
         name(u"DVCPRO HD");
-        Put_Field(Stream_Video, 0, I(BitDepth), u"10", true);
     }
 }
 

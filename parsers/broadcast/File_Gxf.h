@@ -113,6 +113,12 @@ public:
     std::uint32_t Material_Last_Field = 0;
     bool Last_Field_Known = false;
     std::uint32_t Video_Fields_Per_Frame = 1;     // never 0: a 0 from the file keeps the value before
+    // The map gave the video 0 fields per frame: the first two video packets' field
+    // numbers tell whether there are 2 (a step of 2) or 1.
+    bool Fields_From_Packets = false;
+    bool Video_Fields_Given = false;              // a map gave a count other than 0
+    std::uint8_t Video_Fields_Seen = 0;           // video packets seen for it, up to 2
+    std::uint32_t First_Video_Field = 0;
     std::uint8_t Pending_Parser_Count = 0;
     std::uint8_t Ancillary_Track_Id = 0xFF;
     std::map<std::uint8_t, std::int64_t> Time_Code_Starts; // ms, -1 unknown

@@ -136,6 +136,9 @@ void File_Gxf::Read_Map_Packet()
 
     // Track descriptions.
     std::uint32_t video_rate_code = 0xFFFFFFFF, video_fields_per_frame = 0xFFFFFFFF;
+    // The frame bytes of the start time codes this packet sets, counted once the tracks'
+    // frame rates are known.
+    std::map<std::uint8_t, std::uint8_t> time_code_frames;
     const std::uint64_t tracks_end = Take_Section_End();
     while (Element_Cursor < tracks_end && Current_Element_Is_Sound()) {
         std::uint8_t type_byte = 0, id_byte = 0;
@@ -157,6 +160,7 @@ void File_Gxf::Read_Map_Packet()
 
         bool time_code_valid = false;
         std::uint32_t time_code_seconds = 0;
+        std::uint8_t time_code_frame = 0;
         while (Element_Cursor < info_end && Take_Tag(info_end, tag, length)) {
             std::uint32_t value = 0;
             const bool four = length == 4;
@@ -166,8 +170,8 @@ void File_Gxf::Read_Map_Packet()
                 if (Current_Element_Is_Sound())
                     track.Media_File_Name = name;
             } else if (tag == Tag_Auxiliary && length == 8 && Is_Time_Code_Type(media_type)) {
-                // Time code of the track's start: frames (not used), seconds, minutes,
-                // then the invalid flag, two bits and the hours; four bytes reserved.
+                // Time code of the track's start: frames, seconds, minutes, then the
+                // invalid flag, two bits and the hours; four bytes reserved.
                 std::uint8_t frames = 0, seconds = 0, minutes = 0, hours = 0;
                 bool invalid = true;
                 Take_U8(frames);
@@ -183,6 +187,7 @@ void File_Gxf::Read_Map_Packet()
                 if (Current_Element_Is_Sound() && !invalid) {
                     time_code_valid = true;
                     time_code_seconds = hours * 3600u + minutes * 60u + seconds;
+                    time_code_frame = frames;
                 }
             } else if (tag == Tag_Frame_Rate && four) {
                 Take_U32_BE(value);
@@ -204,9 +209,16 @@ void File_Gxf::Read_Map_Packet()
                 track.Fields_Per_Frame = value;
                 if (kind == Stream_Video) {
                     video_fields_per_frame = value;
-                    // Frame numbers divide by it: a 0 keeps the value held before.
-                    if (value != 0)
+                    // Frame numbers divide by it. A 0 is no count: a sound value given
+                    // before stays; without one the video packets' field numbers tell
+                    // it (Read_Media_Packet), and until then it is 1.
+                    if (value != 0) {
                         Video_Fields_Per_Frame = value;
+                        Video_Fields_Given = true;
+                        Fields_From_Packets = false;
+                    } else if (!Video_Fields_Given && Video_Fields_Seen < 2) {
+                        Fields_From_Packets = true;
+                    }
                 }
                 if (File_Gxf_TimeCode* time_code = Time_Code_Parser(track_id))
                     time_code->Fields_Per_Frame = Tracks[0].Fields_Per_Frame;
@@ -216,8 +228,10 @@ void File_Gxf::Read_Map_Packet()
         }
         if (time_code_valid) {
             std::int64_t& start = Time_Code_Starts.try_emplace(track_id, -1).first->second;
-            if (start < 0)
+            if (start < 0) {
                 start = std::int64_t(time_code_seconds) * 1000;
+                time_code_frames[track_id] = time_code_frame;
+            }
         }
     }
 
@@ -227,6 +241,18 @@ void File_Gxf::Read_Map_Packet()
             track.Frame_Rate_Code = video_rate_code;
             track.Fields_Per_Frame = video_fields_per_frame;
         }
+
+    // The frame byte of a start time code counts fields (writers put 24 for frame 12 of
+    // 25 fps interlaced video): at its track's rate and fields per frame. Without a rate
+    // they are not counted.
+    for (const auto& [track_id, fields] : time_code_frames) {
+        const Gxf_Track& track = Tracks[track_id];
+        const double rate = Gxf_Frame_Rate(track.Frame_Rate_Code);
+        const std::uint32_t per_frame =
+            track.Fields_Per_Frame == 1 || track.Fields_Per_Frame == 2 ? track.Fields_Per_Frame : Video_Fields_Per_Frame;
+        if (rate != 0)
+            Time_Code_Starts[track_id] += std::int64_t(Round_Half_Up(double(fields) * 1000 / rate / per_frame));
+    }
 
     // An audio packet holds 32768 samples at 48 kHz: when the material starts inside
     // one, the first whole packet comes that much later.

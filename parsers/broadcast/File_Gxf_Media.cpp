@@ -40,6 +40,16 @@ void File_Gxf::Read_Media_Packet()
     Current_Track_Id = track_byte & 0x3F;
     Gxf_Track& track = Tracks[Current_Track_Id];
 
+    // Fields per frame the map gave as 0: interlaced video steps its field numbers by 2.
+    if (Video_Fields_Seen < 2 && Gxf_Is_Video_Type(track.Media_Type)) {
+        if (Video_Fields_Seen++ == 0) {
+            First_Video_Field = field_number;
+        } else if (Fields_From_Packets) {
+            Video_Fields_Per_Frame = field_number - First_Video_Field == 2 ? 2 : 1;
+            Fields_From_Packets = false;
+        }
+    }
+
     const std::uint64_t first = First_Field();
     const std::uint64_t fields = Video_Fields_Per_Frame;
     // A field before the material's first has no place on the material's time line.

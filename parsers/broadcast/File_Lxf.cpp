@@ -61,6 +61,8 @@ bool File_Lxf::Find_Sync_Point()
     // The first magic followed by a video or a header packet type. (Audio packets are no
     // place to start: their channel blocks are read against the video packet before.)
     // A search starts outside any packet: parts or blocks not read yet are dropped.
+    if (End_Read.Start != All_Ones && Resume_Ids.empty())
+        Return_At_End_To(End_Read.Start); // the return taken at the end is made once
     Video_Part_Index = 0xFFFFFFFF;
     Audio_Channel_Index = 0xFFFFFFFF;
     const std::uint8_t* const b = Buffer;
@@ -81,6 +83,10 @@ bool File_Lxf::Find_Sync_Point()
         }
         p = std::uint64_t(static_cast<const std::uint8_t*>(hit) - b);
         if (b[p + 16] == Packet_Video || b[p + 16] == Packet_Header)
+            break;
+        // After the jump near the end, the audio packets count as well: where the audio
+        // outlasts the video, they are all there is to read.
+        if (b[p + 16] == Packet_Audio && End_Read.Start != All_Ones && Seek_Target == All_Ones)
             break;
         p += sizeof Magic;
     }
@@ -131,6 +137,12 @@ bool File_Lxf::Check_Element_Header()
     // that ends the file is read all the same.
     if (Next_Non_Empty(Video_Part_Sizes, Video_Part_Index) || Next_Non_Empty(Audio_Channel_Sizes, Audio_Channel_Index))
         return true;
+    // A stretch read again for the video's end stops where the stretch after it began.
+    if (End_Read.Limit != All_Ones && Input_Position() >= End_Read.Limit) {
+        Return_At_End_To(End_Read.Start);
+        Jump_To_Offset(Input_Size);
+        return false;
+    }
     return Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 16;
 }
 
@@ -220,6 +232,7 @@ void File_Lxf::Read_Packet_Header()
         payload = std::uint64_t(part_0) + part_1 + part_2;
         if (Video_Time.First == All_Ones)
             Video_Time.First = time_stamp;
+        End_Read.Video_Seen = true;
         Video_Time.End = Sat_Add(time_stamp, duration);
         Video_Time.Duration = duration;
         Record_Video_Packet(position, time_stamp, duration, picture_type);

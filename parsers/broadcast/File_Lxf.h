@@ -64,6 +64,7 @@ public:
     bool Check_Element_Header() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;
+    bool Return_After_End() override;
 
     // ---- Header packet (File_Lxf.cpp) ----------------------------------------------------
     void Read_Header_Packet();
@@ -78,6 +79,17 @@ public:
     void Fill_Sub_Streams(std::uint32_t index, File__Analyze* parser, std::uint32_t kind);
     // Two 20-bit little-endian samples in every 5 bytes become their top 16 bits in 4.
     static void Convert_20_To_16_Bits(const std::uint8_t* in, std::uint64_t length, std::vector<std::uint8_t>& out);
+
+    // ---- The read near the end (File_Lxf_Streams.cpp) ----------------------------------
+    // Below parse speed 1 the durations come from the last packets, read after a jump
+    // near the end. Where those hold no video packet (the audio outlasts the video), the
+    // stretch before them is read too, twice as far from the end each time and never
+    // before `floor`, the first byte not read before the jump: the last video packet
+    // gives the video's end. `start` is where the read near the end begins.
+    void Start_End_Read(std::uint64_t floor, std::uint64_t start);
+    // Frames are delivered: no search under way, and not a stretch read again for the
+    // video's end (its frames would come out of order, after later ones).
+    bool Delivering() const { return Seek_Target == All_Ones && End_Read.Limit == All_Ones; }
 
     // ---- Time index and seeking (File_Lxf_Seek.cpp) ------------------------------------
     // Reads the file again, quickly and alone, for its time index and its duration; false
@@ -125,12 +137,22 @@ public:
     static constexpr std::uint32_t Max_Idle_Landings = 64;
     std::uint32_t Idle_Landings = 0;
     std::vector<std::uint8_t> Converted;    // the 16-bit form of a 20-bit block
+    struct {
+        std::uint64_t Floor = All_Ones;     // first byte not read before the jump near the end
+        std::uint64_t Start = All_Ones;     // where the stretch being read begins; all ones: none
+        std::uint64_t Limit = All_Ones;     // where it stops (the stretch read before); all ones: the end
+        bool Video_Seen = false;            // a video packet in the stretch
+        Lxf_Times Audio;                    // the audio times at the file's end
+    } End_Read;
 
     // Nanoseconds of a time in the units of the current version.
     std::uint64_t Units_To_Ns(std::uint64_t units) const;
 
 private:
     void Read_Packet_Header();
+    // Arms the framework's return at the end of the input for the read near the end.
+    void Return_At_End_To(std::uint64_t position);
+    void Stop_End_Read();
     void Record_Video_Packet(std::uint64_t position, std::uint64_t time_stamp, std::uint64_t duration,
                              std::uint8_t picture_type);
     std::uint64_t Frame_Ordinal(const Lxf_Times& times) const;

@@ -5,6 +5,8 @@
 // picture that covers it is known.
 #include "parsers/broadcast/File_Lxf.h"
 
+#include <algorithm>
+
 #include "framework/Nested_Analysis.h"
 
 namespace QuorvintaLib {
@@ -82,14 +84,24 @@ bool File_Lxf::Prepare_Time_Index()
         return false;
     if (nested->Run_On_Input_Of(*this) == 0 || nested->Field_By_Name(Stream_General, 0, u"Format") != u"LXF")
         return false;
-    nested->Visit_Parser([this](File__Analyze& parser) {
+    // The end entry closes the video, just after its last packet: the audio may run on
+    // past it (a time there has no picture to land on), and no search may look for a
+    // picture in the audio-only stretch after it.
+    std::uint64_t last_position = All_Ones, end = 0;
+    nested->Visit_Parser([&](File__Analyze& parser) {
         if (const auto* other = dynamic_cast<const File_Lxf*>(&parser))
-            for (const auto& [position, entry] : other->Time_Index)
+            for (const auto& [position, entry] : other->Time_Index) {
                 Record_Index_Entry(position, entry);
+                last_position = position;
+                end = std::max(end, entry.End);
+            }
     });
-    const double milliseconds = nested->Field_By_Name(Stream_General, 0, u"Duration").Parse_F64();
-    const std::uint64_t end = Round_Half_Up(milliseconds * Time_Base / 1000);
-    Record_Index_Entry(Input_Size, {end, end, 0, 0xFF});
+    if (last_position == All_Ones) {
+        // No video packet was read: nothing to land on.
+        last_position = Input_Size == All_Ones ? 0 : Input_Size;
+        end = 0;
+    }
+    Record_Index_Entry(Sat_Add(last_position, 1), {end, end, 0, 0xFF});
     Index_Step = 2;
     Index_Ready = true;
     return true;
@@ -103,6 +115,7 @@ void File_Lxf::Jump_And_Reset(std::uint64_t position)
     // has seen a packet, and a jump needs a recognised format.
     if (!Is_Recognised())
         Confirm_Format();
+    Stop_End_Read();
     Reset_Position();
     Jump_To_Offset(position);
 }

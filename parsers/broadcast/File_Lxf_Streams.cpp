@@ -3,6 +3,8 @@
 // parsers with durations, frame counts and sizes.
 #include "parsers/broadcast/File_Lxf.h"
 
+#include <algorithm>
+
 #include "config/Options_PerFile.h"
 #include "parsers/broadcast/File_DvDif.h"
 #include "parsers/text/File_Ancillary.h"
@@ -95,13 +97,15 @@ std::uint64_t File_Lxf::Frame_Ordinal(const Lxf_Times& times) const
 
 void File_Lxf::Read_Video_Part(std::uint32_t part)
 {
-    if (Video_Parts_Done)
-        return;
     Element_Id = Video_Stream_Id + part;
-    if (Seek_Target == All_Ones) {
+    if (Delivering()) {
         Frame_Number = Frame_Ordinal(Video_Time);
         Emit_Demux_Event(Element_Length, Buffer + Parse_Offset, 0);
     }
+    // Once the streams are described below parse speed 1, what is read of the parts is
+    // still delivered, and no longer parsed.
+    if (Video_Parts_Done)
+        return;
     if (Video_Streams.size() < std::size_t(part) + 1)
         Video_Streams.resize(std::size_t(part) + 1);
     if (part == 1)
@@ -123,7 +127,61 @@ void File_Lxf::Read_Video_Part(std::uint32_t part)
     if (Input_Size != All_Ones && position <= Input_Size / 3) {
         Jump_To_Offset_From_End(2 * position);
         Reset_Position();
+        Start_End_Read(position, Input_Size - 2 * position);
     }
+}
+
+// ---- The read near the end ------------------------------------------------------------
+
+void File_Lxf::Return_At_End_To(std::uint64_t position)
+{
+    Resume_Level = 0;
+    Resume_Ids.assign(1, Element_Stack[0].Id);
+    Resume_Ends.assign(1, Element_Stack[0].End);
+    Resume_Position = position;
+}
+
+void File_Lxf::Start_End_Read(std::uint64_t floor, std::uint64_t start)
+{
+    End_Read.Floor = floor;
+    End_Read.Start = start;
+    End_Read.Limit = All_Ones;
+    End_Read.Video_Seen = false;
+    Return_At_End_To(start);
+}
+
+void File_Lxf::Stop_End_Read()
+{
+    End_Read.Start = All_Ones;
+    End_Read.Limit = All_Ones;
+    Resume_Ids.clear();
+    Resume_Ends.clear();
+}
+
+bool File_Lxf::Return_After_End()
+{
+    if (End_Read.Start == All_Ones)
+        return false;
+    // The first stretch ran to the end of the file: its audio times are the last ones.
+    if (End_Read.Limit == All_Ones)
+        End_Read.Audio = Audio_Time;
+    if (!End_Read.Video_Seen && End_Read.Floor != All_Ones && End_Read.Start > End_Read.Floor
+        && Input_Size != All_Ones) {
+        const std::uint64_t distance = Input_Size - End_Read.Start;
+        const std::uint64_t start = std::max(End_Read.Floor, Sat_Sub(End_Read.Start, distance));
+        End_Read.Limit = End_Read.Start;
+        End_Read.Start = start;
+        Reset_Position();
+        Jump_To_Offset(start);
+        return true;
+    }
+    // The audio ran on past every stretch read again.
+    if (End_Read.Limit != All_Ones && End_Read.Audio.End != All_Ones) {
+        Audio_Time.End = End_Read.Audio.End;
+        Audio_Time.Duration = End_Read.Audio.Duration;
+    }
+    Stop_End_Read();
+    return false;
 }
 
 void File_Lxf::Read_Ancillary_Part()
@@ -177,7 +235,7 @@ void File_Lxf::Convert_20_To_16_Bits(const std::uint8_t* in, std::uint64_t lengt
 void File_Lxf::Read_Audio_Channel(std::uint32_t channel)
 {
     const std::uint64_t block = Element_Length;
-    if (Seek_Target == All_Ones) {
+    if (Delivering()) {
         Element_Id = Audio_Stream_Id + channel;
         Frame_Number = Frame_Ordinal(Audio_Time);
         const std::uint8_t* payload = Buffer + Parse_Offset;

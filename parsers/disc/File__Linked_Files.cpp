@@ -118,10 +118,10 @@ void File__Linked_Files::Resolve_Entry(Linked_File_Entry& entry)
         return;
     }
 
-    // A file of the chain that led here, by identity however it is named, or a chain
-    // grown too deep: following it would nest analyses without end.
+    // A file of the chain that led here, by identity however it is named: following it
+    // would nest analyses without end.
     const std::vector<File_Identity> chain = Referencing_Chain();
-    bool circular = Referencing_Depth() + 1 >= Max_Referencing_Depth;
+    bool circular = false;
     for (const File_Identity& file : resolved.Files)
         circular = circular || std::find(chain.begin(), chain.end(), file) != chain.end();
     // A URL has no identity: its text stands for it.
@@ -129,6 +129,13 @@ void File__Linked_Files::Resolve_Entry(Linked_File_Entry& entry)
     if (circular) {
         entry.Circular = true;
         Put_Source_Info(entry, "Circular");
+        Mark_Finished(entry);
+        return;
+    }
+    // A chain grown too deep is cut here, though nothing in it comes back: the entry
+    // is not analysed, as one whose file is not there.
+    if (Referencing_Depth() + 1 >= Max_Referencing_Depth) {
+        Put_Source_Info(entry, "Missing");
         Mark_Finished(entry);
         return;
     }

@@ -32,7 +32,7 @@ public:
     // The interleaved stepping lets an entry run at most this far ahead of the others.
     static constexpr std::uint64_t Interleave_Threshold = 1000000000;
     // Referencing files nested deeper than this are not followed further: their entries
-    // are treated as circular.
+    // are treated as missing.
     static constexpr std::uint32_t Max_Referencing_Depth = 8;
 
     File__Linked_Files(File__Analyze& owner, Options_PerFile& owner_config);

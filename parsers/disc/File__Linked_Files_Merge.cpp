@@ -78,6 +78,12 @@ void File__Linked_Files::Merge_Stream_Fields()
     const WideText kept_codec = k == Stream_Chapters ? WideText() : Owner.Read_Field_Named(k, b, "CodecID");
     const WideText id_text = entry.Id == Linked_File_Entry::No_Id ? WideText() : WideText::Text_Of_U64(entry.Id);
 
+    // Why the nested stream is empty, when a list deeper in the chain gave up on its
+    // entry: renaming the source on the way up must not lose it.
+    WideText nested_info = nested.Field_By_Name(k, j, u"Source_Info");
+    if (nested_info.empty())
+        nested_info = nested.Field_By_Name(k, j, u"Source_Original_Info");
+
     // The nested stream replaces what the owner wrote, its id included.
     Owner.Erase_Field_Named(k, b, "ID");
     const bool has_parser =
@@ -103,6 +109,11 @@ void File__Linked_Files::Merge_Stream_Fields()
 
     if (Owner.Read_Field_Named(k, b, "Source").empty())
         Owner.Put_Field_Named(k, b, "Source", entry.Source);
+    if (!nested_info.empty() && Owner.Read_Field_Named(k, b, "Source_Info").empty()
+        && Owner.Read_Field_Named(k, b, "Source_Original_Info").empty())
+        Owner.Put_Field_Named(k, b, Owner.Read_Field_Named(k, b, "Source_Original").empty() ? "Source_Info"
+                                                                                          : "Source_Original_Info",
+                              nested_info);
     for (const auto& [name, value] : entry.Extra_Fields)
         Owner.Put_Field_Named(k, b, name.c_str(), value);
 

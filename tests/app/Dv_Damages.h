@@ -68,17 +68,39 @@ struct System {
 // the nominal size remain, so that the whole-frame rule itself is held to what it must
 // find.
 struct Damage {
-    const char* Name;
+    std::string Name;
     std::function<Bytes(const Bytes& in, const System& s)> Make;
     std::size_t Whole;
 };
 
-inline std::vector<Damage> Damages()
+// Bytes of 0xFF or of noise, 1 to nominal - 1 of them, after frame 2: that frame, all in
+// place, is kept whatever follows it; with a DIF block written twice in it, it is not.
+inline std::vector<Damage> Bytes_Between_Frames(const std::function<std::uint64_t(const System&)>& inside)
 {
     constexpr std::uint64_t B = 80;
-    // A place in the last channel of frame 2 (damage in channel 0 of a 50 Mbit/s frame
-    // also moves the start of channel 1, and with it the frame's nominal length).
-    const auto inside = [](const System& s) { return 2 * s.Frame + s.Frame / 4 * 3; };
+    std::vector<Damage> damages;
+    for (const std::uint64_t length : {std::uint64_t(1), std::uint64_t(79), B, std::uint64_t(3000), std::uint64_t(0)})
+        for (const bool noise : {false, true})
+            for (const bool doubled : {false, true}) {
+                const std::string count = length == 0 ? "nominal - 1" : std::to_string(length);
+                const std::string name = count + " bytes of " + (noise ? "noise" : "0xFF") + " after a frame"
+                                         + (doubled ? " with a DIF block written twice" : "");
+                damages.push_back({name, [=](const Bytes& in, const System& s) {
+                                       const std::uint64_t n = length == 0 ? s.Frame - 1 : length;
+                                       const Bytes filler = noise ? Noise(std::size_t(n), 4) : Bytes(n, 0xFF);
+                                       if (!doubled)
+                                           return Inserted(in, 3 * s.Frame, filler);
+                                       const Bytes grown = Inserted(in, inside(s), Copy_Of(in, inside(s), B));
+                                       return Inserted(grown, 3 * s.Frame + B, filler);
+                                   },
+                                   std::size_t(doubled ? 4 : 5)});
+            }
+    return damages;
+}
+
+inline std::vector<Damage> Whole_Frame_Damages(const std::function<std::uint64_t(const System&)>& inside)
+{
+    constexpr std::uint64_t B = 80;
     return {
         {"1 byte inserted in a frame", [=](const Bytes& in, const System& s) { return Inserted(in, inside(s), Bytes(1, 0)); }, 4},
         {"79 bytes inserted in a frame",
@@ -93,8 +115,8 @@ inline std::vector<Damage> Damages()
          [=](const Bytes& in, const System& s) { return Inserted(in, inside(s), Copy_Of(in, inside(s), B)); }, 4},
         {"a DIF block removed", [=](const Bytes& in, const System& s) { return Erased(in, inside(s), B); }, 4},
         {"a DIF sequence removed", [=](const Bytes& in, const System& s) { return Erased(in, s.Frame + 3 * 12000, 12000); }, 4},
-        // Less than a frame between two frames: the frame before runs to the next start.
-        {"garbage between frames", [=](const Bytes& in, const System& s) { return Inserted(in, 3 * s.Frame, Noise(500, 2)); }, 4},
+        // Less than a frame between two frames: the frame before, all in place, is kept.
+        {"garbage between frames", [=](const Bytes& in, const System& s) { return Inserted(in, 3 * s.Frame, Noise(500, 2)); }, 5},
         {"0xFF filler between frames",
          [=](const Bytes& in, const System& s) { return Inserted(in, 3 * s.Frame, Bytes(700000, 0xFF)); }, 5},
         {"a truncated last frame", [=](const Bytes& in, const System&) { return Bytes(in.begin(), in.end() - 1000); }, 4},
@@ -130,6 +152,17 @@ inline std::vector<Damage> Damages()
              return out;
          }, 5},
     };
+}
+
+inline std::vector<Damage> Damages()
+{
+    // A place in the last channel of frame 2 (damage in channel 0 of a 50 Mbit/s frame
+    // also moves the start of channel 1, and with it the frame's nominal length).
+    const auto inside = [](const System& s) { return 2 * s.Frame + s.Frame / 4 * 3; };
+    std::vector<Damage> damages = Whole_Frame_Damages(inside);
+    const std::vector<Damage> between = Bytes_Between_Frames(inside);
+    damages.insert(damages.end(), between.begin(), between.end());
+    return damages;
 }
 
 // The four systems, each with the system of the other frame rate at the same bit rate.

@@ -147,6 +147,12 @@ TEST_F(Dv_Fixture, DamagedAndMixedStreams)
          {{0, 3 * F}, {3 * F + stretch, 6 * F + stretch}},
          joined({Frame_Starts(0, F, 3), pieces(3 * F, stretch, F), Frame_Starts(3 * F + stretch, F, 3)}),
          3 * F, std::string(stretch, '\xFF')},
+        // Less than a frame of 0xFF after a whole frame: the frame is kept, the filler
+        // goes out as one piece, dropped by its length with its progress line.
+        {"3000 bytes of 0xFF after frame 4", {"--frames", "10"},
+         {{0, 5 * F}, {5 * F + 3000, 10 * F + 3000}},
+         joined({Frame_Starts(0, F, 5), {5 * F}, Frame_Starts(5 * F + 3000, F, 5)}),
+         5 * F, std::string(3000, '\xFF')},
         // A rest too short to hold a frame start is not glued onto the last frame.
         {"zero bytes after the last frame", {"--frames", "4"},
          {{0, 4 * F}}, Frame_Starts(0, F, 5), 4 * F, std::string(100, '\0')},

@@ -72,6 +72,30 @@ TEST(DvDif_Description, FfmpegFixturesOfTheFourSystems)
     }
 }
 
+// DVCPRO HD 720p of an independent encoder: one progressive picture per DIF frame at
+// 59.94 frames/s (although the source control pack sets the interlace flag), 8-bit
+// samples, and the 100 Mbit/s rate that gives the duration.
+TEST(DvDif_Description, DvcproHd720pOfAnIndependentEncoder)
+{
+    Demux_Settings demux;
+    const Dv_Result r = Run_Every_Split(Read_Fixture("hd720_2frames.dv"), Demux_Settings::Setup);
+    EXPECT_EQ(r.Field("General/0/Format_Commercial_IfAny"), "DVCPRO HD");
+    EXPECT_EQ(r.Field("Video/0/Width"), "960");
+    EXPECT_EQ(r.Field("Video/0/Height"), "720");
+    EXPECT_EQ(r.Field("Video/0/FrameRate"), "59.940");
+    EXPECT_EQ(r.Field("Video/0/ScanType"), "Progressive");
+    EXPECT_EQ(r.Field("Video/0/ScanOrder"), "");
+    EXPECT_EQ(r.Field("Video/0/BitDepth"), "8");
+    EXPECT_EQ(r.Field("General/0/OverallBitRate"), "115084915");
+    EXPECT_EQ(r.Field("Video/0/BitRate"), "97668731");
+    EXPECT_EQ(r.Field("General/0/Duration"), "33");
+    // The second frame 1/59.94 s after the first.
+    ASSERT_EQ(r.Frames.size(), 2u);
+    EXPECT_EQ(r.Frames[1].Position, 240000u);
+    EXPECT_EQ(r.Frames[1].Length, 240000u);
+    EXPECT_EQ(r.Frames[1].Show, "FE9156");
+}
+
 TEST(DvDif_Description, RecordingDateOfTheFixtures)
 {
     // ffmpeg writes its creation time, or 1970-01-01 00:00:00 without one; the frame

@@ -337,9 +337,10 @@ TEST(DvDif_Frames, AFrameChangedByDamageIsNeverCutToTheNominalLength)
 {
     // Regression: a frame that grew by damage was cut at its nominal length whenever no
     // frame start lay inside that length, so that its event had the length of a frame
-    // and held the wrong bytes. A frame runs to the next frame start within twice its
-    // nominal length; beyond, it ends at its nominal length only when every block over
-    // it is in place, else at its first block out of place.
+    // and held the wrong bytes. A frame ends at its nominal length only when every block
+    // over it is in place (or the next frame start comes right there); any other runs to
+    // the next frame start within twice its nominal length, or beyond that ends at its
+    // first block out of place.
     Demux_Settings demux;
     const std::uint64_t F = 144000;
     const std::uint64_t N = 120000;
@@ -367,10 +368,11 @@ TEST(DvDif_Frames, AFrameChangedByDamageIsNeverCutToTheNominalLength)
         {"a block written twice", block_twice, Joined({Frames_Of(3, F), Frames_Of(1, F + 80), Frames_Of(1, F)})},
         {"1000 bytes inserted in a 50 Mbit/s frame", Inserted(pal50, 288000 + 200000, Bytes(1000, 0xE0)),
          Joined({Frames_Of(1, 288000), Frames_Of(1, 289000), Frames_Of(1, 288000)})},
-        // The next frame start lies one byte short of twice the length: the frame before
-        // runs to it.
+        // The next frame start lies one byte short of twice the length: the frame before,
+        // all in place, ends at its nominal length, and the frame that lost its start
+        // goes out in pieces.
         {"a frame start lost one byte short of twice the length", lost_start,
-         Joined({Frames_Of(1, F), Frames_Of(1, 2 * F - 1), Frames_Of(2, F)})},
+         Joined({Frames_Of(2, F), Pieces_Of(F - 1, F), Frames_Of(2, F)})},
         // More than a frame inserted: no frame start within twice the length, and the
         // frame ends at the first block that is not in place.
         {"144000 bytes inserted in a 525/60 frame", Inserted(ntsc4, N + 50000, Bytes(144000, 0xE0)),

@@ -125,7 +125,7 @@ TEST(DvDif_Packs, HdSizesAndContainerBitRate)
     EXPECT_EQ(r.Field("Video/0/Width"), "1440");
     EXPECT_EQ(r.Field("Video/0/Height"), "1080");
     EXPECT_EQ(r.Field("Video/0/Format_Commercial_IfAny"), "DVCPRO HD");
-    EXPECT_EQ(r.Field("Video/0/BitDepth"), "10");
+    EXPECT_EQ(r.Field("Video/0/BitDepth"), "8");
     EXPECT_EQ(r.Field("Video/0/BitRate"), "");
     r = Run_Packs({{0x60, 0x00001500}}); // 60 Hz, STYPE 21
     EXPECT_EQ(r.Field("Video/0/Width"), "1280");

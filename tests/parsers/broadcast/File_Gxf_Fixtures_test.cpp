@@ -259,3 +259,49 @@ TEST_F(Gxf_Engine, ByExtensionByTrialAndByName)
     Fuzz_Support::Push_Into(pushed, dv25, 65536);
     EXPECT_EQ(pushed.Field_By_Name(QuorvintaLib::Stream_Audio, 0, u"BitRate").Encode_Utf8(), "768000");
 }
+
+// The start time code's frame byte counts fields: 24 for 01:02:03:12 at 25 fps, two
+// fields a frame. The delay, the frames' times and a time seek all start 480 ms after
+// 01:02:03.
+TEST(Gxf_Fixtures, StartTimeCodeWithItsFrames)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(2).With_Parse_Speed(1.0f);
+    const Gxf_Run run = Run_Gxf(Read_Fixture("tc.gxf"), nullptr, Large_Input_Sizes());
+    EXPECT_EQ(run.State.Time_Code_Starts.at(2), 3723480);
+    EXPECT_EQ(run.Field("Video/0/Delay"), "3723480");
+    EXPECT_EQ(run.Field("Audio/0/Delay"), "3723480");
+    const Frame* video = First_Of_Stream(run.Frames, 0);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->Decode, Hex(3723480000000ull));
+    const Frame* audio = First_Of_Stream(run.Frames, 1);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->Show, Hex(3723480000000ull));
+
+    // Just before the material's start: frame 0 (not frame 12, past the five frames).
+    const Seek_Result seek = Seek_And_Pull("tc.gxf", u"01:02:03.479");
+    EXPECT_EQ(seek.Answer, "");
+    video = First_Of_Stream(seek.Frames, 0);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->Ordinal, 0u);
+    EXPECT_EQ(video->Decode, Hex(3723480000000ull));
+}
+
+// A map that gives the video 0 fields per frame: the video packets' field numbers step
+// by 2, so frames are counted as two fields, as with the map's own 2.
+TEST(Gxf_Fixtures, ZeroFieldsPerFrameFromTheFieldNumbers)
+{
+    Bytes fixture = Read_Fixture("mpeg2.gxf");
+    const std::size_t map_length = std::size_t(fixture[6]) << 24 | fixture[7] << 16 | fixture[8] << 8 | fixture[9];
+    std::size_t zeroed = 0;
+    for (std::size_t at = 0; at + 6 <= map_length; ++at)
+        if (fixture[at] == 0x52 && fixture[at + 1] == 0x04) {
+            std::fill(fixture.begin() + std::ptrdiff_t(at + 2), fixture.begin() + std::ptrdiff_t(at + 6), 0);
+            ++zeroed;
+        }
+    ASSERT_EQ(zeroed, 3u);
+    const Gxf_Run run = Run_Gxf(fixture, nullptr, Large_Input_Sizes());
+    EXPECT_EQ(run.State.Video_Fields_Per_Frame, 2u);
+    EXPECT_EQ(run.Field("Video/0/FrameCount"), "25");
+    EXPECT_EQ(run.Field("Video/0/Duration"), "1000");
+}

@@ -178,21 +178,21 @@ TEST(Gxf_Media, UnusableRatesAndFieldsPerFrameDivideNothing)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(7).With_Parse_Speed(1.0f);
-    // Fields per frame 0 keeps 1; frame-rate code 9 is unknown on every track (there is
-    // no other video rate to take), the audio track's too. The MPEG video itself has no
-    // frame rate and no time code either.
+    // Fields per frame 0 keeps 1 (the video's field numbers step by 1); frame-rate code 9
+    // is unknown on every track (there is no other video rate to take), the audio
+    // track's too. The MPEG video itself has no frame rate and no time code either.
     const Bytes frame = MpegvTest::Mpeg2_Intra_Frame(0, false);
     const Bytes map = Map(Material("m", 4, 40), {Track_Of(12, 0, "v.M0", 9, 0), Track_Of(10, 1, "a")});
     const Bytes input = Concat({map, Field_Locator(1, {1, 2, 3}), Umf(Umf_Data({{4, 0, 0}})),
                                 Media(12, 0, 4, frame), Media(10, 1, 4, Payload(40000)),
-                                Media(12, 0, 6, frame), End_Of_Stream()});
+                                Media(12, 0, 5, frame), End_Of_Stream()});
     const Gxf_Run run = Run_Gxf(input);
     EXPECT_EQ(run.State.Video_Fields_Per_Frame, 1u);
     EXPECT_EQ(run.State.Tracks[1].Audio_Delay, 0u);
     ASSERT_EQ(run.Frames.size(), 3u);
     EXPECT_EQ(run.Frames[0].Decode, Unknown);
     EXPECT_EQ(run.Frames[0].Duration, QuorvintaLib::All_Ones);
-    EXPECT_EQ(run.Frames[2].Ordinal, 2u);
+    EXPECT_EQ(run.Frames[2].Ordinal, 1u);
     EXPECT_EQ(run.Frames[1].Show, Unknown);
     EXPECT_EQ(run.Frames[1].Ordinal, QuorvintaLib::All_Ones);
     EXPECT_EQ(run.Frames[1].Length, 40000u); // no trimming without a rate

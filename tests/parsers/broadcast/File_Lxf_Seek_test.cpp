@@ -5,7 +5,12 @@
 #include "parsers/broadcast/Lxf_Test_Support.h"
 
 #include "engine/Quorvinta_Internal.h"
+
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 using namespace LxfTest;
 
@@ -194,5 +199,119 @@ TEST(Lxf_Seek, SearchesOverACraftedIndexEnd)
         ASSERT_EQ(frames.size(), 10u);
         EXPECT_EQ(frames[0].Position, packets[0] + 72);
         EXPECT_EQ(frames.back().Ordinal, 9u);
+    }
+}
+
+namespace {
+
+// The generator's 100 frames of 25 fps in GOPs of 12, with the frame rate in the header.
+Bytes Gop_25() { return Generate({"--version", "1", "--frames", "100", "--gop", "IBBPBBPBBPBB", "--frame-rate", "25"}); }
+
+std::vector<std::size_t> Packet_Starts(const Bytes& d)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at + 20 <= d.size(); ++at)
+        if (std::memcmp(&d[at], "LEITCH\0\0", 8) == 0)
+            starts.push_back(at);
+    return starts;
+}
+
+// Every video time stamp modulo one frame: all of them within the first 40 ms, while the
+// audio runs to 4 s.
+Bytes Video_Stamps_At_Start(Bytes d)
+{
+    for (const std::size_t at : Packet_Starts(d))
+        if (d[at + 16] == 0)
+            for (int i = 0; i < 8; ++i)
+                d[at + 24 + i] = 0; // every stamp is a multiple of 28800
+    return d;
+}
+
+// The video packets after the 50th dropped: 2 s of video, 4 s of audio.
+Bytes Video_Cut_After_50(const Bytes& d)
+{
+    std::vector<std::size_t> starts = Packet_Starts(d);
+    starts.push_back(d.size());
+    Bytes out;
+    int videos = 0;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        if (d[starts[i] + 16] == 0 && videos++ >= 50)
+            continue;
+        out.insert(out.end(), d.begin() + std::ptrdiff_t(starts[i]), d.begin() + std::ptrdiff_t(starts[i + 1]));
+    }
+    return out;
+}
+
+struct Written_File {
+    std::string Path;
+    explicit Written_File(const Bytes& bytes, const std::string& name)
+        : Path(std::string(::testing::TempDir()) + "/" + std::to_string(::getpid()) + "-" + name)
+    {
+        std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+    }
+    ~Written_File() { std::remove(Path.c_str()); }
+};
+
+} // namespace
+
+// The audio may outlast the video: a time inside the video lands on the random-access
+// picture that covers it, a time at or after the video's end answers "Invalid value"
+// and leaves the delivery where it was, never "done" followed by nothing.
+TEST(Lxf_Seek, AudioOutlastingTheVideo)
+{
+    Container_Demux demux;
+    const Bytes g25 = Gop_25();
+    const Written_File full(g25, "g25.lxf"), early(Video_Stamps_At_Start(g25), "ts3.lxf"),
+        cut(Video_Cut_After_50(g25), "short.lxf");
+    struct Case {
+        const char* Name;
+        const Written_File& File;
+        const char16_t* Seek;
+        std::string Answer;
+        std::uint64_t Ordinal; // of the first video part delivered
+    } cases[] = {
+        {"the whole video", full, u"00:00:01.500", "", 36},
+        {"video stamps all in the first frame", early, u"00:00:01.500", "Invalid value", 0},
+        {"video to 2 s", cut, u"00:00:01.500", "", 36},
+        {"video to 2 s, half a second", cut, u"00:00:00.500", "", 12},
+        {"video to 2 s, after it", cut, u"00:00:03.000", "Invalid value", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Seek_Result r = Seek_And_Pull(c.File.Path, c.Seek);
+        EXPECT_EQ(r.Answer, c.Answer);
+        ASSERT_FALSE(r.Frames.empty());
+        if (!c.Answer.empty()) {
+            // Nothing moved: the frames go on from the first one.
+            EXPECT_EQ(r.Frames[0].Position, 285u);
+            continue;
+        }
+        EXPECT_EQ(r.Frames[0].Id, 0x102u);
+        EXPECT_EQ(r.Frames[0].Ordinal, c.Ordinal);
+        EXPECT_EQ(r.Frames[0].Marks, "1");
+    }
+    // Both land on the packet of frame 36: its part 2 is the first frame, at 429405.
+    for (const Written_File* file : {&full, &cut}) {
+        const Seek_Result r = Seek_And_Pull(file->Path, u"00:00:01.500");
+        ASSERT_FALSE(r.Frames.empty());
+        EXPECT_EQ(r.Frames[0].Position, 429405u);
+    }
+}
+
+// The quickest reading finds the durations of a file whose audio outlasts its video:
+// the packets near the end hold no video, the stretch before them is read too.
+TEST(Lxf_Seek, DurationsWhenTheAudioOutlastsTheVideo)
+{
+    QuorvintaTest::Global_Settings_Guard defaults;
+    const Bytes cut = Video_Cut_After_50(Gop_25());
+    for (const float speed : {0.5f, 0.0f}) {
+        SCOPED_TRACE(speed);
+        QuorvintaLib::Global_Options().Write_ParseSpeed(speed);
+        const Lxf_Result r = Parse_Every_Split(cut);
+        EXPECT_EQ(r.Field("General/0/Duration"), "4000");
+        EXPECT_EQ(r.Field("Video/0/Duration"), "2000");
+        EXPECT_EQ(r.Field("Audio/0/Duration"), "4000");
+        EXPECT_EQ(r.Field("Audio/0/FrameCount"), "100");
     }
 }

@@ -117,6 +117,36 @@ TEST(Lxf, EveryPartAndChannelIsDelivered)
     }
 }
 
+// Below parse speed 1 the parts are no longer parsed once the streams are described,
+// but what is read is still delivered: every frame of a file read to its end.
+TEST(Lxf, EveryFrameReadIsDeliveredBelowParseSpeed1)
+{
+    QuorvintaTest::Global_Settings_Guard settings;
+    settings.With_Demux(2).With_Parse_Speed(0.5f);
+    const struct {
+        const char* Name;
+        Bytes Input;
+        std::size_t Video, Audio;
+    } cases[] = {
+        {"MPEG-2 in GOPs", Generate({"--version", "1", "--frames", "100", "--gop", "IBBPBBPBBPBB", "--frame-rate", "25"}),
+         100, 200},
+        {"DV", Generate({"--frames", "10", "--frame-rate", "25"}, Pal_Dv(10)), 10, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Lxf_Result r = Parse_Every_Split(c.Input);
+        std::size_t video = 0, audio = 0;
+        for (const Lxf_Frame& frame : r.Frames) {
+            video += (frame.Id & 0xF00) == 0x100;
+            audio += (frame.Id & 0xF00) == 0x200;
+        }
+        EXPECT_EQ(video, c.Video);
+        EXPECT_EQ(audio, c.Audio);
+        ASSERT_FALSE(r.Frames.empty());
+        EXPECT_EQ(r.Frames.back().Ordinal, c.Video - 1);
+    }
+}
+
 TEST(Lxf, TwentyBitSamplesAreDeliveredAsSixteen)
 {
     // Two samples 0x12345 and 0xABCDE in 5 bytes, twice: their top 16 bits.

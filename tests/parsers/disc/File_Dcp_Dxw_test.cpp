@@ -149,3 +149,47 @@ TEST_F(Lists, DxwFrameClimbingOutOpensNothing)
     EXPECT_EQ(Same_For_Every_Split<File_Dxw>("in/i.dxw"), "list digits=8 parser=0\nentry id=1 source=../x circular=0\n");
     EXPECT_TRUE(Runs().empty());
 }
+
+// A chain of indexes cut at its depth limit leaves its streams empty and says so on each
+// of them, through every renaming of their sources on the way up: "Missing", as for a
+// file that is not there. "Circular" is kept for a chain that comes back.
+TEST_F(Lists, DxwChainCutAtTheDepthLimitIsMissingNotCircular)
+{
+    Copy_Essences("");
+    const auto dxw = [this](const std::string& name, const std::vector<std::string>& files) {
+        std::string text = "<?xml version=\"1.0\"?>\n<indexFile xmlns=\"urn:digimetrics-xml-wrapper\">\n";
+        for (const std::string& file : files)
+            text += "<clip file=\"" + file + "\" type=\"video\"/>\n";
+        Write_File(name, text + "</indexFile>\n");
+    };
+    // Eight indexes down to two entries of a ninth, which names the essence.
+    for (int i = 1; i <= 7; ++i)
+        dxw("p" + std::to_string(i) + ".dxw", {"p" + std::to_string(i + 1) + ".dxw"});
+    dxw("p8.dxw", {"p9.dxw", "p9.dxw"});
+    dxw("p9.dxw", {"dv25-atom.mxf"});
+    Fields f = Report("p1.dxw");
+    EXPECT_EQ(Get(f, "Video/0/Source"), "p2.dxw");
+    EXPECT_EQ(Get(f, "Video/0/Source_Original_Info"), "Missing");
+    EXPECT_EQ(Get(f, "Video/0/Source_Info"), "(absent)");
+    EXPECT_EQ(Get(f, "Video/1/Source"), "p9.dxw");
+    EXPECT_EQ(Get(f, "Video/1/Source_Info"), "Missing");
+
+    // A plain chain: the essence is one index too deep from c6, within reach from c7.
+    for (int i = 6; i <= 12; ++i)
+        dxw("c" + std::to_string(i) + ".dxw", {"c" + std::to_string(i + 1) + ".dxw"});
+    dxw("c13.dxw", {"dv25-atom.mxf"});
+    f = Report("c6.dxw");
+    EXPECT_EQ(Get(f, "Video/0/Format"), "(absent)");
+    EXPECT_EQ(Get(f, "Video/0/Source_Original_Info"), "Missing");
+    f = Report("c7.dxw");
+    EXPECT_EQ(Get(f, "Video/0/Format"), "DV");
+    EXPECT_EQ(Get(f, "Video/0/Source_Original_Info"), "(absent)");
+
+    // A chain that comes back, with the essence beside it.
+    dxw("x1.dxw", {"x2.dxw"});
+    dxw("x2.dxw", {"x3.dxw", "dv25-atom.mxf"});
+    dxw("x3.dxw", {"x1.dxw"});
+    f = Report("x1.dxw");
+    EXPECT_EQ(Get(f, "Video/0/Source_Original_Info"), "Circular");
+    EXPECT_EQ(Get(f, "Video/1/Format"), "DV");
+}
