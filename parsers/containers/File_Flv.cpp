@@ -243,6 +243,9 @@ void File_Flv::Forward_Check()
         return;
     Populate_Streams();
     On_Position_Reset();
+    for (Flv_StreamRecord& record : Streams)
+        if (record.Parser)
+            record.Missed_Tags = true;
     Jump_To_Offset_From_End(4);
     Walking_Back = true;
     Walk_Back_Started = true;

@@ -91,6 +91,12 @@ TEST(File_Flv, FixturesThroughTheReportProgram)
           "Video 0: CodecID = 7", "Video 0: Width = 320", "Video 0: Height = 240", "Video 0: FrameRate = 25.000", "Video 0: Delay = 0", "Video 0: Duration = 2000",
           "Audio 0: Format = AAC", "Audio 0: CodecID = 10", "Audio 0: Channel(s) = 2", "Audio 0: SamplingRate = 44100",
           "Audio 0: Delay = 57", "Audio 0: Duration = 2100"}},
+        // 350 AVC tags, of which the AVC parser is fed 300: the duration is the tags' and
+        // the frame count follows from it.
+        {"lv.flv", {"Video 0: Duration = 14000", "Video 0: FrameCount = 350", "General 0: Duration = 14000"}},
+        // videodatarate 195.3125 with audiodatarate 0: the video rate stays the video's,
+        // the overall one is the file's size over its duration.
+        {"v.flv", {"Video 0: BitRate = 195312", "General 0: OverallBitRate = 144988", "General 0: Duration = 1045"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
