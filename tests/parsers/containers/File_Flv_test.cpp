@@ -220,12 +220,13 @@ TEST_F(File_Flv_Long, FirstTagsThenBackFromTheEnd)
         EXPECT_LT(reads.Jumps[i], reads.Jumps[i - 1]) << i;
     }
     EXPECT_LT(reads.Bytes_Read, 0x20000u);
-    // No interval was collected before the jump: the durations are the last time stamps.
-    Expect_Lines(described, {"Video 0: Duration = 5985", "Audio 0: Duration = 6008", "Video 0: Delay = 25",
+    // No interval was collected before the jump: the walk back goes on to the tag before
+    // the last of each kind, whose interval ends the duration as the whole read does.
+    Expect_Lines(described, {"Video 0: Duration = 6025", "Audio 0: Duration = 6034", "Video 0: Delay = 25",
                              "Video 0: FrameRate = 25.000"});
     EXPECT_NE(described.find("video: tags "), std::string::npos);
-    EXPECT_NE(described.find(" last 5985 steps 0 "), std::string::npos) << described;
-    EXPECT_NE(described.find(" last 6008 steps 0 "), std::string::npos) << described;
+    EXPECT_NE(described.find(" last 5985 steps 1 sum 40"), std::string::npos) << described;
+    EXPECT_NE(described.find(" last 6008 steps 1 sum 26"), std::string::npos) << described;
     EXPECT_EQ(Run_Flv(file), described);
 
     // At parse speed 1 the whole file is read.
