@@ -13,9 +13,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "config/Options_PerFile.h"
@@ -417,6 +419,13 @@ public:
     std::uint32_t Absorb_Parser_Streams(File__Analyze* sub);
     std::uint32_t Absorb_Parser_Stream(std::uint32_t sub_position, File__Analyze* sub, StreamCategory kind,
                                        std::uint32_t own_position, bool overwrite = true);
+    // The Audio and Text streams a video parser found inside its video (sound in DV,
+    // captions in the picture data) become streams of this parser, after the others:
+    // "MuxingMode" is the video's format before their own, "MuxingMode_MoreInfo" names
+    // the video stream, "ID" is the video's, "-" and their own. `each`, when given, adds
+    // to every stream made. The video stream is the last-created stream afterwards.
+    void Absorb_Streams_Carried_In_Video(File__Analyze& sub, std::uint32_t video_position,
+                                         const std::function<void(StreamCategory, std::uint32_t)>& each = nullptr);
     // Codec identifiers and common fields.
     static std::int32_t Locate_Common_Field(CommonField identity, StreamCategory kind);
     void Expand_Codec_Id(StreamCategory kind, std::uint32_t position, CodecIdFamily family,
@@ -424,6 +433,10 @@ public:
     // End-of-parse completion.
     void Settle_Streams_Global();
     void Settle_Each_Stream();
+    // A field the completion leaves empty: a parser that erased a value it does not
+    // believe names it, so that no rule makes it again from the other fields.
+    void Keep_Empty_At_Settle(StreamCategory kind, std::uint32_t position, const char* name);
+    bool Kept_Empty_At_Settle(StreamCategory kind, std::uint32_t position, const char* name) const;
 
     // ---- Small helpers ------------------------------------------------------------------
     bool Is_Recognised() const { return (Status & Status_Recognised) != 0; }
@@ -497,6 +510,11 @@ public:
     bool Is_Child = false;
     bool Is_Elementary = false;                   // "Is_Elementary_Stream"
     bool Wait_For_Whole_Element = true;
+    // A raw-buffer parser whose consumption does not depend on where the blocks were cut
+    // (it stops at positions of its own choosing): the bytes of the pass in which it ends
+    // the parse count as parsed, as those of an element pass do. Most raw-buffer parsers
+    // take whatever buffer they hold when they conclude, and count none of it.
+    bool Counts_Concluding_Raw_Pass = false;
     bool Level_Closed = false;                    // "Packet_Mode"
     bool Header_Pending = true;
     std::uint32_t Trust_Budget = 0xFFFFFFFF;
@@ -574,6 +592,8 @@ public:
     // seek). All ones when none.
     std::uint64_t Skip_Until = All_Ones;
     std::uint32_t Stack_Rebuilds = 0;             // times Return_To_Resume_Point rewrote the stack
+    // (kind, position, field name) the completion leaves empty.
+    std::set<std::tuple<std::uint32_t, std::uint32_t, std::string>> Settle_Kept_Empty;
 
 private:
     struct Copy_Read_Saved {

@@ -69,6 +69,18 @@ void File__Analyze::Erase_Field_Named(StreamCategory kind, std::uint32_t positio
         Fields_Of(*this).Erase_Field_Named(kind, position, name);
 }
 
+void File__Analyze::Keep_Empty_At_Settle(StreamCategory kind, std::uint32_t position, const char* name)
+{
+    if (name)
+        Settle_Kept_Empty.emplace(std::uint32_t(kind), position, std::string(name));
+}
+
+bool File__Analyze::Kept_Empty_At_Settle(StreamCategory kind, std::uint32_t position, const char* name) const
+{
+    return name && !Settle_Kept_Empty.empty()
+           && Settle_Kept_Empty.count(std::make_tuple(std::uint32_t(kind), position, std::string(name))) != 0;
+}
+
 void File__Analyze::Derive_Duration_Texts(StreamCategory kind, std::uint32_t position, std::int32_t field)
 {
     Fields_Of(*this).Derive_Duration_Texts(kind, position, field);
@@ -137,6 +149,33 @@ std::uint32_t File__Analyze::Absorb_Parser_Stream(std::uint32_t sub_position, Fi
         return 0;
     Stream_Fields source = Fields_Of(*sub);
     return std::uint32_t(Fields_Of(*this).Absorb_Parser_Stream(sub_position, source, kind, own_position, overwrite));
+}
+
+void File__Analyze::Absorb_Streams_Carried_In_Video(File__Analyze& sub, std::uint32_t video_position,
+                                                    const std::function<void(StreamCategory, std::uint32_t)>& each)
+{
+    const WideText video_format = Read_Field_Named(Stream_Video, video_position, "Format");
+    const WideText video_id = Read_Field_Named(Stream_Video, video_position, "ID");
+    const WideText muxed_in = WideText(u"Muxed in Video #") + WideText::Text_Of_U64(std::uint64_t(video_position) + 1);
+    for (StreamCategory kind : {Stream_Audio, Stream_Text}) {
+        for (std::uint32_t i = 0; i < sub.Count_Items(kind); ++i) {
+            Forget_Last_Stream();
+            const std::int32_t created = Create_Stream(kind);
+            if (created < 0)
+                continue;
+            const auto position = std::uint32_t(created);
+            Absorb_Parser_Stream(i, &sub, kind, position, true);
+            const WideText muxing = Read_Field_Named(kind, position, "MuxingMode");
+            Put_Field_Named(kind, position, "MuxingMode",
+                            muxing.empty() ? video_format : WideText(video_format + u" / " + muxing), true);
+            Put_Field_Named(kind, position, "MuxingMode_MoreInfo", muxed_in, true);
+            Put_Field_Named(kind, position, "ID", video_id + u"-" + Read_Field_Named(kind, position, "ID"), true);
+            if (each)
+                each(kind, position);
+        }
+    }
+    Last_Kind = Stream_Video;
+    Last_Position = std::int32_t(video_position);
 }
 
 std::uint32_t File__Analyze::Absorb_Instance_Streams(Nested_Analysis* nested)

@@ -461,6 +461,12 @@ bool File__Analyze::Run_Buffer_Pass()
     Element_Cursor = 0;
     Element_Length = 0;
 
+    if (Is_Done() && !Keep_Parsing && Counts_Concluding_Raw_Pass) {
+        // The parse ended here, a jump pending or not: what the pass consumed counts.
+        In_Pass = false;
+        Bytes_Parsed = Sat_Add(Bytes_Parsed, Parse_Offset);
+        return false;
+    }
     if ((Is_Done() && !Keep_Parsing) || Parse_Offset > Buffer_Length || Jump_Pending() || Frame_Pending())
         return false;
 

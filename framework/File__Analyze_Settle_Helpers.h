@@ -33,10 +33,13 @@ inline double F64(const File__Analyze& p, StreamCategory kind, std::uint32_t pos
 }
 inline std::uint32_t Count(const File__Analyze& p, StreamCategory kind) { return p.Count_Items(kind); }
 
-// Writes without replacing: every rule has found its target empty first.
+// Writes without replacing: every rule has found its target empty first. A field the
+// parser keeps empty is not written.
 inline void Write(File__Analyze& p, StreamCategory kind, std::uint32_t position, const char* name,
                   const WideText& value)
 {
+    if (p.Kept_Empty_At_Settle(kind, position, name))
+        return;
     p.Put_Field_Named(kind, position, name, value);
 }
 inline void Write_U64(File__Analyze& p, StreamCategory kind, std::uint32_t position, const char* name,

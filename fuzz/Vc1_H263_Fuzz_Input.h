@@ -5,7 +5,8 @@
 //   bits 4-5, VC-1: 0 pushed into an analysis instance with "File_ForceParser" "Vc1"
 //                   (bit 6: next-packet mode); 1 fed to a top-level File_Vc1 (bit 6: a
 //                   jump back half-way); 2 a child of the test parent with whole-buffer
-//                   elements; 3 a child in the 4-byte header mode, blocks as fed
+//                   elements (bit 6: raw frames, no synchronisation); 3 a child in the
+//                   4-byte header mode, blocks as fed
 //   bits 4-5, H.263: 0 a top-level parser made by its registry name "H263" (bit 6: a
 //                   jump back); 1 pushed into an analysis instance with "H263" forced;
 //                   2 and 3 a child of the test parent with whole-buffer elements
@@ -94,6 +95,10 @@ inline void Run_Vc1(const Fuzz_Support::Input_Head& head)
     case 2: {
         auto vc1 = std::make_unique<File_Vc1>();
         vc1->Whole_Buffer_Elements = true;
+        if (flag) {
+            vc1->Raw_Frames = true;
+            vc1->Needs_Sync = false;
+        }
         Feed_Child(std::move(vc1), head.Input, head.Step);
         break;
     }

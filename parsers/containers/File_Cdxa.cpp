@@ -144,24 +144,27 @@ void File_Cdxa::Read_Element_Body()
 
 void File_Cdxa::Erase_Inner_Durations()
 {
-    // The inner durations count only the sectors that were read. Every stream's goes, with
-    // the values measured from them (the overall bit rate, the audio sample counts, the
-    // frame counts): the completion would otherwise give the file a duration again from
-    // what is left.
+    // The General and video durations of the inner analysis count only the sectors that
+    // were read. They go, with what was measured from them (the frame count, the overall
+    // bit rate), and the completion is told not to make them again from the sizes and
+    // rates left.
     static constexpr const char* Duration_Fields[] = {"Duration",         "Duration/String",  "Duration/String1",
                                                       "Duration/String2", "Duration/String3", "Duration/String4",
                                                       "Duration/String5"};
-    for (std::uint32_t kind = Stream_General; kind < Stream_None; ++kind)
-        for (std::uint32_t position = 0, count = Count_Items(StreamCategory(kind)); position < count; ++position)
-            for (const char* name : Duration_Fields)
-                Erase_Field_Named(StreamCategory(kind), position, name);
-    for (std::uint32_t position = 0, count = Count_Items(Stream_Audio); position < count; ++position)
-        Erase_Field_Named(Stream_Audio, position, "SamplingCount");
-    for (std::uint32_t kind = Stream_General; kind < Stream_None; ++kind)
-        for (std::uint32_t position = 0, count = Count_Items(StreamCategory(kind)); position < count; ++position)
-            Erase_Field_Named(StreamCategory(kind), position, "FrameCount");
-    Erase_Field_Named(Stream_General, 0, "OverallBitRate");
-    Erase_Field_Named(Stream_General, 0, "OverallBitRate/String");
+    static constexpr const char* General_Measured[] = {"OverallBitRate", "OverallBitRate/String"};
+    static constexpr const char* Video_Measured[] = {"FrameCount"};
+    const auto erase = [this](StreamCategory kind, const auto& names) {
+        if (Count_Items(kind) == 0)
+            return;
+        for (const char* name : names) {
+            Erase_Field_Named(kind, 0, name);
+            Keep_Empty_At_Settle(kind, 0, name);
+        }
+    };
+    erase(Stream_General, Duration_Fields);
+    erase(Stream_General, General_Measured);
+    erase(Stream_Video, Duration_Fields);
+    erase(Stream_Video, Video_Measured);
 }
 
 void File_Cdxa::On_Conclude()

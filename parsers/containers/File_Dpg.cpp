@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "parsers/containers/File_Codec_Stand_In.h"
 #include "parsers/containers/Riff_Codec_Makers.h"
 
 namespace QuorvintaLib {
@@ -14,7 +13,12 @@ constexpr std::uint64_t Minimum_Header = 20;
 
 } // namespace
 
-File_Dpg::File_Dpg() { Parser_Name = u"DPG"; }
+File_Dpg::File_Dpg()
+{
+    Parser_Name = u"DPG";
+    // Each block's parser is fed up to steps of the block, not to where the input was cut.
+    Counts_Concluding_Raw_Pass = true;
+}
 
 File_Dpg::~File_Dpg() = default;
 
@@ -55,65 +59,74 @@ void File_Dpg::Read_File_Header()
     Put_Field_Named_U32(Stream_Audio, audio, "SamplingRate", sampling_rate);
     Put_Field_Named_U32(Stream_Audio, audio, "StreamSize", Audio_Size);
 
-    Sub_Parser.reset(Make_Riff_Codec_Parser(Riff_Codec::Mpega, Riff_Codec_Settings{}));
-    Feed_Start_Child(Sub_Parser.get(), this, Input_Size);
-    Jump_To_Offset(Audio_Start);
+    // Without an audio block the video block is the first.
+    const bool audio_first = Audio_Size != 0;
+    const Riff_Codec first_codec = audio_first ? Riff_Codec::Mpega : Riff_Codec::Mpegv;
+    Sub_Parser.reset(Make_Riff_Codec_Parser(first_codec, Riff_Codec_Settings{}));
+    if (Sub_Parser)
+        Feed_Start_Child(Sub_Parser.get(), this, Input_Size);
+    Jump_To_Offset(audio_first ? Audio_Start : Video_Start);
 }
 
 void File_Dpg::On_Raw_Buffer()
 {
     if (!Sub_Parser)
         return;
-    const std::uint64_t block_end =
-        Audio_Size != 0 ? std::uint64_t(Audio_Start) + Audio_Size : std::uint64_t(Video_Start) + Video_Size;
-    // The audio parser is asked whether it recognised its stream only at every 4 KiB of
-    // the audio block: where it does so must not depend on where the blocks were cut, or
-    // neither would the bytes this parser consumed before it goes to the video block.
-    constexpr std::uint64_t Audio_Step = 4096;
-    while (Audio_Size != 0 && Element_Cursor < Element_Length) {
+    const bool audio = Audio_Size != 0;
+    const std::uint64_t block_start = audio ? Audio_Start : Video_Start;
+    const std::uint64_t block_end = Sat_Add(block_start, audio ? Audio_Size : Video_Size);
+    // The parser of a block is asked whether it recognised its stream only at every 4 KiB
+    // of the block, and at its end: where it does so must not depend on where the blocks
+    // were cut, or neither would the bytes this parser consumed.
+    constexpr std::uint64_t Step = 4096;
+    while (Element_Cursor < Element_Length) {
         const std::uint64_t position = Sat_Add(Input_Position(), Element_Cursor);
+        if (position < block_start) {
+            // Bytes before the block (a jump not served by the reader) are not its.
+            Element_Cursor += std::min(Element_Length - Element_Cursor, block_start - position);
+            continue;
+        }
         const std::uint64_t step_end =
-            std::min(block_end, Sat_Add(Audio_Start, ((Sat_Sub(position, Audio_Start)) / Audio_Step + 1) * Audio_Step));
+            std::min(block_end, Sat_Add(block_start, Sat_Add((position - block_start) / Step, 1) * Step));
         const std::uint64_t n = std::min(Element_Length - Element_Cursor, Sat_Sub(step_end, position));
-        Feed_Child_Bytes(Sub_Parser.get(), n);
-        if (Sat_Add(position, n) < step_end && Sat_Add(position, n) < block_end)
+        if (n != 0)
+            Feed_Child_Bytes(Sub_Parser.get(), n);
+        if (Sat_Add(position, n) < step_end)
             return; // the buffer ended inside the step
-        if (Sub_Parser->Is_Recognised() || n == 0) {
-            Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
-            Element_Cursor = 0;
-            Element_Length = 0;
-            break;
+        if (Sub_Parser->Is_Recognised() || step_end >= block_end) {
+            Block_Done(audio);
+            return;
         }
     }
+}
 
-    if (Audio_Size != 0 && Sub_Parser->Is_Recognised()) {
-        Conclude_Child(this, Sub_Parser.get());
-        Absorb_Parser_Stream(0, Sub_Parser.get(), Stream_Audio, 0, true);
-        // The video block next.
-        Audio_Size = 0;
-        Reset_Position();
-        Jump_To_Offset(Video_Start);
-        // The video block keeps the stand-in for now: with the MPEG video parser the
-        // parse ends inside a raw-buffer pass, whose consumed bytes the framework does
-        // not count, so the parsed-byte count would depend on where the blocks were cut.
-        Sub_Parser.reset(new File_Codec_Stand_In(Stream_Video));
-        Feed_Start_Child(Sub_Parser.get(), this, Input_Size);
-        // The buffer went with the position reset.
-        Element_Cursor = 0;
-        Element_Length = 0;
-        return;
-    }
-    if (Audio_Size == 0) {
-        const std::uint64_t n = std::min(Element_Length, Sat_Sub(block_end, Input_Position()));
-        Feed_Child_Bytes(Sub_Parser.get(), n);
-    }
-    if (Audio_Size == 0 && Sub_Parser->Is_Recognised()) {
-        Conclude_Child(this, Sub_Parser.get());
-        Absorb_Parser_Stream(0, Sub_Parser.get(), Stream_Video, 0, true);
+void File_Dpg::Block_Done(bool audio)
+{
+    const StreamCategory kind = audio ? Stream_Audio : Stream_Video;
+    // The header counts the frames of the whole block; the video parser saw its start.
+    const WideText frame_count = Read_Field_Named(Stream_Video, 0, "FrameCount");
+    Conclude_Child(this, Sub_Parser.get());
+    if (Sub_Parser->Is_Recognised())
+        Absorb_Parser_Stream(0, Sub_Parser.get(), kind, 0, true);
+    if (!audio) {
+        Erase_Field_Named(Stream_Video, 0, "Duration");
+        Put_Field_Named(Stream_Video, 0, "FrameCount", frame_count, true);
+        // What this pass consumed, to the end of the step, counts as parsed.
         Sub_Parser.reset();
         Enough_Seen();
+        return;
     }
-    Element_Cursor = Element_Length;
+    // The video block next. The position reset counts the bytes consumed so far; the
+    // buffer goes with it.
+    Audio_Size = 0;
+    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
+    Element_Cursor = 0;
+    Element_Length = 0;
+    Reset_Position();
+    Jump_To_Offset(Video_Start);
+    Sub_Parser.reset(Make_Riff_Codec_Parser(Riff_Codec::Mpegv, Riff_Codec_Settings{}));
+    if (Sub_Parser)
+        Feed_Start_Child(Sub_Parser.get(), this, Input_Size);
 }
 
 } // namespace QuorvintaLib

@@ -18,6 +18,9 @@ public:
     void On_Raw_Buffer() override;
     bool Check_File_Header() override;
     void Read_File_Header() override;
+    // The block's parser has what it needs, or the block was all fed: the next block, or
+    // the end.
+    void Block_Done(bool audio);
 
     std::unique_ptr<File__Analyze> Sub_Parser;
     std::uint32_t Audio_Start = 0;

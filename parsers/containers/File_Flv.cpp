@@ -154,6 +154,13 @@ void File_Flv::Read_Element_Header()
     } else if (record.Last_Time != Flv_StreamRecord::No_Time && record.Last_Time < time) {
         record.Duration_Sum += time - record.Last_Time;
         ++record.Duration_Count;
+    } else if (Walking_Back && record.Duration_Count == 0 && record.Last_Time != Flv_StreamRecord::No_Time
+               && time < record.Last_Time) {
+        // The first tags read gave no interval of this kind (the walk began after one tag
+        // of each): the tag before the last one gives it, or the duration would end where
+        // the last tag begins.
+        record.Duration_Sum += record.Last_Time - time;
+        ++record.Duration_Count;
     }
     if (!Walking_Back || record.Last_Time == Flv_StreamRecord::No_Time)
         record.Last_Time = time;
@@ -243,6 +250,9 @@ void File_Flv::Forward_Check()
         return;
     Populate_Streams();
     On_Position_Reset();
+    for (Flv_StreamRecord& record : Streams)
+        if (record.Parser)
+            record.Missed_Tags = true;
     Jump_To_Offset_From_End(4);
     Walking_Back = true;
     Walk_Back_Started = true;
@@ -265,8 +275,12 @@ void File_Flv::Walk_Back_Step()
     // start names none.
     const bool usable = std::uint64_t(Previous_Tag_Size) + 4 <= Element_Start;
     const std::uint64_t previous = usable ? Element_Start - Previous_Tag_Size - 4 : 0;
-    const bool missing = (Count_Items(Stream_Video) > 0 && Streams[1].Last_Time == Flv_StreamRecord::No_Time)
-                         || (Count_Items(Stream_Audio) > 0 && Streams[2].Last_Time == Flv_StreamRecord::No_Time);
+    // A kind still lacks its last time stamp, or an interval to add to it.
+    const auto lacking = [this](std::size_t index, StreamCategory kind) {
+        const Flv_StreamRecord& record = Streams[index];
+        return Count_Items(kind) > 0 && (record.Last_Time == Flv_StreamRecord::No_Time || record.Duration_Count == 0);
+    };
+    const bool missing = lacking(1, Stream_Video) || lacking(2, Stream_Audio);
     const bool step = missing
                       && (Input_Size <= Large_File || !usable || previous >= Sat_Sub(Input_Size, End_Window));
     if (!step && Parse_Speed < 1.0f) {

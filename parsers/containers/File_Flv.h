@@ -29,6 +29,9 @@ struct Flv_StreamRecord {
     // count: only their mean is used, and a list would grow with the file.
     std::uint64_t Duration_Sum = 0;
     std::uint64_t Duration_Count = 0;
+    // A tag of this kind went by the sub-parser (fed no more, or jumped over): what it
+    // counted is not the stream's.
+    bool Missed_Tags = false;
 };
 
 class File_Flv : public File__Analyze {
@@ -79,6 +82,7 @@ public:
     std::map<std::uint8_t, bool> Amf_Ends;   // object-end mark per nesting level
     bool Walking_Back = false;               // the tags are walked backwards from the file end
     bool Metadata_Oversized = false;         // a size in the metadata exceeds or disagrees with the file's
+    bool Metadata_Audio_Rate_Given = false;  // the metadata has an "audiodatarate", even of 0
     std::uint32_t Previous_Tag_Size = 0xFFFFFFFF; // the last PreviousTagSize read
     double Metadata_Duration = 0;            // ms, from the metadata
 

@@ -348,6 +348,9 @@ void File_Flv::Parse_Amf_Value(const std::string& property)
 
 void File_Flv::Apply_Amf_Number(const std::string& name, double value)
 {
+    // An audio rate of 0 writes nothing, but tells that the video rate is the video's.
+    if (name == "audiodatarate")
+        Metadata_Audio_Rate_Given = true;
     if (value == 0)
         return;
     const Number_Row* row = Find_Key(Number_Keys, name);

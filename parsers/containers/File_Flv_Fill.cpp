@@ -19,8 +19,9 @@ StreamCategory Kind_Of(std::size_t index) { return index == Video_Index ? Stream
 
 void File_Flv::On_Populate_Streams()
 {
-    // A video bit rate alone (the metadata's, with no audio one) is the file's.
-    if (Count_Items(Stream_Video) > 0 && Count_Items(Stream_Audio) > 0) {
+    // A video bit rate alone (the metadata's, with no audio one) is the file's. Writers
+    // that give the audio rate as 0 gave the video rate as the video's: it stays there.
+    if (Count_Items(Stream_Video) > 0 && Count_Items(Stream_Audio) > 0 && !Metadata_Audio_Rate_Given) {
         const WideText video_rate = Read_Field_Named(Stream_Video, 0, "BitRate");
         if (!video_rate.empty() && Read_Field_Named(Stream_Audio, 0, "BitRate").empty()) {
             Put_Field_Named(Stream_General, 0, "OverallBitRate", video_rate);
@@ -106,12 +107,22 @@ void File_Flv::On_Conclude()
         const StreamCategory kind = Kind_Of(index);
         const bool timed = Streams[index].First_Time != Flv_StreamRecord::No_Time && Count_Items(kind) > 0;
         const WideText delay = timed ? Read_Field_Named(kind, 0, "Delay") : WideText();
+        // The video duration is the tags' own: a sub-parser fed only the first tags would
+        // give the time of those.
+        const WideText duration = kind == Stream_Video && Count_Items(kind) > 0 ? Read_Field_Named(kind, 0, "Duration")
+                                                                                 : WideText();
         Conclude_Child(this, parser);
         Absorb_Parser_Stream(0, parser, kind, 0, true);
         if (timed && !delay.empty()) {
             Put_Field_Named(kind, 0, "Delay", delay, true);
             Put_Field_Named(kind, 0, "Delay_Source", u"Container", true);
         }
+        if (!duration.empty())
+            Put_Field_Named(kind, 0, "Duration", duration, true);
+        // Its frame count is of the tags it was fed: the completion counts from the
+        // duration instead.
+        if (kind == Stream_Video && Streams[index].Missed_Tags)
+            Erase_Field_Named(kind, 0, "FrameCount");
     }
     if (Read_Field_Named(Stream_General, 0, "Duration").empty() && Read_Field_Named(Stream_Video, 0, "Duration").empty()
         && Metadata_Duration != 0)

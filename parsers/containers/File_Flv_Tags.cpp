@@ -115,8 +115,11 @@ void File_Flv::Parse_Video()
     if (Element_Length == 0)
         return;
     Emit_Demux_Event(Element_Length, Buffer + Parse_Offset, 0);
-    if (!Video_Wanted && Parse_Speed < 1.0f)
+    if (!Video_Wanted && Parse_Speed < 1.0f) {
+        if (record.Parser)
+            record.Missed_Tags = true;
         return;
+    }
 
     std::uint8_t first = 0;
     Take_U8(first); // frame type (bits 7-4), codec id (bits 3-0)

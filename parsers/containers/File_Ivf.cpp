@@ -1,6 +1,7 @@
 #include "parsers/containers/File_Ivf.h"
 
 #include "config/Options_Global.h"
+#include "parsers/containers/Riff_Bitmap_Info.h"
 
 namespace QuorvintaLib {
 
@@ -56,7 +57,7 @@ void File_Ivf::Read_File_Header()
         const auto video = std::uint32_t(Create_Stream(Stream_Video));
         WideText codec_id;
         codec_id.Format_Code4(codec);
-        Expand_Codec_Id(Stream_Video, video, CodecId_Riff, codec_id);
+        Riff_Expand_Codec_Id(*this, Stream_Video, video, codec_id);
         // A scale of 0 gives no rate.
         if (scale != 0)
             Put_Field_Named_F32(Stream_Video, video, "FrameRate", float(rate) / float(scale), 3);

@@ -146,12 +146,14 @@ void File_Mk::Read_Bitmap_Info()
     const std::uint32_t position = Position_Of(Last_Position);
     if (Is_Printable(code) || code == 0) {
         Codec_Id_Family = CodecId_Riff;
-        Codec_Id.clear();
-        Codec_Id.Format_Code4(code);
+        WideText code_text;
+        code_text.Format_Code4(code);
+        // The codec set-up goes by the table's key; the fields keep the code as written.
+        Codec_Id = code_text;
         if (code != 0) {
-            Expand_Codec_Id(Stream_Video, position, CodecId_Riff, Codec_Id);
-            Put_Field_Named(Stream_Video, position, "Codec", Codec_Id, true);
-            Put_Field_Named(Stream_Video, position, "Codec/CC", Codec_Id);
+            Codec_Id = Riff_Expand_Codec_Id(*this, Stream_Video, position, code_text);
+            Put_Field_Named(Stream_Video, position, "Codec", code_text, true);
+            Put_Field_Named(Stream_Video, position, "Codec/CC", code_text);
         } else {
             Put_Field_Named(Stream_Video, position, "Format", u"RGB", true);
             Put_Field_Named(Stream_Video, position, "Codec", u"RGB", true);
@@ -166,7 +168,8 @@ void File_Mk::Read_Bitmap_Info()
         info.Kind = Stream_Video;
         info.Position = position;
         info.Codec = Riff_Video_Codec_Text(code);
-        info.Format = Global_Options().Lookup_CodecId(CodecId_Riff, Stream_Video, info.Codec, 1);
+        info.Key = Riff_Codec_Key(Stream_Video, info.Codec);
+        info.Format = Global_Options().Lookup_CodecId(CodecId_Riff, Stream_Video, info.Key, 1);
         Riff_Describe_Bit_Depth(*this, info);
     }
     Setup_Codec();

@@ -183,6 +183,10 @@ void File_Mk::Fill_Merge(Mk_TrackRecord& track)
         Put_Field_Named(kind, position, "FrameRate_Original", Read_Field_Named(kind, position, "FrameRate"));
         Erase_Field_Named(kind, position, "FrameRate");
     }
+    // What the video parser found inside the video (captions in the picture data, sound
+    // in DV) becomes streams of the file, after those of the tracks.
+    if (kind == Stream_Video)
+        Absorb_Streams_Carried_In_Video(*track.Parser, position);
 }
 
 } // namespace QuorvintaLib

@@ -7,6 +7,7 @@
 
 #include "config/Field_Index.h"
 #include "config/Options_Global.h"
+#include "parsers/containers/Riff_Bitmap_Info.h"
 
 namespace QuorvintaLib {
 
@@ -28,6 +29,8 @@ struct File_Ogg_SubElement::Magic_Row {
 namespace {
 
 using S = File_Ogg_SubElement;
+
+constexpr std::uint64_t Opus_Granule_Rate = 48000;
 
 // Compared in this order on the first 8 bytes of the first packet.
 const S::Magic_Row Magic_Table[] = {
@@ -97,6 +100,10 @@ void File_Ogg_SubElement::Identify()
 void File_Ogg_SubElement::Setup_Codec(const Magic_Row& row)
 {
     Parser.reset(Make_Ogg_Codec_Parser(row.Codec));
+    // Opus granule positions count 48 kHz samples whatever input rate the OpusHead
+    // names (RFC 7845, 4): that rate is only the one the source had.
+    if (row.Codec == Ogg_Codec::Opus)
+        Granule_Rate = Opus_Granule_Rate;
     // Written before the stream exists: they land on the stream the codec parser's
     // first stream is merged into.
     if (row.Format) {
@@ -134,14 +141,14 @@ void File_Ogg_SubElement::Setup_Ogm_Video(const Magic_Row&)
     WideText code;
     code.Format_Code4(subtype);
     Create_Stream(Stream_Video);
-    Expand_Codec_Id(Stream_Video, 0, CodecId_Riff, code);
+    const WideText key = Riff_Expand_Codec_Id(*this, Stream_Video, 0, code);
     Put_Field(Stream_Video, 0, std::int32_t(Field_Video::Codec), code);
     // time_unit counts 100 ns; a broken header can give 0, which gives no frame rate.
     if (time_unit != 0)
         Put_Field_F64(Stream_Video, 0, std::int32_t(Field_Video::FrameRate), 10000000.0 / double(time_unit), 3);
     Put_Field_U32(Stream_Video, 0, std::int32_t(Field_Video::Width), width);
     Put_Field_U32(Stream_Video, 0, std::int32_t(Field_Video::Height), height);
-    if (Global_Options().Lookup_CodecId(CodecId_Riff, Stream_Video, code, 1) == u"MPEG-4 Visual")
+    if (Global_Options().Lookup_CodecId(CodecId_Riff, Stream_Video, key, 1) == u"MPEG-4 Visual")
         Parser.reset(Make_Ogg_Codec_Parser(Ogg_Codec::Mpeg4v_Whole_Frames));
 }
 

@@ -85,6 +85,7 @@ bool File_Riff::Return_After_End()
     if (Streams_Searching == 0 && Chunk_Index.empty())
         return false;
     Chunk_Index_Cursor = Chunk_Index.begin();
+    Index_Entry_Ahead = false;
     if (!Chunk_Index.empty())
         Jump_To_Offset(Chunk_Index_Cursor->first);
     Wants_Legacy_Index = false;

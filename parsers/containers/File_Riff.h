@@ -238,6 +238,8 @@ public:
     std::uint64_t Data_End = 0;                    // just past the payload still to be cut
     std::uint32_t Byte_Rate = 0;
     std::uint16_t Block_Align = 0;
+    // Samples in a block of MS or IMA ADPCM, from the format's extension; 0 otherwise.
+    std::uint16_t Samples_Per_Block = 0;
     double Demux_Rate = 25;                        // demux units per second
     double Avih_Frame_Rate = 0;
     std::uint32_t Avih_Total_Frames = 0;
@@ -253,6 +255,9 @@ public:
     // parsers still want payload. 32 bits: a file may hold more lists than a byte counts.
     std::uint32_t Streams_Searching = 0;
     bool Has_Rec_Lists = false;
+    // The index entry under Chunk_Index_Cursor lies in a later movi list, whose end the
+    // parser jumped to: it is the first visited there, not passed by.
+    bool Index_Entry_Ahead = false;
     bool Wants_Legacy_Index = true;
     bool Big_Endian_Sizes = false;
     bool Is_Wave64 = false;

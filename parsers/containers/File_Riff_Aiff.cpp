@@ -3,6 +3,7 @@
 #include "parsers/containers/File_Riff.h"
 
 #include <cmath>
+#include <optional>
 
 #include "config/Field_Index.h"
 #include "config/Options_PerFile.h"
@@ -23,6 +24,40 @@ constexpr struct {
     {Riff_Code("(c) "), "Copyright"},
     {Riff_Code("ANNO"), "Comment"},
 };
+
+// AIFC compression types whose numSampleFrames counts sample frames: uncompressed and
+// companded PCM, one sample frame a sample.
+constexpr std::uint32_t Sample_Counted_Types[] = {
+    Riff_Code("NONE"), Riff_Code("twos"), Riff_Code("sowt"), Riff_Code("raw "), Riff_Code("in24"),
+    Riff_Code("in32"), Riff_Code("23ni"), Riff_Code("fl32"), Riff_Code("fl64"), Riff_Code("FL32"),
+    Riff_Code("FL64"), Riff_Code("alaw"), Riff_Code("ulaw"), Riff_Code("ALAW"), Riff_Code("ULAW"),
+};
+
+// Compression types whose numSampleFrames counts packets, with the samples of a packet:
+// IMA 4:1 (Apple Sound Manager: 34-byte packets of 64 samples a channel), MACE 3:1 and
+// 6:1 (6 samples a packet) and GSM 06.10 (160 samples a 33-byte frame).
+constexpr struct {
+    std::uint32_t Type;
+    std::uint32_t Samples_Per_Packet;
+} Packet_Counted_Types[] = {
+    {Riff_Code("ima4"), 64},
+    {Riff_Code("MAC3"), 6},
+    {Riff_Code("MAC6"), 6},
+    {Riff_Code("GSM "), 160},
+};
+
+// The sample frames numSampleFrames stands for; none when the compression type does not
+// say how many samples its packets hold.
+std::optional<std::uint64_t> Sample_Frames_Of(std::uint32_t compression, std::uint32_t frames)
+{
+    for (std::uint32_t type : Sample_Counted_Types)
+        if (type == compression)
+            return frames;
+    for (const auto& row : Packet_Counted_Types)
+        if (row.Type == compression)
+            return std::uint64_t(frames) * row.Samples_Per_Packet;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -50,12 +85,15 @@ void File_Riff::Aiff_Comm()
     Take_U16_BE(sample_size);
     Take_F80_BE(rate);
 
+    // Plain AIFF holds PCM, whose numSampleFrames counts sample frames.
+    std::optional<std::uint64_t> sample_frames = frames;
     if (Element_Cursor >= Element_Length) {
         Put_Field(Stream_Audio, audio, I(Field_Audio::Format), u"PCM");
         Put_Field(Stream_Audio, audio, I(Field_Audio::Codec), u"PCM");
     } else {
         std::uint32_t compression;
         Take_U32_BE(compression);
+        sample_frames = Sample_Frames_Of(compression, frames);
         Pass_Counted_Text_Even();
         WideText code;
         code.Format_Code4(compression);
@@ -71,8 +109,8 @@ void File_Riff::Aiff_Comm()
     // The rate is an 80-bit float from the file: only a finite, positive one times
     // anything; a byte rate that does not fit 32 bits cuts nothing and seeks nowhere.
     const bool usable = std::isfinite(rate) && rate > 0;
-    if (usable)
-        Put_Field_F64(Stream_Audio, audio, I(Field_Audio::Duration), double(frames) / rate * 1000, 3);
+    if (usable && sample_frames)
+        Put_Field_F64(Stream_Audio, audio, I(Field_Audio::Duration), double(*sample_frames) / rate * 1000, 3);
     if (std::isfinite(rate))
         Put_Field_F64(Stream_Audio, audio, I(Field_Audio::SamplingRate), rate, 0);
 

@@ -18,6 +18,8 @@ namespace {
 constexpr std::int32_t I(std::size_t field) { return std::int32_t(field); }
 
 constexpr std::uint16_t Tag_Pcm = 0x0001;
+constexpr std::uint16_t Tag_Ms_Adpcm = 0x0002;
+constexpr std::uint16_t Tag_Ima_Adpcm = 0x0011;
 constexpr std::uint16_t Tag_Vorbis_Packets = 0x566F;
 constexpr std::uint16_t Tag_Vorbis_Pages = 0x6750;
 constexpr std::uint16_t Tag_Extensible = 0xFFFE;
@@ -47,6 +49,7 @@ void File_Riff::Avi_Strf_Auds()
 {
     // 1. The fixed part.
     Bits_Per_Sample = 0;
+    Samples_Per_Block = 0;
     Audio_Format format;
     Take_U16_LE(format.Tag);
     Take_U16_LE(format.Channels);
@@ -132,6 +135,15 @@ void File_Riff::Avi_Strf_Auds()
         Avi_Strf_Auds_Vorbis_Pages();
     } else if (format.Tag == Tag_Extensible) {
         Avi_Strf_Auds_Extensible(format.Channels);
+    } else if ((format.Tag == Tag_Ms_Adpcm || format.Tag == Tag_Ima_Adpcm) && extension_size >= 2) {
+        // ADPCMWAVEFORMAT and IMAADPCMWAVEFORMAT begin with wSamplesPerBlock; the
+        // coefficients of MS ADPCM follow.
+        std::uint16_t samples_per_block;
+        Take_U16_LE(samples_per_block);
+        if (Current_Element_Is_Sound())
+            Samples_Per_Block = samples_per_block;
+        if (Element_Cursor < Element_Length)
+            Pass_Bytes(std::min<std::uint64_t>(extension_size - 2u, Element_Length - Element_Cursor));
     } else if (Element_Cursor < Element_Length) {
         Pass_Bytes(std::min<std::uint64_t>(extension_size, Element_Length - Element_Cursor));
     }

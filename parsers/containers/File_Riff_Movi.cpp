@@ -255,17 +255,24 @@ void File_Riff::Movi_Next(bool at_list)
     if (Streams_Searching != 0 || every) {
         if (Chunk_Index_Cursor == Chunk_Index.end())
             return;
-        for (++Chunk_Index_Cursor; Chunk_Index_Cursor != Chunk_Index.end(); ++Chunk_Index_Cursor) {
-            if (every)
-                break;
-            const auto found = Streams.find(std::uint32_t(Chunk_Index_Cursor->second.first));
-            if (found != Streams.end() && found->second.Searching_Payload)
-                break;
+        // An entry that lay beyond the movi list left is the next one to visit; it was
+        // chosen then.
+        const bool ahead = Index_Entry_Ahead && Chunk_Index_Cursor->first >= position;
+        Index_Entry_Ahead = false;
+        if (!ahead) {
+            for (++Chunk_Index_Cursor; Chunk_Index_Cursor != Chunk_Index.end(); ++Chunk_Index_Cursor) {
+                if (every)
+                    break;
+                const auto found = Streams.find(std::uint32_t(Chunk_Index_Cursor->second.first));
+                if (found != Streams.end() && found->second.Searching_Payload)
+                    break;
+            }
         }
         if (Chunk_Index_Cursor == Chunk_Index.end()) {
             Enough_Seen();
             return;
         }
+        Index_Entry_Ahead = Chunk_Index_Cursor->first >= movi_end;
         go_to(Chunk_Index_Cursor->first);
         return;
     }

@@ -71,7 +71,11 @@ void File_Riff::Wave_Fact()
     if (rate == 0)
         return;
     const std::uint64_t duration = std::uint64_t(samples) * 1000 / rate;
-    const std::uint64_t bit_rate = Read_Field(Stream_Audio, 0, I(Field_Audio::BitRate)).Parse_U64();
+    std::uint64_t bit_rate = Read_Field(Stream_Audio, 0, I(Field_Audio::BitRate)).Parse_U64();
+    // ADPCM writers are known to declare a byte rate their blocks do not have; the block
+    // size and its samples give the true one.
+    if (Samples_Per_Block != 0 && Block_Align != 0)
+        bit_rate = rate * Block_Align * 8 / Samples_Per_Block;
     if (Input_Size != All_Ones && bit_rate != 0) {
         // A sample count that disagrees with the file size by more than a tenth is not
         // believed.

@@ -208,6 +208,62 @@ void File_Swf::Read_File_Header()
         Put_Field_Named_U32(Stream_Video, video, "FrameCount", frame_count);
 }
 
+namespace {
+
+// The bytes of the movie header that opens a decompressed body: the frame size, a
+// rectangle of 5 + 4 n bits (n in its first 5 bits) padded to whole bytes, then the
+// frame rate and the frame count, 16 bits each.
+std::uint64_t Movie_Header_Size(const std::uint8_t* body)
+{
+    const std::uint64_t bits = 5 + 4 * std::uint64_t(body[0] >> 3);
+    return (bits + 7) / 8 + 4;
+}
+
+// Inflates the zlib stream of `source` into `target` (its announced size) in steps, so
+// that what came out before the stream broke off (a file cut short, damage further on)
+// is kept. The bytes produced; 0 for a stream that gives less than a movie header, or
+// more than announced.
+std::uint64_t Inflate_Movie(const std::uint8_t* source, std::uint64_t source_size, std::uint8_t* target,
+                            std::uint64_t target_size)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return 0;
+    z.next_in = const_cast<Bytef*>(source);
+    z.next_out = target;
+    std::uint64_t in_left = source_size;
+    std::uint64_t out_left = target_size;
+    constexpr std::uint64_t Step = 0x10000;
+    int result = Z_OK;
+    for (;;) {
+        if (z.avail_in == 0 && in_left != 0) {
+            z.avail_in = uInt(std::min(in_left, Step));
+            in_left -= z.avail_in;
+        }
+        if (z.avail_out == 0 && out_left != 0) {
+            z.avail_out = uInt(std::min(out_left, Step));
+            out_left -= z.avail_out;
+        }
+        if (z.avail_in == 0)
+            break; // the input ended before the stream
+        // Without room left, zlib answers Z_BUF_ERROR unless only the stream's end remains.
+        result = inflate(&z, Z_NO_FLUSH);
+        if (result != Z_OK)
+            break;
+    }
+    const bool ended = result == Z_STREAM_END;
+    const bool overflowed = !ended && result == Z_BUF_ERROR && z.avail_out == 0 && out_left == 0;
+    const std::uint64_t produced = z.total_out;
+    inflateEnd(&z);
+    if (overflowed || produced == 0)
+        return 0;
+    if (ended)
+        return produced;
+    return produced >= Movie_Header_Size(target) ? produced : 0;
+}
+
+} // namespace
+
 void File_Swf::Decompress()
 {
     // The compressed body is the rest of the file, read here whole.
@@ -234,8 +290,8 @@ void File_Swf::Decompress()
                   || File_Length > Decompressed_Limit;
     if (!failed) {
         body.reset(new std::uint8_t[announced ? announced : 1]);
-        // A stream that would give more than announced does not fit: an error too.
-        failed = uncompress(body.get(), &produced, Buffer + at, uLong(compressed)) != Z_OK;
+        produced = uLongf(Inflate_Movie(Buffer + at, compressed, body.get(), announced));
+        failed = produced == 0;
     }
     if (failed) {
         Distrust_Current_Element();

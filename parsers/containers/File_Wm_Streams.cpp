@@ -7,6 +7,7 @@
 #include "config/Field_Index.h"
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
+#include "parsers/containers/Riff_Bitmap_Info.h"
 #include "parsers/containers/Wm_Codec_Makers.h"
 #include "util/Unsigned128.h"
 
@@ -213,7 +214,7 @@ void File_Wm::Parse_Video_Media()
 
     const std::uint32_t position = std::uint32_t(Create_Stream(Stream_Video));
     const WideText codec = WideText().Format_Code4(compression);
-    Expand_Codec_Id(Stream_Video, position, CodecId_Riff, codec);
+    const WideText key = Riff_Expand_Codec_Id(*this, Stream_Video, position, codec);
     Put_Field(Stream_Video, position, I(Field_Video::Codec), codec);
     Put_Field(Stream_Video, position, I(Field_Video::Codec_CC), codec);
     Put_Field_U32(Stream_Video, position, I(Field_Video::Width), width);
@@ -239,7 +240,7 @@ void File_Wm::Parse_Video_Media()
 
     const std::uint64_t private_size = format_data_size > 40 ? format_data_size - 40u : 0;
     auto& global = Global_Options();
-    if (global.Lookup_CodecId(CodecId_Riff, Stream_Video, codec, 1) == u"VC-1") {
+    if (global.Lookup_CodecId(CodecId_Riff, Stream_Video, key, 1) == u"VC-1") {
         Wm_Codec_Settings settings;
         settings.Wmv3_Mode = codec == u"WMV3";
         settings.Frame_Per_Block = true;

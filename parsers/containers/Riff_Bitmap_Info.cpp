@@ -67,7 +67,8 @@ void Riff_Describe_Bit_Depth(File__Analyze& parser, const Riff_Bitmap_Info& info
 {
     const std::uint32_t code = info.Compression;
     const std::uint16_t bits = info.Bit_Count;
-    const WideText color_space = Global_Options().Lookup_CodecId(CodecId_Riff, info.Kind, info.Codec, 7);
+    const WideText color_space =
+        Global_Options().Lookup_CodecId(CodecId_Riff, info.Kind, info.Key.empty() ? info.Codec : info.Key, 7);
     const auto has = [&color_space](const char16_t* text) {
         return color_space.find(text) != std::u16string::npos;
     };
@@ -100,6 +101,36 @@ WideText Riff_Video_Codec_Text(std::uint32_t compression)
     return text;
 }
 
+WideText Riff_Codec_Key(StreamCategory kind, const WideText& code)
+{
+    const std::shared_ptr<const OrnLib::RowMap> table = Global_Options().CodecId_Table(CodecId_Riff, kind);
+    if (!table || code.empty() || table->find(code) != table->end())
+        return code;
+    WideText folded = code;
+    folded.Uppercase_In_Place();
+    const WideText* found = nullptr;
+    for (auto row = table->begin(); row != table->end(); row = table->upper_bound(row->first)) {
+        if (row->first.size() != code.size())
+            continue;
+        WideText key = row->first;
+        if (key.Uppercase_In_Place() != folded)
+            continue;
+        if (found)
+            return code; // "divx" and "DIVX" are two codecs: a third spelling is neither
+        found = &row->first;
+    }
+    return found ? *found : code;
+}
+
+WideText Riff_Expand_Codec_Id(File__Analyze& parser, StreamCategory kind, std::uint32_t position, const WideText& code)
+{
+    const WideText key = Riff_Codec_Key(kind, code);
+    parser.Expand_Codec_Id(kind, position, CodecId_Riff, key);
+    if (key != code)
+        parser.Put_Field_Named(kind, position, "CodecID", code, true);
+    return key;
+}
+
 Riff_Bitmap_Info Riff_Read_Bitmap_Info(File__Analyze& parser, std::vector<std::unique_ptr<File__Analyze>>& parsers)
 {
     Riff_Bitmap_Info info;
@@ -112,7 +143,8 @@ Riff_Bitmap_Info Riff_Read_Bitmap_Info(File__Analyze& parser, std::vector<std::u
     parser.Take_U32_BE(info.Compression);
     parser.Pass_Bytes(20); // image size, resolutions, colours used and important
     info.Codec = Riff_Video_Codec_Text(info.Compression);
-    info.Format = Global_Options().Lookup_CodecId(CodecId_Riff, Stream_Video, info.Codec, 1);
+    info.Key = Riff_Codec_Key(Stream_Video, info.Codec);
+    info.Format = Global_Options().Lookup_CodecId(CodecId_Riff, Stream_Video, info.Key, 1);
     const std::uint32_t code = info.Compression;
     const bool uncompressed = (code & 0x00FFFFFF) == 0 && (code >> 24) <= Last_Uncompressed_Code;
 
@@ -126,7 +158,7 @@ Riff_Bitmap_Info Riff_Read_Bitmap_Info(File__Analyze& parser, std::vector<std::u
             info.Kind = Stream_Text;
         }
         info.Position = std::uint32_t(parser.Create_Stream(info.Kind));
-        parser.Expand_Codec_Id(info.Kind, info.Position, CodecId_Riff, info.Codec);
+        Riff_Expand_Codec_Id(parser, info.Kind, info.Position, info.Codec);
         parser.Put_Field_Named(info.Kind, info.Position, "Codec", info.Codec);
         parser.Put_Field_Named(info.Kind, info.Position, "Codec/CC", info.Codec);
         // Widths and heights are signed: a negative height is a top-down bitmap of that

@@ -18,11 +18,22 @@ struct Riff_Bitmap_Info {
     StreamCategory Kind = Stream_Video;  // of the row created
     std::uint32_t Position = 0;
     WideText Codec;                      // "0x00000000" to "0x00000003", or the four characters
+    WideText Key;                        // the RIFF video codec table's key for it (Riff_Codec_Key)
     WideText Format;                     // the RIFF video codec table's format name
 };
 
 // The codec text of a compression code.
 WideText Riff_Video_Codec_Text(std::uint32_t compression);
+
+// The key of the RIFF codec table (stream kind `kind`) under which a four-character
+// code is described: the code itself when the table has it; else the one key that
+// differs from it only in letter case, since writers vary the case of the codes
+// ("xvid" for "XVID"); else the code.
+WideText Riff_Codec_Key(StreamCategory kind, const WideText& code);
+
+// File__Analyze::Expand_Codec_Id with the RIFF table's row for `code` (Riff_Codec_Key),
+// "CodecID" keeping the code as written. Answers the key.
+WideText Riff_Expand_Codec_Id(File__Analyze& parser, StreamCategory kind, std::uint32_t position, const WideText& code);
 
 // Writes the named field "BitDepth" of the stream at info.Kind, info.Position from the
 // bit count, the code and the RIFF codec table (with 32-bit RGB, "Format" becomes "RGBA").

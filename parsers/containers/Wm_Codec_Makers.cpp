@@ -25,12 +25,15 @@ void Set_Vc1_Frame_Per_Block(File__Analyze& parser, bool value)
     static_cast<File_Vc1&>(parser).Whole_Buffer_Elements = value;
 }
 
+void Set_Vc1_Raw_Frames(File__Analyze& parser) { static_cast<File_Vc1&>(parser).Raw_Frames = true; }
+
 // In Wm_Codec order (the creators set File_Mpega's frame budget). File_Vc1 takes Wmv3_Mode and
-// Frame_Per_Block at creation and Frame_Per_Block while fed; it has no raw-frame mode.
+// Frame_Per_Block at creation, Frame_Per_Block while fed, and the raw-frame mode after its
+// codec private data.
 std::array<Wm_Codec_Row, std::size_t(Wm_Codec::Count)> Rows = {{
-    {Make<File_Mpega>, nullptr, nullptr},       // Mpega
-    {Make_Vc1, Set_Vc1_Frame_Per_Block, nullptr}, // Vc1
-    {Make<File_Mpegv>, nullptr, nullptr},       // Mpegv
+    {Make<File_Mpega>, nullptr, nullptr},                        // Mpega
+    {Make_Vc1, Set_Vc1_Frame_Per_Block, Set_Vc1_Raw_Frames},     // Vc1
+    {Make<File_Mpegv>, nullptr, nullptr},                        // Mpegv
 }};
 
 } // namespace

@@ -184,31 +184,13 @@ void File_Mpeg4::Merge_Grouped_Streams(Mpeg4_Track& track, File__Analyze& parser
 void File_Mpeg4::Split_Streams_Carried_In_Video(Mpeg4_Track& track, File__Analyze& parser)
 {
     // Sound and captions inside the video (DV audio, captions in the picture data) become
-    // streams of their own.
-    const WideText video_format = Track_Field(track, "Format");
-    const WideText video_id = Track_Field(track, "ID");
-    for (StreamCategory kind : {Stream_Audio, Stream_Text}) {
-        for (std::uint32_t i = 0; i < parser.Count_Items(kind); ++i) {
-            Forget_Last_Stream();
-            const std::int32_t created = Create_Stream(kind);
-            if (created < 0)
-                continue;
-            const auto position = std::uint32_t(created);
-            Absorb_Parser_Stream(i, &parser, kind, position, true);
-            const WideText muxing = Read_Field_Named(kind, position, "MuxingMode");
-            Put_Field_Named(kind, position, "MuxingMode", muxing.empty() ? video_format : WideText(video_format + u" / " + muxing),
-                            true);
-            Put_Field_Named(kind, position, "MuxingMode_MoreInfo",
-                            WideText(u"Muxed in Video #") + WideText::Text_Of_U64(std::uint64_t(track.StreamPos) + 1), true);
-            Put_Field_Named(kind, position, "Duration", Track_Field(track, "Duration"));
-            Put_Field_Named(kind, position, "StreamSize_Encoded", u"0");
-            Put_Field_Named(kind, position, "ID", video_id + u"-" + Read_Field_Named(kind, position, "ID"), true);
-            Put_Field_Named(kind, position, "Source", Track_Field(track, "Source"));
-            Put_Field_Named(kind, position, "Source_Info", Track_Field(track, "Source_Info"));
-        }
-    }
-    Last_Kind = StreamCategory(track.StreamKind);
-    Last_Position = std::int32_t(track.StreamPos);
+    // streams of their own, timed and sourced as the track is.
+    Absorb_Streams_Carried_In_Video(parser, track.StreamPos, [&](StreamCategory kind, std::uint32_t position) {
+        Put_Field_Named(kind, position, "Duration", Track_Field(track, "Duration"));
+        Put_Field_Named(kind, position, "StreamSize_Encoded", u"0");
+        Put_Field_Named(kind, position, "Source", Track_Field(track, "Source"));
+        Put_Field_Named(kind, position, "Source_Info", Track_Field(track, "Source_Info"));
+    });
 }
 
 void File_Mpeg4::Correct_Picture_And_Sound(Mpeg4_Track& track)

@@ -17,6 +17,9 @@ constexpr std::uint64_t First_Sync_Search_Limit = 65536;
 
 constexpr std::uint8_t Frame_Code = 0x0D;
 constexpr std::uint8_t Sequence_Header_Code = 0x0F;
+// The element id of a raw block that goes on with the frame of the block before: no
+// start code has this value.
+constexpr std::uint64_t Frame_Rest_Id = 0x100;
 
 // By aspect_ratio code (SMPTE 421M table 7).
 constexpr float Pixel_Aspect_Ratios[16] = {1.0f,         1.0f,         12.0f / 11,  10.0f / 11,
@@ -122,10 +125,25 @@ void File_Vc1::Read_Element_Header()
         Set_Element_Id(Sequence_Header_Code);
         return;
     }
-    if (Parse_Offset < Buffer_Length && Buffer_Length - Parse_Offset >= 4)
+    const std::uint64_t left = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
+    if (Raw_Frames) {
+        const std::uint8_t* p = Buffer + Parse_Offset;
+        const bool prefixed = left >= 3 && p[0] == 0 && p[1] == 0 && p[2] == 1;
+        if (!prefixed) {
+            // The block is a frame, or the rest of the one the block before began.
+            const bool rest = Raw_Frame_Open;
+            Raw_Frame_Open = !Whole_Buffer_Elements;
+            Set_Element_Total_Size(left);
+            Set_Element_Id(rest ? Frame_Rest_Id : Frame_Code);
+            return;
+        }
+        Raw_Frame_Open = false;
+    }
+    if (left >= 4)
         Current_Start_Code = Buffer[Parse_Offset + 3];
-    // Only the head of a frame is read.
-    Start_Code_Framing::Read_Element_Header(*this, Whole_Buffer_Elements, Frame_Code);
+    // Only the head of a frame is read, the synchronisation skipping the rest; without
+    // synchronisation (raw frames) the frame runs to the next start code.
+    Start_Code_Framing::Read_Element_Header(*this, Whole_Buffer_Elements, Raw_Frames ? -1 : Frame_Code);
 }
 
 bool File_Vc1::Find_Element_End()
@@ -142,8 +160,8 @@ void File_Vc1::Read_Element_Body()
         Read_Entry_Point();
     else if (code == Sequence_Header_Code)
         Read_Sequence_Header();
-    else if (code == 0x0A || code == 0x0B || code == 0x0C || (code >= 0x1B && code <= 0x1F))
-        Pass_Rest_Of_Element(); // end of sequence, slice, field, user data
+    else if (code == 0x0A || code == 0x0B || code == 0x0C || (code >= 0x1B && code <= 0x1F) || code == Frame_Rest_Id)
+        Pass_Rest_Of_Element(); // end of sequence, slice, field, user data, the rest of a raw frame
     else
         Distrust_Current_Element();
 }

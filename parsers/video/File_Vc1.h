@@ -60,6 +60,11 @@ public:
     // Each buffer is one element, a sequence header without start code; Codec "WMV3".
     // The creator also turns Needs_Sync ("Sync_Required") off.
     bool Wmv3_Header_Mode = false;
+    // Each block is a frame without its start code (as ASF stores advanced-profile
+    // frames once the sequence header came as codec data); a block that begins with a
+    // start-code prefix is read by its start codes. The creator also turns Needs_Sync off.
+    // Without effect in Wmv3_Header_Mode.
+    bool Raw_Frames = false;
 
     // ---- Framework operations (File_Vc1.cpp) --------------------------------------------
     void On_Position_Reset() override;
@@ -99,6 +104,8 @@ public:
     std::uint16_t Field_Pattern_Key = 0;
     // The last reference frame's pair, then those of the frames decoded after it.
     std::vector<Field_Pair> Pending_Field_Pairs;
+    // Raw_Frames: the last block was a piece of a frame that the next block goes on with.
+    bool Raw_Frame_Open = false;
 
 private:
     // One bit that must be 1, the byte boundary, then zero bytes up to the element end.

@@ -5,6 +5,8 @@
 #include "Scripted_Parser.h"
 #include "framework/File__MultipleParsing.h"
 
+#include <algorithm>
+
 using namespace QuorvintaTest;
 using namespace QuorvintaLib;
 
@@ -574,4 +576,39 @@ TEST(HeaderGuards, ForeignContainerGuardWaitsUntilItCanTell)
     std::memcpy(small.data(), "RIFF", 4);
     for (const std::size_t block : {std::size_t(0), std::size_t(100)})
         EXPECT_TRUE(Feed_In_Blocks(make, small, block).Status & Status_Recognised) << "blocks of " << block;
+}
+
+// A raw-buffer parser that ends the parse at a position of its own choosing counted
+// nothing of the pass that did so (only the passes before): 0 for the whole input, 294
+// in 7-byte blocks. A parser that says so now has that pass counted, a jump pending or
+// not.
+TEST(RawPass, TheConcludingPassCountsWhatItConsumed)
+{
+    for (const bool jump : {false, true}) {
+        SCOPED_TRACE(jump);
+        const auto make = [jump] {
+            auto p = std::make_unique<Scripted_Parser>();
+            p->Counts_Concluding_Raw_Pass = true;
+            // Consumes in steps of 100 bytes of the input and ends at the third step end.
+            p->Raw_Buffer = [jump](Scripted_Parser& q) {
+                if (!q.Is_Recognised())
+                    q.Confirm_Format();
+                while (q.Element_Cursor < q.Element_Length) {
+                    const std::uint64_t position = q.Input_Position() + q.Element_Cursor;
+                    const std::uint64_t step_end = (position / 100 + 1) * 100;
+                    const std::uint64_t n = std::min(q.Element_Length - q.Element_Cursor, step_end - position);
+                    q.Element_Cursor += n;
+                    if (position + n == step_end && step_end >= 300) {
+                        if (jump)
+                            q.Jump_To_Offset(800);
+                        q.Enough_Seen();
+                        return;
+                    }
+                }
+            };
+            return p;
+        };
+        const Feed_Result whole = Expect_Same_For_Every_Split(make, Zeros(1000));
+        EXPECT_EQ(whole.Bytes_Parsed, 300u);
+    }
 }

@@ -129,8 +129,12 @@ TEST(File_Cdxa, VideoCdTrack)
     const std::string out = ContainerTest::Run_Tool(std::string(QUORVINTA_FIXTURES) + "/containers/vcd.cdxa");
     EXPECT_TRUE(ContainerTest::Has_Line(out, "General 0: Format = CDXA/MPEG-PS")) << out;
     EXPECT_TRUE(ContainerTest::Has_Line(out, "Audio 0: Format = MPEG Audio"));
-    // The 0.2 s of the track, and its MPEG audio frames' own span.
-    EXPECT_TRUE(ContainerTest::Has_Line(out, "Video 0: Duration = 200")) << out;
+    // The inner durations count only the sectors read: the General and video ones go and
+    // are not made again from the sizes and rates (nor is a frame count from them); the
+    // MPEG audio frames' own span stays.
+    for (const char* absent : {"General 0: Duration", "Video 0: Duration", "Video 0: FrameCount",
+                               "General 0: OverallBitRate ="})
+        EXPECT_EQ(out.find(absent), std::string::npos) << absent << "\n" << out;
     EXPECT_TRUE(ContainerTest::Has_Line(out, "Audio 0: Duration = 209")) << out;
     const Bytes vcd = Read_Fixture("vcd.cdxa");
     const std::vector<std::size_t> sizes = Frame_Sizes(vcd, 65536);

@@ -159,16 +159,17 @@ TEST(File_Flv_Tags, AFileOf128KiBIsReadToItsEnd)
 TEST(File_Flv_Walk_Back, TheFirstTagOfAKindMetFromTheEndGivesItsLastTime)
 {
     const Mpega_Stand_In stand_in;
-    // From the end: audio 5036 sets the last audio time, audio 5010 does not change it,
-    // video 5000 gives the last video time, and the walk back ends.
-    const Bytes file = Settled_File(300000, {Sorenson(5000), Mp3(5010), Mp3(5036)});
+    // From the end: audio 5036 sets the last audio time, audio 5010 does not change it but
+    // gives the audio interval the first tags did not, video 5000 gives the last video
+    // time, video 4960 its interval, and the walk back ends.
+    const Bytes file = Settled_File(300000, {Sorenson(4960), Sorenson(5000), Mp3(5010), Mp3(5036)});
     QuorvintaTest::Read_Log reads;
     const auto run = QuorvintaTest::Feed_In_Blocks(Make_Flv, file, 4096, nullptr, Probe(), true, false, &reads);
     const std::string described = Probed(run);
-    EXPECT_NE(described.find("video: tags 2 first 0 last 5000 steps 0"), std::string::npos) << described;
-    EXPECT_NE(described.find("audio: tags 3 first 0 last 5036 steps 0"), std::string::npos) << described;
-    Expect_Lines(described, {"Video 0: Duration = 5000", "Audio 0: Duration = 5036"});
-    ASSERT_EQ(reads.Jumps.size(), 4u);
+    EXPECT_NE(described.find("video: tags 3 first 0 last 5000 steps 1 sum 40"), std::string::npos) << described;
+    EXPECT_NE(described.find("audio: tags 3 first 0 last 5036 steps 1 sum 26"), std::string::npos) << described;
+    Expect_Lines(described, {"Video 0: Duration = 5040", "Audio 0: Duration = 5062"});
+    ASSERT_EQ(reads.Jumps.size(), 5u);
     EXPECT_EQ(reads.Jumps[0], file.size() - 4);
     EXPECT_EQ(reads.Jumps[1], Element_Start_Of_Last_Tag(file));
     EXPECT_EQ(Run_Flv(file), described);

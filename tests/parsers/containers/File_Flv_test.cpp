@@ -91,6 +91,12 @@ TEST(File_Flv, FixturesThroughTheReportProgram)
           "Video 0: CodecID = 7", "Video 0: Width = 320", "Video 0: Height = 240", "Video 0: FrameRate = 25.000", "Video 0: Delay = 0", "Video 0: Duration = 2000",
           "Audio 0: Format = AAC", "Audio 0: CodecID = 10", "Audio 0: Channel(s) = 2", "Audio 0: SamplingRate = 44100",
           "Audio 0: Delay = 57", "Audio 0: Duration = 2100"}},
+        // 350 AVC tags, of which the AVC parser is fed 300: the duration is the tags' and
+        // the frame count follows from it.
+        {"lv.flv", {"Video 0: Duration = 14000", "Video 0: FrameCount = 350", "General 0: Duration = 14000"}},
+        // videodatarate 195.3125 with audiodatarate 0: the video rate stays the video's,
+        // the overall one is the file's size over its duration.
+        {"v.flv", {"Video 0: BitRate = 195312", "General 0: OverallBitRate = 144988", "General 0: Duration = 1045"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
@@ -214,12 +220,13 @@ TEST_F(File_Flv_Long, FirstTagsThenBackFromTheEnd)
         EXPECT_LT(reads.Jumps[i], reads.Jumps[i - 1]) << i;
     }
     EXPECT_LT(reads.Bytes_Read, 0x20000u);
-    // No interval was collected before the jump: the durations are the last time stamps.
-    Expect_Lines(described, {"Video 0: Duration = 5985", "Audio 0: Duration = 6008", "Video 0: Delay = 25",
+    // No interval was collected before the jump: the walk back goes on to the tag before
+    // the last of each kind, whose interval ends the duration as the whole read does.
+    Expect_Lines(described, {"Video 0: Duration = 6025", "Audio 0: Duration = 6034", "Video 0: Delay = 25",
                              "Video 0: FrameRate = 25.000"});
     EXPECT_NE(described.find("video: tags "), std::string::npos);
-    EXPECT_NE(described.find(" last 5985 steps 0 "), std::string::npos) << described;
-    EXPECT_NE(described.find(" last 6008 steps 0 "), std::string::npos) << described;
+    EXPECT_NE(described.find(" last 5985 steps 1 sum 40"), std::string::npos) << described;
+    EXPECT_NE(described.find(" last 6008 steps 1 sum 26"), std::string::npos) << described;
     EXPECT_EQ(Run_Flv(file), described);
 
     // At parse speed 1 the whole file is read.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -59,12 +60,28 @@ TEST(File_Mk_Fixtures, ReportOfChaptersAttachmentAndLateTags)
     EXPECT_NE(out.find("Video 0: Encoded_Library = "), std::string::npos) << out;
 }
 
+TEST(File_Mk_Fixtures, CaptionsInTheVideoBecomeStreamsOfTheFile)
+{
+    // The AVC parser finds a CEA-608 and a CEA-708 stream in the SEI of track 1: both
+    // become Text streams, their ids after the track's.
+    const std::string out = Run_Tool(Fixture_Path("cc.mkv"));
+    for (const char* line : {"Video 0: ID = 1", "Text 0: ID = 1-CC1", "Text 0: Format = EIA-608",
+                             "Text 0: MuxingMode = AVC / SCTE 128 / DTVCC Transport",
+                             "Text 0: MuxingMode_MoreInfo = Muxed in Video #1", "Text 1: ID = 1-1",
+                             "Text 1: Format = EIA-708", "Text 1: MuxingMode_MoreInfo = Muxed in Video #1",
+                             "General 0: Text_Format_List = EIA-608 / EIA-708"})
+        EXPECT_TRUE(Has_Line(out, line)) << line << "\n" << out;
+    EXPECT_EQ(out.find("Text 2:"), std::string::npos) << out;
+}
+
 TEST(File_Mk_Fixtures, SameForEverySplit)
 {
-    for (const char* name : {"m.mkv", "vp.webm", "mm.mkv"}) {
+    // A video stream and the stream of the kind given, in each.
+    for (const auto& [name, kind, position] : {std::tuple{"m.mkv", 2, 0}, {"vp.webm", 2, 0}, {"mm.mkv", 2, 0},
+                                               {"cc.mkv", 3, 1}}) {
         SCOPED_TRACE(name);
         const Feed_Result run = Parse_All(Read_Fixture(name));
-        EXPECT_TRUE(Has_Stream(run, 1, 0) && Has_Stream(run, 2, 0)) << run.Streams;
+        EXPECT_TRUE(Has_Stream(run, 1, 0) && Has_Stream(run, kind, position)) << run.Streams;
     }
     const Feed_Result chapters = Parse_All(Read_Fixture("mm.mkv"));
     const std::string begin = Value(chapters, 6, 0, "Chapters_Pos_Begin");

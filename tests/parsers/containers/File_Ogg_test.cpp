@@ -74,7 +74,8 @@ TEST(File_Ogg, FixturesThroughTheReportProgram)
         const char* File;
         std::vector<const char*> Kinds; // in ascending serial order
     } cases[] = {
-        {"o.ogg", {"Audio"}}, {"o.opus", {"Audio"}}, {"sp.spx", {"Audio"}}, {"f.oga", {"Audio"}}, {"tv.ogv", {"Video", "Audio"}},
+        {"o.ogg", {"Audio"}},    {"o.opus", {"Audio"}}, {"o24.opus", {"Audio"}},
+        {"sp.spx", {"Audio"}},   {"f.oga", {"Audio"}},  {"tv.ogv", {"Video", "Audio"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
@@ -97,9 +98,20 @@ TEST(File_Ogg, FixturesThroughTheReportProgram)
     }
 }
 
+TEST(File_Ogg, OpusGranulesCount48kHzWhateverRateTheHeaderNames)
+{
+    // The OpusHead of o24.opus names its 24 kHz source; its last granule, 48312, counts
+    // 48 kHz samples (RFC 7845): 1.0065 s, not twice that.
+    for (const auto& [file, duration] : {std::pair{"o.opus", "2007"}, {"o24.opus", "1007"}}) {
+        SCOPED_TRACE(file);
+        const std::string output = Run_Tool(std::string(QUORVINTA_FIXTURES) + "/containers/" + file);
+        EXPECT_TRUE(Has_Line(output, std::string("Audio 0: Duration = ") + duration)) << output;
+    }
+}
+
 TEST(File_Ogg, FixturesAreTheSameForEverySplit)
 {
-    for (const char* name : {"o.ogg", "tv.ogv", "o.opus", "sp.spx", "f.oga"}) {
+    for (const char* name : {"o.ogg", "tv.ogv", "o.opus", "o24.opus", "sp.spx", "f.oga"}) {
         SCOPED_TRACE(name);
         const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split(Make_Ogg, Read_Fixture(name), nullptr, Probe());
         EXPECT_NE(run.Streams.find("stream 2/0"), std::string::npos) << run.Streams;

@@ -81,19 +81,31 @@ TEST(File_Dpg, TheAudioBlockThenTheVideoBlock)
     const Bytes audio = Read_Fixture("dpg.mp2");
     const Bytes video = Read_Fixture("dpg.m1v");
     const Bytes file = Dpg(12, 0x1800, 32000, audio, video);
+    // The video block is read by the MPEG video parser; what the parse consumed (the
+    // audio block's first 4 KiB step, then the video block's) does not depend on where
+    // the input was cut, a block of 4096 bytes included.
     const std::string run = Probe_Run<QuorvintaLib::File_Dpg>(file);
     Expect_Lines(run, {"General 0: Format = DPG", "Video 0: FrameRate = 24.000", "Video 0: FrameCount = 12",
-                       "Audio 0: SamplingRate = 32000"});
+                       "Audio 0: SamplingRate = 32000", "Video 0: Format = MPEG Video",
+                       "Video 0: Format_Version = Version 1", "Video 0: Width = 256", "Video 0: Height = 192",
+                       "Audio 0: Format = MPEG Audio"});
     EXPECT_TRUE(Has(run, "Video 0: StreamSize = " + std::to_string(video.size())));
     EXPECT_TRUE(Has(run, "Audio 0: StreamSize = " + std::to_string(audio.size())));
+    // The header's frame count stands, not the duration of the frames the parser saw.
+    EXPECT_FALSE(Has(run, "Video 0: Duration = 42")) << run;
+    const QuorvintaTest::Feed_Result whole = QuorvintaTest::Feed_In_Blocks(Make<QuorvintaLib::File_Dpg>, file, 0);
+    EXPECT_EQ(whole.Bytes_Parsed, 8192u);
+    for (const std::size_t block : {std::size_t(1), std::size_t(7), std::size_t(4096)})
+        EXPECT_EQ(QuorvintaTest::Feed_In_Blocks(Make<QuorvintaLib::File_Dpg>, file, block).Text(), whole.Text())
+            << block;
 
     // The audio parser is fed the audio block up to its recognition; the reader then
-    // goes to the video block.
+    // goes to the video block, whose parser is fed up to its own.
     const Bytes far = Dpg(12, 0x1800, 32000, audio, video, 200000);
-    Recording_Riff_Makers makers({Riff_Codec::Mpega});
+    Recording_Riff_Makers makers({Riff_Codec::Mpega, Riff_Codec::Mpegv});
     QuorvintaTest::Read_Log reads;
     QuorvintaTest::Feed_In_Blocks(Make<QuorvintaLib::File_Dpg>, far, 4096, nullptr, nullptr, true, false, &reads);
-    EXPECT_EQ(Made_Text(), "Mpega made\nMpega fed 4096\n");
+    EXPECT_EQ(Made_Text(), "Mpega made\nMpega fed 4096\nMpegv made\nMpegv fed 4096\n");
     ASSERT_FALSE(reads.Jumps.empty());
     EXPECT_EQ(reads.Jumps.back(), 36 + audio.size() + 200000);
     // A block from the audio start, then one from the video start.

@@ -69,6 +69,12 @@ TEST(File_Riff_Avi_Fixtures, ReportProgram)
          {"Video 0: Codec = MJPG", "Video 0: Format = JPEG", "Video 0: FrameRate = 25.000", "Video 0: Duration = 400",
           "Video 0: FrameCount = 10"},
          {}},
+        // A lower-case code ("xvid") is looked up again ignoring case; the fields keep it
+        // as written.
+        {"xvid.avi",
+         {"Video 0: Format = MPEG-4 Visual", "Video 0: Format_Profile = Simple@L1", "Video 0: CodecID = xvid",
+          "Video 0: Codec = xvid", "Video 0: CodecID/Hint = XviD"},
+         {}},
         {"a-rf64.wav", {"General 0: Format_Profile = RF64", "Audio 0: ID = 0"}, {}},
         {"a.wav", {"General 0: Encoded_Application = Lavf59.27.100", "Audio 0: ID = 0"}, {"General 0: Format_Profile = RF64"}},
     };
@@ -87,7 +93,7 @@ TEST(File_Riff_Avi_Fixtures, EveryFixtureGivesTheSameForEverySplit)
     for (const float speed : {0.5f, 1.0f}) {
         QuorvintaTest::Global_Settings_Guard settings;
         settings.With_Parse_Speed(speed).With_Demux(speed == 1.0f ? 2 : 0);
-        for (const char* name : {"v.avi", "dv.avi", "raw.avi", "g.avi"}) {
+        for (const char* name : {"v.avi", "dv.avi", "raw.avi", "g.avi", "xvid.avi"}) {
             SCOPED_TRACE(std::string(name) + " at speed " + std::to_string(speed));
             const std::string run = Avi_Run(Read_Fixture(name));
             EXPECT_TRUE(Has(run, "General 0: Format = AVI")) << run;

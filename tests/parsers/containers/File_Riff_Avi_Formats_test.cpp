@@ -88,6 +88,17 @@ TEST(File_Riff_Avi_Formats, VideoCodes)
         {"a negative width", no_width, {"Video 0: Height = 48"}, {"Video 0: Width = -1"}},
         {"MJPG", Bitmap_Info(16, 16, "MJPG", 24), {"Video 0: Format = JPEG", "candidate other"}, {}},
         {"a short header", Bytes(12, 0), {"General 0: VideoCount = 1"}, {}},
+        // A code without a row is looked up again ignoring letter case, when one key
+        // alone matches so; the fields keep the code as written.
+        {"xvid", Bitmap_Info(16, 16, "xvid"),
+         {"Video 0: Format = MPEG-4 Visual", "Video 0: CodecID = xvid", "Video 0: Codec = xvid",
+          "Video 0: CodecID/Hint = XviD", "candidate other"},
+         {"Video 0: Format = xvid"}},
+        {"divx, a row of its own", Bitmap_Info(16, 16, "divx"), {"Video 0: CodecID = divx"},
+         {"Video 0: CodecID/Hint = DivX 4"}},
+        {"DivX, two keys but for case", Bitmap_Info(16, 16, "DivX"), {"Video 0: Format = DivX"},
+         {"Video 0: Format = MPEG-4 Visual", "candidate other"}},
+        {"dx50", Bitmap_Info(16, 16, "dx50"), {"Video 0: CodecID/Hint = DivX 5", "Video 0: CodecID = dx50"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -274,3 +274,65 @@ TEST(File_Riff_Avi_Movi, AChunkClaimingFourGiB)
         }
     }
 }
+
+namespace {
+
+// An OpenDML file of `parts` RIFF parts (AVI, then AVIX ones), each movi opening with an
+// audio chunk of stream 01, then two video chunks of stream 00 and the standard index of
+// each stream, which the super indexes of the stream lists name.
+Bytes Open_Dml_Parts(std::size_t parts)
+{
+    Wave_Format pcm;
+    std::vector<Super_Entry> video_indexes(parts), audio_indexes(parts);
+    Bytes file;
+    // The first round places the index chunks; the second names them.
+    for (int round = 0; round < 2; ++round) {
+        const Bytes hdrl = Hdrl(Avi_Header(
+            std::uint32_t(2 * parts),
+            Concat({Strl_List(Concat({Strh(Video_Header(std::uint32_t(2 * parts))),
+                                      Chunk("strf", Bitmap_Info(16, 16, "ABCD")), Super_Index("00dc", video_indexes)})),
+                    Strl_List(Concat({Strh(Audio_Header(std::uint32_t(10 * parts))), Chunk("strf", Format_Body(pcm)),
+                                      Super_Index("01wb", audio_indexes)})),
+                    Odml(std::uint32_t(2 * parts))}),
+            2));
+        file.clear();
+        for (std::size_t part = 0; part < parts; ++part) {
+            const Bytes audio = Chunk("01wb", Samples(40));
+            const Bytes video_1 = Chunk("00dc", Samples(100));
+            const Bytes video_2 = Chunk("00dc", Samples(101));
+            const std::size_t audio_at = file.size() + 12 + (part == 0 ? hdrl.size() : 0) + 12;
+            const std::size_t video_1_at = audio_at + audio.size();
+            const std::size_t video_2_at = video_1_at + video_1.size();
+            const Bytes ix00 = Standard_Index(
+                "ix00", "00dc", 0, {{std::uint32_t(video_1_at + 8), 100}, {std::uint32_t(video_2_at + 8), 101}});
+            const Bytes ix01 = Standard_Index("ix01", "01wb", 0, {{std::uint32_t(audio_at + 8), 40}});
+            const std::size_t ix00_at = video_2_at + video_2.size();
+            video_indexes[part] = {ix00_at, std::uint32_t(ix00.size()), 2};
+            audio_indexes[part] = {ix00_at + ix00.size(), std::uint32_t(ix01.size()), 10};
+            const Bytes movi = Movi(Concat({audio, video_1, video_2, ix00, ix01}));
+            Append(file, List("RIFF", part == 0 ? "AVI " : "AVIX", part == 0 ? Concat({hdrl, movi}) : movi));
+        }
+    }
+    return file;
+}
+
+} // namespace
+
+// Along the index, the chunk that sent the parser to the end of a movi list (the first
+// of the next part's) was passed by when the next movi list began.
+TEST(File_Riff_Avi_Movi, EveryPartOfAnOpenDmlFileDeliversItsFirstChunk)
+{
+    QuorvintaTest::Global_Settings_Guard settings;
+    settings.With_Demux(2).With_Parse_Speed(1.0f);
+    const Bytes file = Open_Dml_Parts(3);
+    for (const std::size_t block : {std::size_t(0), std::size_t(7), std::size_t(4096)}) {
+        SCOPED_TRACE(block);
+        const std::vector<Unit> units = Units_Of(file, block);
+        std::string streams;
+        for (const Unit& unit : units)
+            streams += Id_Text(unit.Stream) + " ";
+        EXPECT_EQ(streams, "01 00 00 01 00 00 01 00 00 ");
+        for (std::size_t i = 1; i < units.size(); ++i)
+            EXPECT_LT(units[i - 1].Position, units[i].Position) << i;
+    }
+}

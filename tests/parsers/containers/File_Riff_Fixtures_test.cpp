@@ -87,6 +87,14 @@ TEST(File_Riff_Fixtures, ReportProgram)
          {"General 0: Format = AIFF", "Audio 0: Codec = sowt", "Audio 0: Format = PCM",
           "Audio 0: Format_Settings_Endianness = Little", "Audio 0: StreamSize = 88200"},
          {}},
+        // "ima4": numSampleFrames counts packets of 64 samples.
+        {"ima.aifc",
+         {"General 0: Duration = 500", "Audio 0: Codec = ima4", "Audio 0: Duration = 500.000",
+          "Audio 0: BitRate = 408000"},
+         {}},
+        // MS ADPCM whose format declares 16000 bytes a second: the fact chunk is checked
+        // against the rate of its 1024-byte blocks of 1012 samples.
+        {"adpcm.wav", {"General 0: Duration = 504", "Audio 0: Duration = 504"}, {"Audio 0: BitRate = 128000"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
@@ -104,7 +112,7 @@ TEST(File_Riff_Fixtures, EveryFixtureGivesTheSameForEverySplit)
     for (const float speed : {1.0f, 0.5f}) {
         Demux_Run demux(speed);
         for (const char* name : {"a.wav", "a-rf64.wav", "a.w64", "a6.wav", "af.wav", "bext.wav", "mp3.wav", "vorb.wav",
-                                 "a.aiff", "a-sowt.aifc"}) {
+                                 "a.aiff", "a-sowt.aifc", "ima.aifc", "adpcm.wav"}) {
             SCOPED_TRACE(std::string(name) + " at speed " + std::to_string(speed));
             const std::string described = Describe(Read_Fixture(name));
             EXPECT_NE(described.find("General 0: Format = "), std::string::npos) << described;

@@ -56,6 +56,23 @@ TEST(File_Swf, TheFlashMovieOfTheFixture)
     EXPECT_EQ(out.find("Audio 0: BitDepth"), std::string::npos);
 }
 
+TEST(File_Swf, ACompressedMovieCutShortGivesWhatInflated)
+{
+    // The zlib stream of ct.swf ends with the file, long before the movie does: the
+    // header and the definitions came out before.
+    const std::string out = ContainerTest::Run_Tool(std::string(QUORVINTA_FIXTURES) + "/containers/ct.swf");
+    for (const char* line : {"General 0: Format = ShockWave", "Video 0: Width = 64", "Video 0: Height = 48",
+                             "Video 0: FrameRate = 25.000", "Video 1: Format = H.263", "Audio 0: Format = MPEG Audio"})
+        EXPECT_TRUE(ContainerTest::Has_Line(out, line)) << line << "\n" << out;
+    // A stream damaged after its start breaks off there: the same.
+    Bytes damaged = Compressed(Read_Fixture("s.swf"));
+    for (std::size_t i = 3000; i < 3400; ++i)
+        damaged[i] = std::uint8_t(i);
+    const std::string run = Swf_Run(damaged);
+    EXPECT_TRUE(Has(run, "Video 0: Width = 320")) << run;
+    EXPECT_TRUE(Has(run, "Audio 0: Format = MPEG Audio")) << run;
+}
+
 TEST(File_Swf, CompressedMoviesGiveTheStreamsOfThePlainOne)
 {
     const Bytes plain = Read_Fixture("s.swf");
@@ -159,8 +176,12 @@ TEST(File_Swf, CompressedHeadersThatClaimTooMuchOrTooLittle)
         SCOPED_TRACE(length);
         EXPECT_FALSE(Recognised(Compressed(plain, std::int64_t(length))));
     }
-    // A zlib stream cut short: an error.
-    EXPECT_FALSE(Recognised(Bytes(packed.begin(), packed.end() - 20)));
+    // A zlib stream cut short (here of its check value): what came out is parsed when it
+    // holds the movie header; with less, the file is refused as before.
+    const std::string cut = Swf_Run(Bytes(packed.begin(), packed.end() - 4));
+    EXPECT_TRUE(Has(cut, "Video 0: Width = 320")) << cut;
+    EXPECT_TRUE(Has(cut, "Video 1: Format = H.263")) << cut;
+    EXPECT_FALSE(Recognised(Bytes(packed.begin(), packed.begin() + 10)));
     // A stream that ends before the announced length: the second parser gets only the
     // bytes produced (the rest of the buffer is never read).
     const std::string run = Swf_Run(Compressed(plain, std::int64_t(plain.size() + 5000)));

@@ -1,6 +1,7 @@
 // ASF: data packets in every form, payload delivery and feeding, the whole-object test,
 // the start-time extension, and where the data pass ends.
 #include "parsers/containers/Wm_Test_Support.h"
+#include "parsers/video/Vc1_Writer.h"
 
 using namespace WmTest;
 using QuorvintaTest::Global_Settings_Guard;
@@ -338,4 +339,55 @@ TEST(File_Wm_Data, PacketsThatDoNotHoldTogetherAreDistrusted)
         EXPECT_EQ(delivered, std::string(c.Seen) == "mpega fed 9\n" ? 9u : 17u);
         EXPECT_TRUE(Has_Line(Run_Wm(file), "packets 2"));
     }
+}
+
+namespace {
+
+// A WVC1 stream: interlaced advanced profile at 30000/1001 with pulldown flags, its
+// sequence header and entry point the codec private data, and 40 frames in the 2:3
+// pattern, one payload each, without their start code but every fifth.
+Bytes Wvc1_File()
+{
+    Vc1Test::Sequence_Header s;
+    s.Interlace = true;
+    s.Pulldown = true;
+    s.Frameratenr = 3; // 30000
+    s.Frameratedr = 2; // / 1001
+    Bytes private_data = Vc1Test::Sequence_Header_Element(s);
+    Append(private_data, Vc1Test::Entry_Point(s));
+    Packet_Layout layout;
+    layout.Size = 100;
+    std::vector<Bytes> packets;
+    static constexpr bool Tff[4] = {true, true, false, false};
+    static constexpr bool Rff[4] = {false, true, false, true};
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        Vc1Test::Frame f;
+        f.Type = i == 0 ? Vc1Test::Ptype::I : Vc1Test::Ptype::P;
+        f.Tff = Tff[i % 4];
+        f.Rff = Rff[i % 4];
+        const Bytes element = Vc1Test::Frame_Element(s, f);
+        const Bytes frame = i % 5 == 4 ? element : Bytes(element.begin() + 4, element.end());
+        packets.push_back(Packet(layout, {{1, i, 0, Replicated(std::uint32_t(frame.size()), 3140 + 33 * i), frame}}));
+    }
+    const Bytes stream = Stream_Properties(Video_Media_Guid, 1, Video_Data("WVC1", 1920, 1080, 24, private_data));
+    return File_Of({Properties(100), stream}, packets);
+}
+
+} // namespace
+
+// After codec private data that left it waiting for frames, the VC-1 parser reads each
+// payload as one frame without start code; one that begins with a start code is read by
+// its start codes.
+TEST(File_Wm_Data, Wvc1FramesWithoutStartCodesAreRead)
+{
+    Global_Settings_Guard guard;
+    guard.With_Parse_Speed(1.0f);
+    const auto run = Run_With_Events(Wvc1_File());
+    const std::vector<std::string> pictures = Lines_With(run.Events, "picture ");
+    EXPECT_EQ(pictures.size(), 40u) << run.Events;
+    const std::string described = Probed(run);
+    for (const char* line : {"Video 0: Format = VC-1", "Video 0: Format_Profile = Advanced@L3",
+                             "Video 0: ScanOrder = 2:3 Pulldown", "Video 0: ScanType = Progressive",
+                             "Video 0: Interlacement = PPF"})
+        EXPECT_TRUE(Has_Line(described, line)) << line << "\n" << described;
 }
