@@ -93,6 +93,7 @@ public:
     void On_Pass_Done() override;
     // The first pass is over: every PMT and PES PID dealt with, or the read limit reached.
     bool Pass_Decision_Due() const;
+    bool Pmts_Never_Came() const;
     void On_Position_Reset() override;
     void On_Conclude() override;
     int Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id) override;

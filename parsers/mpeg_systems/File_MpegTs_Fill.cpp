@@ -260,10 +260,17 @@ void File_MpegTs::Fill_Pid_Stream(std::uint16_t pid)
     const bool has_programs = state.Pat_Seen && !state.Current_Transport().Programs.empty();
     const bool wanted = record.Pes_Seen || Force_Stream_Display || registration == Hdmv;
 
+    // A teletext PID whose descriptor names its pages (ETSI EN 300 468 6.2.43) is described
+    // page by page below: the one stream its PES parser names would stand for them all
+    // and leave the pages, their formats and languages out.
+    const bool pages_instead = record.Format_Descriptor == 0x56 && !record.Sub_Stream_Infos.empty();
+
     std::uint32_t made = 0;
     StreamCategory kind = Stream_None;
     std::uint32_t start = 0; // the first of the streams made
-    if (record.Stream_Kind == Stream_None) {
+    if (pages_instead) {
+        // No stream of its own.
+    } else if (record.Stream_Kind == Stream_None) {
         if (sub && sub->Is_Recognised()) {
             if (record.Linked_Pid != 0)
                 if (File__Analyze* linked = state.Pid(record.Linked_Pid).Sub_Parser.get())

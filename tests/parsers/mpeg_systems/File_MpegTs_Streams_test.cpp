@@ -96,7 +96,9 @@ TEST(MpegTs_Streams, CodecsAndForms)
                                    {"Audio 0 Format", "AAC"},
                                    {"Audio 0 CodecID", "15"},
                                    {"Audio 0 Delay", "1458.667"},
-                                   {"Audio 0 Duration", "1877"},
+                                   // To the end of the last of the 95 frames of 1024 samples
+                                   // at 48 kHz: the last PES packet (PTS 3.336 s) holds 7.
+                                   {"Audio 0 Duration", "2026"},
                                });
     // The AAC on PID 4352 is private data (stream_type 0x06): its candidates find it.
     Expect_Fields(Run_Fixture("b.m2ts", nullptr, 4), {
@@ -145,6 +147,82 @@ TEST(MpegTs_Streams, TwoPrograms)
                                      // The PCR PID refreshed last, 258.
                                      {"General 0 OverallBitRate", "950183"},
                                  });
+}
+
+TEST(MpegTs_Streams, TeletextPagesOfAPid)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // Each page the teletext_descriptor names is a Text stream; the PID has none of its own.
+    Expect_Fields(Run_Fixture("ttx.ts"), {
+                                     {"Text 0 ID", "257-100"},
+                                     {"Text 0 ID/String", "257 (0x101)-100"},
+                                     {"Text 0 Format", "Teletext"},
+                                     {"Text 0 Language", "de"},
+                                     {"Text 0 MenuID", "1"},
+                                     {"Text 1 ID", "257-888"},
+                                     {"Text 1 Format", "Teletext Subtitle"},
+                                     {"Text 1 Language", "fr"},
+                                     {"Text 1 MenuID", "1"},
+                                     {"Text 2 ID", nullptr},
+                                     {"General 0 TextCount", "2"},
+                                     {"Menu 0 List", "256 / 257"},
+                                 });
+}
+
+TEST(MpegTs_Streams, APatWhosePmtsNeverCome)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // No PMT at all, or PMTs of a program the PAT does not name: the streams are found by
+    // probing every PID, and the PAT's transport_stream_id stays.
+    for (const char* file : {"nopmt.ts", "pn2.ts"}) {
+        SCOPED_TRACE(file);
+        Expect_Fields(Run_Fixture(file), {
+                                             {"General 0 Format_Profile", "No PAT/PMT"},
+                                             {"General 0 ID", "1"},
+                                             {"General 0 Duration", "2016"},
+                                             {"Video 0 ID", "256"},
+                                             {"Video 0 Format", "MPEG Video"},
+                                             {"Audio 0 ID", "257"},
+                                             {"Audio 0 Format", "MPEG Audio"},
+                                         });
+    }
+    // One of two programs without its PMT: the other's streams are described as they are.
+    Bytes two = TsTest::Fixture("two.ts");
+    for (std::size_t at = 0; at + 188 <= two.size(); at += 188)
+        if (two[at + 1] == 0x50 && two[at + 2] == 0x01) // PMT PID 0x1001, unit start
+            std::fill(two.begin() + std::ptrdiff_t(at + 4), two.begin() + std::ptrdiff_t(at + 188), 0xFF);
+    const Ps_Result one = PsTest::Run_Once(two, 0, nullptr, TsTest::Ts_Factory());
+    Expect_Fields(one, {
+                           {"General 0 Format_Profile", nullptr},
+                           {"Video 0 ID", "256"},
+                           {"Audio 0 ID", "257"},
+                           {"Video 1 ID", nullptr},
+                           {"Audio 1 ID", nullptr},
+                       });
+}
+
+TEST(MpegTs_Streams, SizesDoNotDependOnThePacketForm)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The overall bit rate of the 192- and 204-byte forms counts the bytes added to each
+    // packet; the estimate of the video's share starts from its 188-byte part.
+    const Ps_Result plain = Run_Fixture("t.ts");
+    ASSERT_NE(plain["Video 0 StreamSize"], "<absent>");
+    struct Form {
+        const char* File;
+        std::uint32_t Prefix;
+        std::uint32_t Suffix;
+        const char* Format;
+    } forms[] = {{"t192.bin", 4, 0, "BDAV"}, {"t204.bin", 0, 16, "MPEG-TS 188+16"}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.File);
+        const Ps_Result r = PsTest::Run_Once(TsTest::Fixture(form.File), 0, nullptr,
+                                             TsTest::Ts_Factory(form.Prefix, form.Suffix));
+        EXPECT_EQ(r["General 0 Format"], form.Format);
+        EXPECT_NE(r["General 0 OverallBitRate"], plain["General 0 OverallBitRate"]);
+        EXPECT_EQ(r["Video 0 BitRate"], plain["Video 0 BitRate"]);
+        EXPECT_EQ(r["Video 0 StreamSize"], plain["Video 0 StreamSize"]);
+    }
 }
 
 TEST(MpegTs_Streams, WithoutPatAndPmt)
