@@ -88,6 +88,7 @@ public:
     void Fill_Epg();
     void Write_Program_Epg(MpegTs_ProgramRecord& program);
     void Fill_Timing();
+    void Cover_Stream_Durations();
 
     // ---- Pass end, jumps, conclusion and seeking (File_MpegTs_Pass.cpp, _Seek.cpp) ----
     void On_Pass_Done() override;
@@ -125,6 +126,7 @@ private:
     std::uint64_t Packet_Offset = 0; // file offset of the current packet (its first prefix byte)
     std::uint64_t Output_Packet_Start = 0; // buffer offset of the packet handed to the outputs
     bool Pass_Stopped = false;       // the skipper ended the pass where its decision became due
+    bool Pids_Concluded = false;     // the PID parsers gave their last durations
 };
 
 } // namespace QuorvintaLib

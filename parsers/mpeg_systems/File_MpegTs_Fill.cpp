@@ -62,10 +62,55 @@ void File_MpegTs::On_Refresh_Streams()
             Put_Field_Named(Stream_General, 0, "Duration_End", Stream_State->Last_Time, true);
             Stream_State->Time_Changed = 0;
         }
+        if (Pids_Concluded)
+            Cover_Stream_Durations();
     }
     if (File_Name.empty() && Parse_Speed >= 1.0f && Count_Items(Stream_General) > 0) {
         const std::uint64_t position = Input_Position();
         Put_Field_Named_U64(Stream_General, 0, "FileSize", position == Input_Size ? Input_Size : Bytes_Parsed, true);
+    }
+}
+
+// ---- Durations ---------------------------------------------------------------------------
+
+void File_MpegTs::Cover_Stream_Durations()
+{
+    // The clock references span the multiplex from its first to its last PCR packet, and
+    // the last pictures and audio frames are presented after it (ISO/IEC 13818-1 2.4.2):
+    // a file, or a program, lasts at least as long as its longest stream.
+    MpegTs_StreamState& state = *Stream_State;
+    auto longest_of = [this](StreamCategory kind, std::uint32_t position, double& longest) {
+        if (position < Count_Items(kind))
+            longest = std::max(longest, Read_Field_Named(kind, position, "Duration").Parse_F64());
+    };
+    auto cover = [this](StreamCategory kind, std::uint32_t position, double longest) {
+        const WideText duration = Read_Field_Named(kind, position, "Duration");
+        if (!duration.empty() && longest > duration.Parse_F64())
+            Put_Field_Named(kind, position, "Duration", WideText::Text_Of_F64(longest, 6), true);
+    };
+
+    if (Count_Items(Stream_General) > 0) {
+        double longest = 0;
+        for (StreamCategory kind : {Stream_Video, Stream_Audio, Stream_Text})
+            for (std::uint32_t position = 0; position < Count_Items(kind); ++position)
+                longest_of(kind, position, longest);
+        cover(Stream_General, 0, longest);
+    }
+    for (const auto& [number, program] : state.Current_Transport().Programs) {
+        if (program.Menu_Pos < 0 || std::uint32_t(program.Menu_Pos) >= Count_Items(Stream_Menu))
+            continue;
+        double longest = 0;
+        for (std::uint16_t pid : program.Es_Pids) {
+            const MpegTs_PidRecord& record = state.Pid(pid);
+            if (record.Stream_Kind != Stream_Video && record.Stream_Kind != Stream_Audio
+                && record.Stream_Kind != Stream_Text)
+                continue;
+            const std::uint32_t last = std::uint32_t(std::max(record.Stream_Pos, 0));
+            const std::uint32_t made = std::max<std::uint32_t>(1, std::min(record.Streams_Made, last + 1));
+            for (std::uint32_t position = last + 1 - made; position <= last; ++position)
+                longest_of(StreamCategory(record.Stream_Kind), position, longest);
+        }
+        cover(Stream_Menu, std::uint32_t(program.Menu_Pos), longest);
     }
 }
 

@@ -182,6 +182,9 @@ void File_MpegTs::On_Conclude()
         }
         if (!File_Name.empty())
             state.Pid_Output_Filters.clear();
+        // The durations of the streams are final: the General and Menu ones cover them.
+        Pids_Concluded = true;
+        Status |= Refresh_Programs | Status_Changed;
     }
     if (Index_Create)
         Mpeg_Frame_Seek::Write_Ibi_Field(*this, Frame_Index);

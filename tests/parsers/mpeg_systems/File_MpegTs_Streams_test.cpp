@@ -39,7 +39,9 @@ TEST(MpegTs_Streams, OneProgram)
                          {"General 0 Format", "MPEG-TS"},
                          {"General 0 ID", "1"},
                          {"General 0 ID/String", "1 (0x1)"},
-                         {"General 0 Duration", "1920.000000"},
+                         // The PCRs span 1920 ms; the file lasts as long as its longest
+                         // stream, the audio's 84 frames of 24 ms.
+                         {"General 0 Duration", "2016.000000"},
                          {"General 0 OverallBitRate", "538933"},
                          {"General 0 Delay", nullptr},
                          {"Video 0 ID", "256"},
@@ -80,7 +82,7 @@ TEST(MpegTs_Streams, OneProgram)
                             {"Menu 0 List_StreamKind", "1 / 2"},
                             {"Menu 0 List_StreamPos", "0 / 0"},
                             {"Menu 0 Delay", "700.000000"},
-                            {"Menu 0 Duration", "1920.000000"},
+                            {"Menu 0 Duration", "2016.000000"},
                             {"General 0 Delay", nullptr},
                         });
 }
@@ -103,7 +105,7 @@ TEST(MpegTs_Streams, CodecsAndForms)
     // The AAC on PID 4352 is private data (stream_type 0x06): its candidates find it.
     Expect_Fields(Run_Fixture("b.m2ts", nullptr, 4), {
                                                  {"General 0 Format", "BDAV"},
-                                                 {"General 0 Duration", "1920.000000"},
+                                                 {"General 0 Duration", "2026.000000"},
                                                  {"General 0 OverallBitRate", "232000"},
                                                  {"Video 0 ID", "4113"},
                                                  {"Video 0 ID/String", "4113 (0x1011)"},
@@ -132,13 +134,13 @@ TEST(MpegTs_Streams, TwoPrograms)
                                      {"Menu 0 List", "256 / 257"},
                                      {"Menu 0 List_StreamPos", "0 / 0"},
                                      {"Menu 0 Delay", "700.000000"},
-                                     {"Menu 0 Duration", "1920.000000"},
+                                     {"Menu 0 Duration", "2016.000000"},
                                      {"Menu 1 ID", "4097"},
                                      {"Menu 1 MenuID", "2"},
                                      {"Menu 1 List", "258 / 259"},
                                      {"Menu 1 List_StreamPos", "1 / 1"},
                                      {"Menu 1 Delay", "700.000000"},
-                                     {"Menu 1 Duration", "1920.000000"},
+                                     {"Menu 1 Duration", "2016.000000"},
                                      {"Video 0 ID", "256"},
                                      {"Video 0 MenuID", "1"},
                                      {"Video 1 ID", "258"},
