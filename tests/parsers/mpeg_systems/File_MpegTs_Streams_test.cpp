@@ -169,6 +169,15 @@ TEST(MpegTs_Streams, TeletextPagesOfAPid)
                                      {"General 0 TextCount", "2"},
                                      {"Menu 0 List", "256 / 257"},
                                  });
+    // A teletext_descriptor that names no page leaves the PID its one stream (t.ts's
+    // MPEG audio, which the candidates of private data find).
+    const Bytes no_pages = TsTest::With_Pmt_Packets(
+        TsTest::Read_Fixture("t.ts"),
+        TsWriter::Pmt(1, 0, 0x100, {}, {{0x02, 0x100, {}}, {0x06, 0x101, TsWriter::Descriptor(0x56, {})}}));
+    Expect_Fields(PsTest::Run_Once(no_pages, 0, nullptr, TsTest::Ts_Factory()), {
+                                                                                 {"Audio 0 ID", "257"},
+                                                                                 {"Text 0 ID", nullptr},
+                                                                             });
 }
 
 TEST(MpegTs_Streams, APatWhosePmtsNeverCome)
