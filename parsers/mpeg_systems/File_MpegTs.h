@@ -127,6 +127,7 @@ private:
     std::uint64_t Output_Packet_Start = 0; // buffer offset of the packet handed to the outputs
     bool Pass_Stopped = false;       // the skipper ended the pass where its decision became due
     bool Pids_Concluded = false;     // the PID parsers gave their last durations
+    bool Durations_Covered = false;  // the General and Menu durations cover their streams
 };
 
 } // namespace QuorvintaLib

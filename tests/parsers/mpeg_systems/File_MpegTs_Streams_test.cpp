@@ -125,6 +125,33 @@ TEST(MpegTs_Streams, CodecsAndForms)
                                   });
 }
 
+TEST(MpegTs_Streams, DurationOfTheFileCoversItsStreams)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // h.ts whose last AAC PES packet has its PTS 10 s later: the audio's time stamps
+    // jumped, and the file's duration does not follow them beyond what the decoder buffers
+    // can hold after the last PCR. It still covers the video's 2000 ms.
+    Bytes ts = TsTest::Fixture("h.ts");
+    std::size_t last = 0;
+    for (std::size_t at = 0; at + 188 <= ts.size(); at += 188)
+        if ((ts[at + 1] & 0x5F) == 0x41 && ts[at + 2] == 0x01) // PID 0x101, unit start
+            last = at;
+    ASSERT_NE(last, 0u);
+    std::uint8_t* stamp = ts.data() + last + 4 + ((ts[last + 3] & 0x20) ? 1 + ts[last + 4] : 0) + 9;
+    ASSERT_EQ(stamp[-2] & 0xC0, 0x80); // a PTS only
+    std::uint64_t t = std::uint64_t(stamp[0] & 0x0E) << 29 | std::uint64_t(stamp[1]) << 22
+                      | std::uint64_t(stamp[2] & 0xFE) << 14 | std::uint64_t(stamp[3]) << 7 | stamp[4] >> 1;
+    t += 900000;
+    stamp[0] = std::uint8_t((stamp[0] & 0xF1) | ((t >> 29) & 0x0E));
+    stamp[1] = std::uint8_t(t >> 22);
+    stamp[2] = std::uint8_t(((t >> 14) & 0xFE) | 1);
+    stamp[3] = std::uint8_t(t >> 7);
+    stamp[4] = std::uint8_t(((t << 1) & 0xFE) | 1);
+    const Ps_Result r = PsTest::Run_Once(ts, 0, nullptr, TsTest::Ts_Factory());
+    ASSERT_GT(r["Audio 0 Duration"].size(), 4u) << r["Audio 0 Duration"]; // beyond 10 s
+    EXPECT_EQ(r["General 0 Duration"], "2000.000000");
+}
+
 TEST(MpegTs_Streams, TwoPrograms)
 {
     QuorvintaTest::Global_Settings_Guard restore;
