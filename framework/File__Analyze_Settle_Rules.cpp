@@ -119,25 +119,33 @@ void Nominal_Bit_Rate_Of_Short_Video(File__Analyze& p)
 
 // Ratios and amounts (bit/s) of the video bit-rate estimate: r1, c1 take the container's
 // overhead off the overall bit rate; r3, c3 and r4, c4 that of each audio and text
-// stream; r2, c2 that of the video stream itself.
+// stream; r2, c2 that of the video stream itself. `share` is the part of each packet
+// that is the transport packet proper.
 struct Estimate_Parameters {
     double r1, c1, r2, c2, r3, c3, r4, c4;
+    double share;
 };
 
 Estimate_Parameters Estimate_Parameters_For(const File__Analyze& p)
 {
-    Estimate_Parameters e{0.98, 5000, 0.98, 2000, 0.98, 2000, 0.98, 2000};
+    Estimate_Parameters e{0.98, 5000, 0.98, 2000, 0.98, 2000, 0.98, 2000, 1.0};
     if (p.Is_Elementary)
-        e = {1.0, 0, 1.0, 0, 1.0, 0, 1.0, 0};
+        e = {1.0, 0, 1.0, 0, 1.0, 0, 1.0, 0, 1.0};
     const WideText format = Text(p, Stream_General, 0, "Format");
     // Transport streams spend about 2% on packet headers, more on PES and tables for
     // the elementary streams; program streams and Matroska about 1%.
+    // The 4-byte arrival-time prefix of BDAV and the 16 bytes after each packet of the
+    // 188+16 form carry no stream: only the 188 bytes of a packet are shared out.
     if (format == u"MPEG-TS")
-        e = {0.98, 0, 0.97, 0, 0.96, 0, 0.96, 0};
+        e = {0.98, 0, 0.97, 0, 0.96, 0, 0.96, 0, 1.0};
+    if (format == u"BDAV")
+        e = {0.98, 0, 0.97, 0, 0.96, 0, 0.96, 0, 188.0 / 192.0};
+    if (format == u"MPEG-TS 188+16")
+        e = {0.98, 0, 0.97, 0, 0.96, 0, 0.96, 0, 188.0 / 204.0};
     if (format == u"MPEG-PS")
-        e = {0.99, 0, 0.99, 0, 0.99, 0, 0.99, 0};
+        e = {0.99, 0, 0.99, 0, 0.99, 0, 0.99, 0, 1.0};
     if (format == u"Matroska")
-        e = {0.99, 0, 0.99, 0, 0.99, 0, 0.99, 0};
+        e = {0.99, 0, 0.99, 0, 0.99, 0, 0.99, 0, 1.0};
     return e;
 }
 
@@ -155,7 +163,10 @@ void Video_Bit_Rate_Estimate(File__Analyze& p)
         return;
     const Estimate_Parameters e = Estimate_Parameters_For(p);
 
-    double rest = F64(p, Stream_General, 0, "OverallBitRate") * e.r1 - e.c1;
+    double overall = F64(p, Stream_General, 0, "OverallBitRate");
+    if (e.share != 1.0)
+        overall = std::round(overall * e.share); // in whole bit/s, as an overall bit rate is written
+    double rest = overall * e.r1 - e.c1;
     for (std::uint32_t pos = 0; pos < Count(p, Stream_Audio); ++pos) {
         const WideText bit_rate = Text(p, Stream_Audio, pos, "BitRate");
         const WideText encoded = Text(p, Stream_Audio, pos, "BitRate_Encoded");

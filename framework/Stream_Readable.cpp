@@ -162,8 +162,10 @@ void Stream_Fields::Snap_Audio_Bit_Rate(std::uint32_t position, std::int32_t fie
         return;
     const std::uint64_t rate = Stored(Stream_Audio, position, field).Parse_U64();
     const std::uint64_t standard = Snap_Audio_Bit_Rate_Value(family, rate);
-    // A variable MPEG audio rate is an average: no standard rate applies.
-    if (family == Audio_Rate_Family::Mpeg_Audio && Read_Named(Stream_Audio, position, u"BitRate_Mode") == u"VBR")
+    // A variable MPEG audio or AAC rate is an average: no standard rate applies (an AAC
+    // encoder's VBR stream measured at 130.5 kb/s is not one of 132.3 kb/s).
+    if ((family == Audio_Rate_Family::Mpeg_Audio || family == Audio_Rate_Family::Aac)
+        && Read_Named(Stream_Audio, position, u"BitRate_Mode") == u"VBR")
         return;
     if (standard != rate)
         Put_Field(Stream_Audio, position, field, WideText::Text_Of_U64(standard), true);

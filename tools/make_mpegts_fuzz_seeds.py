@@ -93,6 +93,23 @@ def main():
     built += pcr_packet(0x101, 100) + pcr_packet(0x101, (600 << 32) - 300) + b"".join(packets(0, pat(1, v, programs)) for v in range(4))
     built += bytes([0x47, 0x1F, 0xFF, 0x10]) + bytes(184)
     forms["seed_built"] = (0x00, 0, built)
+
+    # t.ts with its PMT (PID 0x1000) made a teletext PMT naming two pages, and with its PMT
+    # packets made null packets (a PAT whose PMT never comes).
+    def with_pmt_packets(section):
+        out = bytearray(t)
+        for at in range(0, len(out) - 187, 188):
+            if (out[at + 1] & 0x1F) << 8 | out[at + 2] != 0x1000:
+                continue
+            if not section:
+                out[at:at + 188] = b"\x47\x1F\xFF\x10" + b"\xFF" * 184
+            elif out[at + 1] & 0x40:
+                out[at + 4:at + 188] = (b"\x00" + section).ljust(184, b"\xFF")
+        return bytes(out)
+    pages = descriptor(0x56, b"fra\x10\x88deu\x09\x00")
+    forms["seed_teletext_pages"] = (0x00, 0, with_pmt_packets(pmt(1, 0, 0x100, b"", [(0x02, 0x100, b""),
+                                                                                     (0x06, 0x101, pages)])))
+    forms["seed_no_pmt"] = (0x04, 61, with_pmt_packets(b""))
     for name, (mode, block, data) in forms.items():
         write(stream, name, bytes([mode, block]) + data)
 

@@ -120,6 +120,7 @@ public:
     void On_Conclude() override;
     void Fill_Stream(MpegPs_StreamRecord& record, std::uint8_t index, std::uint8_t table);
     void Finish_Stream(std::uint8_t index, MpegPs_StreamRecord& record, std::uint8_t table);
+    std::uint64_t Audio_Tail_Ticks(const MpegPs_StreamRecord& record, std::uint64_t last) const;
 
     // ---- The transport-stream contract: set by File_MpegTs before the child starts -----
     bool From_Ts = false;                  // PES mode

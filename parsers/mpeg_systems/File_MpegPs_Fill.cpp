@@ -207,6 +207,27 @@ void File_MpegPs::On_Conclude()
         Mpeg_Frame_Seek::Write_Ibi_Field(*this, Frame_Index);
 }
 
+std::uint64_t File_MpegPs::Audio_Tail_Ticks(const MpegPs_StreamRecord& record, std::uint64_t last) const
+{
+    // The last time stamp is that of the first frame starting in the last packet
+    // (ISO/IEC 13818-1 2.7.4), and a packet often holds several frames: the stream ends
+    // where the audio parser, timed from each packet, finished its last frame. A parser
+    // that did not see the last packet, or whose times do not run on, gives one frame.
+    const File__Analyze* parser = record.First_Parser();
+    if (!parser)
+        return 0;
+    const QuorvintaLib::Frame_Info& times = parser->Frame_Info;
+    if (times.Decode_Time != All_Ones && times.Decode_Time < All_Ones - 1) {
+        const std::uint64_t reached = Round_Half_Up(double(times.Decode_Time) * 90.0 / 1000000.0);
+        // Within the 0.7 s that may separate two time stamps (2.7.4), with margin.
+        if (reached > last && reached - last <= 90000)
+            return reached - last;
+    }
+    if (times.Frame_Duration != All_Ones && times.Frame_Duration != 0 && times.Frame_Duration <= 1000000000)
+        return Round_Half_Up(double(times.Frame_Duration) * 90.0 / 1000000.0);
+    return 0;
+}
+
 void File_MpegPs::Finish_Stream(std::uint8_t index, MpegPs_StreamRecord& record, std::uint8_t table)
 {
     if (record.Kind == Stream_None) {
@@ -299,6 +320,7 @@ void File_MpegPs::Finish_Stream(std::uint8_t index, MpegPs_StreamRecord& record,
     } else {
         return;
     }
+    const std::uint64_t last = end;
     if (end < Half_Wrap && start > Half_Wrap)
         end += Wrap; // the 33-bit clock wrapped
     if (end <= start)
@@ -312,6 +334,8 @@ void File_MpegPs::Finish_Stream(std::uint8_t index, MpegPs_StreamRecord& record,
         if (frame_rate > 0 && std::isfinite(frame_rate))
             ticks = Sat_Add(ticks, Round_Half_Up(90000.0 / frame_rate));
     }
+    if (kind == Stream_Audio)
+        ticks = Sat_Add(ticks, Audio_Tail_Ticks(record, last));
     Put_Field_U64(kind, position, duration_field, ticks / 90, 10, true);
 }
 

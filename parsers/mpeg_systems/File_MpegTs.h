@@ -88,11 +88,13 @@ public:
     void Fill_Epg();
     void Write_Program_Epg(MpegTs_ProgramRecord& program);
     void Fill_Timing();
+    void Cover_Stream_Durations();
 
     // ---- Pass end, jumps, conclusion and seeking (File_MpegTs_Pass.cpp, _Seek.cpp) ----
     void On_Pass_Done() override;
     // The first pass is over: every PMT and PES PID dealt with, or the read limit reached.
     bool Pass_Decision_Due() const;
+    bool Pmts_Never_Came() const;
     void On_Position_Reset() override;
     void On_Conclude() override;
     int Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id) override;
@@ -124,6 +126,8 @@ private:
     std::uint64_t Packet_Offset = 0; // file offset of the current packet (its first prefix byte)
     std::uint64_t Output_Packet_Start = 0; // buffer offset of the packet handed to the outputs
     bool Pass_Stopped = false;       // the skipper ended the pass where its decision became due
+    bool Pids_Concluded = false;     // the PID parsers gave their last durations
+    bool Durations_Covered = false;  // the General and Menu durations cover their streams
 };
 
 } // namespace QuorvintaLib

@@ -56,16 +56,79 @@ void File_MpegTs::On_Refresh_Streams()
             Fill_Programs();
         if (Status & Refresh_Epg)
             Fill_Epg();
-        if (Status & Refresh_Timing)
+        if (Status & Refresh_Timing) {
             Fill_Timing();
+            Durations_Covered = false; // the clock's durations again
+        }
         if (Status & Refresh_Time) {
             Put_Field_Named(Stream_General, 0, "Duration_End", Stream_State->Last_Time, true);
             Stream_State->Time_Changed = 0;
+        }
+        if (Pids_Concluded && !Durations_Covered) {
+            Cover_Stream_Durations();
+            Durations_Covered = true;
         }
     }
     if (File_Name.empty() && Parse_Speed >= 1.0f && Count_Items(Stream_General) > 0) {
         const std::uint64_t position = Input_Position();
         Put_Field_Named_U64(Stream_General, 0, "FileSize", position == Input_Size ? Input_Size : Bytes_Parsed, true);
+    }
+}
+
+// ---- Durations ---------------------------------------------------------------------------
+
+void File_MpegTs::Cover_Stream_Durations()
+{
+    // The clock references span the multiplex from its first to its last PCR packet, and
+    // the last pictures and audio frames are presented after it (ISO/IEC 13818-1 2.4.2):
+    // a file, or a program, lasts at least as long as its longest stream. Data stays at
+    // most one second in the decoder's buffers (2.4.2.3), so a stream that outlasts the
+    // clock by more than that and a frame has time stamps that jumped: it is left out.
+    constexpr double Margin_Ms = 1500;
+    MpegTs_StreamState& state = *Stream_State;
+    auto longest_of = [this](StreamCategory kind, std::uint32_t position, double limit, double& longest) {
+        if (position >= Count_Items(kind))
+            return;
+        const double duration = Read_Field_Named(kind, position, "Duration").Parse_F64();
+        if (duration <= limit)
+            longest = std::max(longest, duration);
+    };
+    auto cover = [this](StreamCategory kind, std::uint32_t position, double clock, double longest) {
+        if (clock > 0 && longest > clock)
+            Put_Field_Named(kind, position, "Duration", WideText::Text_Of_F64(longest, 6), true);
+    };
+    auto clock_of = [this](StreamCategory kind, std::uint32_t position) {
+        const WideText duration = Read_Field_Named(kind, position, "Duration");
+        return duration.empty() ? -1.0 : duration.Parse_F64();
+    };
+
+    if (Count_Items(Stream_General) > 0) {
+        const double clock = clock_of(Stream_General, 0);
+        double longest = 0;
+        if (clock > 0)
+            for (StreamCategory kind : {Stream_Video, Stream_Audio, Stream_Text})
+                for (std::uint32_t position = 0; position < Count_Items(kind); ++position)
+                    longest_of(kind, position, clock + Margin_Ms, longest);
+        cover(Stream_General, 0, clock, longest);
+    }
+    for (const auto& [number, program] : state.Current_Transport().Programs) {
+        if (program.Menu_Pos < 0 || std::uint32_t(program.Menu_Pos) >= Count_Items(Stream_Menu))
+            continue;
+        const double clock = clock_of(Stream_Menu, std::uint32_t(program.Menu_Pos));
+        if (clock <= 0)
+            continue;
+        double longest = 0;
+        for (std::uint16_t pid : program.Es_Pids) {
+            const MpegTs_PidRecord& record = state.Pid(pid);
+            if (record.Stream_Kind != Stream_Video && record.Stream_Kind != Stream_Audio
+                && record.Stream_Kind != Stream_Text)
+                continue;
+            const std::uint32_t last = std::uint32_t(std::max(record.Stream_Pos, 0));
+            const std::uint32_t made = std::max<std::uint32_t>(1, std::min(record.Streams_Made, last + 1));
+            for (std::uint32_t position = last + 1 - made; position <= last; ++position)
+                longest_of(StreamCategory(record.Stream_Kind), position, clock + Margin_Ms, longest);
+        }
+        cover(Stream_Menu, std::uint32_t(program.Menu_Pos), clock, longest);
     }
 }
 
@@ -260,10 +323,17 @@ void File_MpegTs::Fill_Pid_Stream(std::uint16_t pid)
     const bool has_programs = state.Pat_Seen && !state.Current_Transport().Programs.empty();
     const bool wanted = record.Pes_Seen || Force_Stream_Display || registration == Hdmv;
 
+    // A teletext PID whose descriptor names its pages (ETSI EN 300 468 6.2.43) is described
+    // page by page below: the one stream its PES parser names would stand for them all
+    // and leave the pages, their formats and languages out.
+    const bool pages_instead = record.Format_Descriptor == 0x56 && !record.Sub_Stream_Infos.empty();
+
     std::uint32_t made = 0;
     StreamCategory kind = Stream_None;
     std::uint32_t start = 0; // the first of the streams made
-    if (record.Stream_Kind == Stream_None) {
+    if (pages_instead) {
+        // No stream of its own.
+    } else if (record.Stream_Kind == Stream_None) {
         if (sub && sub->Is_Recognised()) {
             if (record.Linked_Pid != 0)
                 if (File__Analyze* linked = state.Pid(record.Linked_Pid).Sub_Parser.get())

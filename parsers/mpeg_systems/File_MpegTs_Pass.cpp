@@ -34,6 +34,23 @@ bool File_MpegTs::Pass_Decision_Due() const
     return Parse_Speed < 0.8f && Sat_Sub(consumed, Bytes_Before_Sync) >= Max_Offset;
 }
 
+bool File_MpegTs::Pmts_Never_Came() const
+{
+    // A PAT whose programs are still awaited at the end of the first pass, while no PMT
+    // announced a stream: its PMTs are lost, or carry another program_number than the PAT
+    // names (ISO/IEC 13818-1 2.4.4.8), and the streams are found only by probing.
+    const MpegTs_StreamState& state = *Stream_State;
+    const auto transport = state.Transports.find(state.Transport_Stream_Id);
+    if (!state.Pat_Seen || state.No_Pat_Pmt || transport == state.Transports.end()
+        || transport->second.Programs_Without_Pmt <= 0)
+        return false;
+    for (const auto& [id, other] : state.Transports)
+        for (const auto& [number, program] : other.Programs)
+            if (!program.Es_Pids.empty())
+                return false;
+    return true;
+}
+
 void File_MpegTs::On_Pass_Done()
 {
     if (!Stream_State || Is_Populated())
@@ -46,8 +63,9 @@ void File_MpegTs::On_Pass_Done()
     if (!Pass_Decision_Due() && Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
         return;
 
-    if (!state.Pat_Seen && !state.No_Pat_Pmt) {
-        // No PAT and no PMT: read again from the start, every PID probed as PES.
+    if ((!state.Pat_Seen && !state.No_Pat_Pmt) || Pmts_Never_Came()) {
+        // No PAT and no PMT, or no PMT of the PAT's programs: read again from the start,
+        // every PID probed as PES. The PAT's transport_stream_id stays the General "ID".
         state.Create_Pid_Records(MpegTs_StreamState::Pid_Count);
         state.Pes_Pids_Pending = -1;
         for (std::uint32_t pid = First_Probed_Pid; pid <= Last_Probed_Pid; ++pid) {
@@ -164,6 +182,9 @@ void File_MpegTs::On_Conclude()
         }
         if (!File_Name.empty())
             state.Pid_Output_Filters.clear();
+        // The durations of the streams are final: the General and Menu ones cover them.
+        Pids_Concluded = true;
+        Status |= Refresh_Programs | Status_Changed;
     }
     if (Index_Create)
         Mpeg_Frame_Seek::Write_Ibi_Field(*this, Frame_Index);

@@ -71,6 +71,20 @@ const Across_Case Across_Cases[] = {
       {Stream_Video, {}},
       {Stream_Audio, {{"BitRate", u"192000"}}}},
      {{Stream_Video, 0, "BitRate", "9312000"}}},
+    // The same transport stream in its 192- and 204-byte packet forms: the bytes added to
+    // each packet carry no stream.
+    {"video bit rate estimated in BDAV packets",
+     No_Size,
+     {{Stream_General, {{"Format", u"BDAV"}, {"OverallBitRate", u"10212766"}, {"Duration", u"60000"}}},
+      {Stream_Video, {}},
+      {Stream_Audio, {{"BitRate", u"192000"}}}},
+     {{Stream_Video, 0, "BitRate", "9312000"}}},
+    {"video bit rate estimated in 188+16-byte packets",
+     No_Size,
+     {{Stream_General, {{"Format", u"MPEG-TS 188+16"}, {"OverallBitRate", u"10851064"}, {"Duration", u"60000"}}},
+      {Stream_Video, {}},
+      {Stream_Audio, {{"BitRate", u"192000"}}}},
+     {{Stream_Video, 0, "BitRate", "9312000"}}},
     // 2000000 x 0.99 - 128000 / 0.99 - 1000 / 0.99, x 0.99.
     {"video bit rate estimated in Matroska beside audio and text",
      No_Size,

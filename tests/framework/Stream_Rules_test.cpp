@@ -410,6 +410,8 @@ TEST_F(Rules_Test, BitRateSnapping)
         {u"A_MPEG/L2", u"", u"127000", "128000"}, {u"A_MPEG/L2", u"VBR", u"127000", "127000"},
         {u"A_MPEG/L2", u"", u"38500", "40000"},  {u"2000", u"", u"38500", "38500"},
         {u"2000", u"", u"39500", "40000"},       {u"Vorbis", u"", u"127000", "127000"},
+        // A variable AAC rate is an average too.
+        {u"AAC LC", u"", u"130462", "132300"},   {u"AAC LC", u"VBR", u"130462", "130462"},
     };
     for (const Case& c : cases) {
         Parser_State p;

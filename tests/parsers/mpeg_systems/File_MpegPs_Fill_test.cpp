@@ -1,6 +1,7 @@
 // The stream fields of a program stream: which records become streams, their IDs,
 // formats and delays, the captions carried in video, and the durations from the first
 // and last time stamps.
+#include "parsers/audio/Aac_Writer.h"
 #include "parsers/audio/Ac3_Writer.h"
 #include "parsers/mpeg_systems/Ps_Test_Support.h"
 
@@ -144,6 +145,30 @@ TEST(MpegPs_Fill, Durations)
         });
         EXPECT_EQ(r.Has("Audio 0 Duration") ? r["Audio 0 Duration"] : "", c.Duration);
     }
+}
+
+TEST(MpegPs_Fill, AudioDurationRunsToTheEndOfTheLastFrame)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // Ten packets of four ADTS frames of 1024 samples at 48 kHz (1920 ticks each): the last
+    // time stamp is that of the 37th frame, and the stream ends 40 frames after the first.
+    AacTest::Adts adts;
+    adts.Sampling_Index = 3;
+    const Bytes frame = AacTest::Adts_Frame(adts, AacTest::Fill_Block(20));
+    const Bytes four = Cat({frame, frame, frame, frame});
+    Bytes input;
+    for (std::uint64_t packet = 0; packet < 10; ++packet)
+        Append(input, Packed(Pes2(0xC0, four, At(900 + packet * 4 * 1920))));
+    const Ps_Result r = Run_Every_Split(input);
+    EXPECT_EQ(r["Audio 0 Format"], "AAC");
+    EXPECT_EQ(r["Audio 0 Duration"], "853"); // 40 x 1920 / 90
+
+    // A last time stamp the parser's frames did not reach (it did not see that packet):
+    // the span of the time stamps and one frame.
+    const Ps_Result unseen = Run_Then_End(input, Ps_Factory(), [](File_MpegPs& parser) {
+        parser.Tables->Streams[0xC0].Last_Pts = 900 + 90000;
+    });
+    EXPECT_EQ(unseen["Audio 0 Duration"], "1021"); // (90000 + 1920) / 90
 }
 
 TEST(MpegPs_Fill, PrivateStreamOfAStreamTypeWithoutTable)

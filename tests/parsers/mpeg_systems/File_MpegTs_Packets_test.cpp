@@ -31,13 +31,16 @@ TEST(MpegTs_Packets, RepeatedPatIsSkippedNewVersionParsed)
     }
     const std::size_t last_pat = s.Out.size();
     s.Sections(0, TsWriter::Pat(1, 1, {{1, 0x100}, {2, 0x200}}));
+    // (A PMT that announces a stream: a PAT whose PMTs all stay away is read again.)
+    s.Sections(0x200, TsWriter::Pmt(2, 0, 0x201, {}, {{0x02, 0x201, {}}}));
     s.Null_Packets(16);
     const Ts_Result r = Run_Every_Split(s.Out);
     EXPECT_EQ(r["table 0x00"], "2");
     EXPECT_EQ(r["pid.0.Table.0.1.Version"], "1");
     EXPECT_EQ(r["pid.0.Pat_Offset"], std::to_string(last_pat));
     EXPECT_EQ(r["program.1.2.Pmt_Pid"], "512");
-    EXPECT_EQ(r["transport.1.Programs_Without_Pmt"], "2");
+    // Program 1 awaited once, although both versions name it.
+    EXPECT_EQ(r["transport.1.Programs_Without_Pmt"], "1");
 }
 
 TEST(MpegTs_Packets, PcrSpanAgainstTheMaximumScanDuration)
@@ -119,6 +122,7 @@ TEST(MpegTs_Packets, LostSyncByteResynchronises)
     Section_Recorder sections;
     Stream s;
     s.Sections(0, TsWriter::Pat(1, 0, {{1, 0x100}}));
+    s.Sections(0x100, TsWriter::Pmt(1, 0, 0x101, {}, {{0x02, 0x101, {}}}));
     s.Null_Packets(20);
     s.Out[s.Out.size() - 5 * 188] = 0x00; // one packet loses its sync byte
     s.Null_Packets(20);
@@ -239,6 +243,7 @@ TEST(MpegTs_Packets, SectionBookkeepingOfTheSkipper)
         form.Section_Number = 1;
         s.Sections(0, TsWriter::Long_Section(form, entry_2));
         s.Sections(0x100, TsWriter::Pmt(5, 0, 0x1FFF, {}, {{0x02, 0x501, {}}})); // program 5: not followed
+        s.Sections(0x200, TsWriter::Pmt(2, 0, 0x1FFF, {}, {{0x02, 0x201, {}}}));
         s.Null_Packets(4);
     }
     s.Null_Packets(16);
@@ -247,7 +252,7 @@ TEST(MpegTs_Packets, SectionBookkeepingOfTheSkipper)
     // Neither section removes the programs of the other.
     EXPECT_EQ(r["program.1.1.Pmt_Pid"], "256");
     EXPECT_EQ(r["program.1.2.Pmt_Pid"], "512");
-    EXPECT_EQ(r["table 0x02"], "<absent>");
+    EXPECT_EQ(r["table 0x02"], "1"); // program 2's, once
     EXPECT_FALSE(r.Has("program.1.5.Pmt_Seen"));
     EXPECT_EQ(r["pid.256.Table.2.1.Version"], "255"); // awaited, never parsed
     EXPECT_EQ(r["pid.256.Table.2.Closed"], "1");

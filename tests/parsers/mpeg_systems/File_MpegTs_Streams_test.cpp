@@ -39,7 +39,9 @@ TEST(MpegTs_Streams, OneProgram)
                          {"General 0 Format", "MPEG-TS"},
                          {"General 0 ID", "1"},
                          {"General 0 ID/String", "1 (0x1)"},
-                         {"General 0 Duration", "1920.000000"},
+                         // The PCRs span 1920 ms; the file lasts as long as its longest
+                         // stream, the audio's 84 frames of 24 ms.
+                         {"General 0 Duration", "2016.000000"},
                          {"General 0 OverallBitRate", "538933"},
                          {"General 0 Delay", nullptr},
                          {"Video 0 ID", "256"},
@@ -80,7 +82,7 @@ TEST(MpegTs_Streams, OneProgram)
                             {"Menu 0 List_StreamKind", "1 / 2"},
                             {"Menu 0 List_StreamPos", "0 / 0"},
                             {"Menu 0 Delay", "700.000000"},
-                            {"Menu 0 Duration", "1920.000000"},
+                            {"Menu 0 Duration", "2016.000000"},
                             {"General 0 Delay", nullptr},
                         });
 }
@@ -96,12 +98,14 @@ TEST(MpegTs_Streams, CodecsAndForms)
                                    {"Audio 0 Format", "AAC"},
                                    {"Audio 0 CodecID", "15"},
                                    {"Audio 0 Delay", "1458.667"},
-                                   {"Audio 0 Duration", "1877"},
+                                   // To the end of the last of the 95 frames of 1024 samples
+                                   // at 48 kHz: the last PES packet (PTS 3.336 s) holds 7.
+                                   {"Audio 0 Duration", "2026"},
                                });
     // The AAC on PID 4352 is private data (stream_type 0x06): its candidates find it.
     Expect_Fields(Run_Fixture("b.m2ts", nullptr, 4), {
                                                  {"General 0 Format", "BDAV"},
-                                                 {"General 0 Duration", "1920.000000"},
+                                                 {"General 0 Duration", "2026.000000"},
                                                  {"General 0 OverallBitRate", "232000"},
                                                  {"Video 0 ID", "4113"},
                                                  {"Video 0 ID/String", "4113 (0x1011)"},
@@ -121,6 +125,33 @@ TEST(MpegTs_Streams, CodecsAndForms)
                                   });
 }
 
+TEST(MpegTs_Streams, DurationOfTheFileCoversItsStreams)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // h.ts whose last AAC PES packet has its PTS 10 s later: the audio's time stamps
+    // jumped, and the file's duration does not follow them beyond what the decoder buffers
+    // can hold after the last PCR. It still covers the video's 2000 ms.
+    Bytes ts = TsTest::Fixture("h.ts");
+    std::size_t last = 0;
+    for (std::size_t at = 0; at + 188 <= ts.size(); at += 188)
+        if ((ts[at + 1] & 0x5F) == 0x41 && ts[at + 2] == 0x01) // PID 0x101, unit start
+            last = at;
+    ASSERT_NE(last, 0u);
+    std::uint8_t* stamp = ts.data() + last + 4 + ((ts[last + 3] & 0x20) ? 1 + ts[last + 4] : 0) + 9;
+    ASSERT_EQ(stamp[-2] & 0xC0, 0x80); // a PTS only
+    std::uint64_t t = std::uint64_t(stamp[0] & 0x0E) << 29 | std::uint64_t(stamp[1]) << 22
+                      | std::uint64_t(stamp[2] & 0xFE) << 14 | std::uint64_t(stamp[3]) << 7 | stamp[4] >> 1;
+    t += 900000;
+    stamp[0] = std::uint8_t((stamp[0] & 0xF1) | ((t >> 29) & 0x0E));
+    stamp[1] = std::uint8_t(t >> 22);
+    stamp[2] = std::uint8_t(((t >> 14) & 0xFE) | 1);
+    stamp[3] = std::uint8_t(t >> 7);
+    stamp[4] = std::uint8_t(((t << 1) & 0xFE) | 1);
+    const Ps_Result r = PsTest::Run_Once(ts, 0, nullptr, TsTest::Ts_Factory());
+    ASSERT_GT(r["Audio 0 Duration"].size(), 4u) << r["Audio 0 Duration"]; // beyond 10 s
+    EXPECT_EQ(r["General 0 Duration"], "2000.000000");
+}
+
 TEST(MpegTs_Streams, TwoPrograms)
 {
     QuorvintaTest::Global_Settings_Guard restore;
@@ -130,13 +161,13 @@ TEST(MpegTs_Streams, TwoPrograms)
                                      {"Menu 0 List", "256 / 257"},
                                      {"Menu 0 List_StreamPos", "0 / 0"},
                                      {"Menu 0 Delay", "700.000000"},
-                                     {"Menu 0 Duration", "1920.000000"},
+                                     {"Menu 0 Duration", "2016.000000"},
                                      {"Menu 1 ID", "4097"},
                                      {"Menu 1 MenuID", "2"},
                                      {"Menu 1 List", "258 / 259"},
                                      {"Menu 1 List_StreamPos", "1 / 1"},
                                      {"Menu 1 Delay", "700.000000"},
-                                     {"Menu 1 Duration", "1920.000000"},
+                                     {"Menu 1 Duration", "2016.000000"},
                                      {"Video 0 ID", "256"},
                                      {"Video 0 MenuID", "1"},
                                      {"Video 1 ID", "258"},
@@ -145,6 +176,91 @@ TEST(MpegTs_Streams, TwoPrograms)
                                      // The PCR PID refreshed last, 258.
                                      {"General 0 OverallBitRate", "950183"},
                                  });
+}
+
+TEST(MpegTs_Streams, TeletextPagesOfAPid)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // Each page the teletext_descriptor names is a Text stream; the PID has none of its own.
+    Expect_Fields(Run_Fixture("ttx.ts"), {
+                                     {"Text 0 ID", "257-100"},
+                                     {"Text 0 ID/String", "257 (0x101)-100"},
+                                     {"Text 0 Format", "Teletext"},
+                                     {"Text 0 Language", "de"},
+                                     {"Text 0 MenuID", "1"},
+                                     {"Text 1 ID", "257-888"},
+                                     {"Text 1 Format", "Teletext Subtitle"},
+                                     {"Text 1 Language", "fr"},
+                                     {"Text 1 MenuID", "1"},
+                                     {"Text 2 ID", nullptr},
+                                     {"General 0 TextCount", "2"},
+                                     {"Menu 0 List", "256 / 257"},
+                                 });
+    // A teletext_descriptor that names no page leaves the PID its one stream (t.ts's
+    // MPEG audio, which the candidates of private data find).
+    const Bytes no_pages = TsTest::With_Pmt_Packets(
+        TsTest::Read_Fixture("t.ts"),
+        TsWriter::Pmt(1, 0, 0x100, {}, {{0x02, 0x100, {}}, {0x06, 0x101, TsWriter::Descriptor(0x56, {})}}));
+    Expect_Fields(PsTest::Run_Once(no_pages, 0, nullptr, TsTest::Ts_Factory()), {
+                                                                                 {"Audio 0 ID", "257"},
+                                                                                 {"Text 0 ID", nullptr},
+                                                                             });
+}
+
+TEST(MpegTs_Streams, APatWhosePmtsNeverCome)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // No PMT at all, or PMTs of a program the PAT does not name: the streams are found by
+    // probing every PID, and the PAT's transport_stream_id stays.
+    for (const char* file : {"nopmt.ts", "pn2.ts"}) {
+        SCOPED_TRACE(file);
+        Expect_Fields(Run_Fixture(file), {
+                                             {"General 0 Format_Profile", "No PAT/PMT"},
+                                             {"General 0 ID", "1"},
+                                             {"General 0 Duration", "2016"},
+                                             {"Video 0 ID", "256"},
+                                             {"Video 0 Format", "MPEG Video"},
+                                             {"Audio 0 ID", "257"},
+                                             {"Audio 0 Format", "MPEG Audio"},
+                                         });
+    }
+    // One of two programs without its PMT: the other's streams are described as they are.
+    Bytes two = TsTest::Fixture("two.ts");
+    for (std::size_t at = 0; at + 188 <= two.size(); at += 188)
+        if (two[at + 1] == 0x50 && two[at + 2] == 0x01) // PMT PID 0x1001, unit start
+            std::fill(two.begin() + std::ptrdiff_t(at + 4), two.begin() + std::ptrdiff_t(at + 188), 0xFF);
+    const Ps_Result one = PsTest::Run_Once(two, 0, nullptr, TsTest::Ts_Factory());
+    Expect_Fields(one, {
+                           {"General 0 Format_Profile", nullptr},
+                           {"Video 0 ID", "256"},
+                           {"Audio 0 ID", "257"},
+                           {"Video 1 ID", nullptr},
+                           {"Audio 1 ID", nullptr},
+                       });
+}
+
+TEST(MpegTs_Streams, SizesDoNotDependOnThePacketForm)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The overall bit rate of the 192- and 204-byte forms counts the bytes added to each
+    // packet; the estimate of the video's share starts from its 188-byte part.
+    const Ps_Result plain = Run_Fixture("t.ts");
+    ASSERT_NE(plain["Video 0 StreamSize"], "<absent>");
+    struct Form {
+        const char* File;
+        std::uint32_t Prefix;
+        std::uint32_t Suffix;
+        const char* Format;
+    } forms[] = {{"t192.bin", 4, 0, "BDAV"}, {"t204.bin", 0, 16, "MPEG-TS 188+16"}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.File);
+        const Ps_Result r = PsTest::Run_Once(TsTest::Fixture(form.File), 0, nullptr,
+                                             TsTest::Ts_Factory(form.Prefix, form.Suffix));
+        EXPECT_EQ(r["General 0 Format"], form.Format);
+        EXPECT_NE(r["General 0 OverallBitRate"], plain["General 0 OverallBitRate"]);
+        EXPECT_EQ(r["Video 0 BitRate"], plain["Video 0 BitRate"]);
+        EXPECT_EQ(r["Video 0 StreamSize"], plain["Video 0 StreamSize"]);
+    }
 }
 
 TEST(MpegTs_Streams, WithoutPatAndPmt)

@@ -110,8 +110,11 @@ TEST(Mpeg_Psi, WrongCrcInAStreamWritesNothing)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     Stream s;
-    s.Sections(0, TsWriter::Pat(1, 0, {{1, 0x100}}));
+    s.Sections(0, TsWriter::Pat(1, 0, {{1, 0x100}, {2, 0x200}}));
     s.Sections(0x100, TsWriter::Pmt(1, 0, 0x101, {}, {{0x02, 0x101, {}}}, false));
+    // (Another program's PMT that announces a stream: a PAT whose PMTs all stay away is
+    // read again.)
+    s.Sections(0x200, TsWriter::Pmt(2, 0, 0x201, {}, {{0x02, 0x201, {}}}));
     s.Null_Packets(16);
     const Ts_Result r = Run_Every_Split(s.Out);
     EXPECT_EQ(r["program.1.1.Pmt_Seen"], "0");

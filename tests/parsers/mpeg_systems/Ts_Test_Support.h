@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "parsers/mpeg_systems/File_Mpeg_Descriptors.h"
 #include "parsers/mpeg_systems/File_Mpeg_Psi.h"
 #include "parsers/mpeg_systems/MpegTs_StreamState.h"
+#include "parsers/mpeg_systems/Ts_Writer.h"
 
 namespace TsTest {
 
@@ -38,10 +40,58 @@ inline Bytes Read_Fixture(const std::string& name)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// t.ts with each packet of its PMT PID 0x1000 replaced: by a null packet when `section`
+// is empty, else, where a section starts, by `section` after a pointer_field of 0.
+inline Bytes With_Pmt_Packets(Bytes ts, const Bytes& section)
+{
+    for (std::size_t at = 0; at + 188 <= ts.size(); at += 188) {
+        std::uint8_t* p = ts.data() + at;
+        if ((p[1] & 0x1F) << 8 != 0x1000 || p[2] != 0x00)
+            continue;
+        if (section.empty()) {
+            const std::uint8_t null_header[4] = {0x47, 0x1F, 0xFF, 0x10};
+            std::copy(null_header, null_header + 4, p);
+            std::fill(p + 4, p + 188, 0xFF);
+        } else if (p[1] & 0x40) {
+            p[4] = 0x00;
+            std::fill(std::copy(section.begin(), section.end(), p + 5), p + 188, 0xFF);
+        }
+    }
+    return ts;
+}
+
+// The PMT of ttx.ts and pn2.ts: the video, and on PID 257 a teletext PID (stream_type 0x06)
+// whose teletext_descriptor names page 888 (subtitles, "fra") and page 100 ("deu").
+inline Bytes Teletext_Pmt(std::uint16_t program_number)
+{
+    const Bytes pages{'f', 'r', 'a', 0x10, 0x88, 'd', 'e', 'u', 0x09, 0x00};
+    return TsWriter::Pmt(program_number, 0, 0x100, {},
+                         {{0x02, 0x100, {}}, {0x06, 0x101, TsWriter::Descriptor(0x56, pages)}});
+}
+
 // The fixtures made from others (tests/fixtures/README): ab.ts is t.ts then t1.ts,
-// g.ts 100 zero bytes then t.ts, t204.bin t.ts with 16 zero bytes after every packet.
+// g.ts 100 zero bytes then t.ts, t204.bin t.ts with 16 zero bytes after every packet,
+// t192.bin with 4 zero bytes before every packet; ttx.ts t.ts with the teletext PMT,
+// pn2.ts the same PMT for program 2 (which the PAT does not name), nopmt.ts t.ts with its
+// PMT packets made null packets.
 inline Bytes Fixture(const std::string& name)
 {
+    if (name == "ttx.ts")
+        return With_Pmt_Packets(Read_Fixture("t.ts"), Teletext_Pmt(1));
+    if (name == "pn2.ts")
+        return With_Pmt_Packets(Read_Fixture("t.ts"), Teletext_Pmt(2));
+    if (name == "nopmt.ts")
+        return With_Pmt_Packets(Read_Fixture("t.ts"), {});
+    if (name == "t192.bin") {
+        const Bytes ts = Read_Fixture("t.ts");
+        Bytes bytes;
+        for (std::size_t at = 0; at < ts.size(); at += 188) {
+            bytes.insert(bytes.end(), 4, 0);
+            bytes.insert(bytes.end(), ts.begin() + std::ptrdiff_t(at),
+                         ts.begin() + std::ptrdiff_t(std::min(at + 188, ts.size())));
+        }
+        return bytes;
+    }
     if (name == "ab.ts") {
         Bytes bytes = Read_Fixture("t.ts");
         const Bytes second = Read_Fixture("t1.ts");
