@@ -487,6 +487,8 @@ void File_Aac::On_Conclude()
         Add_Tag_Sizes();
     if (Frame_Size_Max == 0 || Count_Items(Stream_Audio) == 0)
         return;
+    if (Adts_Carriage() && !Is_Child)
+        Conclude_Adts_Length();
     if (double(Frame_Size_Min) * 1.02 < double(Frame_Size_Max)) {
         Put_Field_Named(Stream_Audio, 0, "BitRate_Mode", u"VBR", true);
         std::uint32_t rate = Sampling_Rate;
@@ -499,6 +501,31 @@ void File_Aac::On_Conclude()
     } else if (Parse_Speed >= 1.0f) {
         Put_Field_Named(Stream_Audio, 0, "BitRate_Mode", u"CBR");
     }
+}
+
+void File_Aac::Conclude_Adts_Length()
+{
+    // ADTS frames say their length, not the stream's: the audio between the first frame
+    // and the end tags holds as many frames as its size over the mean length of those
+    // read (all of them, when the parse went through the audio), of 1024 samples each.
+    std::uint32_t rate = Sampling_Rate == 0xFFFFFFFF ? Aac_Rate_Of_Index(Sampling_Index) : Sampling_Rate;
+    if (Input_Size == All_Ones || First_Sync_Position == All_Ones || Adts_Frame_Lengths.empty() || rate == 0
+        || rate == 0xFFFFFFFF || !Read_Field_Named(Stream_Audio, 0, "Duration").empty())
+        return;
+    std::uint64_t read = 0;
+    for (const std::uint16_t length : Adts_Frame_Lengths)
+        read += length;
+    const std::uint64_t audio = Sat_Sub(Sat_Sub(Input_Size, First_Sync_Position), End_Tags_Size);
+    if (read == 0 || audio == 0)
+        return;
+    const std::uint64_t frames =
+        Round_Half_Up(double(audio) * double(Adts_Frame_Lengths.size()) / double(read));
+    if (frames == 0)
+        return;
+    const std::uint64_t samples = frames * Samples_Per_Frame * (std::uint64_t(Raw_Blocks_In_Frame) + 1);
+    Put_Field_Named_U64(Stream_Audio, 0, "FrameCount", frames, true);
+    Put_Field_Named_U64(Stream_Audio, 0, "SamplingCount", samples, true);
+    Put_Field_Named(Stream_Audio, 0, "Duration", WideText::Text_Of_F64(double(samples) * 1000.0 / rate, 0), true);
 }
 
 } // namespace QuorvintaLib

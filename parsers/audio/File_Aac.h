@@ -258,6 +258,8 @@ private:
     void Count_Frame();
     // The duration of a frame at the known rate; 0 when the rate is unknown.
     std::uint64_t Frame_Duration_Ns() const;
+    // The frame count and duration of an ADTS file, from its size.
+    void Conclude_Adts_Length();
     // Ends the configuration of an object type that is not walked further.
     void End_After_Configuration(bool ended_early);
     // The SBR rate of the HE-AAC rewrites: the extension rate, or twice the base rate.

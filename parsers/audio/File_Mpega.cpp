@@ -431,18 +431,25 @@ void File_Mpega::On_Conclude()
     Put_Field_Named(Stream_Audio, 0, "Encoded_Library", Encoded_Library_Text, true);
     Put_Field_Named(Stream_Audio, 0, "Encoded_Library_Settings", Encoded_Library_Settings_Text, true);
 
+    // A CBR stream's Info header counts its frames as a Xing header does.
+    const bool cbr = Read_Field_Named(Stream_Audio, 0, "BitRate_Mode") == u"CBR";
+    if (frame_count == 0 && cbr)
+        frame_count = Info_Frame_Count;
     const std::uint64_t show = Frame_Info.Show_Time;
     if (show != All_Ones && First_Show_Time != All_Ones && show > First_Show_Time) {
         const std::uint64_t difference = show - First_Show_Time;
         Put_Field_Named_U64(Stream_Audio, 0, "Duration", Round_Half_Up(double(difference) / 1e6), true);
-        if (Read_Field_Named(Stream_Audio, 0, "BitRate_Mode") == u"CBR" && rate)
+        if (frame_count == 0 && cbr && rate)
             frame_count = Round_Half_Up(double(difference) / 1e9 / (double(h.Samples_Per_Frame()) / rate));
     }
-    if (frame_count == 0 && Audio_Size != 0 && Read_Field_Named(Stream_Audio, 0, "BitRate_Mode") == u"CBR" && rate) {
-        const std::uint64_t frame_size = std::uint64_t(MpegaFrameSize_Coefficient[h.Version][h.Layer])
-                                         * h.Bit_Rate_Kbps() * 1000 / rate * MpegaSlot_Size[h.Layer];
-        if (frame_size)
-            frame_count = Round_Half_Up(double(Audio_Size) / double(frame_size));
+    if (frame_count == 0 && Audio_Size != 0 && cbr && rate) {
+        // Padding makes the frames of a rate that does not divide the sampling rate
+        // one slot longer now and then: their mean length counts them, not the shorter
+        // length of a frame without padding.
+        const double mean = double(MpegaFrameSize_Coefficient[h.Version][h.Layer]) * h.Bit_Rate_Kbps() * 1000
+                            / rate * MpegaSlot_Size[h.Layer];
+        if (mean > 0)
+            frame_count = Round_Half_Up(double(Audio_Size) / mean);
     }
     if (frame_count != 0) {
         Put_Field_Named_U64(Stream_Audio, 0, "FrameCount", frame_count, true);
