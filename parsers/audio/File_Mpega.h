@@ -77,6 +77,8 @@ public:
     // Frames announced by an Info header (a CBR stream's Xing header): the frame count,
     // while the stream stays described as CBR.
     std::uint32_t Info_Frame_Count = 0;
+    // Input position from which the byte count of a Xing or VBRI header counts.
+    std::uint64_t Vbr_Bytes_From = All_Ones;
     std::uint32_t Vbr_Quality = 0;
     std::uint32_t Bit_Rate = 0;
     std::uint32_t Pack_Start_Count = 0;

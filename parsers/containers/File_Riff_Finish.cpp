@@ -136,7 +136,8 @@ void File_Riff::Finish_Sub_Parser(std::uint32_t id, Riff_StreamRecord& record)
         sub.Reset_Position();
     }
     Conclude_Child(this, &sub);
-    if (sub.Is_Recognised())
+    const WideText sub_format = sub.Count_Items(Stream_Audio) ? sub.Read_Field_Named(Stream_Audio, 0, "Format") : WideText();
+    if (sub.Is_Recognised() && !sub_format.empty() && sub_format != u"PCM")
         // The samples were coded audio: what the PCM description said of them goes.
         for (const auto& [name, value] : record.Pcm_Replaced) {
             if (value.empty())

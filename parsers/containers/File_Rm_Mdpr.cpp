@@ -306,6 +306,11 @@ void File_Rm::Read_Aac_Codec_Data(std::uint32_t audio, bool sbr, std::uint32_t s
     aac.Audio_Config_Fill(2, sample_rate, sbr, false, sbr, false);
     Feed_Start_Child(&aac, this, Input_Size);
     Feed_Bytes_Child(&aac, this, Buffer + Parse_Offset + at, std::size_t(length));
+    // The configuration read describes the object type again; what the tag says of SBR
+    // (present for "racp", whether or not the configuration signals it) is given again
+    // over it.
+    if (sbr)
+        aac.Audio_Config_Fill(2, sample_rate, sbr, false, sbr, false);
     // The child's conclusion ends the element when it reaches the input end: the chunk
     // is still being read.
     const std::uint64_t element_length = Element_Length;

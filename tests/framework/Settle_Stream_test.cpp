@@ -150,9 +150,6 @@ TEST(Settle_Each_Stream, Counted_Frames_Need_The_End_Of_Input)
     }
 }
 
-} // namespace
-} // namespace QuorvintaTest
-
 // A size derived from a rounded duration and a rate stays within the input less the
 // other streams and the tags (General's size); without an input size it is not bounded.
 TEST(Settle_Each_Stream, Derived_Sizes_Stay_Within_The_Input)
@@ -191,3 +188,6 @@ TEST(Settle_Each_Stream, Derived_Sizes_Stay_Within_The_Input)
         EXPECT_EQ(parser.Get(c.Expected.Kind, c.Expected.Position, c.Expected.Name), c.Expected.Value);
     }
 }
+
+} // namespace
+} // namespace QuorvintaTest

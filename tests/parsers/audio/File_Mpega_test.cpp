@@ -325,6 +325,9 @@ TEST(Mpega_Vbr, Xing_Lame_And_Vbri)
     q78.Lame_Fields.Lowpass = 195;
     q78.Lame_Fields.Revision_Method = 0x04;
     q78.Lame_Fields.Bit_Rate = 64;
+    // A file cut after its Xing header was written: the count holds for what is left.
+    Xing_Shape cut = all;
+    cut.Bytes_Count = 1000 * 1044;
     Xing_Shape l200 = q78;
     l200.Lame_Fields.Lowpass = 200;
     l200.Lame_Fields.Revision_Method = 0x02;
@@ -332,6 +335,7 @@ TEST(Mpega_Vbr, Xing_Lame_And_Vbri)
         // Every flag needs 468 bytes after the side information: not in a 417-byte frame.
         {"every flag, short frame", {}, all, {{"FrameCount", "31"}, {"BitRate_Mode", "CBR"}}},
         {"every flag", wide, all, {{"FrameCount", "1000"}, {"BitRate_Mode", "VBR"}}},
+        {"bytes past the input end", wide, cut, {{"FrameCount", "30"}, {"StreamSize", "31320"}}},
         {"before LAME3.90", {}, old, {{"Encoded_Library", "LAME3.88 "}, {"Encoded_Library_Settings", "(absent)"}}},
         {"quality 78, lowpass 195", {}, q78,
          {{"Encoded_Library_Settings", "-m j -V 2 -q 2 -lowpass 19.5 --vbr-new -b 64"}, {"BitRate_Minimum", "64000"}}},
