@@ -53,6 +53,19 @@ TEST(Aac_Fixtures, AdtsInEveryBlockSize)
     EXPECT_EQ(Get(whole, "Audio/0/BitRate_Maximum"), std::to_string(largest->size() * 8 * 44100 / 1024));
 }
 
+// ADTS frames do not say the stream's length: the file's size over the mean frame does.
+TEST(Aac_Fixtures, AdtsDurationFromTheFileSize)
+{
+    for (const float speed : {0.5f, 1.0f}) {
+        SCOPED_TRACE(speed);
+        QuorvintaTest::Global_Settings_Guard restore;
+        restore.With_Parse_Speed(speed);
+        Expect_Fields(Parse_Every_Split(Read_File("adts-1s.aac")),
+                      {{"FrameCount", "48"}, {"Duration", "1024"}, {"SamplingCount", "49152"},
+                       {"General/0/Duration", "1024"}, {"StreamSize", "9329"}});
+    }
+}
+
 TEST(Aac_Fixtures, LatmInEveryBlockSize)
 {
     Expect_Fields(Parse_Every_Split(Read_File("aac.latm")),
