@@ -62,6 +62,15 @@ public:
     bool Protection_Absent = false;
     std::uint8_t Raw_Blocks_In_Frame = 0;
     std::vector<std::uint16_t> Adts_Frame_Lengths;
+    // Every ADTS frame met, parsed or passed, and their bytes: the frame count when they
+    // run to the end of the audio, else the mean length of a frame.
+    std::uint64_t Adts_Frames_Seen = 0;
+    std::uint64_t Adts_Bytes_Seen = 0;
+    // The end of the frames met one after the other from the first; all ones once a
+    // frame was met elsewhere (a jump, a lost sync).
+    std::uint64_t Adts_Run_End = 0;
+    // The length the header of the frame being read says.
+    std::uint64_t Adts_Declared_Length = 0;
 
     // ---- LATM ----------------------------------------------------------------------------
     // numProgram is 4 bits and numLayer 3 bits: 16 programs of 8 layers, 128 streams.
