@@ -509,6 +509,10 @@ public:
     WideText Line_Separator;
     bool Is_Child = false;
     bool Is_Elementary = false;                   // "Is_Elementary_Stream"
+    // Bytes of metadata tags a helper parsed around the stream: not the stream's bytes.
+    std::uint64_t Tag_Bytes_Parsed = 0;
+    // The "StreamSize" the framework wrote at its last conclusion; all ones when none.
+    std::uint64_t Concluded_Stream_Size = All_Ones;
     bool Wait_For_Whole_Element = true;
     // A raw-buffer parser whose consumption does not depend on where the blocks were cut
     // (it stops at positions of its own choosing): the bytes of the pass in which it ends

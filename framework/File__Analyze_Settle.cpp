@@ -1,6 +1,7 @@
 // End-of-parse completion: the global step and the per-stream rules.
 #include "framework/File__Analyze_Settle.h"
 
+#include <algorithm>
 #include <string>
 
 #include "config/Options_Global.h"
@@ -59,6 +60,21 @@ void Settle_Lone_Video_Frame_Count(File__Analyze& p)
         if (last.Continuous && last.FrameNumber != All_Ones)
             Write_U64(p, Stream_Video, 0, "FrameCount", last.FrameNumber);
     }
+}
+
+// A size derived from a rounded duration and a rate may pass what the input holds: a
+// stream holds at most the input less the other streams and the tags (the General
+// size a parser wrote).
+std::uint64_t Within_Input(const File__Analyze& p, StreamCategory kind, std::uint32_t pos, std::uint64_t size)
+{
+    if (p.Input_Size == All_Ones)
+        return size;
+    std::uint64_t others = 0;
+    for (std::uint32_t k = Stream_General; k < Stream_Kind_Count; ++k)
+        for (std::uint32_t q = 0; q < Count(p, StreamCategory(k)); ++q)
+            if (StreamCategory(k) != kind || q != pos)
+                others = File__Analyze::Sat_Add(others, U64(p, StreamCategory(k), q, "StreamSize"));
+    return std::min(size, File__Analyze::Sat_Sub(p.Input_Size, others));
 }
 
 } // namespace
@@ -137,7 +153,8 @@ void Settle_Stream_Values(File__Analyze& p, StreamCategory kind, std::uint32_t p
             const std::uint64_t duration = U64(p, kind, pos, "Duration");
             if (bit_rate != 0 && duration != 0)
                 if (const std::optional<std::uint64_t> product = Checked_Mul(duration, bit_rate))
-                    Write_U64(p, kind, pos, "StreamSize", (*product >> 3) / 1000);
+                    if (const std::uint64_t size = Within_Input(p, kind, pos, (*product >> 3) / 1000))
+                        Write_U64(p, kind, pos, "StreamSize", size);
         }
     }
 
@@ -275,7 +292,8 @@ void Settle_Audio_Values(File__Analyze& p, std::uint32_t pos)
         const std::uint64_t bit_rate = U64(p, Stream_Audio, pos, "BitRate");
         if (duration != 0 && bit_rate != 0)
             if (const std::optional<std::uint64_t> product = Checked_Mul(duration, bit_rate))
-                Write_U64(p, Stream_Audio, pos, "StreamSize", (*product >> 3) / 1000);
+                if (const std::uint64_t size = Within_Input(p, Stream_Audio, pos, (*product >> 3) / 1000))
+                    Write_U64(p, Stream_Audio, pos, "StreamSize", size);
     }
 
     // A5: the bit-rate mode the codec table gives for the audio codec.

@@ -105,6 +105,7 @@ void File__Analyze::Conclude_Parsing()
 {
     if (Is_Done())
         return;
+    WideText own_size; // what the parser's conclusion left in the field below
     if (Is_Recognised()) {
         // A frame delivered in next-packet mode pauses the conclusion; it runs again from
         // the start when the caller comes back.
@@ -112,6 +113,11 @@ void File__Analyze::Conclude_Parsing()
         if (Frame_Pending())
             return;
         On_Conclude();
+        {
+            const StreamCategory kind = Last_Kind == Stream_Text ? Stream_Video : Last_Kind;
+            if (kind < Stream_None)
+                own_size = Read_Field_Named(kind, 0, "StreamSize");
+        }
         Close_Index();
         if (Frame_Pending())
             return;
@@ -129,12 +135,16 @@ void File__Analyze::Conclude_Parsing()
     Status |= Status_Done;
 
     // Inside a pass the bytes it has reached count too: the size must not depend on
-    // where the blocks were cut.
-    const std::uint64_t stream_size = Bytes_Reached();
+    // where the blocks were cut. A size the parser measured itself (the audio between
+    // the tags of an audio file) is the stream's, and the bytes of tags are not.
+    const std::uint64_t stream_size = Sat_Sub(Bytes_Reached(), Tag_Bytes_Parsed);
     if (Parse_Speed == 1.0f && Is_Elementary && stream_size != 0) {
         if (Last_Kind == Stream_Text)
             Last_Kind = Stream_Video;
-        Put_Field_Named_U64(Last_Kind, 0, "StreamSize", stream_size, true);
+        if (own_size.empty() || own_size.Parse_U64() == Concluded_Stream_Size) {
+            Put_Field_Named_U64(Last_Kind, 0, "StreamSize", stream_size, true);
+            Concluded_Stream_Size = stream_size;
+        }
     }
 }
 

@@ -387,6 +387,7 @@ void File_Aac::Read_Element_Header()
             Distrust_Whole_Element();
             return;
         }
+        Adts_Declared_Length = length;
         Set_Element_Total_Size(length);
         Set_Element_Id(0);
         return;
@@ -412,6 +413,13 @@ void File_Aac::Read_Element_Body()
     const std::uint64_t frame_size = Sat_Sub(element_end, Sat_Sub(Input_Position(), Header_Length));
     Frame_Size_Min = std::min(Frame_Size_Min, frame_size);
     Frame_Size_Max = std::max(Frame_Size_Max, frame_size);
+    if (Adts_Carriage() && frame_size >= Adts_Declared_Length) { // a cut last frame is none
+        const std::uint64_t frame_start = Sat_Sub(element_end, frame_size);
+        if (Adts_Run_End != All_Ones)
+            Adts_Run_End = Adts_Frames_Seen == 0 || frame_start == Adts_Run_End ? element_end : All_Ones;
+        ++Adts_Frames_Seen;
+        Adts_Bytes_Seen = Sat_Add(Adts_Bytes_Seen, frame_size);
+    }
 
     if (Frame_Count > Frame_Budget || Latm_Config_Seen) {
         Pass_Whole_Element();
@@ -487,6 +495,8 @@ void File_Aac::On_Conclude()
         Add_Tag_Sizes();
     if (Frame_Size_Max == 0 || Count_Items(Stream_Audio) == 0)
         return;
+    if (Adts_Carriage() && !Is_Child)
+        Conclude_Adts_Length();
     if (double(Frame_Size_Min) * 1.02 < double(Frame_Size_Max)) {
         Put_Field_Named(Stream_Audio, 0, "BitRate_Mode", u"VBR", true);
         std::uint32_t rate = Sampling_Rate;
@@ -499,6 +509,32 @@ void File_Aac::On_Conclude()
     } else if (Parse_Speed >= 1.0f) {
         Put_Field_Named(Stream_Audio, 0, "BitRate_Mode", u"CBR");
     }
+}
+
+void File_Aac::Conclude_Adts_Length()
+{
+    // ADTS frames say their length, not the stream's: the audio between the first frame
+    // and the end tags holds as many frames as its size over the mean length of those
+    // met (all of them, when the parse went through the audio), of 1024 samples each.
+    std::uint32_t rate = Sampling_Rate == 0xFFFFFFFF ? Aac_Rate_Of_Index(Sampling_Index) : Sampling_Rate;
+    if (Input_Size == All_Ones || First_Sync_Position == All_Ones || Adts_Frame_Lengths.empty() || rate == 0
+        || rate == 0xFFFFFFFF || !Read_Field_Named(Stream_Audio, 0, "Duration").empty())
+        return;
+    const std::uint64_t audio = Sat_Sub(Sat_Sub(Input_Size, First_Sync_Position), End_Tags_Size);
+    if (Adts_Bytes_Seen == 0 || audio == 0)
+        return;
+    // Frames met one after the other up to less than a frame before the end (a cut last
+    // frame is none) are all of them.
+    const bool all_met = Adts_Run_End != All_Ones && Adts_Run_End <= Input_Size
+                         && Sat_Sub(Sat_Sub(Input_Size, End_Tags_Size), Adts_Run_End) < Frame_Size_Max;
+    const std::uint64_t frames =
+        all_met ? Adts_Frames_Seen : Round_Half_Up(double(audio) * double(Adts_Frames_Seen) / double(Adts_Bytes_Seen));
+    if (frames == 0)
+        return;
+    const std::uint64_t samples = frames * Samples_Per_Frame * (std::uint64_t(Raw_Blocks_In_Frame) + 1);
+    Put_Field_Named_U64(Stream_Audio, 0, "FrameCount", frames, true);
+    Put_Field_Named_U64(Stream_Audio, 0, "SamplingCount", samples, true);
+    Put_Field_Named(Stream_Audio, 0, "Duration", WideText::Text_Of_F64(double(samples) * 1000.0 / rate, 0), true);
 }
 
 } // namespace QuorvintaLib

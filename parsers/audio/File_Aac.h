@@ -62,6 +62,15 @@ public:
     bool Protection_Absent = false;
     std::uint8_t Raw_Blocks_In_Frame = 0;
     std::vector<std::uint16_t> Adts_Frame_Lengths;
+    // Every ADTS frame met, parsed or passed, and their bytes: the frame count when they
+    // run to the end of the audio, else the mean length of a frame.
+    std::uint64_t Adts_Frames_Seen = 0;
+    std::uint64_t Adts_Bytes_Seen = 0;
+    // The end of the frames met one after the other from the first; all ones once a
+    // frame was met elsewhere (a jump, a lost sync).
+    std::uint64_t Adts_Run_End = 0;
+    // The length the header of the frame being read says.
+    std::uint64_t Adts_Declared_Length = 0;
 
     // ---- LATM ----------------------------------------------------------------------------
     // numProgram is 4 bits and numLayer 3 bits: 16 programs of 8 layers, 128 streams.
@@ -258,6 +267,8 @@ private:
     void Count_Frame();
     // The duration of a frame at the known rate; 0 when the rate is unknown.
     std::uint64_t Frame_Duration_Ns() const;
+    // The frame count and duration of an ADTS file, from its size.
+    void Conclude_Adts_Length();
     // Ends the configuration of an object type that is not walked further.
     void End_After_Configuration(bool ended_early);
     // The SBR rate of the HE-AAC rewrites: the extension rate, or twice the base rate.

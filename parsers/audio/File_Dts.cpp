@@ -5,6 +5,7 @@
 #include "parsers/audio/File_Dts.h"
 #include "parsers/audio/Audio_Frame_Steps.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "config/Field_Index.h"
@@ -282,29 +283,60 @@ void File_Dts::Read_Element_Header()
         Read_Core_Header();
 }
 
+void File_Dts::Count_Frame(bool core, std::uint64_t total)
+{
+    if (!core && Core_Seen)
+        return; // the substream of a core frame already counted
+    if (Frame_Count == 0)
+        First_Show_Time = Frame_Info.Show_Time;
+    ++Frame_Count;
+    ++Frame_Count_This_Block;
+    double ns = 0;
+    const std::uint32_t rate = Sampling_Frequency_Code < 16 ? DtsSamplingRate_Table[Sampling_Frequency_Code] : 0;
+    if (core && rate != 0)
+        // A core frame holds NBLKS + 1 blocks of 32 samples (ETSI TS 102 114 5.3.1): its
+        // size need not match the nominal rate of RATE (1024-byte frames at code 15,
+        // whose rate is that of 1006-byte frames).
+        ns = double(Core_Blocks) * 32 / rate * 1000000000.0;
+    else if (!core && Bit_Rate_Code < 29 && Profile != "Express")
+        ns = double(total) * 8 / DtsBitRate_Table[Bit_Rate_Code] * 1000000000.0;
+    if (ns > 0) {
+        const std::uint64_t duration = Round_Half_Up(ns);
+        Last_Frame_Duration = duration;
+        Advance_Frame_Times(*this, duration);
+    }
+}
+
 void File_Dts::Read_Element_Body()
 {
     const std::uint64_t total = Sat_Add(Header_Length, Element_Length);
     const bool core = Element_Id == 0;
+    const bool last = Input_Size != All_Ones && Sat_Add(Input_Position(), Element_Length) == Input_Size;
+    if (core) {
+        if (First_Core_Frame_Size == 0)
+            First_Core_Frame_Size = Core_Frame_Size;
+        else if (Core_Frame_Size != First_Core_Frame_Size)
+            Core_Sizes_Vary = true;
+    } else {
+        Substream_Seen = true;
+    }
     if (core ? total < Core_Frame_Size : total < Hd_Frame_Size) {
-        Pass_Bytes(Element_Length); // a truncated frame
+        // A frame cut by the end of the input still counts: a short stream is
+        // described from the frames before it.
+        Pass_Bytes(Element_Length);
+        if (!last)
+            return;
+        Frame_Budget = Frame_Count;
+        Count_Frame(core, total);
+        ++Cut_Frames;
+        if (core)
+            Core_Seen = true; // its header was read whole
+        Populate_When_Budget_Met();
         return;
     }
-    if (Input_Size != All_Ones && Sat_Add(Input_Position(), Element_Length) == Input_Size)
+    if (last)
         Frame_Budget = Frame_Count; // the last frame always populates
-
-    if (core || !Core_Seen) {
-        if (Frame_Count == 0)
-            First_Show_Time = Frame_Info.Show_Time;
-        ++Frame_Count;
-        ++Frame_Count_This_Block;
-        if (Bit_Rate_Code < 29 && Profile != "Express") {
-            const double ns = double(total) * 8 / DtsBitRate_Table[Bit_Rate_Code] * 1000000000.0;
-            const std::uint64_t duration = Round_Half_Up(ns);
-            Last_Frame_Duration = duration;
-            Advance_Frame_Times(*this, duration);
-        }
-    }
+    Count_Frame(core, total);
 
     if (Is_Populated()) {
         Pass_Bytes(Element_Length);
@@ -342,9 +374,11 @@ void File_Dts::On_Conclude()
         }
         return;
     }
+    if (Count_Items(Stream_Audio) == 0 || Conclude_From_Input_Size())
+        return;
     const std::uint64_t first = First_Show_Time;
     const std::uint64_t last = Frame_Info.Show_Time;
-    if (Count_Items(Stream_Audio) == 0 || first == All_Ones || last == All_Ones || last <= first)
+    if (first == All_Ones || last == All_Ones || last <= first)
         return;
     const std::uint64_t elapsed = last - first;
     Put_Field_U64(Stream_Audio, 0, I(Field_Audio::Duration), Round_Half_Up(double(elapsed) / 1000000.0));
@@ -353,6 +387,26 @@ void File_Dts::On_Conclude()
     if (Last_Frame_Duration != 0)
         Put_Field_U64(Stream_Audio, 0, I(Field_Audio::FrameCount),
                       Round_Half_Up(double(elapsed) / double(Last_Frame_Duration)));
+}
+
+bool File_Dts::Conclude_From_Input_Size()
+{
+    // Core frames of one size without a substream: as many frames as the input holds,
+    // or those counted when the parse went to its end.
+    const std::uint32_t rate = Sampling_Frequency_Code < 16 ? DtsSamplingRate_Table[Sampling_Frequency_Code] : 0;
+    if (Is_Child || Substream_Seen || Core_Sizes_Vary || First_Core_Frame_Size == 0 || Core_Blocks == 0
+        || rate == 0 || Input_Size == All_Ones || First_Sync_Position == All_Ones)
+        return false;
+    const std::uint64_t available = Sat_Sub(Input_Size, First_Sync_Position);
+    const std::uint64_t frames = Input_End_Parsed ? Sat_Sub(Frame_Count, Cut_Frames) : available / First_Core_Frame_Size;
+    if (frames == 0)
+        return false;
+    const std::uint64_t samples = frames * Core_Blocks * 32;
+    Put_Field_U64(Stream_Audio, 0, I(Field_Audio::StreamSize), std::min(available, frames * First_Core_Frame_Size));
+    Put_Field_U64(Stream_Audio, 0, I(Field_Audio::FrameCount), frames);
+    Put_Field_U64(Stream_Audio, 0, I(Field_Audio::SamplingCount), samples);
+    Put_Field_F64(Stream_Audio, 0, I(Field_Audio::Duration), double(samples) * 1000.0 / rate, 0);
+    return true;
 }
 
 } // namespace QuorvintaLib

@@ -37,6 +37,7 @@ public:
     // Core frame header (the values of the last header read).
     std::string Profile; // "MA", "HRA", "Express", "HD", "96/24" or empty
     std::uint16_t Core_Frame_Size = 0;
+    std::uint8_t Core_Blocks = 0; // NBLKS + 1: blocks of 32 samples
     std::uint8_t Channel_Arrangement = 255; // 255: unknown, as for every 8-bit code below
     std::uint8_t Extra_Channels = 255;
     std::uint8_t Sampling_Frequency_Code = 255;
@@ -103,6 +104,15 @@ private:
     std::vector<std::uint8_t> Repack_Output;
     // Duration of the last frame counted, in nanoseconds; 0 when none was computed.
     std::uint64_t Last_Frame_Duration = 0;
+    // The frame size of every core frame read, 0 before the first; Core_Sizes_Vary once
+    // two differed. A stream of one size is measured from the input size.
+    std::uint16_t First_Core_Frame_Size = 0;
+    bool Core_Sizes_Vary = false;
+    bool Substream_Seen = false;
+    // Frames counted though cut by the end of the input.
+    std::uint64_t Cut_Frames = 0;
+    void Count_Frame(bool core, std::uint64_t total);
+    bool Conclude_From_Input_Size();
 };
 
 } // namespace QuorvintaLib

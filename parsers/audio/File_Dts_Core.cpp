@@ -39,13 +39,13 @@ void File_Dts::Read_Core_Header()
     std::uint32_t sync;
     bool crc_present, extension_audio;
     std::uint16_t fsize;
-    std::uint8_t amode, sfreq, rate, extension_id, lff, vernum, pcmr;
+    std::uint8_t nblks, amode, sfreq, rate, extension_id, lff, vernum, pcmr;
     Take_U32_BE(sync);
     Bits_Start();
     Pass_Bits(1); // FTYPE
     Pass_Bits(5); // SHORT
     Take_Bit(crc_present);
-    Pass_Bits(7); // NBLKS
+    Take_Bits_U8(7, nblks);
     Take_Bits_U16(14, fsize);
     Take_Bits_U8(6, amode);
     Take_Bits_U8(4, sfreq);
@@ -70,6 +70,7 @@ void File_Dts::Read_Core_Header()
         return;
 
     Core_Frame_Size = std::uint16_t(fsize + 1);
+    Core_Blocks = std::uint8_t(nblks + 1);
     Channel_Arrangement = amode;
     Sampling_Frequency_Code = sfreq;
     Bit_Rate_Code = rate;

@@ -18,24 +18,25 @@ struct Special_Description {
     const char* Field;
     bool Audio;
     std::uint8_t Digits;
+    bool Any_Case; // the replay gain descriptions: writers use either case
 };
 
-// Compared exactly, case included.
+// Compared exactly, case included, but for the replay gain ones.
 constexpr std::array<Special_Description, 14> Special_Descriptions = {{
-    {u"AccurateRipResult", Special_Action::Drop, nullptr, false, 0},
-    {u"AccurateRipDiscID", Special_Action::Drop, nullptr, false, 0},
-    {u"CT_GAPLESS_DATA", Special_Action::Drop, nullptr, false, 0},
-    {u"DISCNUMBER", Special_Action::Replace, "Part/Position", false, 0},
-    {u"DISCTOTAL", Special_Action::Replace, "Part/Position_Total", false, 0},
-    {u"TRACKTOTAL", Special_Action::Replace, "Track/Position_Total", false, 0},
-    {u"first_played_timestamp", Special_Action::Date_1601, "Played_First_Date", false, 0},
-    {u"last_played_timestamp", Special_Action::Date_1601, "Played_Last_Date", false, 0},
-    {u"added_timestamp", Special_Action::Date_1601, "Added_Date", false, 0},
-    {u"play_count", Special_Action::Count, "Played_Count", false, 0},
-    {u"replaygain_album_gain", Special_Action::Number, "Album_ReplayGain_Gain", false, 2},
-    {u"replaygain_album_peak", Special_Action::Number, "Album_ReplayGain_Peak", false, 6},
-    {u"replaygain_track_gain", Special_Action::Number, "ReplayGain_Gain", true, 2},
-    {u"replaygain_track_peak", Special_Action::Number, "ReplayGain_Peak", true, 6},
+    {u"AccurateRipResult", Special_Action::Drop, nullptr, false, 0, false},
+    {u"AccurateRipDiscID", Special_Action::Drop, nullptr, false, 0, false},
+    {u"CT_GAPLESS_DATA", Special_Action::Drop, nullptr, false, 0, false},
+    {u"DISCNUMBER", Special_Action::Replace, "Part/Position", false, 0, false},
+    {u"DISCTOTAL", Special_Action::Replace, "Part/Position_Total", false, 0, false},
+    {u"TRACKTOTAL", Special_Action::Replace, "Track/Position_Total", false, 0, false},
+    {u"first_played_timestamp", Special_Action::Date_1601, "Played_First_Date", false, 0, false},
+    {u"last_played_timestamp", Special_Action::Date_1601, "Played_Last_Date", false, 0, false},
+    {u"added_timestamp", Special_Action::Date_1601, "Added_Date", false, 0, false},
+    {u"play_count", Special_Action::Count, "Played_Count", false, 0, false},
+    {u"replaygain_album_gain", Special_Action::Number, "Album_ReplayGain_Gain", false, 2, true},
+    {u"replaygain_album_peak", Special_Action::Number, "Album_ReplayGain_Peak", false, 6, true},
+    {u"replaygain_track_gain", Special_Action::Number, "ReplayGain_Gain", true, 2, true},
+    {u"replaygain_track_peak", Special_Action::Number, "ReplayGain_Peak", true, 6, true},
 }};
 
 // The frame id as the custom mapping names it: up to four characters, most significant
@@ -50,6 +51,13 @@ WideText Mapping_Name(std::uint64_t id)
         name.push_back(c);
     }
     return name.empty() ? WideText(u"(empty)") : name;
+}
+
+// Equal but for the case of A-Z and a-z; `lower` is in lower case.
+bool Same_Ascii_Letters(std::u16string_view lower, const WideText& text)
+{
+    WideText folded = text;
+    return folded.Lowercase_In_Place() == lower;
 }
 
 } // namespace
@@ -81,7 +89,8 @@ bool File_Id3v2::Write_Special_Description()
     if (Frame_Texts.size() < 2 || Frame_Texts[0].empty())
         return false;
     for (const Special_Description& special : Special_Descriptions) {
-        if (special.Description != Frame_Texts[0])
+        if (special.Any_Case ? !Same_Ascii_Letters(special.Description, Frame_Texts[0])
+                             : special.Description != Frame_Texts[0])
             continue;
         const StreamCategory kind = special.Audio ? Stream_Audio : Stream_General;
         const WideText& value = Frame_Texts[1];

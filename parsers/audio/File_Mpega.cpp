@@ -1,5 +1,7 @@
 #include "parsers/audio/File_Mpega.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "parsers/audio/Audio_Frame_Steps.h"
@@ -297,8 +299,16 @@ void File_Mpega::Read_Element_Body()
     }
     const std::uint64_t frame_end = Sat_Add(Input_Position(), Element_Length);
     if (Frame_Count < 3) {
-        if (!Read_Xing_Header())
-            Read_Vbri_Header();
+        // The bytes a Xing header counts follow its frame; a VBRI header counts its own.
+        // Only a header that gave the audio size is checked against the input later.
+        const std::uint64_t size_before = Audio_Size;
+        std::uint64_t counted_from = All_Ones;
+        if (Read_Xing_Header())
+            counted_from = frame_end;
+        else if (Read_Vbri_Header())
+            counted_from = Sat_Sub(Input_Position(), 4);
+        if (Audio_Size != size_before)
+            Vbr_Bytes_From = counted_from;
         Element_Cursor = 0;
     }
     if (frame_end == End_Of_Audio())
@@ -422,6 +432,17 @@ void File_Mpega::On_Conclude()
             Audio_Size = Sat_Sub(Sat_Sub(Input_Size, Leading_Tags_Size), End_Tags_Size);
     }
 
+    // A header that counts more bytes than the file holds after it was written for a
+    // longer file, cut since: its counts hold for the part that is left.
+    if (!Is_Child && Input_Size != All_Ones && Vbr_Bytes_From != All_Ones && Audio_Size != 0) {
+        const std::uint64_t left = Sat_Sub(Sat_Sub(Input_Size, End_Tags_Size), Vbr_Bytes_From);
+        if (left < Audio_Size) {
+            Vbr_Frame_Count = std::uint32_t(Round_Half_Up(double(Vbr_Frame_Count) * double(left) / double(Audio_Size)));
+            Info_Frame_Count = 0; // the frames left are counted from their size
+            Audio_Size = left;
+        }
+    }
+
     std::uint64_t frame_count = 0;
     const std::uint32_t rate = h.Sampling_Rate();
     if (Vbr_Frame_Count != 0) {
@@ -453,18 +474,31 @@ void File_Mpega::On_Conclude()
     Put_Field_Named(Stream_Audio, 0, "Encoded_Library", Encoded_Library_Text, true);
     Put_Field_Named(Stream_Audio, 0, "Encoded_Library_Settings", Encoded_Library_Settings_Text, true);
 
+    // A CBR stream's Info header counts its frames as a Xing header does, unless the
+    // audio holds plainly more or fewer frames of its length (a cut or joined file):
+    // then the size counts them.
+    const bool cbr = Read_Field_Named(Stream_Audio, 0, "BitRate_Mode") == u"CBR";
+    const double mean_length = rate ? double(MpegaFrameSize_Coefficient[h.Version][h.Layer]) * h.Bit_Rate_Kbps()
+                                          * 1000 / rate * MpegaSlot_Size[h.Layer]
+                                    : 0;
+    if (frame_count == 0 && cbr && Info_Frame_Count != 0) {
+        const double held = mean_length > 0 && Audio_Size != 0 ? double(Audio_Size) / mean_length : 0;
+        if (held == 0 || std::fabs(held - Info_Frame_Count) <= std::max(2.0, held / 200))
+            frame_count = Info_Frame_Count;
+    }
     const std::uint64_t show = Frame_Info.Show_Time;
     if (show != All_Ones && First_Show_Time != All_Ones && show > First_Show_Time) {
         const std::uint64_t difference = show - First_Show_Time;
         Put_Field_Named_U64(Stream_Audio, 0, "Duration", Round_Half_Up(double(difference) / 1e6), true);
-        if (Read_Field_Named(Stream_Audio, 0, "BitRate_Mode") == u"CBR" && rate)
+        if (frame_count == 0 && cbr && rate)
             frame_count = Round_Half_Up(double(difference) / 1e9 / (double(h.Samples_Per_Frame()) / rate));
     }
-    if (frame_count == 0 && Audio_Size != 0 && Read_Field_Named(Stream_Audio, 0, "BitRate_Mode") == u"CBR" && rate) {
-        const std::uint64_t frame_size = std::uint64_t(MpegaFrameSize_Coefficient[h.Version][h.Layer])
-                                         * h.Bit_Rate_Kbps() * 1000 / rate * MpegaSlot_Size[h.Layer];
-        if (frame_size)
-            frame_count = Round_Half_Up(double(Audio_Size) / double(frame_size));
+    if (frame_count == 0 && Audio_Size != 0 && cbr && rate) {
+        // Padding makes the frames of a rate that does not divide the sampling rate
+        // one slot longer now and then: their mean length counts them, not the shorter
+        // length of a frame without padding.
+        if (mean_length > 0)
+            frame_count = Round_Half_Up(double(Audio_Size) / mean_length);
     }
     if (frame_count != 0) {
         Put_Field_Named_U64(Stream_Audio, 0, "FrameCount", frame_count, true);

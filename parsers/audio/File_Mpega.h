@@ -74,6 +74,11 @@ public:
     std::uint64_t Audio_End_Offset = All_Ones;
     std::uint64_t Audio_Size = 0;
     std::uint32_t Vbr_Frame_Count = 0;
+    // Frames announced by an Info header (a CBR stream's Xing header): the frame count,
+    // while the stream stays described as CBR.
+    std::uint32_t Info_Frame_Count = 0;
+    // Input position from which the byte count of a Xing or VBRI header counts.
+    std::uint64_t Vbr_Bytes_From = All_Ones;
     std::uint32_t Vbr_Quality = 0;
     std::uint32_t Bit_Rate = 0;
     std::uint32_t Pack_Start_Count = 0;

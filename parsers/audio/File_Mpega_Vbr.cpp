@@ -106,8 +106,11 @@ bool File_Mpega::Read_Xing_Header()
                                  + (extension ? 348 : 0);
     if (Element_Length - side < needed)
         return false;
-    if (frames)
-        Take_U32_BE(Vbr_Frame_Count);
+    std::uint32_t announced = 0;
+    if (frames) {
+        Take_U32_BE(announced);
+        Vbr_Frame_Count = announced;
+    }
     if (bytes) {
         std::uint32_t value = 0;
         Take_U32_BE(value);
@@ -124,8 +127,12 @@ bool File_Mpega::Read_Xing_Header()
     Look_Text_Local(4, next);
     if (extension || next == u"LAME" || next == u"GOGO" || next == u"L3.9")
         Read_Lame_Tag();
-    if (info)
-        Vbr_Frame_Count = 0; // described as CBR
+    if (info) {
+        // Described as CBR; the count of an Info header counts the frames all the same.
+        if (frames)
+            Info_Frame_Count = announced;
+        Vbr_Frame_Count = 0;
+    }
     SamplingRate_Counts.clear();
     Mode_Counts.clear();
     return true;
@@ -241,11 +248,22 @@ bool File_Mpega::Detect_Encoder()
     const std::size_t size = std::size_t(Element_Length);
     std::size_t p = Find(body, size, "LAME");
     if (p != std::string_view::npos && p + 8 <= size) {
-        Encoded_Library_Text = Local_Text(body + p, p + 20 <= size ? 20 : 8);
-        Strip_Runs(Encoded_Library_Text, u'A');
-        Strip_Runs(Encoded_Library_Text, u'U');
-        Strip_Runs(Encoded_Library_Text, u'\u00AA');
-        return true;
+        // The version text runs to the first byte that is not printable ASCII (the
+        // ancillary data after it is binary), at most 20 bytes and never past the frame;
+        // the padding runs around it go. A "LAME" with no version number after it is
+        // left for a later frame, which may hold the whole text.
+        const std::size_t count = std::min<std::size_t>(20, size - p);
+        std::size_t n = 0;
+        while (n < count && body[p + n] >= 0x20 && body[p + n] <= 0x7E)
+            ++n;
+        WideText text = Local_Text(body + p, n);
+        Strip_Runs(text, u'A');
+        Strip_Runs(text, u'U');
+        Strip_Runs(text, u'\u00AA');
+        if (text.size() > 4 && text.compare(0, 4, u"LAME") == 0 && text[4] >= u'0' && text[4] <= u'9') {
+            Encoded_Library_Text = text;
+            return true;
+        }
     }
     p = Find(body, size, "RCA mp3PRO Encoder");
     if (p != std::string_view::npos && p + 23 < size) {

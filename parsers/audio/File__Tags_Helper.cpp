@@ -50,9 +50,19 @@ bool File__Tags_Helper::Start_Tag()
                                    + 10;
         Current_Tag = std::make_unique<File_Id3v2>();
         Tag_Bytes_Left = size;
-        Leading_Tags_Size = File__Analyze::Sat_Add(Leading_Tags_Size, size);
-        if (host.First_Sync_Position == All_Ones)
-            host.Scan_Limit = File__Analyze::Sat_Add(host.Scan_Limit, size);
+        if (host.Input_Size != All_Ones && File__Analyze::Sat_Add(position, size) > host.Input_Size) {
+            // A size past the input end cannot be the tag's: what follows its last well
+            // formed frame is the host's again (its size is counted when known).
+            Overrun_Walk = true;
+            Walk_Version = bytes[3];
+            Walk_Extended = (bytes[5] & 0x40) != 0 && (Walk_Version == 3 || Walk_Version == 4);
+            Walk_Start = position;
+            Walk_End = position + 10;
+        } else {
+            Leading_Tags_Size = File__Analyze::Sat_Add(Leading_Tags_Size, size);
+            if (host.First_Sync_Position == All_Ones)
+                host.Scan_Limit = File__Analyze::Sat_Add(host.Scan_Limit, size);
+        }
     } else if (Starts_With(bytes, "TAG+")) {
         Current_Tag = std::make_unique<File_Id3>();
         Tag_Bytes_Left = 355;
@@ -123,12 +133,75 @@ void File__Tags_Helper::Finish_Tag()
     } else if (!Kept_Tag) {
         Kept_Tag = std::move(tag);
     }
+    // A tag parser that ended before the end of its frames were known: the host reads on
+    // where the tag parser stopped.
+    if (Overrun_Walk) {
+        Walk_End = host.Input_Position();
+        End_Walk();
+        Tag_Bytes_Left = 0;
+    }
     // A tag parser that ended early leaves the rest of its tag to be passed over, never
     // past the input's end.
     const std::uint64_t to_end = File__Analyze::Sat_Sub(host.Input_Size, host.Input_Position());
     Skip_Left = std::min(Tag_Bytes_Left, to_end);
     Tag_Bytes_Left = 0;
     host.Pop_Element();
+}
+
+bool File__Tags_Helper::Walk_Frames()
+{
+    File__Analyze& host = *Owner;
+    const std::uint64_t input_end = host.Input_Size;
+    // A version this parser does not know has no frames to step over.
+    const bool known = Walk_Version >= 2 && Walk_Version <= 4;
+    const std::uint64_t header_size = Walk_Version == 2 ? 6 : 10;
+    while (known && Walk_End < input_end) {
+        const std::uint64_t needed = Walk_Extended ? 4 : header_size;
+        if (input_end - Walk_End < needed)
+            break; // too short to be a frame
+        if (Buffer_End(host) < Walk_End + needed)
+            return false;
+        const std::uint8_t* b = Bytes_At(Walk_End);
+        const std::uint64_t be32 = std::uint64_t(b[0]) << 24 | std::uint64_t(b[1]) << 16 | std::uint64_t(b[2]) << 8 | b[3];
+        const std::uint64_t syncsafe = std::uint64_t(b[0] & 0x7F) << 21 | std::uint64_t(b[1] & 0x7F) << 14
+                                       | std::uint64_t(b[2] & 0x7F) << 7 | std::uint64_t(b[3] & 0x7F);
+        if (Walk_Extended) {
+            // ID3v2.4.0 counts the whole extended header, ID3v2.3.0 the bytes after its size.
+            Walk_Extended = false;
+            Walk_End = File__Analyze::Sat_Add(Walk_End, Walk_Version == 4 ? std::max<std::uint64_t>(syncsafe, 4) : be32 + 4);
+            continue;
+        }
+        // A frame id is upper-case letters and digits (ID3v2.3.0 section 4); anything
+        // else, padding included, ends the frames.
+        const std::uint64_t id_size = Walk_Version == 2 ? 3 : 4;
+        bool id_ok = true;
+        for (std::uint64_t i = 0; i < id_size; ++i)
+            id_ok = id_ok && ((b[i] >= 'A' && b[i] <= 'Z') || (b[i] >= '0' && b[i] <= '9'));
+        if (!id_ok)
+            break;
+        const std::uint8_t* z = b + id_size;
+        const std::uint64_t body = Walk_Version == 2 ? (std::uint64_t(z[0]) << 16 | std::uint64_t(z[1]) << 8 | z[2])
+                                   : Walk_Version == 3
+                                       ? (std::uint64_t(z[0]) << 24 | std::uint64_t(z[1]) << 16 | std::uint64_t(z[2]) << 8 | z[3])
+                                       : (std::uint64_t(z[0] & 0x7F) << 21 | std::uint64_t(z[1] & 0x7F) << 14
+                                          | std::uint64_t(z[2] & 0x7F) << 7 | std::uint64_t(z[3] & 0x7F));
+        Walk_End = File__Analyze::Sat_Add(Walk_End, header_size + body);
+    }
+    End_Walk();
+    return true;
+}
+
+void File__Tags_Helper::End_Walk()
+{
+    File__Analyze& host = *Owner;
+    Overrun_Walk = false;
+    Walk_End = std::min(Walk_End, host.Input_Size);
+    // The tag is what was fed of it and the frames before Walk_End still to be fed.
+    Tag_Bytes_Left = File__Analyze::Sat_Sub(Walk_End, std::max(host.Input_Position(), Walk_Start));
+    const std::uint64_t used = Walk_End - Walk_Start;
+    Leading_Tags_Size = File__Analyze::Sat_Add(Leading_Tags_Size, used);
+    if (host.First_Sync_Position == All_Ones)
+        host.Scan_Limit = File__Analyze::Sat_Add(host.Scan_Limit, used);
 }
 
 bool File__Tags_Helper::Parse_Tag_Block()
@@ -145,6 +218,7 @@ bool File__Tags_Helper::Parse_Tag_Block()
             Advance(count);
             Skip_Left -= count;
             Tags_Bytes = File__Analyze::Sat_Add(Tags_Bytes, count);
+            host.Tag_Bytes_Parsed = Tags_Bytes;
             if (Skip_Left > 0)
                 return true;
             continue;
@@ -159,13 +233,22 @@ bool File__Tags_Helper::Parse_Tag_Block()
                 return true;
         }
 
-        const std::uint64_t count = std::min(Tag_Bytes_Left, Bytes_After(host));
+        std::uint64_t count = std::min(Tag_Bytes_Left, Bytes_After(host));
+        bool walk_waits = false;
+        if (Overrun_Walk) {
+            walk_waits = !Walk_Frames();
+            // Only the frames stepped over so far: the bytes after them may be the host's.
+            count = std::min(count, File__Analyze::Sat_Sub(Walk_End, host.Input_Position()));
+        }
         host.Element_Cursor = 0;
         File__Analyze::Feed_Bytes_Child(Current_Tag.get(), &host, host.Buffer + host.Parse_Offset,
                                         std::size_t(count));
         Advance(count);
         Tags_Bytes = File__Analyze::Sat_Add(Tags_Bytes, count);
+        host.Tag_Bytes_Parsed = Tags_Bytes;
         Tag_Bytes_Left -= count;
+        if (walk_waits && !Current_Tag->Is_Done())
+            return false; // the next frame header is not at hand
         if (!Current_Tag->Is_Done() && Tag_Bytes_Left != 0)
             return true; // more bytes of this tag are needed
         Finish_Tag();

@@ -89,6 +89,17 @@ private:
     // Bytes of a tag whose parser ended before them, skipped unparsed.
     std::uint64_t Skip_Left = 0;
 
+    // An ID3v2 tag whose size runs past the input end: it is fed only as far as its
+    // frames are well formed, and the host reads on after the last of them.
+    bool Overrun_Walk = false;
+    bool Walk_Extended = false;               // an extended header is still to be stepped over
+    std::uint8_t Walk_Version = 0;
+    std::uint64_t Walk_Start = 0;             // input position of the tag
+    std::uint64_t Walk_End = 0;               // input position after the frames found well formed
+    // Steps over the frame headers at hand; true once the end of the frames is known.
+    bool Walk_Frames();
+    void End_Walk();
+
     enum class Window : std::uint8_t { Ready, Asked, Waiting };
     // Whether the bytes from `start` to `end` (input positions) are in the host's buffer;
     // otherwise asks for them (a jump to `start`) or waits for more bytes.

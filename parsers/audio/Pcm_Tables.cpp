@@ -119,7 +119,9 @@ const Pcm_Codec_Setting* Pcm_Codec_Settings(const char16_t* codec_id, std::uint1
 }
 
 const std::array<std::uint8_t, 4> Vob_Lpcm_Bit_Depth = {16, 20, 24, 0};
-const std::array<std::uint32_t, 4> Vob_Lpcm_Sampling_Rate = {48000, 32000, 0, 0};
+// DVD-Video codes 48 and 96 kHz; the other two are the rates other LPCM writers use
+// under the same header (44.1 and 32 kHz).
+const std::array<std::uint32_t, 4> Vob_Lpcm_Sampling_Rate = {48000, 96000, 44100, 32000};
 const std::array<std::uint8_t, 16> Bd_Lpcm_Channel_Count = {0, 1, 0, 2, 3, 3, 4, 4, 5, 6, 7, 8, 0, 0, 0, 0};
 const std::array<std::uint32_t, 16> Bd_Lpcm_Sampling_Rate = {0, 48000, 0, 0, 96000, 192000, 0, 0,
                                                              0, 0,     0, 0, 0,     0,      0, 0};

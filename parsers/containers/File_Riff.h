@@ -72,6 +72,10 @@ struct Riff_StreamRecord {
     std::uint64_t Index_Duration = 0;
     bool Searching_Payload = true;
     bool Chunks_Aligned = true;
+    // WAVE PCM described by File_Pcm while its DTS or AES3 candidates look at the
+    // samples: the values the PCM description replaced, given back when one of them
+    // takes the stream over (name, value before).
+    std::vector<std::pair<const char*, WideText>> Pcm_Replaced;
 };
 
 class File_Riff : public File__Analyze {
@@ -131,6 +135,7 @@ public:
     void Avi_Strf_Auds_Vorbis_Packets();
     void Avi_Strf_Auds_Vorbis_Pages();
     void Avi_Strf_Auds_Extensible(std::uint16_t channels);
+    void Wave_Pcm_Byte_Order(std::uint32_t audio);
     // The payload parsers of an audio format, by its name in the RIFF codec table.
     void Add_Audio_Candidates(Riff_StreamRecord& record, const WideText& format, bool wave_pcm,
                               std::uint16_t channels);

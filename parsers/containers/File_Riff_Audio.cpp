@@ -97,18 +97,30 @@ void File_Riff::Avi_Strf_Auds()
     // 6. The stream's parsers, by format name: the first row that matches.
     format.Format = Global_Options().Lookup_CodecId(CodecId_Riff, Stream_Audio, format.Codec, 1);
     const bool wave_pcm = format.Tag == Tag_Pcm && Read_Field(Stream_General, 0, I(Field_General::Format)) == u"Wave";
-    if (!wave_pcm && (format.Format == u"PCM" || format.Format == u"ADPCM")) {
+    if (File_Kind == Kind_Wave && format.Format == u"PCM")
+        Wave_Pcm_Byte_Order(audio);
+    if (format.Format == u"PCM" || format.Format == u"ADPCM") {
         Riff_Codec_Settings settings;
         settings.Codec_Id = format.Codec;
         if (format.Format == u"PCM") {
             settings.Bit_Depth = Bits_Per_Sample;
+            // WAVE PCM samples may carry DTS or SMPTE 337M bursts: the PCM description
+            // holds until one of the candidates below takes the stream over.
+            static constexpr const char* Pcm_Fields[] = {
+                "Format", "Codec", "Codec/String", "Codec/Family", "Format_Settings", "Format_Settings_Endianness",
+                "Format_Settings_Sign", "Codec_Settings", "Codec_Settings_Endianness", "Codec_Settings_Sign",
+                "BitRate_Mode", "BitDepth"};
+            if (wave_pcm)
+                for (const char* name : Pcm_Fields)
+                    record.Pcm_Replaced.emplace_back(name, Read_Field_Named(Stream_Audio, audio, name));
             Run_Temporary_Parser(Make_Riff_Codec_Parser(Riff_Codec::Pcm, settings), audio);
         } else {
             Run_Temporary_Parser(Make_Riff_Codec_Parser(Riff_Codec::Adpcm, settings), audio);
         }
-    } else if (format.Format != u"Vorbis" || format.Tag != Tag_Vorbis_Packets) {
-        Add_Audio_Candidates(record, format.Format, wave_pcm, format.Channels);
     }
+    if (wave_pcm || (format.Format != u"PCM" && format.Format != u"ADPCM"
+                     && (format.Format != u"Vorbis" || format.Tag != Tag_Vorbis_Packets)))
+        Add_Audio_Candidates(record, format.Format, wave_pcm, format.Channels);
 
     // 7. The candidates start now.
     for (const auto& parser : record.Parsers)
@@ -147,6 +159,14 @@ void File_Riff::Avi_Strf_Auds()
     } else if (Element_Cursor < Element_Length) {
         Pass_Bytes(std::min<std::uint64_t>(extension_size, Element_Length - Element_Cursor));
     }
+}
+
+void File_Riff::Wave_Pcm_Byte_Order(std::uint32_t audio)
+{
+    // WAVE stores samples of more than one byte little-endian; a byte has no order, and
+    // a coded format (ADPCM, MPEG audio, DTS) says its own, or none.
+    if (Bits_Per_Sample > 8 && Read_Field(Stream_Audio, audio, I(Field_Audio::Format_Settings_Endianness)).empty())
+        Put_Field(Stream_Audio, audio, I(Field_Audio::Format_Settings_Endianness), u"Little");
 }
 
 void File_Riff::Avi_Strf_Auds_Mp3()
@@ -251,6 +271,8 @@ void File_Riff::Avi_Strf_Auds_Extensible(std::uint16_t channels)
         settings.Bit_Depth = bits;
         return Make_Riff_Codec_Parser(Riff_Codec::Pcm, settings);
     });
+    if (File_Kind == Kind_Wave && Read_Field(Stream_Audio, std::uint32_t(Last_Position), I(Field_Audio::Format)) == u"PCM")
+        Wave_Pcm_Byte_Order(std::uint32_t(Last_Position));
 
     // The format tag 0xFFFE names no coded stream: the sub-format does. Without its
     // parsers a coded stream (DTS or AC-3 as ffmpeg writes them) would be described from

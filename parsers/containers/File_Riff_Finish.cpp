@@ -136,6 +136,15 @@ void File_Riff::Finish_Sub_Parser(std::uint32_t id, Riff_StreamRecord& record)
         sub.Reset_Position();
     }
     Conclude_Child(this, &sub);
+    const WideText sub_format = sub.Count_Items(Stream_Audio) ? sub.Read_Field_Named(Stream_Audio, 0, "Format") : WideText();
+    if (sub.Is_Recognised() && !sub_format.empty() && sub_format != u"PCM")
+        // The samples were coded audio: what the PCM description said of them goes.
+        for (const auto& [name, value] : record.Pcm_Replaced) {
+            if (value.empty())
+                Erase_Field_Named(kind, position, name);
+            else
+                Put_Field_Named(kind, position, name, value, true);
+        }
     Absorb_Parser_Stream(0, &sub, kind, position);
     Put_Field_Named_U32(kind, position, "ID", Avi_Stream_Number(id), true);
     Put_Field_Named(kind, position, "StreamSize", stream_size, true);

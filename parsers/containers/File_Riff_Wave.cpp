@@ -32,8 +32,6 @@ void File_Riff::Wave_Form()
 {
     Confirm_Format();
     Put_Field(Stream_General, 0, I(Field_General::Format), u"Wave");
-    // Held until the stream exists.
-    Put_Field(Stream_Audio, 0, I(Field_Audio::Format_Settings_Endianness), u"Little");
     File_Kind = Kind_Wave;
 }
 

@@ -42,6 +42,8 @@ private:
     void Read_Rjmd_Property(const std::string& parent_path, std::uint32_t depth);
     void Read_Video_Type_Data();
     void Read_Audio_Type_Data();
+    void Read_Aac_Codec_Data(std::uint32_t audio, bool sbr, std::uint32_t sample_rate, std::uint64_t at,
+                             std::uint64_t length);
     void Read_Logical_Fileinfo();
     // Passes `n` bytes when the element still holds them, and nothing otherwise.
     void Pass_If_Present(std::uint64_t n);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "config/Field_Index.h"
+#include "parsers/audio/File_Aac.h"
 
 namespace QuorvintaLib {
 
@@ -215,6 +216,7 @@ void File_Rm::Read_Audio_Type_Data()
     std::uint16_t sample_size = 16;
     std::uint16_t channels = 0;
     std::uint32_t bytes_per_minute = 0;
+    std::uint64_t codec_data_at = 0, codec_data_length = 0;
     Pass_If_Present(4); // ".ra" 0xFD
     Take_U16_BE(version);
     if (version >= 6) {
@@ -261,6 +263,8 @@ void File_Rm::Read_Audio_Type_Data()
         std::uint32_t length = 0;
         Pass_Bytes(version == 5 ? 4 : 3);
         Take_U32_BE(length);
+        codec_data_at = Element_Cursor;
+        codec_data_length = length;
         Pass_Bytes(length); // codec-specific data
     }
     if (!Current_Element_Is_Sound())
@@ -275,10 +279,10 @@ void File_Rm::Read_Audio_Type_Data()
         Put_Field(Stream_General, 0, I(Field_General::Copyright), texts[2]);
         Put_Field(Stream_General, 0, I(Field_General::Comment), texts[3]);
     }
+    WideText codec = codec_name;
+    if (version == 5)
+        codec.Format_Code4(codec_code);
     if (version >= 3) {
-        WideText codec = codec_name;
-        if (version == 5)
-            codec.Format_Code4(codec_code);
         if (Codec_Private_Kind == Stream_None)
             Expand_Codec_Id(Stream_Audio, a, CodecId_Real, codec);
         Put_Field(Stream_Audio, a, I(Field_Audio::Codec), codec);
@@ -288,6 +292,31 @@ void File_Rm::Read_Audio_Type_Data()
     Put_Field_U16(Stream_Audio, a, I(Field_Audio::Channel_s_), channels);
     if (bytes_per_minute != 0)
         Put_Field_U32(Stream_Audio, a, I(Field_Audio::BitRate), std::uint32_t(std::uint64_t(bytes_per_minute) * 8 / 60));
+    if ((version == 4 || version == 5) && (codec == u"raac" || codec == u"racp") && codec_data_length > 1)
+        Read_Aac_Codec_Data(a, codec == u"racp", sample_rate, codec_data_at + 1, codec_data_length - 1);
+}
+
+void File_Rm::Read_Aac_Codec_Data(std::uint32_t audio, bool sbr, std::uint32_t sample_rate, std::uint64_t at,
+                                  std::uint64_t length)
+{
+    // "raac" (AAC LC) and "racp" (HE-AAC) carry an AudioSpecificConfig (ISO/IEC
+    // 14496-3 1.6.2.1) after a first byte that is not part of it.
+    File_Aac aac;
+    aac.Input_Mode = 1;
+    aac.Audio_Config_Fill(2, sample_rate, sbr, false, sbr, false);
+    Feed_Start_Child(&aac, this, Input_Size);
+    Feed_Bytes_Child(&aac, this, Buffer + Parse_Offset + at, std::size_t(length));
+    // The configuration read describes the object type again; what the tag says of SBR
+    // (present for "racp", whether or not the configuration signals it) is given again
+    // over it.
+    if (sbr)
+        aac.Audio_Config_Fill(2, sample_rate, sbr, false, sbr, false);
+    // The child's conclusion ends the element when it reaches the input end: the chunk
+    // is still being read.
+    const std::uint64_t element_length = Element_Length;
+    Conclude_Child(this, &aac);
+    Element_Length = element_length;
+    Absorb_Parser_Stream(0, &aac, Stream_Audio, audio);
 }
 
 } // namespace QuorvintaLib

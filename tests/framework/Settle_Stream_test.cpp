@@ -150,5 +150,44 @@ TEST(Settle_Each_Stream, Counted_Frames_Need_The_End_Of_Input)
     }
 }
 
+// A size derived from a rounded duration and a rate stays within the input less the
+// other streams and the tags (General's size); without an input size it is not bounded.
+TEST(Settle_Each_Stream, Derived_Sizes_Stay_Within_The_Input)
+{
+    struct Size_Case {
+        const char* Name;
+        std::uint64_t Input_Size;
+        std::vector<Stream_Setup> Streams;
+        Expected_Field Expected;
+    };
+    const Size_Case cases[] = {
+        // 1021 ms x 754500 bit/s is 96293 bytes, in a file of 96256.
+        {"constant-rate audio", 96256,
+         {{Stream_Audio, {{"BitRate", u"754500"}, {"Duration", u"1021"}, {"BitRate_Mode", u"CBR"}}}},
+         {Stream_Audio, 0, "StreamSize", "96256"}},
+        {"constant-rate audio after the tags", 65582,
+         {{Stream_General, {{"StreamSize", u"382"}}},
+          {Stream_Audio, {{"BitRate", u"128000"}, {"Duration", u"4101"}, {"BitRate_Mode", u"CBR"}}}},
+         {Stream_Audio, 0, "StreamSize", "65200"}},
+        {"a size that fits is kept", 100000,
+         {{Stream_Audio, {{"BitRate", u"192000"}, {"Duration", u"1000"}, {"BitRate_Mode", u"CBR"}}}},
+         {Stream_Audio, 0, "StreamSize", "24000"}},
+        {"any stream beside the other streams", 900000,
+         {{Stream_Video, {{"BitRate", u"8000000"}, {"Duration", u"1000"}}}, {Stream_Audio, {{"StreamSize", u"100000"}}}},
+         {Stream_Video, 0, "StreamSize", "800000"}},
+        {"no input size", QuorvintaLib::All_Ones,
+         {{Stream_Audio, {{"BitRate", u"754500"}, {"Duration", u"1021"}, {"BitRate_Mode", u"CBR"}}}},
+         {Stream_Audio, 0, "StreamSize", "96293"}},
+    };
+    for (const Size_Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Table_Parser parser;
+        parser.Input_Size = c.Input_Size;
+        Build_Streams(parser, c.Streams);
+        parser.Settle_Each_Stream();
+        EXPECT_EQ(parser.Get(c.Expected.Kind, c.Expected.Position, c.Expected.Name), c.Expected.Value);
+    }
+}
+
 } // namespace
 } // namespace QuorvintaTest

@@ -53,6 +53,32 @@ TEST(Aac_Fixtures, AdtsInEveryBlockSize)
     EXPECT_EQ(Get(whole, "Audio/0/BitRate_Maximum"), std::to_string(largest->size() * 8 * 44100 / 1024));
 }
 
+// ADTS frames do not say the stream's length: the file's size over the mean frame does.
+TEST(Aac_Fixtures, AdtsDurationFromTheFileSize)
+{
+    for (const float speed : {0.5f, 1.0f}) {
+        SCOPED_TRACE(speed);
+        QuorvintaTest::Global_Settings_Guard restore;
+        restore.With_Parse_Speed(speed);
+        Expect_Fields(Parse_Every_Split(Read_File("adts-1s.aac")),
+                      {{"FrameCount", "48"}, {"Duration", "1024"}, {"SamplingCount", "49152"},
+                       {"General/0/Duration", "1024"}, {"StreamSize", "9329"}});
+    }
+    // Read to the end, every frame counts, the short last one too (14 bytes of silence
+    // in aac-lc.aac); a frame cut by the end of the file is none.
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Parse_Speed(1);
+    const Bytes lc = Read_File("aac-lc.aac");
+    const std::vector<Bytes> frames = Adts_Frames(lc);
+    ASSERT_EQ(frames.size(), 174u);
+    Expect_Fields(Parse_Every_Split(lc), {{"FrameCount", "174"}, {"Duration", "4040"}});
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < 20; ++i)
+        cut += frames[i].size();
+    const Bytes head(lc.begin(), lc.begin() + std::ptrdiff_t(cut + frames[20].size() / 2));
+    Expect_Fields(Parse_Every_Split(head), {{"FrameCount", "20"}, {"SamplingCount", "20480"}});
+}
+
 TEST(Aac_Fixtures, LatmInEveryBlockSize)
 {
     Expect_Fields(Parse_Every_Split(Read_File("aac.latm")),

@@ -113,3 +113,33 @@ TEST(Dts_Fixtures, Mp4GivesTheCoreFieldsAndTheNominalRate)
         }
     EXPECT_EQ(fields.count("Audio/0/BitRate") ? fields.at("Audio/0/BitRate") : "(absent)", "768000");
 }
+
+// Core frames of one size are as many as the input holds, each of NBLKS + 1 blocks of 32
+// samples: 94 frames of 512 samples at 48 kHz last 1003 ms, whatever RATE's table rate
+// (754500 bit/s, the rate of 1006-byte frames) says of 1024-byte ones; at the end of the
+// parse or from the input size alike. A frame cut by the end of the input still makes
+// the stream known; the description counts the whole frames.
+TEST(Dts_Fixtures, FramesSizeAndDurationOfTheCoreFrames)
+{
+    for (const float speed : {0.5f, 1.0f}) {
+        SCOPED_TRACE(speed);
+        QuorvintaTest::Global_Settings_Guard restore;
+        restore.With_Parse_Speed(speed);
+        const auto whole = VideoTest::Report(Path("dts-51.dts"));
+        for (const auto& [key, value] : std::map<std::string, std::string>{{"Audio/0/FrameCount", "94"},
+                                                                           {"Audio/0/SamplingCount", "48128"},
+                                                                           {"Audio/0/Duration", "1003"},
+                                                                           {"Audio/0/StreamSize", "96256"},
+                                                                           {"Audio/0/BitRate", "754500"},
+                                                                           {"General/0/Duration", "1003"}})
+            EXPECT_EQ(whole.count(key) ? whole.at(key) : "(absent)", value) << key;
+        const auto cut = VideoTest::Report(Path("dts-cut.dts"));
+        for (const auto& [key, value] : Core_51)
+            EXPECT_EQ(cut.count(key) ? cut.at(key) : "(absent)", value) << key;
+        for (const auto& [key, value] : std::map<std::string, std::string>{{"Audio/0/FrameCount", "10"},
+                                                                           {"Audio/0/Duration", "107"},
+                                                                           {"Audio/0/StreamSize", "10240"}})
+            EXPECT_EQ(cut.count(key) ? cut.at(key) : "(absent)", value) << key;
+    }
+    Expect_Core_51(Parse_Every_Split(Read_File("dts-cut.dts")), "");
+}

@@ -169,8 +169,9 @@ TEST(Dts_Timing, ContainerTimesGiveTheFrameCount)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     QuorvintaTest::Ensure_Global_Defaults();
-    // 94 frames of 1024 bytes at 754500 bit/s, each block one frame with the times a
-    // container gives.
+    // 94 frames of 16 blocks of 32 samples at 48 kHz (10.667 ms each, though their 1024
+    // bytes at RATE's 754500 bit/s would last 10.857 ms), each block one frame with the
+    // times a container gives.
     const Bytes frame = Core_Frame(Core{});
     QuorvintaLib::Options_PerFile config;
     QuorvintaLib::File_Dts dts;
@@ -178,7 +179,7 @@ TEST(Dts_Timing, ContainerTimesGiveTheFrameCount)
     dts.Frame_Budget = 2;
     dts.Keep_Parsing = true;
     dts.Feed_Start(QuorvintaLib::All_Ones);
-    const double frame_ns = 1024 * 8 / 754500.0 * 1e9;
+    const double frame_ns = 512 / 48000.0 * 1e9;
     for (int i = 0; i < 94; ++i) {
         dts.Frame_Info.Show_Time = dts.Frame_Info.Decode_Time = std::uint64_t(i * frame_ns + 0.5);
         dts.Feed_Bytes(frame.data(), frame.size());
@@ -186,7 +187,7 @@ TEST(Dts_Timing, ContainerTimesGiveTheFrameCount)
     dts.Feed_End();
     const auto fields = Fields_Of(QuorvintaTest::Dump_Streams(dts));
     EXPECT_EQ(Get(fields, "Audio/0/FrameCount"), "94");
-    EXPECT_EQ(Get(fields, "Audio/0/Duration"), "1021"); // 94 x 10.857 ms
+    EXPECT_EQ(Get(fields, "Audio/0/Duration"), "1003"); // 94 x 10.667 ms
 }
 
 TEST(Dts_Hostile, DamagedStreamsEndSafely)

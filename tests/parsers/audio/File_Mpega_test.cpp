@@ -104,10 +104,40 @@ TEST(Mpega_Fixtures, Files)
                {{"BitRate_Mode", "VBR"}, {"BitRate_Minimum", "32000"}, {"FrameCount", "155"},
                 {"Encoded_Library", "LAME3.100"},
                 {"Encoded_Library_Settings", "-m j -V 4 -q 0 -lowpass 17.5 --vbr-new -b 32"}});
+        // CBR frame counts: the Info header's count (156, not the 157 of the size over a
+        // frame without padding), and without one the size over the mean frame length
+        // (104.49 bytes at 32 kbit/s and 22050 Hz: 194 frames, not 195).
+        Expect(Parse(Audio_File("m2.mp3")), {{"BitRate_Mode", "CBR"}, {"FrameCount", "156"},
+                                             {"SamplingCount", "89856"}, {"Duration", "4075"},
+                                             {"General/0/Duration", "4075"}});
+        Expect(Parse(Audio_File("cbr32.mp3")), {{"BitRate_Mode", "CBR"}, {"BitRate", "32000"},
+                                                {"FrameCount", "194"}, {"Encoded_Library", "LAME3.100"}});
     }
-    const Fields tags = Parse(Audio_File("tags.mp3"));
-    Expect(tags, Tags_Fields);
-    Expect(tags, Cbr128);
+    // The encoder text ends at the first byte that is not printable, even in the last
+    // bytes of a frame, and a "LAME" with no version after it waits for a later frame.
+    Expect(Parse(Audio_File("lame160.mp3")), {{"Encoded_Library", "LAME3.100"}});
+    Expect(Parse(Audio_File("m25.mp3")), {{"Encoded_Library", "LAME3.100"}});
+    for (const float speed : {0.5f, 1.0f}) {
+        SCOPED_TRACE(speed);
+        QuorvintaTest::Global_Settings_Guard restore;
+        restore.With_Parse_Speed(speed);
+        const Fields tags = Parse(Audio_File("tags.mp3"));
+        Expect(tags, Tags_Fields);
+        Expect(tags, Cbr128);
+        // The audio between the tags, whatever the parse read: the tags' bytes are not
+        // the stream's.
+        Expect(tags, {{"StreamSize", "64783"}, {"General/0/StreamSize", "382"}});
+    }
+    // An ID3v2 size past the end of the file cannot be the tag's: it ends after its last
+    // frame, and the audio after it is read (printf 'ID3\x03\x00\x00\x7f\x7f\x7f\x7fTIT2
+    // \x00\x00\x00\x05\x00\x00\x00abcd' before cbr128.mp3).
+    Bytes over = {'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F, 'T', 'I', 'T', '2', 0, 0, 0, 5, 0, 0, 0, 'a', 'b', 'c', 'd'};
+    const Bytes cbr128 = Audio_File("cbr128.mp3");
+    over.insert(over.end(), cbr128.begin(), cbr128.end());
+    const Fields overrun = Parse(over);
+    Expect(overrun, Cbr128);
+    Expect(overrun, {{"General/0/Track", "abcd"}, {"General/0/StreamSize", "25"}, {"StreamSize", "64783"}});
+
     // The APE tag and the ID3v1 tag behind the audio are both read, and their 254 bytes
     // are not taken for audio.
     const Fields ape = Parse(Audio_File("ape-id3v1.mp3"));
@@ -310,6 +340,9 @@ TEST(Mpega_Vbr, Xing_Lame_And_Vbri)
     q78.Lame_Fields.Lowpass = 195;
     q78.Lame_Fields.Revision_Method = 0x04;
     q78.Lame_Fields.Bit_Rate = 64;
+    // A file cut after its Xing header was written: the count holds for what is left.
+    Xing_Shape cut = all;
+    cut.Bytes_Count = 1000 * 1044;
     Xing_Shape l200 = q78;
     l200.Lame_Fields.Lowpass = 200;
     l200.Lame_Fields.Revision_Method = 0x02;
@@ -317,6 +350,7 @@ TEST(Mpega_Vbr, Xing_Lame_And_Vbri)
         // Every flag needs 468 bytes after the side information: not in a 417-byte frame.
         {"every flag, short frame", {}, all, {{"FrameCount", "31"}, {"BitRate_Mode", "CBR"}}},
         {"every flag", wide, all, {{"FrameCount", "1000"}, {"BitRate_Mode", "VBR"}}},
+        {"bytes past the input end", wide, cut, {{"FrameCount", "30"}, {"StreamSize", "31320"}}},
         {"before LAME3.90", {}, old, {{"Encoded_Library", "LAME3.88 "}, {"Encoded_Library_Settings", "(absent)"}}},
         {"quality 78, lowpass 195", {}, q78,
          {{"Encoded_Library_Settings", "-m j -V 2 -q 2 -lowpass 19.5 --vbr-new -b 64"}, {"BitRate_Minimum", "64000"}}},
@@ -358,6 +392,17 @@ TEST(Mpega_Vbr, Encoder_Signatures)
     std::memcpy(rca.data() + 4, "RCA mp3PRO Encoder4.1.2", 23);
     EXPECT_EQ(encoder(rca), "RCA 4.1.2");
     EXPECT_EQ(encoder(Concat({Bytes(8, 0), {'M', 'P', 'G', 'E'}})), "Gogo <3.0");
+    // The text ends at the first byte that is not printable ASCII, and may end the frame.
+    EXPECT_EQ(encoder(Concat({Bytes(20, 0), {'L', 'A', 'M', 'E', '3', '.', '1', '0', '0', 0x7F, 0xC3, 'x'}})),
+              "LAME3.100");
+    Bytes last(413, 0);
+    std::memcpy(last.data() + 413 - 9, "LAME3.100", 9);
+    EXPECT_EQ(encoder(last), "LAME3.100");
+    // "LAME" with no version after it is left for a later frame.
+    const Bytes bare = Concat({Bytes(20, 0), {'L', 'A', 'M', 'E', 'U', 'U', 0x7F, 0xE1, 0x1A}});
+    const Bytes named = Concat({Bytes(20, 0), {'L', 'A', 'M', 'E', '3', '.', '9', '9', 'r', 0}});
+    EXPECT_EQ(Get(Parse(Concat({Frame({}, bare), Frame({}, named), Frames(20)})), "Encoded_Library"), "LAME3.99r");
+    EXPECT_EQ(encoder(bare), "(absent)");
 }
 
 TEST(Mpega_Hostile, Lying_End_Tags)

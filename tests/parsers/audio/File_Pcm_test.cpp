@@ -166,8 +166,10 @@ TEST(Pcm, DvdHeadersGiveRateDepthChannelsAndLayout)
         std::string Bits, Rate, Bit_Rate, Positions, Counts;
     } cases[] = {
         {0, 0, 2, "16", "48000", "1536000", "Front: L R", "2/0/0.0"},
-        {1, 1, 1, "20", "32000", "640000", "Front: C", "1/0/0.0"},
+        {1, 1, 1, "20", "96000", "1920000", "Front: C", "1/0/0.0"},
         {2, 0, 6, "24", "48000", "6912000", "(absent)", "(absent)"},
+        {0, 2, 2, "16", "44100", "1411200", "Front: L R", "2/0/0.0"},
+        {2, 3, 2, "24", "32000", "1536000", "Front: L R", "2/0/0.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Bit_Rate);

@@ -86,18 +86,43 @@ TEST(Pcm_Fixtures, WaveAndMatroskaTracks)
 {
     QuorvintaTest::Global_Settings_Guard restore;
     const Fixture_Case cases[] = {
-        // PCM in WAVE (tag 1) goes to the DTS and AES3 candidates, not to File_Pcm: the byte
-        // order is the container's.
-        {"audio/pcm16.wav", {{"Audio/0/Format", "PCM"}, {"Audio/0/Format_Settings_Endianness", "Little"}}},
-        {"audio/pcm8.wav", {{"Audio/0/Format", "PCM"}, {"Audio/0/BitDepth", "8"}}},
-        {"audio/f32.wav", {{"Audio/0/Format", "PCM"}, {"Audio/0/Format_Settings_Sign", "Float"}}},
-        {"audio/adpcm.wav", {{"Audio/0/Format", "ADPCM"}}},
-        {"audio/ulaw.wav", {{"Audio/0/Format", "ADPCM"}, {"Audio/0/Format_Profile", "U-Law"}}},
+        // PCM in WAVE (tag 1) is described by File_Pcm as in AVI, while the DTS and AES3
+        // candidates look at its samples; WAVE's byte order is that of samples of more
+        // than one byte, and of no coded format.
+        {"audio/pcm16.wav",
+         {{"Audio/0/Format", "PCM"},
+          {"Audio/0/Format_Settings", "Little / Signed"},
+          {"Audio/0/Format_Settings_Endianness", "Little"},
+          {"Audio/0/Format_Settings_Sign", "Signed"}}},
+        {"audio/pcm8.wav",
+         {{"Audio/0/Format", "PCM"},
+          {"Audio/0/BitDepth", "8"},
+          {"Audio/0/Format_Settings_Sign", "Unsigned"},
+          {"Audio/0/Format_Settings_Endianness", "(absent)"}}},
+        {"audio/f32.wav",
+         {{"Audio/0/Format", "PCM"},
+          {"Audio/0/Format_Settings_Sign", "Float"},
+          {"Audio/0/Format_Settings_Endianness", "Little"}}},
+        {"audio/adpcm.wav", {{"Audio/0/Format", "ADPCM"}, {"Audio/0/Format_Settings_Endianness", "(absent)"}}},
+        {"audio/ulaw.wav",
+         {{"Audio/0/Format", "ADPCM"},
+          {"Audio/0/Format_Profile", "U-Law"},
+          {"Audio/0/Format_Settings_Endianness", "(absent)"}}},
+        {"audio/mp3.wav", {{"Audio/0/Format", "MPEG Audio"}, {"Audio/0/Format_Settings_Endianness", "(absent)"}}},
+        {"audio/dts.wav", {{"Audio/0/Format", "DTS"}, {"Audio/0/Format_Settings_Endianness", "(absent)"}}},
+        {"audio/ac3.wav", {{"Audio/0/Format", "AC-3"}, {"Audio/0/Format_Settings_Endianness", "Big"}}},
+        // AES3 bursts in 16-bit samples: the stream taken over keeps no PCM sign.
+        {"audio/ac3spdif.wav",
+         {{"Audio/0/Format", "AC-3"},
+          {"Audio/0/Format_Settings_Endianness", "Little"},
+          {"Audio/0/Format_Settings_Sign", "(absent)"},
+          {"Audio/0/Format_Settings", "(absent)"}}},
         {"audio/pcm.mkv", {{"Audio/0/Format", "PCM"}, {"Audio/0/Format_Settings_Endianness", "Little"}}},
     };
     for (const Fixture_Case& c : cases)
         Expect_Report(c);
     Expect_Same_In_Blocks<QuorvintaLib::File_Riff>("audio/pcm8.wav");
+    Expect_Same_In_Blocks<QuorvintaLib::File_Riff>("audio/ac3spdif.wav");
     Expect_Same_In_Blocks<QuorvintaLib::File_Mk>("audio/pcm.mkv");
 }
 
@@ -110,6 +135,12 @@ TEST(Pcm_Fixtures, DiscLpcm)
                     {"Audio/0/SamplingRate", "48000"},
                     {"Audio/0/Channel(s)", "2"},
                     {"Audio/0/BitRate", "1536000"}}});
+    // Sampling-frequency code 1 is 96 kHz (DVD-Video).
+    Expect_Report({"audio/lpcm96.vob",
+                   {{"Audio/0/BitDepth", "24"},
+                    {"Audio/0/SamplingRate", "96000"},
+                    {"Audio/0/Channel(s)", "2"},
+                    {"Audio/0/BitRate", "4608000"}}});
     Expect_Report({"audio/lpcm.m2ts",
                    {{"Audio/0/Format", "PCM"},
                     {"Audio/0/Channel(s)", "6"},

@@ -119,3 +119,13 @@ TEST(Tag_Fixtures, Ffmpeg_Ape_Tag_Of_WavPack)
     const std::string lines = Lines_Every_Split(Tag_Kind::ApeTag, tag, file.size());
     Expect_Lines(lines, {"General 0: Title = WT", "General 0: Performer = WA", "General 0: ENCODER = Lavf59.27.100"});
 }
+
+// Replay gain descriptions are written in either case: ffmpeg's metadata names them in
+// upper case.
+TEST(Tag_Fixtures, Ffmpeg_Upper_Case_Replay_Gain)
+{
+    const Bytes file = Read_File("rg.mp3");
+    const std::string lines = Lines_Every_Split(Tag_Kind::Id3v2, Id3v2_Of(file), file.size());
+    Expect_Lines(lines, {"Audio 0: ReplayGain_Gain = -6.50", "Audio 0: ReplayGain_Peak = 0.988000"});
+    EXPECT_EQ(lines.find("REPLAYGAIN"), std::string::npos) << lines;
+}

@@ -145,8 +145,9 @@ TEST(File_Riff_Audio, ParsersMadeForThePayload)
         Wave_Format Format;
         const char* Made;
     } cases[] = {
-        // PCM samples of a WAVE file may carry DTS or SMPTE 337M data: both are tried.
-        {"PCM", pcm, "Dts made\nAes3 made rate 48000 frame 4 bits 16\nDts fed 4000\nAes3 fed 4000\n"},
+        // PCM samples of a WAVE file may carry DTS or SMPTE 337M data: both are tried,
+        // after the PCM description of the format.
+        {"PCM", pcm, "Pcm made codec 1 depth 16\nDts made\nAes3 made rate 48000 frame 4 bits 16\nDts fed 4000\nAes3 fed 4000\n"},
         {"IEEE float", float_pcm, "Pcm made codec 3 depth 32\n"},
         // 16000 bytes a second in blocks of 4: units of 640 bytes.
         {"MPEG audio", mp3,
@@ -169,8 +170,8 @@ TEST(File_Riff_Audio, ParsersMadeForThePayload)
     QuorvintaTest::Global_Settings_Guard settings;
     settings.With_Parse_Speed(1.0f);
     Recording_Riff_Makers makers({Riff_Codec::Aes3});
-    EXPECT_EQ(Made_For_Every_Split(Wave(Concat({Fmt(pcm), Data(Samples(20000))}))), "Dts made\nAes3 made rate 48000 frame 4 bits 16\nDts fed 7680\nAes3 fed 7680\n"
-                           "Aes3 fed 7680\nAes3 fed 4640\n");
+    EXPECT_EQ(Made_For_Every_Split(Wave(Concat({Fmt(pcm), Data(Samples(20000))}))), "Pcm made codec 1 depth 16\nDts made\nAes3 made rate 48000 frame 4 bits 16\n"
+                           "Dts fed 7680\nAes3 fed 7680\nAes3 fed 7680\nAes3 fed 4640\n");
 }
 
 TEST(File_Riff_Audio, VorbisHeaderPackets)

@@ -312,6 +312,37 @@ TEST(File_Rm, CodecPrivateModes)
     }
 }
 
+// "raac" and "racp" carry an AudioSpecificConfig after a first byte: the AAC parser reads
+// it, in a file and in a block as Matroska hands one over.
+TEST(File_Rm, AacCodecDataGoesToTheAacParser)
+{
+    const struct {
+        const char* File;
+        std::vector<const char*> Lines;
+    } cases[] = {
+        {"raac.rm",
+         {"Audio 0: Format = AAC", "Audio 0: Format_Profile = LC", "Audio 0: CodecID = raac",
+          "Audio 0: SamplingRate = 44100", "Audio 0: Channel(s) = 2", "Audio 0: ChannelPositions = Front: L R"}},
+        {"racp.rm",
+         {"Audio 0: Format = AAC", "Audio 0: Format_Profile = HE-AAC / LC", "Audio 0: CodecID = racp",
+          "Audio 0: Format_Settings_SBR = Yes (Implicit)", "Audio 0: SamplingRate = 88200 / 44100", "Audio 0: ChannelPositions = Front: L R"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string output = Run_Tool(std::string(QUORVINTA_FIXTURES) + "/audio/" + c.File);
+        for (const char* line : c.Lines)
+            EXPECT_TRUE(Has_Line(output, line)) << line << "\n" << output;
+        const Bytes file = Read_Fixture("../audio/" + std::string(c.File));
+        Expect_Same_For_Every_Split(Make_Rm, file);
+        // The RealAudio block alone, as a Matroska A_REAL/ track's codec data.
+        const std::size_t at = std::string(file.begin(), file.end()).find(".ra\xFD");
+        ASSERT_NE(at, std::string::npos);
+        const Bytes block(file.begin() + std::ptrdiff_t(at), file.end() - 18);
+        const QuorvintaTest::Feed_Result run = Expect_Same_For_Every_Split([] { return Carrier_Of(2); }, block);
+        EXPECT_NE(run.Streams.find("ChannelPositions = Front: L R"), std::string::npos) << run.Streams;
+    }
+}
+
 // ---- Hostile inputs ------------------------------------------------------------------------
 
 TEST(File_Rm, CountsFromTheFileStopAtTheChunkEnd)
