@@ -105,6 +105,8 @@ void File__Analyze::Conclude_Parsing()
 {
     if (Is_Done())
         return;
+    if (!Is_Recognised() && Input_End_Parsed)
+        On_Input_End();
     if (Is_Recognised()) {
         // A frame delivered in next-packet mode pauses the conclusion; it runs again from
         // the start when the caller comes back.
