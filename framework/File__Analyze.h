@@ -114,6 +114,11 @@ public:
     virtual void Check_Parse_Budget();
     virtual bool Return_After_End();
     virtual bool Cut_Demux_Frame();
+    // The parse reached the end of the input with the format still unrecognised, right
+    // before the conclusion: a parser whose own rule waits for more signs than a short or
+    // damaged input holds may recognise it on what it read soundly. Does nothing by
+    // default.
+    virtual void On_Input_End();
 
     // ---- Feeding (File__Analyze_Feed.cpp) ----------------------------------------------
     void Feed_Start(std::uint64_t total_size);

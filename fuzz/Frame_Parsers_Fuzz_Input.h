@@ -1,6 +1,7 @@
 // One fuzz input of the frame parsers that containers feed one frame per block (ProRes,
 // VP8, Theora, Fraps, Lagarith), through the test parent:
 //   byte 0  bits 0-2: the class (modulo 5: ProRes, VP8, Theora, Fraps, Lagarith);
+//           bit 6: ProRes frames without their size and "icpf" (as Matroska stores them);
 //           bit 7: parse speed 1 (else 0.5)
 //   then blocks, each a 2-byte big-endian length followed by that many bytes (the last
 //   one as far as the input goes).
@@ -27,9 +28,12 @@ using namespace QuorvintaLib;
 
 inline std::unique_ptr<File__Analyze> Make(std::uint8_t choice)
 {
-    switch (choice % 5) {
-    case 0:
-        return std::make_unique<File_ProRes>();
+    switch ((choice & 7) % 5) {
+    case 0: {
+        auto prores = std::make_unique<File_ProRes>();
+        prores->Frame_Head_Stripped = (choice & 0x40) != 0;
+        return prores;
+    }
     case 1:
         return std::make_unique<File_Vp8>();
     case 2:
@@ -50,7 +54,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     const float speed = Global_Options().Read_ParseSpeed();
     Global_Options().Write_ParseSpeed(data[0] & 0x80 ? 1.0f : 0.5f);
     {
-        VideoTest::Video_Test_Parent parent(Make(data[0] & 7));
+        VideoTest::Video_Test_Parent parent(Make(data[0]));
         parent.Config.Register_Receiver(Fuzz_Support::Receiver_Text());
         parent.Start();
         std::size_t p = 1;

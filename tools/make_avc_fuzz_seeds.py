@@ -165,3 +165,14 @@ for name, mode, versioned in [("seed_record_whole", 0x15, True), ("seed_record_a
                               ("seed_record_duplicate", 0x1D, True), ("seed_record_duplicate_flv", 0x3D, True)]:
     rec = record(versioned)
     write(name, [mode, 7, len(rec)] + list(rec) + list(samples))
+
+# The only picture parameter set damaged: the start code after it broken (the SEI joins
+# it), or its last byte changed; the slices stay unread and the sequence parameter set
+# describes the stream at the input end.
+after_pps = avc.find(b"\0\0\1", avc.find(b"\0\0\1\x68") + 4)
+joined = bytearray(avc)
+joined[after_pps + 1] = 2
+tail = bytearray(avc)
+tail[after_pps - 1] = 0x80
+write("seed_top_pps_joined", [0x03, 0] + list(joined))
+write("seed_engine_pps_tail", [0x00, 29] + list(tail))

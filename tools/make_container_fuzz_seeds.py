@@ -170,3 +170,19 @@ document = (el(0x1A45DFA3, text(0x4282, 'matroska') + uint(0x4287, 4) + uint(0x4
             + ebml_id(0x18538067) + vint(len(segment), 8) + segment)
 write('mk_seed_writer', 1, 0, document)
 write('mk_seed_writer_split', 3, 2, document)
+
+# ProRes in Matroska: frames stored without their size and "icpf" (V_PRORES); a document
+# of the writer's elements with the first frame header of prores.mov so stored, and the
+# head of prores.mkv.
+mov = open(os.path.join(here, '..', 'tests', 'fixtures', 'video', 'prores.mov'), 'rb').read()
+frame = mov[mov.find(b'icpf') - 4:][:400]
+prores_tracks = el(0x1654AE6B, track(1, 1, 'V_PRORES', el(0xE0, uint(0xB0, 320, 2) + uint(0xBA, 240))))
+prores_cluster = el(0x1F43B675, uint(0xE7, 0) + simple_block(1, 0, 0x80, b'', frame[8:])
+                    + simple_block(1, 40, 0x80, b'', frame))
+prores_segment = info + prores_tracks + prores_cluster
+prores_document = (el(0x1A45DFA3, text(0x4282, 'matroska') + uint(0x4287, 4) + uint(0x4285, 2))
+                   + ebml_id(0x18538067) + vint(len(prores_segment), 8) + prores_segment)
+write('mk_seed_prores_writer', 0, 0, prores_document)
+write('mk_seed_prores_writer_split', 1, 7, prores_document)
+prores = open(os.path.join(here, '..', 'tests', 'fixtures', 'video', 'prores.mkv'), 'rb').read()
+write('mk_seed_prores', 0, 0, prores[:12000])

@@ -23,6 +23,8 @@ def write(name, choice, blocks):
 mov = read("prores.mov")
 at = mov.find(b"icpf") - 4
 write("seed_prores", 0, [mov[at:at + 400]])  # the frame header and the start of the frame
+# The same without the frame size and "icpf" (Matroska's form), then a block that has them.
+write("seed_prores_headless", 0x40, [mov[at + 8:at + 400], mov[at:at + 400]])
 ivf = read("vp8.ivf")
 frames, p = [], 32
 while p + 12 <= len(ivf) and len(frames) < 6:

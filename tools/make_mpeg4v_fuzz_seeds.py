@@ -62,3 +62,8 @@ headers = m4v[:m4v.find(b"\x00\x00\x01\xb2")]
 write("seed_top_user_data", 0x83, 0,
       headers + element(0xB2, b"DivX503b1393p") + element(0xB2, b"build 1234")
       + element(0xB2, b"XviD build=2009/01/01") + element(0xB2, camera) + sample)
+# Without a fixed VOP rate and B-VOPs read after the P-VOP they are shown before: the
+# step between VOP times gives the rate and the last VOP's duration.
+ntsc = read("m4v-ntsc.m4v")
+write("seed_top_vop_step", 0x03, 0, ntsc)
+write("seed_push_vop_step", 0x00, 43, ntsc)

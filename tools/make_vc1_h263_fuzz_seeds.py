@@ -31,3 +31,10 @@ for name in ("h263.h263", "h263-25.h263"):
     data = open(os.path.join("tests/fixtures/video", name), "rb").read()[:6000]
     write(f"seed_{name}", 1, 97, 0, data)
     write(f"seed_{name}_pushed", 1 | (1 << 4), 13, 0, data)
+# A custom picture format (CPFMT), and the written VC-1 fixtures as they are.
+data = open(os.path.join("tests/fixtures/video", "h263p-320.h263"), "rb").read()[:6000]
+write("seed_h263p-320.h263", 1, 97, 0, data)
+for name in ("vc1-40.vc1", "vc1-ar15.vc1"):
+    data = open(os.path.join("tests/fixtures/video", name), "rb").read()
+    write(f"seed_{name}", 1 << 4, 0, 0, data)
+    write(f"seed_{name}_pushed", 0, 7, 0, data)

@@ -53,6 +53,7 @@ constexpr Setup_Row Setup_Rows[] = {
     {Match::Format, u"Dirac", Mk_Codec::Dirac, 1, false, 0, 0},
     {Match::Format, u"MPEG Video", Mk_Codec::Mpegv, 1, true, 0, 0},
     {Match::Format, u"VP8", Mk_Codec::Vp8, 0, false, 0, 0},
+    {Match::Format, u"ProRes", Mk_Codec::ProRes, 0, false, 0, 0},
     {Match::Format, u"Theora", Mk_Codec::Ogg, 0, false, 0, 0},
     {Match::Format, u"Vorbis", Mk_Codec::Ogg, 0, false, 0, 0},
     {Match::Codec_Id_Prefix, u"V_REAL/", Mk_Codec::Rm, 0, false, 0, Stream_Video},

@@ -18,6 +18,7 @@
 #include "parsers/video/File_Dirac.h"
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/File_ProRes.h"
 #include "parsers/video/File_Vc1.h"
 #include "parsers/video/File_Vp8.h"
 
@@ -68,6 +69,14 @@ File__Analyze* Make_Wvpk(const Mk_Codec_Settings&)
     return wvpk;
 }
 
+File__Analyze* Make_ProRes(const Mk_Codec_Settings&)
+{
+    // Matroska stores ProRes frames without their size and "icpf" (V_PRORES).
+    auto* prores = new File_ProRes;
+    prores->Frame_Head_Stripped = true;
+    return prores;
+}
+
 File__Analyze* Make_Rm(const Mk_Codec_Settings& settings)
 {
     auto* rm = new File_Rm;
@@ -99,7 +108,7 @@ void Aac_Config_Fill(File__Analyze& parser, std::uint8_t object_type, std::uint6
 
 // In Mk_Codec order. Every row is a real parser: File_Avc, File_Dirac, File_Mpeg4v,
 // File_Mpegv, File_Vc1, File_Vp8, File_Ac3, File_Dts, File_Aac, File_Mpega, File_Flac,
-// File_Opus, File_Ogg, File_Rm, File_Pcm and File_Wvpk.
+// File_Opus, File_Ogg, File_Rm, File_Pcm, File_Wvpk and File_ProRes.
 std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make_Framed_Video<File_Mpeg4v, Mk_Codec_Settings>, nullptr, nullptr}, // Mpeg4v
     {Make_Avc, nullptr, nullptr}, // Avc
@@ -117,6 +126,7 @@ std::array<Mk_Codec_Row, std::size_t(Mk_Codec::Count)> Rows = {{
     {Make<File_Opus>, nullptr, nullptr}, // Opus
     {Make_Wvpk, nullptr, nullptr}, // Wvpk
     {Make_Pcm, nullptr, nullptr}, // Pcm
+    {Make_ProRes, nullptr, nullptr}, // ProRes
 }};
 
 } // namespace

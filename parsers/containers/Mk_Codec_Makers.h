@@ -30,6 +30,7 @@ enum class Mk_Codec : std::uint8_t {
     Opus,
     Wvpk,
     Pcm,
+    ProRes,
     Count,
 };
 

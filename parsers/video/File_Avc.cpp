@@ -141,9 +141,15 @@ bool File_Avc::Skip_Unwanted_Nal_Units()
             Distrust_Current_Element();
             return Find_Sync_Point();
         }
-        const Nal_Type_Flag& flags = Nal_Type_Flags[b[Avc_Nal::Header_Offset(b)] & 0x1F];
+        const std::uint8_t nal_unit_type = b[Avc_Nal::Header_Offset(b)] & 0x1F;
+        const Nal_Type_Flag& flags = Nal_Type_Flags[nal_unit_type];
         if (flags.Wanted || flags.Duplicated)
             return true;
+        // Slices still unread after a sound sequence parameter set (it made picture
+        // parameter sets wanted): their picture parameter set is missing or damaged.
+        if ((nal_unit_type == Avc_Nal::Slice || nal_unit_type == Avc_Nal::Idr_Slice)
+            && Nal_Type_Flags[Avc_Nal::Pps].Wanted)
+            Slices_Without_Pps = true;
         Parse_Offset += 4;
         In_Sync = false;
         if (!Find_Sync_Point() || Buffer_Length - Parse_Offset < 6)
@@ -163,6 +169,8 @@ void File_Avc::On_First_Sync()
     Length_Size_Minus_One = 255;
     Field_Picture_Count = 0;
     Frame_Picture_Count = 0;
+    Top_First_Pic_Structs = 0;
+    Bottom_First_Pic_Structs = 0;
 
     // Until a sequence parameter set is known, only what can precede it is read.
     for (std::uint8_t type : {Avc_Nal::Sei, Avc_Nal::Sps, Avc_Nal::Access_Unit_Delimiter, Avc_Nal::Subset_Sps})
@@ -400,6 +408,21 @@ void File_Avc::Pass_Nal_Unit()
 }
 
 // ---- Conclusion and duplicate hooks ------------------------------------------------------
+
+void File_Avc::On_Input_End()
+{
+    // The sequence parameter set alone describes the stream: its picture parameter set
+    // never came soundly, so no slice was read (and no picture-level field is written).
+    if (!Slices_Without_Pps)
+        return;
+    for (const auto& set : Seq_Parameter_Sets)
+        if (set && set->Valid) {
+            Confirm_Format();
+            // No picture was counted: the frame number says nothing of the stream.
+            Frame_Number = All_Ones;
+            return;
+        }
+}
 
 void File_Avc::On_Conclude()
 {

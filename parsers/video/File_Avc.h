@@ -61,6 +61,9 @@ public:
     void Read_Element_Header() override;
     void Read_Element_Body() override;
     bool Cut_Demux_Frame() override;
+    // A stream whose slices were never read (no sound picture parameter set came) is
+    // still described from its sequence parameter set at the input end.
+    void On_Input_End() override;
     bool Take_Duplicate_Request(const WideText& request) override;
 
     // ---- NAL-unit framing and dispatch (File_Avc.cpp) -----------------------------------
@@ -226,8 +229,14 @@ public:
     std::uint32_t Bottom_Field_Count = 0;
     std::uint32_t Field_Picture_Count = 0;
     std::uint32_t Frame_Picture_Count = 0;
+    // Pictures whose pic_struct shows both fields, top first (3, 5) or bottom first (4,
+    // 6): the field order of interlaced frames, which the slots of frames do not give.
+    std::uint32_t Top_First_Pic_Structs = 0;
+    std::uint32_t Bottom_First_Pic_Structs = 0;
 
-    // Timing.
+    // Timing. Without fixed_frame_rate_flag, a tick giving more frames a second than this
+    // is a clock (90 kHz and the like), not a field's or a frame's duration.
+    static constexpr double Highest_Nominal_Frame_Rate = 300;
     std::uint64_t Frame_Duration_Ns = 0;
     std::uint8_t Frame_Repeat = 1; // 2 or 3 for frame doubling or tripling (pic_struct 7, 8)
     std::uint8_t Nal_Ref_Idc = 0;  // of the NAL unit being read
@@ -272,6 +281,8 @@ public:
     std::size_t Duplicate_Unit_Size = 0;
     // Set by the parameter-set readers when the unit being read was stored.
     bool Parameter_Set_Stored = false;
+    // Slice NAL units were passed over, unread, after a sound sequence parameter set.
+    bool Slices_Without_Pps = false;
 
     // "ScanOrder" and "Format_Settings_GOP" of the description being written.
     struct {

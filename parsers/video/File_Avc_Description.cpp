@@ -130,13 +130,21 @@ void File_Avc::Describe_Seq_Parameter_Set(const Avc_Seq_Parameter_Set& set, std:
 
     if (const Avc_Vui_Parameters* vui = set.Vui.get()) {
         if (vui->timing_info_present_flag) {
+            // Two ticks per frame unless frame numbers count fields of frames only.
+            const double ticks_per_frame = set.frame_mbs_only_flag ? 2 : set.pic_order_cnt_type == 2 ? 1 : 2;
+            const double frame_rate = vui->time_scale != 0 && vui->num_units_in_tick != 0
+                                          ? double(vui->time_scale) / vui->num_units_in_tick / ticks_per_frame
+                                                / Frame_Repeat
+                                          : 0;
             if (!vui->fixed_frame_rate_flag) {
                 Put_Field(Stream_Video, 0, I(Field_Video::FrameRate_Mode), u"VFR");
-            } else if (vui->time_scale != 0 && vui->num_units_in_tick != 0) {
-                // Two ticks per frame unless frame numbers count fields of frames only.
-                const double ticks_per_frame = set.frame_mbs_only_flag ? 2 : set.pic_order_cnt_type == 2 ? 1 : 2;
-                Put_Field_F64(Stream_Video, 0, I(Field_Video::FrameRate),
-                              double(vui->time_scale) / vui->num_units_in_tick / ticks_per_frame / Frame_Repeat, 3);
+                // Without the fixed rate the tick still gives the nominal rate, which
+                // encoders that do not promise a constant rate (x264 by default) keep.
+                // A rate above any video's is a clock (90 kHz and the like), no rate.
+                if (frame_rate != 0 && frame_rate <= Highest_Nominal_Frame_Rate)
+                    Put_Field_F64(Stream_Video, 0, I(Field_Video::FrameRate), frame_rate, 3);
+            } else if (frame_rate != 0) {
+                Put_Field_F64(Stream_Video, 0, I(Field_Video::FrameRate), frame_rate, 3);
             }
         }
 
@@ -214,8 +222,14 @@ void File_Avc::Describe_Seq_Parameter_Set(const Avc_Seq_Parameter_Set& set, std:
 
     // Field order and GOP structure from the slots (the same for every set described).
     Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::ScanOrder), Slot_Texts.Scan_Order, true, true);
-    if (!Slot_Texts.Scan_Order.empty())
+    if (!Slot_Texts.Scan_Order.empty()) {
         Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::Interlacement), Slot_Texts.Scan_Order, true, true);
+    } else if (!set.frame_mbs_only_flag && Frame_Picture_Count > 0
+               && (Top_First_Pic_Structs == 0) != (Bottom_First_Pic_Structs == 0)) {
+        // Interlaced frames (MBAFF among them) give their field order in pic_struct only,
+        // when all the pictures agree.
+        Put_Field(Stream_Video, 0, I(Field_Video::ScanOrder), Top_First_Pic_Structs ? u"TFF" : u"BFF", true);
+    }
     Put_Field_Std_Text(Stream_Video, 0, I(Field_Video::Format_Settings_GOP), Slot_Texts.Gop, true, true);
 
     Put_Field(Stream_Video, 0, I(Field_Video::Encoded_Library), Encoded_Library);

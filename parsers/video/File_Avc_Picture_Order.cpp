@@ -247,7 +247,9 @@ void File_Avc::Count_Slice(const Avc_Slice_Header& slice, const Avc_Seq_Paramete
     if (vui && vui->timing_info_present_flag && vui->num_units_in_tick != 0 && vui->time_scale != 0) {
         const double ticks = set.pic_order_cnt_type == 2 && !set.frame_mbs_only_flag ? 1 : 2;
         const double rate = double(vui->time_scale) / vui->num_units_in_tick / ticks / Frame_Repeat;
-        Frame_Duration_Ns = Round_Half_Up(1000000000.0 / rate / (field_of_frame ? 2 : 1));
+        // A clock tick does not time the frames (their duration stays unknown, 0).
+        if (vui->fixed_frame_rate_flag || rate <= Highest_Nominal_Frame_Rate)
+            Frame_Duration_Ns = Round_Half_Up(1000000000.0 / rate / (field_of_frame ? 2 : 1));
     }
     const std::uint64_t duration = Frame_Duration_Ns;
     std::uint64_t& show_time = Frame_Info.Show_Time;
@@ -333,6 +335,10 @@ void File_Avc::Count_Slice(const Avc_Slice_Header& slice, const Avc_Seq_Paramete
             // the whole input lies in the buffer.
             if (!Keep_Parsing && Nal_End != Input_Size)
                 Frame_Number = All_Ones;
+            // The last NAL unit ends the input: the parse got there. (Its copy without
+            // emulation prevention bytes ends elsewhere, where the framework looks.)
+            if (Nal_End == Input_Size)
+                Input_End_Parsed = true;
             Enough_Seen();
         }
     }

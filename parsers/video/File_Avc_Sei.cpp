@@ -169,6 +169,12 @@ void File_Avc::Read_Pic_Timing(std::uint64_t)
             Frame_Repeat = 2;
         else if (pic_struct == 8)
             Frame_Repeat = 3;
+        // H.264 Table D-1: top field, bottom field (3, and 5 with the top repeated), or
+        // bottom, top (4, and 6 with the bottom repeated).
+        if (pic_struct == 3 || pic_struct == 5)
+            ++Top_First_Pic_Structs;
+        else if (pic_struct == 4 || pic_struct == 6)
+            ++Bottom_First_Pic_Structs;
         for (std::uint8_t i = 0; i < Clock_Timestamp_Counts[pic_struct]; ++i) {
             bool clock_timestamp_flag = false;
             Take_Bit(clock_timestamp_flag);

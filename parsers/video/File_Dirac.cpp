@@ -12,7 +12,9 @@ constexpr std::uint8_t Sequence_Header = 0x00;
 constexpr std::uint8_t End_Of_Sequence = 0x10;
 constexpr std::uint8_t Auxiliary_Data = 0x20;
 constexpr std::uint8_t Padding = 0x30;
-constexpr std::uint8_t Picture_Codes[] = {0x08, 0x09, 0x0A, 0x0C, 0x0D, 0x0E, 0x48, 0x4C, 0xC8, 0xCC};
+// Dirac's pictures, and the low-delay (0xC8, 0xCC) and high-quality (0xE8) pictures of
+// VC-2 (the parse codes of SMPTE ST 2042-1), the form VC-2 encoders commonly write.
+constexpr std::uint8_t Picture_Codes[] = {0x08, 0x09, 0x0A, 0x0C, 0x0D, 0x0E, 0x48, 0x4C, 0xC8, 0xCC, 0xE8};
 
 bool Is_Prefix(const std::uint8_t* p) { return std::memcmp(p, Prefix, 4) == 0; }
 
@@ -303,6 +305,7 @@ void File_Dirac::Read_Sequence_Header()
     Pass_Rest_Of_Element();
     if (!Current_Element_Is_Sound())
         return;
+    Sequence_Header_Read = true;
     for (std::uint8_t code : Picture_Codes)
         Wanted_Parse_Codes[code] = true;
     Wanted_Parse_Codes[End_Of_Sequence] = true;
@@ -324,6 +327,14 @@ void File_Dirac::Read_Picture()
         Confirm_Format();
         Enough_Seen();
     }
+}
+
+void File_Dirac::On_Input_End()
+{
+    // A stream cut before its first picture ends (or that has none): the sequence
+    // header, read soundly (its prefix and parse info checked), describes it.
+    if (Sequence_Header_Read)
+        Confirm_Format();
 }
 
 void File_Dirac::On_Conclude()

@@ -51,6 +51,7 @@ public:
     bool Check_File_Header() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;
+    void On_Input_End() override;
 
     // Moves the buffer position over parse units whose wanted flag is clear; true when it
     // stands on one to read, false when more data is needed. A unit that ends past the
@@ -62,6 +63,8 @@ public:
     // One flag per parse code.
     std::array<bool, 256> Wanted_Parse_Codes{};
     Dirac_Source_Parameters Source;
+    // A sequence header was read soundly.
+    bool Sequence_Header_Read = false;
     // Bytes of an unwanted parse unit still to drop, from the next block on.
     std::uint64_t Unwanted_Bytes_Left = 0;
 };

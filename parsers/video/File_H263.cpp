@@ -25,6 +25,13 @@ constexpr std::uint8_t Pixel_Aspect_Ratios[16][2] = {{0, 0},   {1, 1},   {12, 11
                                                      {0, 0},   {0, 0},   {0, 0},   {0, 0}};
 
 constexpr std::uint8_t Extended_Par_Code = 15;
+constexpr std::uint8_t Custom_Source_Format = 6;
+constexpr std::uint8_t Extended_Source_Format = 7;
+
+// Pictures of one run that a stream ending before the budget must hold to be
+// recognised: the budget of the fastest parse. One picture start code (22 bits) is too
+// weak a sign on its own.
+constexpr std::uint64_t Shortest_Run = 2;
 
 } // namespace
 
@@ -41,7 +48,11 @@ File_H263::File_H263()
     Frame_Budget = Parse_Speed >= 0.3f ? 8 : 2;
 }
 
-void File_H263::On_Position_Reset() { Temporal_Reference_Seen = false; }
+void File_H263::On_Position_Reset()
+{
+    Temporal_Reference_Seen = false;
+    Run_Broken = true; // the pictures read are no longer one run
+}
 
 void File_H263::On_Format_Confirmed() { File_Mpegv::Create_Video_Stream(*this); }
 
@@ -103,6 +114,7 @@ void File_H263::Read_Element_Body() { Read_Picture_Header(); }
 
 void File_H263::Read_Picture_Header()
 {
+    ++Pictures_Read;
     std::uint8_t temporal_reference = 0;
     Bits_Start();
     Pass_Bits_Long(22); // picture start code
@@ -127,16 +139,17 @@ void File_H263::Read_Picture_Header()
     Expect_Bit_Zero();
     Pass_Bits(3); // split screen, document camera, freeze picture release
     Take_Bits_U8(3, Source_Format);
-    if (Source_Format != 7)
+    if (Source_Format != Extended_Source_Format)
         Pass_Bits(5); // picture coding type, UMV, SAC, AP, PB-frames
 
-    if (Source_Format == 7) {
+    if (Source_Format == Extended_Source_Format) {
         // PLUSPTYPE
         std::uint8_t ufep = 0;
         Take_Bits_U8(3, ufep);
         if (ufep == 1) {
             // OPPTYPE
             Take_Bits_U8(3, Source_Format);
+            Updated_Source_Format = Source_Format;
             Pass_Bits(11); // custom PCF, UMV, SAC, AP, AIC, DF, SS, RPS, ISD, AIV, MQ
             Expect_Bit_One();
             Expect_Bit_Zero();
@@ -146,6 +159,10 @@ void File_H263::Read_Picture_Header()
             Bits_Stop();
             Pass_Rest_Of_Element();
             return;
+        } else if (Updated_Source_Format != 0) {
+            // Without OPPTYPE the picture keeps the format of the last one that had it
+            // (ITU-T H.263 5.1.4.1).
+            Source_Format = Updated_Source_Format;
         }
         // MPPTYPE
         Pass_Bits(3); // picture type code
@@ -157,13 +174,16 @@ void File_H263::Read_Picture_Header()
         Take_Bit(cpm);
         if (cpm)
             Pass_Bits(2); // PSBI
-        if (ufep == 1 && Source_Format == 6) {
-            // CPFMT
+        if (ufep == 1 && Source_Format == Custom_Source_Format) {
+            // CPFMT (ITU-T H.263 5.1.5): (PWI + 1) x 4 pixels a line, PHI x 4 lines.
             std::uint8_t code = 0;
+            std::uint16_t picture_width_indication = 0, picture_height_indication = 0;
             Take_Bits_U8(4, code);
-            Pass_Bits(9); // picture width indication
+            Take_Bits_U16(9, picture_width_indication);
             Expect_Bit_One();
-            Pass_Bits(9); // picture height indication
+            Take_Bits_U16(9, picture_height_indication);
+            Custom_Width = std::uint16_t((picture_width_indication + 1) * 4);
+            Custom_Height = std::uint16_t(picture_height_indication * 4);
             if (code == Extended_Par_Code) {
                 // EPAR
                 Take_Bits_U8(8, Par_Width);
@@ -186,15 +206,25 @@ void File_H263::Read_Picture_Header()
     }
 }
 
+void File_H263::On_Input_End()
+{
+    // A stream shorter than the budget: recognised when it begins with a picture and
+    // every picture in it was read soundly, in one run.
+    if (First_Sync_Position == 0 && !Run_Broken && Frame_Count >= Shortest_Run && Frame_Count == Pictures_Read)
+        Confirm_Format();
+}
+
 void File_H263::On_Populate_Streams()
 {
     Put_Field_Named(Stream_General, 0, "Format_Version", u"H.263");
     Put_Field_Named(Stream_Video, 0, "Format", u"H.263");
     Put_Field_Named(Stream_Video, 0, "Codec", u"H.263");
-    // The custom and extended formats give their size elsewhere: no size is written.
-    if (const std::uint16_t width = H263SourceFormat_Width(Source_Format))
+    // The custom format gives its size in CPFMT; a size of 0 (PHI 0 is forbidden) says
+    // nothing.
+    const bool custom = Source_Format == Custom_Source_Format;
+    if (const std::uint16_t width = custom ? Custom_Width : H263SourceFormat_Width(Source_Format))
         Put_Field_Named_U32(Stream_Video, 0, "Width", width);
-    if (const std::uint16_t height = H263SourceFormat_Height(Source_Format))
+    if (const std::uint16_t height = custom ? Custom_Height : H263SourceFormat_Height(Source_Format))
         Put_Field_Named_U32(Stream_Video, 0, "Height", height);
     Put_Field_Named(Stream_Video, 0, "ColorSpace", u"YUV");
     Put_Field_Named(Stream_Video, 0, "Colorimetry", u"4:2:0");

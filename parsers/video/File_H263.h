@@ -35,6 +35,7 @@ public:
     void On_First_Sync() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;
+    void On_Input_End() override;
 
     bool Find_Element_End();
     void Read_Picture_Header();
@@ -47,6 +48,15 @@ public:
     std::uint8_t Source_Format = 0;
     std::uint8_t Par_Width = 12;
     std::uint8_t Par_Height = 11;
+    // The source format of the last OPPTYPE (0 before one), which a picture with UFEP 0
+    // keeps, and the size of the last custom picture format (CPFMT).
+    std::uint8_t Updated_Source_Format = 0;
+    std::uint16_t Custom_Width = 0;
+    std::uint16_t Custom_Height = 0;
+    // Picture elements read, and whether a break of the temporal references (or a
+    // position reset) has split them into more than one run.
+    std::uint64_t Pictures_Read = 0;
+    bool Run_Broken = false;
 
 private:
     // A temporal reference within this many steps after the expected one continues the

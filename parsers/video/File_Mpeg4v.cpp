@@ -114,7 +114,10 @@ void File_Mpeg4v::On_First_Sync()
     First_Gov_Seconds = -1;
     Last_Gov_Seconds = -1;
     First_Vop_Ms = 0xFFFF;
-    Last_Vop_Ms = 0xFFFF;
+    Restart_Vop_Times();
+    Vop_Ticks.First = All_Ones;
+    Vop_Step = 0;
+    Vop_Step_Divisor = 0;
     // The layer's values start again, but for the data partitioning of an earlier layer.
     Mpeg4v_Header_Values fresh;
     fresh.data_partitioned = Header.data_partitioned;
@@ -155,7 +158,17 @@ void File_Mpeg4v::On_Position_Reset()
 {
     // The duration is measured to the last group of VOP read after the jump.
     Last_Gov_Seconds = -1;
+    Restart_Vop_Times();
+}
+
+void File_Mpeg4v::Restart_Vop_Times()
+{
     Last_Vop_Ms = 0xFFFF;
+    Highest_Vop_Ms = 0xFFFF;
+    Vop_Ticks.Time_Base = 0;
+    Vop_Ticks.Previous_Time_Base = 0;
+    Vop_Ticks.Last = All_Ones;
+    Vop_Ticks.Highest = All_Ones;
 }
 
 // ---- Elements ------------------------------------------------------------------------
@@ -239,23 +252,35 @@ void File_Mpeg4v::On_Conclude()
 {
     const std::uint16_t resolution = Header.vop_time_increment_resolution;
     const std::uint32_t increment = Header.fixed_vop_time_increment;
-    // From the first group of VOP to the last VOP: only when both ends were timed (a
-    // stream cut right after a group of VOP leaves its last VOP untimed), and only
+    // Without a fixed rate, the step between VOP times is the VOP duration when every
+    // difference read is a multiple of it.
+    const std::uint64_t step = increment == 0 && resolution != 0 && Vop_Step == Vop_Step_Divisor ? Vop_Step : 0;
+    // From the first group of VOP to the last VOP shown: only when both ends were timed
+    // (a stream cut right after a group of VOP leaves its last VOP untimed), and only
     // forward (time codes restart, or pass midnight).
     if (!Is_Child && First_Gov_Seconds >= 0 && Last_Gov_Seconds >= 0 && First_Vop_Ms != 0xFFFF
-        && Last_Vop_Ms != 0xFFFF && Count_Items(Stream_Video) > 0) {
-        std::int64_t duration = std::int64_t(Last_Vop_Ms)
-                                + (std::int64_t(Last_Gov_Seconds) - First_Gov_Seconds) * 1000 - First_Vop_Ms;
+        && Highest_Vop_Ms != 0xFFFF && Count_Items(Stream_Video) > 0) {
+        const std::int64_t gov_seconds = std::int64_t(Last_Gov_Seconds) - First_Gov_Seconds;
+        std::int64_t duration = std::int64_t(Highest_Vop_Ms) + gov_seconds * 1000 - First_Vop_Ms;
         if (increment != 0 && resolution != 0) {
             // The last VOP lasts one VOP.
             const float vop_ms = 1000.0f / (float(resolution) / float(increment));
             duration += std::int64_t(Round_Half_Up(vop_ms));
+        } else if (step != 0 && Vop_Ticks.First != All_Ones && Vop_Ticks.Highest != All_Ones) {
+            // In ticks, rounded once: milliseconds of every VOP time would lose up to
+            // one a VOP time (29.97 VOPs a second end at 2001 ms, not 2002).
+            const double ticks = double(gov_seconds) * resolution + double(Vop_Ticks.Highest)
+                                 - double(Vop_Ticks.First) + double(step);
+            duration = std::int64_t(Round_Half_Up(ticks * 1000 / resolution));
         }
         if (duration > 0)
             Put_Field_S64(Stream_Video, 0, std::int32_t(Field_Video::Duration), duration);
     }
     if (increment != 0)
         Set_Index_Frequency(resolution, increment);
+    else if (!Is_Child && step != 0 && Count_Items(Stream_Video) > 0
+             && Read_Field_Named(Stream_Video, 0, "FrameRate").empty())
+        Put_Field_Named_F64(Stream_Video, 0, "FrameRate", double(resolution) / double(step), 3);
 }
 
 } // namespace QuorvintaLib

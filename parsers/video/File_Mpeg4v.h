@@ -163,8 +163,12 @@ public:
     void Read_Vop();
     // The rest of a coded VOP header with the layer's values (ISO/IEC 14496-2 6.2.5).
     void Read_Vop_Coding_Fields(std::uint8_t vop_coding_type);
-    // The VOP's time in milliseconds, counted on across wraps at the second.
-    void Time_Vop(std::uint32_t modulo_time_base, std::uint32_t vop_time_increment);
+    // The VOP's time in milliseconds, counted on across wraps at the second, and in
+    // ticks of the resolution, which the VOP step is measured in.
+    void Time_Vop(std::uint8_t vop_coding_type, std::uint32_t modulo_time_base, std::uint32_t vop_time_increment);
+    void Tick_Vop(std::uint8_t vop_coding_type, std::uint32_t modulo_time_base, std::uint32_t vop_time_increment);
+    // The VOP times start again from a group of VOP's time code (or after a jump).
+    void Restart_Vop_Times();
     void Check_Vop_Budget();
 
     // ---- User data (File_Mpeg4v_User_Data.cpp) ------------------------------------------
@@ -204,6 +208,27 @@ public:
     std::int32_t Last_Gov_Seconds = -1;
     std::uint16_t First_Vop_Ms = 0xFFFF;
     std::uint16_t Last_Vop_Ms = 0xFFFF;
+    // The latest time shown since the group of VOP: B-VOPs come after the later
+    // reference VOP they are shown before, so the last one read is not the last shown.
+    std::uint16_t Highest_Vop_Ms = 0xFFFF;
+
+    // VOP times in ticks of vop_time_increment_resolution (ISO/IEC 14496-2 6.3.5): the
+    // seconds of the last I-, P- or S-VOP (modulo_time_base counts from the one before),
+    // and of the one before it, which a B-VOP counts from; the times of the VOP read last,
+    // of the latest shown since the group of VOP and of the stream's first (all ones:
+    // none).
+    struct {
+        std::uint64_t Time_Base = 0;
+        std::uint64_t Previous_Time_Base = 0;
+        std::uint64_t Last = 0xFFFFFFFFFFFFFFFFull;
+        std::uint64_t Highest = 0xFFFFFFFFFFFFFFFFull;
+        std::uint64_t First = 0xFFFFFFFFFFFFFFFFull;
+    } Vop_Ticks;
+    // Without a fixed VOP rate: the smallest difference between the times of VOPs read
+    // one after the other (0: none yet), and the greatest common divisor of them all;
+    // the VOP step is the smallest when both are equal.
+    std::uint64_t Vop_Step = 0;
+    std::uint64_t Vop_Step_Divisor = 0;
 
     // Header values.
     Mpeg4v_Header_Values Header;

@@ -382,7 +382,7 @@ void File_Mpeg4v::Read_Group_Of_Vop()
     if (First_Gov_Seconds == -1)
         First_Gov_Seconds = seconds;
     Last_Gov_Seconds = seconds;
-    Last_Vop_Ms = 0xFFFF; // the VOPs that follow count from this time code
+    Restart_Vop_Times(); // the VOPs that follow count from this time code
     Distrust_If_Id_Unlisted();
     Expect_After(After::Group_Of_Vop);
 }

@@ -2,6 +2,7 @@
 // field order, the millisecond time codes, the frame budget and the picture record.
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 #include "parsers/video/File_Mpeg4v.h"
 #include "parsers/video/Picture_Event_Sender.h"
@@ -125,7 +126,7 @@ void File_Mpeg4v::Read_Vop()
         return;
     const std::uint16_t resolution = Header.vop_time_increment_resolution;
     if (resolution != 0)
-        Time_Vop(modulo_time_base, vop_time_increment);
+        Time_Vop(vop_coding_type, modulo_time_base, vop_time_increment);
     // The record carries this VOP's times: before the decoding time moves on to the
     // next VOP, and before the budget's jump drops the buffer and the frame times.
     Send_Picture_Event(*this, 0, vop_coding_type);
@@ -196,7 +197,8 @@ void File_Mpeg4v::Read_Vop_Coding_Fields(std::uint8_t vop_coding_type)
     }
 }
 
-void File_Mpeg4v::Time_Vop(std::uint32_t modulo_time_base, std::uint32_t vop_time_increment)
+void File_Mpeg4v::Time_Vop(std::uint8_t vop_coding_type, std::uint32_t modulo_time_base,
+                           std::uint32_t vop_time_increment)
 {
     const std::uint16_t resolution = Header.vop_time_increment_resolution;
     const auto ms = std::uint16_t(std::uint64_t(modulo_time_base) * 1000
@@ -210,6 +212,44 @@ void File_Mpeg4v::Time_Vop(std::uint32_t modulo_time_base, std::uint32_t vop_tim
     Last_Vop_Ms = std::uint16_t(std::min<std::uint32_t>(counted, 0xFFFE));
     if (First_Vop_Ms == 0xFFFF)
         First_Vop_Ms = Last_Vop_Ms;
+    if (Highest_Vop_Ms == 0xFFFF || Last_Vop_Ms > Highest_Vop_Ms)
+        Highest_Vop_Ms = Last_Vop_Ms;
+    Tick_Vop(vop_coding_type, modulo_time_base, vop_time_increment);
+}
+
+void File_Mpeg4v::Tick_Vop(std::uint8_t vop_coding_type, std::uint32_t modulo_time_base,
+                           std::uint32_t vop_time_increment)
+{
+    // Seconds beyond 32 bits come from crafted streams only; they stop there, so that
+    // the products below stay in 64 bits.
+    constexpr std::uint64_t Longest_Base = 0xFFFFFFFF;
+    const std::uint64_t resolution = Header.vop_time_increment_resolution;
+    std::uint64_t seconds;
+    if (vop_coding_type == Vop_B) {
+        seconds = std::min(Vop_Ticks.Previous_Time_Base + modulo_time_base, Longest_Base);
+    } else {
+        Vop_Ticks.Previous_Time_Base = Vop_Ticks.Time_Base;
+        Vop_Ticks.Time_Base = std::min(Vop_Ticks.Time_Base + modulo_time_base, Longest_Base);
+        seconds = Vop_Ticks.Time_Base;
+    }
+    std::uint64_t ticks = seconds * resolution + (vop_time_increment & 0xFFFF);
+    // A time that went back by more than half a second wrapped at the second without
+    // modulo_time_base, as the millisecond times count it.
+    if (Vop_Ticks.Last != All_Ones && ticks + resolution / 2 < Vop_Ticks.Last)
+        ticks += (Vop_Ticks.Last - resolution / 2 - ticks + resolution - 1) / resolution * resolution;
+
+    if (Vop_Ticks.Last != All_Ones && ticks != Vop_Ticks.Last) {
+        // The step is the smallest difference when it divides every other one, that is
+        // when it is their greatest common divisor.
+        const std::uint64_t difference = ticks > Vop_Ticks.Last ? ticks - Vop_Ticks.Last : Vop_Ticks.Last - ticks;
+        Vop_Step = Vop_Step == 0 ? difference : std::min(Vop_Step, difference);
+        Vop_Step_Divisor = std::gcd(Vop_Step_Divisor, difference);
+    }
+    Vop_Ticks.Last = ticks;
+    if (Vop_Ticks.Highest == All_Ones || ticks > Vop_Ticks.Highest)
+        Vop_Ticks.Highest = ticks;
+    if (Vop_Ticks.First == All_Ones)
+        Vop_Ticks.First = ticks;
 }
 
 void File_Mpeg4v::Check_Vop_Budget()

@@ -49,13 +49,22 @@ File_ProRes::File_ProRes() { Parser_Name = u"ProRes"; }
 
 void File_ProRes::On_Raw_Buffer()
 {
-    // frame_header (big-endian), after the frame size and its 'icpf' identifier.
+    // frame_header (big-endian), after the frame size and its 'icpf' identifier, which
+    // a container may have stripped; a block that still has them is read whole.
     std::uint32_t identifier = 0, creator = 0;
     std::uint16_t header_size = 0, version = 0, width = 0, height = 0;
     std::uint8_t chroma_format = 0, interlace_mode = 0, primaries = 0, transfer = 0, matrix = 0;
     bool luma_matrix = false, chroma_matrix = false;
-    Pass_Bytes(4); // frame size
-    Take_U32_BE(identifier);
+    std::uint64_t header_start = 0;
+    const std::uint8_t* block = Buffer + Parse_Offset;
+    const bool has_head = Element_Length >= 8 && block[4] == 'i' && block[5] == 'c' && block[6] == 'p' && block[7] == 'f';
+    if (Frame_Head_Stripped && !has_head) {
+        identifier = Code4("icpf");
+    } else {
+        Pass_Bytes(4); // frame size
+        Take_U32_BE(identifier);
+        header_start = 8;
+    }
     Take_U16_BE(header_size);
     Take_U16_BE(version);
     Take_U32_BE(creator);
@@ -82,7 +91,7 @@ void File_ProRes::On_Raw_Buffer()
         Pass_Bytes(64);
     if (chroma_matrix)
         Pass_Bytes(64);
-    const bool header_ends_there = Element_Cursor == 8u + header_size;
+    const bool header_ends_there = Element_Cursor == header_start + header_size;
     if (Element_Cursor < Element_Length)
         Pass_Bytes(Element_Length - Element_Cursor);
 

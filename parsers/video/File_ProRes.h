@@ -13,6 +13,10 @@ class File_ProRes : public File__Analyze {
 public:
     File_ProRes();
 
+    // Each block is a frame without its first 8 bytes (frame size and "icpf"), as
+    // Matroska stores them: the header is read from the block start.
+    bool Frame_Head_Stripped = false;
+
     void On_Raw_Buffer() override;
     void On_Populate_Streams() override;
 };

@@ -186,8 +186,10 @@ void File_Vc1::On_Populate_Streams()
 {
     const Vc1_Sequence_Values& s = Sequence;
     float pixel_aspect_ratio = Vc1PixelAspectRatio_Value(s.aspect_ratio);
+    // ASPECT_HORIZ_SIZE and ASPECT_VERT_SIZE code each term of the ratio minus one
+    // (SMPTE 421M 6.1.14.3.2 and 6.1.14.3.3), as DISP_HORIZ_SIZE codes the width.
     if ((s.aspect_ratio & 0x0F) == 15)
-        pixel_aspect_ratio = s.aspect_vert_size ? float(s.aspect_horiz_size) / float(s.aspect_vert_size) : 1.0f;
+        pixel_aspect_ratio = (float(s.aspect_horiz_size) + 1) / (float(s.aspect_vert_size) + 1);
 
     const std::uint32_t v = std::uint32_t(Create_Stream(Stream_Video));
     Put_Field_Named(Stream_Video, v, "Format", u"VC-1");

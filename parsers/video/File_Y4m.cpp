@@ -11,17 +11,60 @@ constexpr char Signature[] = "YUV4MPEG2 ";
 constexpr std::uint64_t Signature_Size = 10;
 constexpr std::uint64_t Frame_Line_Size = 6; // "FRAME" and a line feed before each frame
 
-// The C parameter, letter included, by its whole text.
+// The C parameter, letter included, by its whole text. The chroma siting variants of
+// 4:2:0 ("jpeg", "paldv", "mpeg2") share its frame size; monochrome has no chroma planes
+// (no subsampling is written) and "C444alpha" a fourth full plane.
 struct Colour_Space_Row {
     const char* Parameter;
-    const char16_t* Subsampling;
-    std::uint64_t Numerator; // bytes per pixel
+    const char16_t* Subsampling; // empty: not written
+    std::uint64_t Numerator;     // bytes per pixel
     std::uint64_t Denominator;
 };
 constexpr Colour_Space_Row Colour_Spaces[] = {
-    {"C420jpeg", u"4:2:0", 3, 2}, {"C420paldv", u"4:2:0", 3, 2}, {"C420", u"4:2:0", 3, 2},
-    {"C422", u"4:2:2", 2, 1},     {"C444", u"4:4:4", 3, 1},
+    {"C420jpeg", u"4:2:0", 3, 2}, {"C420paldv", u"4:2:0", 3, 2}, {"C420mpeg2", u"4:2:0", 3, 2},
+    {"C420", u"4:2:0", 3, 2},     {"C411", u"4:1:1", 3, 2},      {"C422", u"4:2:2", 2, 1},
+    {"C444", u"4:4:4", 3, 1},     {"C444alpha", u"4:4:4", 4, 1}, {"Cmono", u"", 1, 1},
 };
+
+// The deep forms: "C420p10", "C422p12", "C444p16", "Cmono9" and the like, a base of the
+// table followed by a sample depth of 9 to 16 bits, stored in two bytes a sample.
+struct Deep_Base_Row {
+    const char* Prefix;
+    const char* Base; // the parameter of the same planes in one byte a sample
+};
+constexpr Deep_Base_Row Deep_Bases[] = {{"C420p", "C420"}, {"C422p", "C422"}, {"C444p", "C444"}, {"Cmono", "Cmono"}};
+
+const Colour_Space_Row* Row_Named(std::string_view parameter)
+{
+    for (const Colour_Space_Row& row : Colour_Spaces)
+        if (parameter == row.Parameter)
+            return &row;
+    return nullptr;
+}
+
+// The row and the byte factor of a C parameter, or null.
+const Colour_Space_Row* Colour_Space_Of(std::string_view parameter, std::uint64_t& bytes_per_sample)
+{
+    bytes_per_sample = 1;
+    if (const Colour_Space_Row* row = Row_Named(parameter))
+        return row;
+    for (const Deep_Base_Row& deep : Deep_Bases) {
+        const std::string_view prefix = deep.Prefix;
+        if (parameter.size() < prefix.size() + 1 || parameter.size() > prefix.size() + 2
+            || parameter.substr(0, prefix.size()) != prefix)
+            continue;
+        const std::string_view digits = parameter.substr(prefix.size());
+        if (digits[0] < '1' || digits[0] > '9' || (digits.size() == 2 && (digits[1] < '0' || digits[1] > '9')))
+            continue;
+        const unsigned depth = digits.size() == 1 ? unsigned(digits[0] - '0')
+                                                  : unsigned(digits[0] - '0') * 10 + unsigned(digits[1] - '0');
+        if (depth < 9 || depth > 16)
+            continue;
+        bytes_per_sample = 2;
+        return Row_Named(deep.Base);
+    }
+    return nullptr;
+}
 
 WideText Local_Text(std::string_view bytes)
 {
@@ -109,15 +152,16 @@ void File_Y4m::Read_File_Header()
                 frame_rate = n / d;
             break;
         }
-        case 'C':
-            for (const Colour_Space_Row& row : Colour_Spaces)
-                if (item == row.Parameter) {
-                    Put_Field_Named(Stream_Video, 0, "ChromaSubsampling", WideText(row.Subsampling));
-                    numerator = row.Numerator;
-                    denominator = row.Denominator;
-                    break;
-                }
+        case 'C': {
+            std::uint64_t bytes_per_sample = 1;
+            if (const Colour_Space_Row* row = Colour_Space_Of(item, bytes_per_sample)) {
+                if (*row->Subsampling)
+                    Put_Field_Named(Stream_Video, 0, "ChromaSubsampling", WideText(row->Subsampling));
+                numerator = row->Numerator * bytes_per_sample;
+                denominator = row->Denominator;
+            }
             break;
+        }
         case 'I':
             if (item.size() != 2)
                 break;

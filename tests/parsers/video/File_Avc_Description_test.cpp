@@ -144,7 +144,21 @@ TEST(Avc_Description, FrameRateAndItsMode)
     QuorvintaTest::Global_Settings_Guard restore;
     Run_Cases({
         {"two ticks per frame", [](Sps_Fields&) {}, {{"FrameRate", "25.000"}, {"FrameRate_Mode", ""}}},
+        // Without the fixed rate the tick still gives the nominal rate; a quotient above
+        // 300 frames a second is a clock tick, no rate.
         {"variable", [](Sps_Fields& s) { s.Vui.Fixed_Frame_Rate = false; },
+         {{"FrameRate", "25.000"}, {"FrameRate_Mode", "VFR"}}},
+        {"variable, 300 frames a second",
+         [](Sps_Fields& s) {
+             s.Vui.Fixed_Frame_Rate = false;
+             s.Vui.Time_Scale = 600;
+         },
+         {{"FrameRate", "300.000"}, {"FrameRate_Mode", "VFR"}}},
+        {"variable, a 90 kHz tick",
+         [](Sps_Fields& s) {
+             s.Vui.Fixed_Frame_Rate = false;
+             s.Vui.Time_Scale = 180000;
+         },
          {{"FrameRate", ""}, {"FrameRate_Mode", "VFR"}}},
         {"a time scale of 0", [](Sps_Fields& s) { s.Vui.Time_Scale = 0; },
          {{"FrameRate", ""}, {"FrameRate_Mode", ""}}},

@@ -4,6 +4,7 @@
 #include "parsers/video/Avc_Test_Support.h"
 #include "parsers/video/Video_Fixture_Report.h"
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -66,8 +67,11 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
           {"Video/0/FrameRate", "25.000"},
           {"Video/0/FrameRate_Mode", ""},
           {"Video/0/ScanType", "Progressive"}}},
+        // x264's default: no fixed rate, the nominal one from the tick.
         {"avc-vfr.h264",
-         {{"Video/0/Format_Profile", "High@L1.3"}, {"Video/0/FrameRate_Mode", "VFR"}, {"Video/0/FrameRate", ""}}},
+         {{"Video/0/Format_Profile", "High@L1.3"}, {"Video/0/FrameRate_Mode", "VFR"}, {"Video/0/FrameRate", "25.000"}}},
+        // The same with a 90 kHz tick: no frame rate.
+        {"avc-tick.h264", {{"Video/0/FrameRate_Mode", "VFR"}, {"Video/0/FrameRate", ""}}},
         // MBAFF frames: frame pictures of a set with mb_adaptive_frame_field_flag.
         {"avc-mbaff.h264",
          {{"Video/0/Format_Profile", "High@L3.0"},
@@ -76,7 +80,8 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
           {"Video/0/FrameRate", "25.000"},
           {"Video/0/ScanType", "MBAFF"},
           {"Video/0/Interlacement", "MBAFF"},
-          {"Video/0/ScanOrder", ""},
+          // The frames' field order from pic_struct 3 (top field, bottom field).
+          {"Video/0/ScanOrder", "TFF"},
           {"Video/0/Duration", "1000"}}},
         // x264 closes each group with a P picture right before the next I picture.
         {"avc-gop.h264",
@@ -102,6 +107,62 @@ TEST_F(Avc_Fixtures, RawStreamsAreDescribed)
             }
             // The options of the encoder text, one setting each.
             EXPECT_EQ(fields.at("Video/0/Encoded_Library_Settings").rfind("cabac=1 / ref=3 / deblock=1:0:0 / ", 0), 0u);
+        }
+    }
+}
+
+// avc.h264 with its only picture parameter set damaged, as tests/fixtures/README tells:
+// the start code after it broken (the SEI joins it), or its last byte changed. The
+// slices stay unread; the sequence parameter set still describes the stream.
+TEST_F(Avc_Fixtures, DamagedPictureParameterSetKeepsTheStream)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Bytes sound = Read_Fixture("avc.h264");
+    const auto after_pps = [&sound] {
+        const Bytes pps = {0, 0, 1, 0x68};
+        const auto at = std::search(sound.begin(), sound.end(), pps.begin(), pps.end());
+        const Bytes start = {0, 0, 1};
+        return std::size_t(std::search(at + 4, sound.end(), start.begin(), start.end()) - sound.begin());
+    };
+    const std::size_t next = after_pps();
+    Bytes joined = sound;
+    joined[next + 1] = 2;
+    Bytes tail = sound;
+    tail[next - 1] = 0x80;
+    // The damaged parameter sets alone, no slice after them: nothing is described.
+    const Bytes no_slices(tail.begin(), tail.begin() + std::ptrdiff_t(next));
+
+    struct Case {
+        const char* Name;
+        Bytes Input;
+        bool Recognised;
+    };
+    const Case cases[] = {{"joined by the SEI", joined, true}, {"last byte changed", tail, true},
+                          {"no slices", no_slices, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QuorvintaTest::Feed_Result r = QuorvintaTest::Expect_Same_For_Every_Split(
+            [] { return std::unique_ptr<File__Analyze>(new File_Avc); }, c.Input);
+        EXPECT_EQ((r.Status & QuorvintaLib::Status_Recognised) != 0, c.Recognised) << r.Streams;
+        Write_File("damaged.h264", std::string(c.Input.begin(), c.Input.end()));
+        const auto fields = Report(Native("damaged.h264"));
+        if (!c.Recognised) {
+            EXPECT_EQ(fields.count("Video/0/Format"), 0u);
+            continue;
+        }
+        const Expected_Field expected[] = {
+            {"General/0/Format", "AVC"},          {"Video/0/Format", "AVC"},
+            {"Video/0/Format_Profile", "High@L1.3"}, {"Video/0/Width", "320"},
+            {"Video/0/Height", "240"},            {"Video/0/FrameRate", "25.000"},
+            {"Video/0/ChromaSubsampling", "4:2:0"}, {"Video/0/BitDepth", "8"},
+            {"Video/0/Format_Settings_RefFrames", "4"},
+            // From the picture parameter set and the slices: absent.
+            {"Video/0/Format_Settings_CABAC", ""}, {"Video/0/FrameCount", ""},
+            {"Video/0/Duration", ""},             {"Video/0/Format_Settings_GOP", ""},
+        };
+        for (const Expected_Field& e : expected) {
+            const auto found = fields.find(e.Key);
+            EXPECT_EQ(found == fields.end() ? std::string() : found->second, e.Value) << e.Key;
         }
     }
 }

@@ -211,22 +211,64 @@ TEST(Dirac, ConcludedParserFedAgainStartsOverFromTheSequenceHeader)
     EXPECT_EQ(parser.Read_Field_Named(QuorvintaLib::Stream_Video, 0, "Width").Encode_Utf8(), "704");
 }
 
-TEST(Dirac, Vc2FixtureIsRecognisedAtTheEndOfSequence)
+const std::pair<const char*, const char*> Vc2_Fixture_Fields[] = {
+    {"Video/0/Format", "Dirac"},          {"Video/0/Width", "352"},
+    {"Video/0/Height", "288"},            {"Video/0/PixelAspectRatio", "1.000"},
+    {"Video/0/DisplayAspectRatio", "1.222"}, {"Video/0/FrameRate", "25.000"},
+    {"Video/0/ChromaSubsampling", "4:2:0"}, {"Video/0/ScanType", "Progressive"},
+    {"Video/0/Interlacement", "PPF"},
+};
+
+TEST(Dirac, Vc2FixtureIsRecognisedAtItsFirstPicture)
 {
     const auto fields = VideoTest::Report(VideoTest::Fixture_Path("dirac.drc"));
-    const std::pair<const char*, const char*> expected[] = {
-        {"Video/0/Format", "Dirac"},          {"Video/0/Width", "352"},
-        {"Video/0/Height", "288"},            {"Video/0/PixelAspectRatio", "1.000"},
-        {"Video/0/DisplayAspectRatio", "1.222"}, {"Video/0/FrameRate", "25.000"},
-        {"Video/0/ChromaSubsampling", "4:2:0"}, {"Video/0/ScanType", "Progressive"},
-        {"Video/0/Interlacement", "PPF"},
-    };
-    for (const auto& [key, value] : expected)
+    for (const auto& [key, value] : Vc2_Fixture_Fields)
         EXPECT_EQ(fields.count(key) ? fields.at(key) : "", value) << key;
-    // The 0xE8 pictures are no listed picture: jumped over uncounted, in 1-byte blocks too.
+    // The 0xE8 pictures (VC-2 high quality) count: the budget of 1 ends the parse at the
+    // first, in 1-byte blocks too.
     const auto count_of = [](const File__Analyze& p) { return "frames=" + std::to_string(p.Frame_Count) + "\n"; };
     const Feed_Result r = Expect_Same_For_Every_Split(Make_Dirac, AvcTest::Read_Fixture("dirac.drc"), nullptr, count_of);
-    EXPECT_NE(r.Streams.find("frames=0"), std::string::npos) << r.Streams;
+    EXPECT_NE(r.Streams.find("frames=1"), std::string::npos) << r.Streams;
+}
+
+// The fixture cut inside its first picture, and after it (without the end of sequence
+// that follows): the sequence header read at the start of the input describes both.
+TEST(Dirac, StreamsCutAfterTheirSequenceHeader)
+{
+    const Bytes fixture = AvcTest::Read_Fixture("dirac.drc");
+    std::size_t picture = 0;
+    while (picture + 13 <= fixture.size() && !(fixture[picture] == 'B' && fixture[picture + 1] == 'B'
+                                                && fixture[picture + 4] == 0xE8))
+        ++picture;
+    ASSERT_LT(picture + 13, fixture.size());
+    const std::size_t size = std::size_t(fixture[picture + 5]) << 24 | std::size_t(fixture[picture + 6]) << 16
+                             | std::size_t(fixture[picture + 7]) << 8 | fixture[picture + 8];
+    ASSERT_LE(picture + size, fixture.size());
+    const auto head = [&fixture](std::size_t length) { return Bytes(fixture.begin(), fixture.begin() + std::ptrdiff_t(length)); };
+    Bytes foreign_first = {0x12, 0x34};
+    const Bytes cut = head(picture + size / 2);
+    foreign_first.insert(foreign_first.end(), cut.begin(), cut.end());
+    struct Case {
+        const char* Name;
+        Bytes Input;
+        bool Recognised;
+    };
+    const Case cases[] = {
+        {"inside the first picture", cut, true},
+        {"the first picture whole", head(picture + size), true},
+        {"inside the sequence header", head(20), false},
+        // A sound sequence header is sign enough wherever the stream starts.
+        {"bytes before the first parse unit", foreign_first, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Feed_Result r = Expect_Same_For_Every_Split(Make_Dirac, c.Input);
+        EXPECT_EQ((r.Status & QuorvintaLib::Status_Recognised) != 0, c.Recognised) << r.Streams;
+        if (!c.Recognised)
+            continue;
+        for (const char* field : {"Format = Dirac", "Width = 352", "Height = 288", "FrameRate = 25.000"})
+            EXPECT_TRUE(Has(r.Streams, field)) << field << "\n" << r.Streams;
+    }
 }
 
 } // namespace

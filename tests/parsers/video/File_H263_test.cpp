@@ -107,7 +107,8 @@ TEST(H263, RunOfTemporalReferences)
     };
     const Case cases[] = {
         {"5 to 12", Range(5, 8), true},
-        {"5 to 11", Range(5, 7), false},
+        // Short of the budget but one run to the input end (below).
+        {"5 to 11", Range(5, 7), true},
         {"255 then 0", Range(250, 8), true},
         {"steps of 2", Range(0, 8, 2), true},
         {"steps of 1 and 2", {0, 1, 2, 3, 4, 5, 7, 8}, true},
@@ -129,6 +130,57 @@ TEST(H263, RunOfTemporalReferences)
     Global_Settings_Guard restore;
     restore.With_Parse_Speed(0.2f);
     EXPECT_TRUE(Feed_In_Blocks(Make_H263, Stream(Range(9, 2)), 0).Status & QuorvintaLib::Status_Recognised);
+}
+
+// A stream that ends before the budget is recognised when it begins with a picture and
+// every picture in it is one run of at least two; one picture start code alone is too
+// weak a sign.
+TEST(H263, ShortStreamsAtTheInputEnd)
+{
+    const Bytes fixture = Read_Fixture("h263.h263");
+    Bytes foreign_first = {0x12, 0x34};
+    const Bytes two = Stream(Range(0, 2));
+    foreign_first.insert(foreign_first.end(), two.begin(), two.end());
+    Picture ufep2;
+    ufep2.Source_Format = 7;
+    ufep2.Ufep = 2;
+    ufep2.Temporal_Reference = 3;
+    Bytes uncounted = Stream(Range(0, 3));
+    const Bytes last = Picture_Bytes(ufep2);
+    uncounted.insert(uncounted.end(), last.begin(), last.end());
+    struct Case {
+        const char* Name;
+        Bytes Input;
+        bool Recognised;
+    };
+    const Case cases[] = {
+        // Four pictures of the fixture, the last one cut.
+        {"the first 10000 bytes of h263.h263", Bytes(fixture.begin(), fixture.begin() + 10000), true},
+        {"two pictures", two, true},
+        {"one picture", Stream(Range(0, 1)), false},
+        {"bytes before the first picture", foreign_first, false},
+        {"a run broken", Stream(Join(Range(0, 3), Range(100, 3))), false},
+        {"a picture not counted (UFEP 2)", uncounted, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Feed_Result r = Expect_Same_For_Every_Split(Make_H263, c.Input);
+        EXPECT_EQ((r.Status & QuorvintaLib::Status_Recognised) != 0, c.Recognised) << r.Streams;
+        if (c.Recognised) {
+            EXPECT_TRUE(Has(r.Streams, "Width = 176")) << r.Streams;
+        }
+    }
+}
+
+// ffmpeg's H.263+ at 320x240: a custom picture format, CPFMT PWI 79 and PHI 60.
+TEST(H263_Fixtures, CustomPictureFormat)
+{
+    Expect_Fields(VideoTest::Report(VideoTest::Fixture_Path("h263p-320.h263")),
+                  {{"Video/0/Format", "H.263"},
+                   {"Video/0/Width", "320"},
+                   {"Video/0/Height", "240"},
+                   {"Video/0/PixelAspectRatio", "1.000"}});
+    Expect_Same_For_Every_Split(Make_H263, Read_Fixture("h263p-320.h263"));
 }
 
 TEST(H263, PictureStartCodeSearch)
@@ -188,21 +240,29 @@ TEST(H263, PlusPtypePictures)
     Picture ufep2 = extended;
     ufep2.Ufep = 2;
 
+    // The writer's CPFMT holds PWI 43 and PHI 36: (43 + 1) x 4 by 36 x 4.
+    Picture phi_zero = custom;
+    phi_zero.Picture_Height_Indication = 0;
     struct Case {
         const char* Name;
         Bytes Input;
         bool Recognised;
         const char* Ratio; // an undefined ratio is not written: the stream's default shows
-        bool Sized;
+        const char* Width; // null: no size
+        const char* Height;
     };
     const Case cases[] = {
-        {"custom format, code 1", pictures({custom}, 8), true, "1.000", false},
-        {"custom format, EPAR 16:9", pictures({extended}, 8), true, "1.778", false},
-        {"custom format, code 0", pictures({undefined}, 8), true, "1.000", false},
-        {"EPAR height 0", pictures({zero_height}, 8), true, "1.000", false},
-        {"CIF in OPPTYPE", pictures({cif}, 8), true, "1.091", true},
-        {"UFEP 1, then 0", pictures({custom, update_none}, 8), true, "1.000", false},
-        {"UFEP 2", pictures({ufep2}, 8), false, nullptr, false},
+        {"custom format, code 1", pictures({custom}, 8), true, "1.000", "176", "144"},
+        {"custom format, EPAR 16:9", pictures({extended}, 8), true, "1.778", "176", "144"},
+        {"custom format, code 0", pictures({undefined}, 8), true, "1.000", "176", "144"},
+        {"EPAR height 0", pictures({zero_height}, 8), true, "1.000", "176", "144"},
+        {"CIF in OPPTYPE", pictures({cif}, 8), true, "1.091", "352", "288"},
+        // Without OPPTYPE a picture keeps the last one's format and size.
+        {"UFEP 1, then 0", pictures({custom, update_none}, 8), true, "1.000", "176", "144"},
+        {"UFEP 0 only", pictures({update_none}, 8), true, "1.091", nullptr, nullptr},
+        // PHI 0 is forbidden: the width alone.
+        {"PHI 0", pictures({phi_zero}, 8), true, "1.000", "176", nullptr},
+        {"UFEP 2", pictures({ufep2}, 8), false, nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -211,9 +271,13 @@ TEST(H263, PlusPtypePictures)
         if (!c.Recognised)
             continue;
         EXPECT_TRUE(Has(r.Streams, std::string("PixelAspectRatio = ") + c.Ratio)) << r.Streams;
-        EXPECT_EQ(Has_Name(r.Streams, "Width"), c.Sized) << r.Streams;
-        if (c.Sized) {
-            EXPECT_TRUE(Has(r.Streams, "Width = 352")) << r.Streams;
+        EXPECT_EQ(Has_Name(r.Streams, "Width"), c.Width != nullptr) << r.Streams;
+        EXPECT_EQ(Has_Name(r.Streams, "Height"), c.Height != nullptr) << r.Streams;
+        if (c.Width) {
+            EXPECT_TRUE(Has(r.Streams, std::string("Width = ") + c.Width)) << r.Streams;
+        }
+        if (c.Height) {
+            EXPECT_TRUE(Has(r.Streams, std::string("Height = ") + c.Height)) << r.Streams;
         }
     }
 }

@@ -51,8 +51,8 @@ struct Fixture_Case {
 };
 
 const Fixture_Case Raw_Streams[] = {
-    // GOV seconds 0 to 1 and the last VOP at 960 ms; fixed_vop_rate 0: no frame rate,
-    // and no VOP duration added.
+    // GOV seconds 0 to 1 and the last VOP at 960 ms; fixed_vop_rate 0: the VOP times
+    // step by 1 of 25 ticks, which gives the frame rate and the last VOP's 40 ms.
     {"m4v.m4v",
      {{"Video/0/Format_Profile", "Advanced Simple@L1"},
       {"Video/0/ScanType", "Progressive"},
@@ -62,8 +62,8 @@ const Fixture_Case Raw_Streams[] = {
       {"Video/0/Format_Settings_QPel", "No"},
       {"Video/0/Format_Settings_Matrix", "Default (H.263)"},
       {"Video/0/Encoded_Library", "Lavc59.37.100"},
-      {"Video/0/Duration", "1960"},
-      {"Video/0/FrameRate", ""}}},
+      {"Video/0/Duration", "2000"},
+      {"Video/0/FrameRate", "25.000"}}},
     // Build 69 is not in the table: the build is the version, without a date.
     {"xvid.m4v",
      {{"Video/0/Format_Profile", "Simple@L3"},
@@ -99,6 +99,21 @@ TEST_F(Mpeg4v_Fixtures, RawStreamsAreDescribed)
             Expect_Fields(fields, c.Fields);
         }
     }
+}
+
+// 60 VOPs at 30000/1001 without a fixed rate, B-VOPs in runs of two: the stream ends on
+// a B-VOP shown before the P-VOP read ahead of it, at 59 x 1001 ticks; one VOP later is
+// 2002 ms.
+TEST_F(Mpeg4v_Fixtures, NtscRateFromTheVopStep)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const auto fields = Report(VideoTest::Fixture_Path("m4v-ntsc.m4v"));
+    Expect_Fields(fields, {{"Video/0/Width", "64"},
+                           {"Video/0/FrameRate", "29.970"},
+                           {"Video/0/FrameCount", "60"},
+                           {"Video/0/Duration", "2002"}});
+    QuorvintaTest::Expect_Same_For_Every_Split([] { return std::unique_ptr<File__Analyze>(new File_Mpeg4v); },
+                                               AvcTest::Read_Fixture("m4v-ntsc.m4v"));
 }
 
 TEST(Mpeg4v_Fixture_Splits, EveryBlockSizeGivesTheSameDescription)

@@ -144,3 +144,62 @@ TEST(ProRes, HeadersThatDescribeNothing)
         EXPECT_EQ(then["Video/0/Encoded_Library"], "Apple");
     }
 }
+
+// Matroska stores frames without their size and "icpf": a parser made for such blocks
+// reads the header from the block start, and a block that kept them as usual.
+TEST(ProRes, BlocksWithoutTheFrameHead)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const Bytes frame = First_Frame("prores.mov");
+    ASSERT_GT(frame.size(), 28u);
+    const Bytes headless(frame.begin() + 8, frame.end());
+    Bytes headless_wrong_size = headless; // the header size no longer matches its fields
+    headless_wrong_size[1] ^= 0x04;
+    const auto stripped = [] {
+        auto parser = std::make_unique<File_ProRes>();
+        parser->Frame_Head_Stripped = true;
+        return parser;
+    };
+    struct Case {
+        const char* Name;
+        bool Stripped;
+        Bytes Block;
+        bool Recognised;
+    };
+    const Case cases[] = {
+        {"without the head", true, headless, true},
+        {"with the head", true, frame, true},
+        {"without the head, header size wrong", true, headless_wrong_size, false},
+        {"without the head, to a parser that expects it", false, headless, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Frame_Run run = Feed_Frames(c.Stripped ? stripped() : std::make_unique<File_ProRes>(), {c.Block});
+        EXPECT_EQ(run.Recognised, c.Recognised);
+        if (!c.Recognised)
+            continue;
+        EXPECT_EQ(run["Video/0/Format_Version"], "Version 0");
+        EXPECT_EQ(run["Video/0/Width"], "320");
+        EXPECT_EQ(run["Video/0/Encoded_Library"], "Apple");
+        EXPECT_EQ(run["Video/0/ChromaSubsampling"], "4:2:2");
+    }
+}
+
+// ffmpeg's copy of prores.mov into Matroska (V_PRORES): the same description.
+TEST(ProRes, MatroskaTrack)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    QuorvintaLib::Quorvinta_Internal instance;
+    ASSERT_EQ(instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(std::string(QUORVINTA_FIXTURES) + "/video/prores.mkv")),
+              1u);
+    auto field = [&instance](const char16_t* name) {
+        return instance.Field_By_Name(QuorvintaLib::Stream_Video, 0, name).Encode_Utf8();
+    };
+    EXPECT_EQ(field(u"Format"), "ProRes");
+    EXPECT_EQ(field(u"Format_Version"), "Version 0");
+    EXPECT_EQ(field(u"Width"), "320");
+    EXPECT_EQ(field(u"Height"), "240");
+    EXPECT_EQ(field(u"Encoded_Library"), "Apple");
+    EXPECT_EQ(field(u"ChromaSubsampling"), "4:2:2");
+    EXPECT_EQ(field(u"ScanType"), "Progressive");
+}

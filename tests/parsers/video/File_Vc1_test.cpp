@@ -15,6 +15,7 @@
 #include "parsers/mpeg4/Mpeg4_Codec_Makers.h"
 #include "parsers/mpeg_systems/MpegPs_Codec_Makers.h"
 #include "parsers/video/File_Vc1.h"
+#include "parsers/video/Avc_Test_Support.h"
 #include "parsers/video/Vc1_Writer.h"
 #include "parsers/video/Video_Fixture_Report.h"
 #include "parsers/video/Video_Test_Parent.h"
@@ -118,7 +119,8 @@ std::vector<Stream_Case> Stream_Cases()
     square.Aspect_Horiz_Size = 16;
     square.Aspect_Vert_Size = 9;
     square.Hrd_Param_Flag = false;
-    cases.push_back({"aspect ratio 15, no buckets", Stream(square, Ip_Frames(3)), {"PixelAspectRatio = 1.778"},
+    // Both terms are coded minus one: 16 and 9 are 17:10.
+    cases.push_back({"aspect ratio 15, no buckets", Stream(square, Ip_Frames(3)), {"PixelAspectRatio = 1.700"},
                      {"BufferSize"}});
 
     // B pictures wait for the next reference frame: a stream ending on them leaves their
@@ -372,6 +374,33 @@ TEST_F(Vc1_Report, RawStreamThroughTheReportProgram)
         const auto found = fields.find(key);
         ASSERT_NE(found, fields.end()) << key;
         EXPECT_EQ(found->second, value) << key;
+    }
+}
+
+// The written fixtures (tests/fixtures/README): 40 frames, beyond the budget of 30, and
+// an aspect ratio of code 15.
+TEST(Vc1_Fixtures, FrameCountOnlyFromAParseThatReachedTheEnd)
+{
+    struct Case {
+        const char* File;
+        float Parse_Speed;
+        std::vector<std::pair<const char*, const char*>> Fields; // empty value: absent
+    };
+    const Case cases[] = {
+        // The parse ends at the budget, before the input does: the frames it counted are
+        // not the stream's, though the whole file is in the buffer.
+        {"vc1-40.vc1", 0.5f, {{"Video/0/FrameCount", ""}, {"Video/0/Duration", ""}, {"Video/0/FrameRate", "25.000"}}},
+        {"vc1-40.vc1", 1.0f, {{"Video/0/FrameCount", "40"}, {"Video/0/Duration", "1600"}}},
+        {"vc1-ar15.vc1", 0.5f, {{"Video/0/PixelAspectRatio", "1.700"}, {"Video/0/DisplayAspectRatio", "2.125"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + " at " + std::to_string(c.Parse_Speed));
+        Global_Settings_Guard restore;
+        restore.With_Parse_Speed(c.Parse_Speed);
+        const auto fields = VideoTest::Report(VideoTest::Fixture_Path(c.File));
+        for (const auto& [key, value] : c.Fields)
+            EXPECT_EQ(fields.count(key) ? fields.at(key) : "", value) << key;
+        Expect_Same_For_Every_Split(Make_Vc1, AvcTest::Read_Fixture(c.File));
     }
 }
 

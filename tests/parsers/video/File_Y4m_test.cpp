@@ -64,8 +64,8 @@ struct Parameter_Case {
 TEST(Y4m, ParametersByTheirText)
 {
     const Parameter_Case cases[] = {
-        // Not in the colour-space list: no subsampling, hence no frame size.
-        {"YUV4MPEG2 W720 H576 F25:1 C420mpeg2\n", {"Width = 720"}, {"ChromaSubsampling", "FrameCount", "BitRate"}},
+        // 4:2:0 sited as MPEG-2 places it: the frame size of 4:2:0.
+        {"YUV4MPEG2 W720 H576 F25:1 C420mpeg2\n", {"ChromaSubsampling = 4:2:0", "BitRate = 124416000.000"}, {}},
         {"YUV4MPEG2 W64 H48 F30000:1001 C422\n", {"FrameRate = 29.970", "ChromaSubsampling = 4:2:2"}, {}},
         // An I parameter of more than two characters is ignored.
         {"YUV4MPEG2 W64 H48 Ipx C444\n", {"ChromaSubsampling = 4:4:4"}, {"ScanType"}},
@@ -78,6 +78,21 @@ TEST(Y4m, ParametersByTheirText)
         {"YUV4MPEG2 W64 H48 F25:1:1 A2:1 C420\n", {"FrameCount = 2", "PixelAspectRatio = 2.000"}, {"FrameRate", "BitRate"}},
         // Lower-case letters and letters after W are no parameters; unreadable sizes are 0.
         {"YUV4MPEG2 w64 Y48 Wx H48 C420\n", {"Width = 0", "Height = 48"}, {"FrameCount"}},
+        // Frame sizes of the other planes (64 x 48 pixels, one frame a second: the rate is
+        // the frame size in bits); the deep forms take two bytes a sample.
+        {"YUV4MPEG2 W64 H48 F1:1 C411\n", {"ChromaSubsampling = 4:1:1", "BitRate = 36864.000"}, {}},
+        {"YUV4MPEG2 W64 H48 F1:1 Cmono\n", {"FrameCount = 3", "BitRate = 24576.000"}, {"ChromaSubsampling"}},
+        {"YUV4MPEG2 W64 H48 F1:1 C444alpha\n", {"ChromaSubsampling = 4:4:4", "BitRate = 98304.000"}, {}},
+        {"YUV4MPEG2 W64 H48 F1:1 C420p10\n", {"ChromaSubsampling = 4:2:0", "BitRate = 73728.000"}, {}},
+        {"YUV4MPEG2 W64 H48 F1:1 C422p12\n", {"ChromaSubsampling = 4:2:2", "BitRate = 98304.000"}, {}},
+        {"YUV4MPEG2 W64 H48 F1:1 C444p16\n", {"ChromaSubsampling = 4:4:4", "BitRate = 147456.000"}, {}},
+        {"YUV4MPEG2 W64 H48 F1:1 Cmono9\n", {"FrameCount = 1", "BitRate = 49152.000"}, {"ChromaSubsampling"}},
+        // Depths outside 9 to 16, and forms that are not the table's, stay unknown.
+        {"YUV4MPEG2 W64 H48 F1:1 C420p8\n", {"Width = 64"}, {"ChromaSubsampling", "FrameCount", "BitRate"}},
+        {"YUV4MPEG2 W64 H48 F1:1 C420p17\n", {"Width = 64"}, {"ChromaSubsampling", "FrameCount", "BitRate"}},
+        {"YUV4MPEG2 W64 H48 F1:1 C420p\n", {"Width = 64"}, {"ChromaSubsampling", "FrameCount", "BitRate"}},
+        {"YUV4MPEG2 W64 H48 F1:1 C411p10\n", {"Width = 64"}, {"ChromaSubsampling", "FrameCount", "BitRate"}},
+        {"YUV4MPEG2 W64 H48 F1:1 Cmono10x\n", {"Width = 64"}, {"FrameCount", "BitRate"}},
         // Sizes whose frame would not fit 64 bits write neither count nor rate.
         {"YUV4MPEG2 W1099511627776 H1099511627776 F25:1 C444\n", {"Width = 1099511627776"}, {"FrameCount", "BitRate"}},
     };
@@ -118,7 +133,7 @@ TEST(Y4m, FixturesThroughTheInstanceAndInEveryBlockSize)
 {
     struct Fixture {
         const char* File;
-        std::vector<std::pair<const char*, const char*>> Fields;
+        std::vector<std::pair<const char*, const char*>> Fields; // empty value: absent
     };
     const Fixture fixtures[] = {
         {"y4m.y4m",
@@ -129,6 +144,16 @@ TEST(Y4m, FixturesThroughTheInstanceAndInEveryBlockSize)
         {"y4m-422.y4m",
          {{"Video/0/FrameRate", "29.970"}, {"Video/0/PixelAspectRatio", "1.067"},
           {"Video/0/ChromaSubsampling", "4:2:2"}, {"Video/0/FrameCount", "5"}, {"Video/0/BitRate", "1473086.913"}}},
+        // Two 32x24 frames at 25 fps of the colour spaces ffmpeg tags C420mpeg2, C411,
+        // Cmono and C420p10.
+        {"y4m-mpeg2.y4m",
+         {{"Video/0/ChromaSubsampling", "4:2:0"}, {"Video/0/FrameCount", "2"}, {"Video/0/BitRate", "230400.000"}}},
+        {"y4m-411.y4m",
+         {{"Video/0/ChromaSubsampling", "4:1:1"}, {"Video/0/FrameCount", "2"}, {"Video/0/BitRate", "230400.000"}}},
+        {"y4m-mono.y4m",
+         {{"Video/0/ChromaSubsampling", ""}, {"Video/0/FrameCount", "2"}, {"Video/0/BitRate", "153600.000"}}},
+        {"y4m-p10.y4m",
+         {{"Video/0/ChromaSubsampling", "4:2:0"}, {"Video/0/FrameCount", "2"}, {"Video/0/BitRate", "460800.000"}}},
     };
     for (const Fixture& f : fixtures) {
         const auto fields = VideoTest::Report(VideoTest::Fixture_Path(f.File));

@@ -22,6 +22,7 @@ struct Picture {
     std::uint8_t Extended_Format = 2; // OPPTYPE's source format; 6 custom
     std::uint8_t Par_Code = 2;
     std::uint8_t Epar_Width = 0, Epar_Height = 0;
+    std::uint16_t Picture_Width_Indication = 43, Picture_Height_Indication = 36; // CPFMT: 176 x 144
     std::size_t Size = 24;
 };
 
@@ -39,7 +40,7 @@ inline Bytes Picture_Bytes(const Picture& p)
         w.Bits(0, 3).Bits(0, 3).Bit(false).Bit(false).Bit(true); // MPPTYPE
         w.Bit(false);                                            // CPM
         if (p.Ufep == 1 && p.Extended_Format == 6) {
-            w.Bits(p.Par_Code, 4).Bits(43, 9).Bit(true).Bits(36, 9);
+            w.Bits(p.Par_Code, 4).Bits(p.Picture_Width_Indication, 9).Bit(true).Bits(p.Picture_Height_Indication, 9);
             if (p.Par_Code == 15)
                 w.Bits(p.Epar_Width, 8).Bits(p.Epar_Height, 8);
         }

@@ -76,6 +76,12 @@ TEST(Raw_Video_Fuzz, DISABLED_WriteSeeds)
     Write_Seed("seed_dirac", 0x01, 0, dirac);
     Write_Seed("seed_dirac_reset", 0x69, 5, dirac);
     Write_Seed("seed_dirac_instance", 0x05, 3, dirac);
+    // The VC-2 fixture cut inside its first picture: described from its sequence header
+    // at the input end.
+    std::vector<std::uint8_t> cut = AvcTest::Read_Fixture("dirac.drc");
+    cut.resize(6000);
+    Write_Seed("seed_dirac_cut", 0x01, 0, cut);
+    Write_Seed("seed_dirac_cut_instance", 0x05, 61, cut);
 
     // The first 2 KiB of the VC-3 frame: its header, the frame cut short.
     std::vector<std::uint8_t> vc3 = AvcTest::Read_Fixture("vc3.dnxhd");
@@ -87,6 +93,10 @@ TEST(Raw_Video_Fuzz, DISABLED_WriteSeeds)
     y4m.resize(200);
     Write_Seed("seed_y4m", 0x03, 0, y4m);
     Write_Seed("seed_y4m_instance", 0x07, 9, y4m);
+    // A deep colour space (two bytes a sample).
+    std::vector<std::uint8_t> deep = AvcTest::Read_Fixture("y4m-p10.y4m");
+    deep.resize(200);
+    Write_Seed("seed_y4m_deep", 0x03, 0, deep);
 }
 
 } // namespace
