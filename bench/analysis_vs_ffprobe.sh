@@ -46,9 +46,11 @@ for f in big.mp4 big.ts big.mkv big.dv; do
   done
   em=$(printf '%s\n' "${engine[@]}" | median)
   pm=$(printf '%s\n' "${peer[@]}" | median)
-  # The printer's own count of what it read: strace's read and pread sizes.
-  read_bytes=$(strace -f -e trace=read,pread64 -o /dev/stdout "$build/tools/quorvinta_info" "$input" 2>/dev/null \
-               | awk -v name="$input" '/= [0-9]+$/ {n += $NF} END {print n + 0}')
+  # What the printer read: the sizes its read and pread calls returned (libraries and
+  # tables are mapped, not read).
+  strace -f -e trace=read,pread64 -o "$work/strace.txt" "$build/tools/quorvinta_info" "$input" >/dev/null 2>&1
+  read_bytes=$(awk '/(read|pread64)\(/ && $NF ~ /^[0-9]+$/ {n += $NF} END {printf "%.0f", n}' "$work/strace.txt")
+  rm -f "$work/strace.txt"
   printf '%-8s %8.1fms %8.1fms %7.2f %12.1f\n' "$f" "$(awk -v v="$em" 'BEGIN {print v * 1000}')" \
     "$(awk -v v="$pm" 'BEGIN {print v * 1000}')" "$(awk -v a="$em" -v b="$pm" 'BEGIN {print a / b}')" \
     "$(awk -v b="$read_bytes" 'BEGIN {print b / 1048576}')"
