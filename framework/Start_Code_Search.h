@@ -3,7 +3,12 @@
 // synchronisation and the video parsers' framing.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace QuorvintaLib {
 
@@ -13,22 +18,122 @@ namespace QuorvintaLib {
 // resume it once more bytes came (fewer than `needed` bytes are left there). Every
 // start code this serves begins with two zero bytes: the search steps two bytes at a
 // time.
+#if defined(__SSE2__)
+// Bit i set where byte i of the 16 at `at` is `value`.
+inline unsigned Byte_Mask_16(const std::uint8_t* at, std::uint8_t value)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(value)))));
+}
+#endif
+
+// The first position `p` + 2k (k >= 1) that holds a zero byte or, when there is none
+// before `size`, the first such position at or past `size`. Sixteen bytes are looked
+// at a time where the processor can: a compare per two bytes of every slice was what
+// the parse of a large file spent most of its time on.
+inline std::uint64_t Next_Even_Step_Zero(const std::uint8_t* buffer, std::uint64_t p, std::uint64_t size)
+{
+    std::uint64_t q = p + 2;
+#if defined(__SSE2__)
+    for (; q + 16 <= size; q += 16) // q stays on an even step: bits 0, 2, 4...
+        if (const unsigned even = Byte_Mask_16(buffer + q, 0) & 0x5555u)
+            return q + std::uint64_t(std::countr_zero(even));
+#endif
+    while (q < size && buffer[q] != 0)
+        q += 2;
+    return q;
+}
+
+// The first position in [`from`, `limit`) where two zero bytes begin, or `limit`; the
+// byte at `limit` must be readable.
+inline std::uint64_t Find_Zero_Pair(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t limit)
+{
+    std::uint64_t q = from;
+#if defined(__SSE2__)
+    for (; q + 16 <= limit; q += 16)
+        if (const unsigned pairs = Byte_Mask_16(buffer + q, 0) & Byte_Mask_16(buffer + q + 1, 0))
+            return q + std::uint64_t(std::countr_zero(pairs));
+#endif
+    for (; q < limit; ++q)
+        if (buffer[q] == 0 && buffer[q + 1] == 0)
+            return q;
+    return limit;
+}
+
+// The first zero pair that begins at or after `from` and has its third byte before
+// `size` with the value 3: the emulation_prevention_three_byte of ITU-T H.264 7.4.1.
+// Pairs are matched from the left (after an escape, the next search begins past it).
+// `size` when there is none.
+inline std::uint64_t Find_Emulation_Prevention(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t size)
+{
+    std::uint64_t i = from;
+#if defined(__SSE2__)
+    for (; i + 18 <= size; i += 16)
+        if (const unsigned at = Byte_Mask_16(buffer + i, 0) & Byte_Mask_16(buffer + i + 1, 0)
+                                & Byte_Mask_16(buffer + i + 2, 3))
+            return i + 2 + std::uint64_t(std::countr_zero(at));
+#endif
+    for (; i + 2 < size; ++i)
+        if (buffer[i] == 0 && buffer[i + 1] == 0 && buffer[i + 2] == 3)
+            return i + 2;
+    return size;
+}
+
+namespace Start_Code_Search_Detail {
+
+// The search of Find_Start_Code_If. With `exact_stop` off, a search that finds nothing
+// may stop earlier than the step-by-two search would, at the first position where a
+// start code would no longer fit: still a position before which no start code and
+// nothing that may begin one lies, which is all a caller that resumes the search there
+// or trims what may begin a start code needs.
 template <class Is_Code>
-inline std::uint64_t Find_Start_Code_If(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t size,
-                                        std::uint64_t needed, Is_Code is_code)
+inline std::uint64_t Find(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t size, std::uint64_t needed,
+                          Is_Code is_code, bool exact_stop)
 {
     std::uint64_t p = from;
+    // Far from the end the search goes from zero pair to zero pair, which is where the
+    // step-by-two search below would look (it never passes over a pair, and whatever it
+    // looks at in between fails the test); near the end, where only the steps tell
+    // where the search stops, it takes them.
+    bool pairs_ahead = needed >= 2;
     while (p + needed <= size) {
         if (is_code(buffer + p))
             break;
+        if (pairs_ahead) {
+            const std::uint64_t pair = Find_Zero_Pair(buffer, p + 1, size + 1 - needed);
+            if (pair + needed <= size) {
+                p = pair;
+                continue;
+            }
+            if (!exact_stop)
+                return size + 1 - needed;
+            pairs_ahead = false;
+        }
         // A start code's first zero lies on an even step from here or one byte before it.
-        p += 2;
-        while (p < size && buffer[p] != 0)
-            p += 2;
+        p = Next_Even_Step_Zero(buffer, p, size);
         if (p >= size || buffer[p - 1] == 0)
             --p;
     }
     return p;
+}
+
+} // namespace Start_Code_Search_Detail
+
+template <class Is_Code>
+inline std::uint64_t Find_Start_Code_If(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t size,
+                                        std::uint64_t needed, Is_Code is_code)
+{
+    return Start_Code_Search_Detail::Find(buffer, from, size, needed, is_code, true);
+}
+
+// Find_Start_Code_If for a caller that only resumes the search where it stopped, or
+// trims from there what may begin a start code: when there is none, the first position
+// where `needed` bytes no longer fit (or `from`, when it is past it).
+template <class Is_Code>
+inline std::uint64_t Find_Start_Code_Or_Resume_If(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t size,
+                                                  std::uint64_t needed, Is_Code is_code)
+{
+    return Start_Code_Search_Detail::Find(buffer, from, size, needed, is_code, false);
 }
 
 // The synchronisation search of the start-code parsers: the position of the first
@@ -37,7 +142,7 @@ inline std::uint64_t Find_Start_Code_If(const std::uint8_t* buffer, std::uint64_
 template <class Is_Code>
 inline std::uint64_t Sync_Position_If(const std::uint8_t* b, std::uint64_t from, std::uint64_t n, Is_Code is_code)
 {
-    std::uint64_t p = Find_Start_Code_If(b, from, n, 3, is_code);
+    std::uint64_t p = Find_Start_Code_Or_Resume_If(b, from, n, 3, is_code);
     if (p > n)
         p = n;
     if (n - p == 3 && !is_code(b + p))

@@ -5,6 +5,7 @@
 #include "parsers/mpeg_systems/File_MpegPs.h"
 
 #include "config/Options_PerFile.h"
+#include "framework/Start_Code_Search.h"
 
 namespace QuorvintaLib {
 
@@ -71,23 +72,9 @@ bool File_MpegPs::Check_File_Header() { return Refuse_Foreign_Containers(); }
 
 std::uint64_t File_MpegPs::Next_Start_Code(std::uint64_t from, bool& found) const
 {
-    const std::uint8_t* b = Buffer;
-    const std::uint64_t n = Buffer_Length;
-    std::uint64_t p = from;
-    found = false;
-    // Two bytes at a time: any 00 00 pair has a zero byte at an even step.
-    while (p < n && n - p >= 4) {
-        if (Is_Start_Code(b + p)) {
-            found = true;
-            return p;
-        }
-        p += 2;
-        while (p < n && b[p] != 0x00)
-            p += 2;
-        if (p >= n || b[p - 1] == 0x00)
-            --p;
-    }
-    return Trim_Tail(b, n, p);
+    const std::uint64_t p = Find_Start_Code_Or_Resume_If(Buffer, from, Buffer_Length, 4, Is_Start_Code);
+    found = p + 4 <= Buffer_Length;
+    return found ? p : Trim_Tail(Buffer, Buffer_Length, p);
 }
 
 bool File_MpegPs::Find_Sync_Point()

@@ -19,6 +19,11 @@ namespace {
 constexpr std::uint8_t Parser_Code = 0x81;
 constexpr std::uint64_t First_Sync_Search_Limit = 65536;
 constexpr std::uint64_t Give_Up_Margin = 64ull * 1024 * 1024;
+// Of a slice only the header is read. Its longest form (H.264 7.3.3: 32 reordering
+// operations per list, a weight table for 32 references in both lists, the memory
+// management operations of a full picture buffer) stays well inside this many bytes:
+// the escapes after them, in the slice data, are neither looked for nor removed.
+constexpr std::uint64_t Slice_Header_Reach = 4096;
 
 // The readers of the NAL unit types, as data. Types 14 and 20 carry an SVC or an MVC
 // header extension, which chooses the reader; a null reader reads nothing more.
@@ -291,7 +296,7 @@ bool File_Avc::Find_Nal_End()
     const std::uint8_t* b = Buffer;
     const std::uint64_t n = Buffer_Length;
     const std::uint64_t from = Scan_Offset ? Scan_Offset : Sat_Add(Parse_Offset, 4);
-    std::uint64_t p = Find_Start_Code_Prefix(b, from, n, 5);
+    std::uint64_t p = Find_Start_Code_Or_Resume_If(b, from, n, 5, Is_Start_Code_Prefix);
     if (p + 5 > n) {
         const bool buffer_ends_input = Input_Size != All_Ones && Sat_Add(Buffer_Start, n) >= Input_Size;
         if (!Whole_Buffer_Elements && !buffer_ends_input) {
@@ -352,19 +357,17 @@ void File_Avc::Read_Element_Body()
     if (nal_unit_type == Avc_Nal::Prefix || nal_unit_type == Avc_Nal::Slice_Extension)
         Read_Nal_Unit_Header_Extension(svc_extension_flag);
 
-    // emulation_prevention_three_byte (H.264 7.4.1): each 03 after two zero bytes.
+    // emulation_prevention_three_byte (H.264 7.4.1): each 03 after two zero bytes, over
+    // what the readers read.
     const std::uint8_t* b = Buffer + Parse_Offset;
+    const bool slice = nal_unit_type == Avc_Nal::Slice || nal_unit_type == Avc_Nal::Idr_Slice
+                    || nal_unit_type == Avc_Nal::Slice_Extension;
+    const std::uint64_t read_end =
+        slice ? std::min(Element_Length, Sat_Add(Element_Cursor, Slice_Header_Reach)) : Element_Length;
     Escape_Positions.clear();
-    for (std::uint64_t i = Element_Cursor; i + 2 < Element_Length;) {
-        if (b[i + 1] != 0) {
-            i += 2; // neither i nor i + 1 begins a pair of zeros
-        } else if (b[i] == 0 && b[i + 2] == 3) {
-            Escape_Positions.push_back(i + 2);
-            i += 3; // the zero count starts again after the escape
-        } else {
-            ++i;
-        }
-    }
+    for (std::uint64_t i = Find_Emulation_Prevention(b, Element_Cursor, read_end); i < read_end;
+         i = Find_Emulation_Prevention(b, i + 1, read_end))
+        Escape_Positions.push_back(i); // the zero count starts again after the escape
 
     if (Escape_Positions.empty()) {
         Read_Nal_Unit_Payload(nal_unit_type, svc_extension_flag);
