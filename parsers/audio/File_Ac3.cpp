@@ -610,16 +610,37 @@ void File_Ac3::On_Conclude()
         stream_size = Sat_Sub(reached, First_Sync_Position);
         frame_count = Frame_Count;
     } else {
-        if (Bsid > 8 || Fscod_Counts.size() != 1 || Frmsizecod_Counts.size() != 1
+        if (Bsid > 8 || Fscod_Counts.size() != 1 || Frmsizecod_Counts.empty()
             || TrueHD_Timing.Frames_Parsed != 0 || Input_Size == All_Ones)
             return;
-        std::uint64_t size = Ac3_Frame_Size_Bytes(Fscod_Counts.begin()->first, Frmsizecod_Counts.begin()->first);
-        if (size == 0)
+        const std::uint8_t fscod = Fscod_Counts.begin()->first;
+        const std::uint8_t frmsizecod = Frmsizecod_Counts.begin()->first;
+        // At 44.1 kHz the frames of one rate alternate between two sizes, frmsizecod 2k
+        // and 2k + 1 (ATSC A/52 5.4.1.4): one rate, whose frames are as long as the rate
+        // gives on average. The other rates have one size a rate.
+        const bool one_rate = fscod == 1 ? Frmsizecod_Counts.rbegin()->first / 2u == frmsizecod / 2u
+                                         : Frmsizecod_Counts.size() == 1;
+        if (!one_rate)
             return;
-        if (Time_Stamp_Mode)
-            size += 16;
-        frame_count = Sat_Sub(Input_Size, First_Sync_Position) / size;
-        stream_size = frame_count * size;
+        const std::uint64_t bytes = Sat_Sub(Input_Size, First_Sync_Position);
+        if (fscod == 1) {
+            const std::uint32_t kbps = frmsizecod / 2u < Ac3_Bit_Rate_Table.size() ? Ac3_Bit_Rate_Table[frmsizecod / 2u] : 0;
+            double mean = double(kbps) * 1000.0 * 1536.0 / 44100.0 / 8.0;
+            if (mean == 0)
+                return;
+            if (Time_Stamp_Mode)
+                mean += 16;
+            frame_count = Round_Half_Up(double(bytes) / mean);
+            stream_size = std::min<std::uint64_t>(bytes, Round_Half_Up(double(frame_count) * mean));
+        } else {
+            std::uint64_t size = Ac3_Frame_Size_Bytes(fscod, frmsizecod);
+            if (size == 0)
+                return;
+            if (Time_Stamp_Mode)
+                size += 16;
+            frame_count = bytes / size;
+            stream_size = frame_count * size;
+        }
     }
     Put_Field_U64(Stream_Audio, 0, I(Field_Audio::StreamSize), stream_size);
     if (frame_count == 0)

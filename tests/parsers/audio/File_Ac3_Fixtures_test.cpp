@@ -168,3 +168,26 @@ TEST(Ac3_Fixtures, Eac3BitRateAtTheFramesOwnSamplingRate)
         Expect_Fields(VideoTest::Report(Path(c.File)), expected);
     }
 }
+
+// At 44.1 kHz a rate's frames alternate between two sizes (frmsizecod 2k and 2k + 1):
+// the count is the bytes over the mean frame length, 557.28 bytes at 128 kbit/s. With
+// one size required, the file got no frame count and a SamplingCount from its duration.
+// A 48 kHz file keeps its one size.
+TEST(Ac3_Fixtures, FrameCountOfTheAlternatingSizesAt44100)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const struct {
+        const char* File;
+        std::initializer_list<Expected> Fields;
+    } cases[] = {
+        {"ac3-44.ac3",
+         {{"SamplingRate", "44100"}, {"FrameCount", "29"}, {"SamplingCount", "44544"}, {"StreamSize", "16160"},
+          {"BitRate", "128000"}}},
+        {"ac3-51.ac3", {{"SamplingRate", "48000"}, {"FrameCount", "32"}, {"SamplingCount", "49152"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        Expect_Fields(Parse_Every_Split(Read_File(c.File)), c.Fields);
+        Expect_Fields(VideoTest::Report(Path(c.File)), c.Fields);
+    }
+}
