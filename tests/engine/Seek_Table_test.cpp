@@ -147,24 +147,11 @@ struct Target {
     std::string Answer;
 };
 
-class Seek_Table : public ::testing::TestWithParam<Row> {};
-
-TEST_P(Seek_Table, LandsOnTheSyncFrameAtOrBeforeOrRefuses)
+// Every target of `row`'s file at `path`, with ffprobe's packets in `probe_csv` (none
+// when empty). `sweep` takes, in place of the table's targets, times, frames, percents
+// and bytes at 10, 50 and 90 % of the file.
+void Check_Seeks(const Row& row, const std::string& path, const std::string& probe_csv, bool sweep)
 {
-    const Row& row = GetParam();
-    if (row.Pending && !std::getenv("SEEK_TABLE_ALL"))
-        GTEST_SKIP() << "pending";
-    const std::string path = row.File ? Fixture_Path(row) : Generated_Path(row);
-    struct Remove_Generated {
-        std::string Path;
-        ~Remove_Generated()
-        {
-            if (Path.rfind(QUORVINTA_FIXTURES, 0) != 0) {
-                std::error_code ignored;
-                std::filesystem::remove(Path, ignored);
-            }
-        }
-    } remove_generated{path};
     const std::uint64_t size = std::filesystem::file_size(path);
 
     const Seek_Run plain = Seek_And_Pull(path, nullptr);
@@ -180,8 +167,8 @@ TEST_P(Seek_Table, LandsOnTheSyncFrameAtOrBeforeOrRefuses)
     // The main stream is ffprobe's first (video where there is video): ours with as
     // many frames, else our first.
     std::vector<Probe_Packet> probe;
-    if (row.File)
-        for (const Probe_Packet& p : Probe_Packets(path + ".packets.csv"))
+    if (!probe_csv.empty())
+        for (const Probe_Packet& p : Probe_Packets(probe_csv))
             if (p.Stream == 0)
                 probe.push_back(p);
     std::string main_stream = streams[0];
@@ -190,9 +177,22 @@ TEST_P(Seek_Table, LandsOnTheSyncFrameAtOrBeforeOrRefuses)
             main_stream = stream;
             break;
         }
+    if (sweep) {
+        // The stream with the most frames of those as many as ffprobe's first, give or
+        // take its records; without ffprobe's list, the first.
+        std::size_t best = ~std::size_t(0);
+        for (const std::string& stream : streams) {
+            const std::size_t count = Of_Stream(plain.After, stream).size();
+            const std::size_t off = count > probe.size() ? count - probe.size() : probe.size() - count;
+            if (!probe.empty() && off < best) {
+                best = off;
+                main_stream = stream;
+            }
+        }
+    }
     const std::vector<Frame> whole = Of_Stream(plain.After, main_stream);
     ASSERT_GT(whole.size(), std::size_t(row.Lead + row.Tail));
-    const std::vector<Frame> main(whole.begin() + row.Lead, whole.end() - row.Tail);
+    std::vector<Frame> main(whole.begin() + row.Lead, whole.end() - row.Tail);
     // What is not a media frame: the main stream's records, and the frames of the
     // other streams without times (their configuration records). A seek may send them
     // again.
@@ -207,7 +207,7 @@ TEST_P(Seek_Table, LandsOnTheSyncFrameAtOrBeforeOrRefuses)
     };
 
     // The run without a seek against ffprobe's packets of that stream.
-    if (row.File && row.Probe_Units) {
+    if (!probe_csv.empty() && row.Probe_Units) {
         ASSERT_EQ(main.size(), probe.size()) << "frames of the main stream";
         bool marked = false;
         for (const Frame& f : main)
@@ -244,7 +244,28 @@ TEST_P(Seek_Table, LandsOnTheSyncFrameAtOrBeforeOrRefuses)
     const std::ptrdiff_t past_end = std::string(row.Past_End).empty() ? last_sync : -1;
 
     std::vector<Target> targets;
+    if (sweep) {
+        for (std::uint64_t percent : {10, 50, 90}) {
+            const std::string p = std::to_string(percent);
+            const std::uint64_t ns = Time_Of(main.back()) / 100 * percent;
+            char time[32];
+            std::snprintf(time, sizeof time, "%02llu:%02llu:%02llu.%03llu", (unsigned long long)(ns / 3600000000000ull),
+                          (unsigned long long)(ns / 60000000000ull % 60), (unsigned long long)(ns / 1000000000ull % 60),
+                          (unsigned long long)(ns / 1000000ull % 1000));
+            const std::string frame = "Frame=" + std::to_string(main.size() * percent / 100);
+            const std::string byte = std::to_string(size * percent / 100);
+            const std::string cent = p + "%";
+            targets.push_back({time, std::u16string(time, time + std::strlen(time)), 0, by_time(ns / 1000000 * 1000000), ""});
+            targets.push_back({frame, std::u16string(frame.begin(), frame.end()), 0,
+                               std::ptrdiff_t(Last_Sync_At_Or_Before(main, main.size() * percent / 100)), ""});
+            targets.push_back({byte, std::u16string(byte.begin(), byte.end()), 0, by_byte(size * percent / 100), ""});
+            targets.push_back({cent, std::u16string(cent.begin(), cent.end()), 0,
+                               by_byte(begin + (end - begin) / 100 * percent), ""});
+        }
+    }
     for (int pulls : {0, 5}) {
+        if (sweep)
+            break;
         targets.push_back({"1 s", u"00:00:01.000", pulls, by_time(1000000000), ""});
         targets.push_back({"Frame=30", u"Frame=30", pulls, std::ptrdiff_t(Last_Sync_At_Or_Before(main, 30)), ""});
         targets.push_back({"50%", u"50%", pulls, by_byte(begin + (end - begin) / 2), ""});
@@ -254,6 +275,8 @@ TEST_P(Seek_Table, LandsOnTheSyncFrameAtOrBeforeOrRefuses)
     }
     targets.push_back({"Frame=100000", u"Frame=100000", 5, past_end, row.Past_End});
     targets.push_back({"10 min", u"00:10:00.000", 5, past_end, row.Past_End});
+    if (sweep)
+        targets.resize(targets.size() - 2);
     for (Target& t : targets) {
         if (row.Kind == Policy::Refuses || (row.Kind == Policy::Start_Only && t.Label != "0")) {
             t.Landing = -1;
@@ -303,7 +326,61 @@ TEST_P(Seek_Table, LandsOnTheSyncFrameAtOrBeforeOrRefuses)
     }
 }
 
+class Seek_Table : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Seek_Table, LandsOnTheSyncFrameAtOrBeforeOrRefuses)
+{
+    const Row& row = GetParam();
+    if (row.Pending && !std::getenv("SEEK_TABLE_ALL"))
+        GTEST_SKIP() << "pending";
+    const std::string path = row.File ? Fixture_Path(row) : Generated_Path(row);
+    struct Remove_Generated {
+        std::string Path;
+        ~Remove_Generated()
+        {
+            if (Path.rfind(QUORVINTA_FIXTURES, 0) != 0) {
+                std::error_code ignored;
+                std::filesystem::remove(Path, ignored);
+            }
+        }
+    } remove_generated{path};
+    Check_Seeks(row, path, row.File ? path + ".packets.csv" : "", false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, Seek_Table, ::testing::ValuesIn(Rows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.Name); });
+
+} // namespace
+
+namespace {
+
+// The same rule over every file of the folder SEEK_SWEEP_DIR (skipped without it), each
+// with its ffprobe packet list beside it as FILE.packets.csv, as the table's row of the
+// same extension seeks (.mp4 seeks, .avi refuses, ...).
+TEST(Seek_Sweep, EveryFileOfTheFolder)
+{
+    const char* folder = std::getenv("SEEK_SWEEP_DIR");
+    if (!folder)
+        GTEST_SKIP() << "SEEK_SWEEP_DIR not set";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".csv")
+            continue;
+        const Row* like = nullptr;
+        for (const Row& row : Rows)
+            if (row.File && std::filesystem::path(row.File).extension() == extension && !like)
+                like = &row;
+        if (!like) {
+            ADD_FAILURE() << "no row seeks like " << path;
+            continue;
+        }
+        Row row = *like;
+        row.Probe_Units = false;
+        row.Percent_Begin = row.Percent_End = 0;
+        SCOPED_TRACE(path);
+        Check_Seeks(row, path, std::filesystem::exists(path + ".packets.csv") ? path + ".packets.csv" : "", true);
+    }
+}
 
 } // namespace
