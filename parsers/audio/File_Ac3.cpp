@@ -365,14 +365,13 @@ int File_Ac3::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std:
 {
     // Without an index only the start can be found again: every other request is
     // refused rather than answered as done while reading restarts at offset 0.
-    const bool known_method = method == Seek_Byte_Offset || method == Seek_Permyriad || method == Seek_Time_Ns
-                              || method == Seek_Frame_Number;
-    if (!known_method || value != 0)
+    if (!Is_Seek_To_Start(method, value))
         return -1;
-    // A jump before recognition would refuse the format: nothing was read to go back over.
-    if (Is_Recognised())
-        Jump_To_Offset(0);
-    Reset_Position();
+    Restart_At_Start(*this);
+    // The position reset emptied the times and the frame number: the first frame is
+    // timed and numbered again as when it was first found, wherever the parse had got to
+    // (the reset sees the position it leaves, not offset 0).
+    On_First_Sync();
     return 1;
 }
 
