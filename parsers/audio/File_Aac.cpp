@@ -423,6 +423,9 @@ void File_Aac::Read_Element_Body()
 
     if (Frame_Count > Frame_Budget || Latm_Config_Seen) {
         Pass_Whole_Element();
+        // A frame past the budget is not read, but it is one more frame: its successor
+        // is numbered after it.
+        Advance_Frame_Number(*this);
         // Frames are timed only at a known, non-zero rate; otherwise the times stay.
         const std::uint64_t duration = Frame_Duration_Ns();
         if (duration != 0)
@@ -465,6 +468,13 @@ bool File_Aac::Cut_Demux_Frame()
     Cut_Point = std::min(end, Buffer_Length);
     Emit_Cut_Frame(1);
     return true;
+}
+
+void File_Aac::On_First_Sync() { Start_Own_Clock(*this); }
+
+int File_Aac::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id)
+{
+    return Seek_Start_Or_Index(*this, method, value, stream_id);
 }
 
 // ---- Stream description --------------------------------------------------------------------

@@ -227,6 +227,14 @@ bool File_Ac3::Find_Sync_Point()
         if (Frame_Count == 0)
             Parse_Offset = Parse_Offset >= 16 ? Parse_Offset - 16 : 0;
     };
+    // A point handed out before and lost in its check (a frame whose CRC fails behind a
+    // time stamp, say) would be found again, and the check lose it again, for ever: the
+    // search resumes after it, and never steps back onto it for a time stamp.
+    const std::uint64_t floor = Sync_Given_At != All_Ones && Sync_Given_At >= Buffer_Start
+                                    ? Sat_Add(Sync_Given_At - Buffer_Start, 1)
+                                    : 0;
+    if (Parse_Offset < floor)
+        Parse_Offset = floor;
     while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 8) {
         if (!Test_Frame_At_Offset(Parse_Offset)) {
             keep_time_stamp();
@@ -266,12 +274,14 @@ bool File_Ac3::Find_Sync_Point()
     }
     // Time stamps precede AC-3 frames only: before an access unit, 16 bytes of the unit
     // before it could match, and going back to them would meet the same unit again.
-    if (Parse_Offset >= 16 && Is_Sync(Buffer + Parse_Offset) && Time_Stamp_Detected(Buffer + Parse_Offset - 16)) {
+    if (Parse_Offset >= 16 && Parse_Offset - 16 >= floor && Is_Sync(Buffer + Parse_Offset)
+        && Time_Stamp_Detected(Buffer + Parse_Offset - 16)) {
         Time_Stamp_Mode = true;
         Parse_Offset -= 16;
         if (Frame_Budget < 10000)
             Frame_Budget = 10000;
     }
+    Sync_Given_At = Input_Position();
     Confirm_Format();
     return true;
 }
@@ -357,6 +367,7 @@ void File_Ac3::On_Position_Reset()
     }
     Free_Swapped();
     Burst_Search_Position = All_Ones;
+    Sync_Given_At = All_Ones;
     if (Input_Position() == 0)
         On_First_Sync();
 }
@@ -365,14 +376,13 @@ int File_Ac3::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std:
 {
     // Without an index only the start can be found again: every other request is
     // refused rather than answered as done while reading restarts at offset 0.
-    const bool known_method = method == Seek_Byte_Offset || method == Seek_Permyriad || method == Seek_Time_Ns
-                              || method == Seek_Frame_Number;
-    if (!known_method || value != 0)
+    if (!Is_Seek_To_Start(method, value))
         return -1;
-    // A jump before recognition would refuse the format: nothing was read to go back over.
-    if (Is_Recognised())
-        Jump_To_Offset(0);
-    Reset_Position();
+    Restart_At_Start(*this);
+    // The position reset emptied the times and the frame number: the first frame is
+    // timed and numbered again as when it was first found, wherever the parse had got to
+    // (the reset sees the position it leaves, not offset 0).
+    On_First_Sync();
     return 1;
 }
 
@@ -399,6 +409,7 @@ void File_Ac3::On_Raw_Buffer()
 
 void File_Ac3::Read_Element_Header()
 {
+    Sync_Given_At = All_Ones;
     if (Time_Stamp_Pending) {
         Set_Element_Total_Size(16);
         Set_Element_Id(2);

@@ -155,6 +155,9 @@ private:
     // burst resumes at Burst_Search_Position (an input position).
     bool Burst_Frame_Decided();
     std::uint64_t Burst_Search_Position = All_Ones;
+    // The input position of the last sync point the search handed out, until an element
+    // is read there: a point its check then rejected is not handed out again.
+    std::uint64_t Sync_Given_At = All_Ones;
 
     // Stream fields.
     void Write_Ac3_Fields();

@@ -313,10 +313,7 @@ void File_Mpega::Read_Element_Body()
     }
     if (frame_end == End_Of_Audio())
         Frame_Budget = Frame_Count;
-    if (Frame_Count == 0)
-        First_Show_Time = Frame_Info.Show_Time;
-    ++Frame_Count;
-    ++Frame_Count_This_Block;
+    Count_Audio_Frame(*this);
     Audio_End_Offset = frame_end;
     const std::uint32_t rate = Header.Sampling_Rate();
     Advance_Frame_Times(*this, Round_Half_Up(double(Header.Samples_Per_Frame()) / rate * 1e9));
@@ -361,6 +358,13 @@ bool File_Mpega::Cut_Demux_Frame()
     Cut_Point = Parse_Offset + length;
     Emit_Cut_Frame(1);
     return true;
+}
+
+void File_Mpega::On_First_Sync() { Start_Own_Clock(*this); }
+
+int File_Mpega::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id)
+{
+    return Seek_Start_Or_Index(*this, method, value, stream_id);
 }
 
 // ---- Description ------------------------------------------------------------------------
@@ -486,8 +490,10 @@ void File_Mpega::On_Conclude()
         if (held == 0 || std::fabs(held - Info_Frame_Count) <= std::max(2.0, held / 200))
             frame_count = Info_Frame_Count;
     }
+    // A top-level stream's own clock counts the frames read, which need not be all of
+    // them: its length comes from its size.
     const std::uint64_t show = Frame_Info.Show_Time;
-    if (show != All_Ones && First_Show_Time != All_Ones && show > First_Show_Time) {
+    if (Is_Child && show != All_Ones && First_Show_Time != All_Ones && show > First_Show_Time) {
         const std::uint64_t difference = show - First_Show_Time;
         Put_Field_Named_U64(Stream_Audio, 0, "Duration", Round_Half_Up(double(difference) / 1e6), true);
         if (frame_count == 0 && cbr && rate)

@@ -53,6 +53,8 @@ public:
     void Read_Element_Header() override;
     void Read_Element_Body() override;
     bool Cut_Demux_Frame() override;
+    void On_First_Sync() override;
+    int Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id) override;
 
     // VBR headers and encoder signatures (File_Mpega_Vbr.cpp).
     bool Read_Xing_Header();

@@ -63,9 +63,11 @@ const Row Rows[] = {
     {"mkv", "mkv.mkv", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true, 0, 0, true, false},
     {"flv", "flv.flv", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true, 1, 1},
     {"wav", "wav.wav", Policy::Seeks, "", "Invalid value", 78, 78 + 576000, true, 0, 0, false},
-    {"mp3", "mp3.mp3", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true, 1},
-    {"aac", "aac.aac", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true},
-    {"ac3", "ac3.ac3", Policy::Start_Only, "Feature not supported", "Feature not supported", 0, 0, true},
+    {"mp3", "mp3.mp3", Policy::Start_Only, "Feature not supported / IBI file not provided",
+     "Feature not supported / IBI file not provided", 0, 0, true, 1},
+    {"aac", "aac.aac", Policy::Start_Only, "Feature not supported / IBI file not provided",
+     "Feature not supported / IBI file not provided", 0, 0, true},
+    {"ac3", "ac3.ac3", Policy::Start_Only, "Feature not supported", "Feature not supported", 0, 0, false},
 };
 
 void PrintTo(const Row& row, std::ostream* out)
