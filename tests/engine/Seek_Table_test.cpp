@@ -50,7 +50,7 @@ const Row Rows[] = {
     // name, file, policy, refusal, past the end, percent span, pending, lead, tail, units, ordinals
     {"mp4_plain", "mp4_plain.mp4", Policy::Seeks, "", "Invalid value", 0, 0, false, 1},
     {"mp4_fast", "mp4_fast.mp4", Policy::Seeks, "", "Invalid value", 0, 0, false, 1},
-    {"mp4_frag", "mp4_frag.mp4", Policy::Seeks, "", "Invalid value", 0, 0, true, 1},
+    {"mp4_frag", "mp4_frag.mp4", Policy::Seeks, "", "Invalid value", 0, 0, false, 1},
     {"mov", "mov.mov", Policy::Seeks, "", "Invalid value", 0, 0, false, 1},
     {"mxf_mpeg2", "mxf_mpeg2.mxf", Policy::Seeks, "", "Invalid value", 0, 0, true},
     {"mxf_dv", "mxf_dv.mxf", Policy::Seeks, "", "Invalid value", 0, 0, true},
@@ -59,10 +59,10 @@ const Row Rows[] = {
     {"ts", "ts.ts", Policy::Seeks, "", "", 0, 0, true},
     {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, true},
     {"raw_dv", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, true},
-    {"avi", "avi.avi", Policy::Refuses, "Feature not supported", "Feature not supported", 0, 0, true},
+    {"avi", "avi.avi", Policy::Refuses, "Feature not supported", "Feature not supported", 0, 0, false},
     {"mkv", "mkv.mkv", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true, 0, 0, true, false},
     {"flv", "flv.flv", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true, 1, 1},
-    {"wav", "wav.wav", Policy::Seeks, "", "Invalid value", 78, 78 + 576000, true, 0, 0, false},
+    {"wav", "wav.wav", Policy::Seeks, "", "Invalid value", 78, 78 + 576000, false, 0, 0, false},
     {"mp3", "mp3.mp3", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true, 1},
     {"aac", "aac.aac", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true},
     {"ac3", "ac3.ac3", Policy::Start_Only, "Feature not supported", "Feature not supported", 0, 0, true},
@@ -154,7 +154,10 @@ void Check_Seeks(const Row& row, const std::string& path, const std::string& pro
 {
     const std::uint64_t size = std::filesystem::file_size(path);
 
-    const Seek_Run plain = Seek_And_Pull(path, nullptr);
+    Seek_Run plain = Seek_And_Pull(path, nullptr);
+    // A container delivers its first frame while it is opened (recognition alone does not
+    // end its first pull): that frame is the run's too.
+    plain.After.insert(plain.After.begin(), plain.Before.begin(), plain.Before.end());
     ASSERT_FALSE(plain.After.empty());
     const std::vector<std::string> streams = Streams_Of(plain.After);
     std::string summary;
