@@ -194,13 +194,18 @@ void Check_Seeks(const Row& row, const std::string& path, const std::string& pro
         }
     }
     const std::vector<Frame> whole = Of_Stream(plain.After, main_stream);
-    ASSERT_GT(whole.size(), std::size_t(row.Lead + row.Tail));
-    std::vector<Frame> main(whole.begin() + row.Lead, whole.end() - row.Tail);
+    // A swept file whose main stream is ffprobe's packets one for one has no records
+    // around them (an audio-only file of a format whose video has them).
+    const bool bare = sweep && !probe.empty() && whole.size() == probe.size();
+    const int lead = bare ? 0 : row.Lead;
+    const int tail = bare ? 0 : row.Tail;
+    ASSERT_GT(whole.size(), std::size_t(lead + tail));
+    std::vector<Frame> main(whole.begin() + lead, whole.end() - tail);
     // What is not a media frame: the main stream's records, and the frames of the
     // other streams without times (their configuration records). A seek may send them
     // again.
-    std::vector<Frame> records(whole.begin(), whole.begin() + row.Lead);
-    records.insert(records.end(), whole.end() - row.Tail, whole.end());
+    std::vector<Frame> records(whole.begin(), whole.begin() + lead);
+    records.insert(records.end(), whole.end() - tail, whole.end());
     for (const Frame& f : plain.After)
         if (f.Stream != main_stream && f.Decode == None && f.Ordinal == None)
             records.push_back(f);
@@ -241,8 +246,14 @@ void Check_Seeks(const Row& row, const std::string& path, const std::string& pro
                 holder = i;
         return std::ptrdiff_t(Last_Sync_At_Or_Before(main, holder));
     };
-    const std::uint64_t begin = row.Percent_End ? row.Percent_Begin : 0;
-    const std::uint64_t end = row.Percent_End ? row.Percent_End : size;
+    std::uint64_t begin = row.Percent_End ? row.Percent_Begin : 0;
+    std::uint64_t end = row.Percent_End ? row.Percent_End : size;
+    if (sweep && row.Percent_End) {
+        // A format whose percent is of its payload: this file's, from its first frame to
+        // the end of its last.
+        begin = main.front().Position;
+        end = main.back().Position + main.back().Length;
+    }
     const std::ptrdiff_t last_sync = std::ptrdiff_t(Last_Sync_At_Or_Before(main, main.size() - 1));
     const std::ptrdiff_t past_end = std::string(row.Past_End).empty() ? last_sync : -1;
 
@@ -380,7 +391,6 @@ TEST(Seek_Sweep, EveryFileOfTheFolder)
         }
         Row row = *like;
         row.Probe_Units = false;
-        row.Percent_Begin = row.Percent_End = 0;
         SCOPED_TRACE(path);
         Check_Seeks(row, path, std::filesystem::exists(path + ".packets.csv") ? path + ".packets.csv" : "", true);
     }
