@@ -425,39 +425,99 @@ bool File_Riff::Check_Element_Header()
 
 // ---- Seeking --------------------------------------------------------------------------------
 
+std::uint64_t File_Riff::Unit_Start(std::uint64_t n) const
+{
+    // Unit n begins where unit n - 1 ends (Next_Unit): on a sample frame counted from the
+    // payload start.
+    const double unit_bytes = double(Byte_Rate) / Demux_Rate;
+    const std::uint64_t start = Round_Half_Up(unit_bytes * double(n));
+    return Sat_Add(Data_Start, start - start % Block_Align);
+}
+
+std::uint64_t File_Riff::Unit_Holding(std::uint64_t offset, std::uint64_t* n) const
+{
+    const std::uint64_t into = Sat_Sub(offset, Data_Start);
+    if (Byte_Rate == 0 || Block_Align == 0 || !(Demux_Rate > 0)) {
+        // Units of a fixed size from the payload start.
+        if (n)
+            *n = All_Ones;
+        return Data_Start + into / Unrated_Unit_Size * Unrated_Unit_Size;
+    }
+    const double unit_bytes = double(Byte_Rate) / Demux_Rate;
+    if (unit_bytes < 2.0 * Block_Align) {
+        // Units of a sample frame or so: the cutting numbers them by their position, and a
+        // unit never starts inside a sample frame.
+        if (n)
+            *n = Round_Half_Up(double(into - into % Block_Align) / unit_bytes);
+        return Data_Start + into - into % Block_Align;
+    }
+    // The estimate is off by at most one unit either way (the rounding of the starts).
+    std::uint64_t unit = std::uint64_t(std::min(double(into) / unit_bytes, 18446744073709549568.0));
+    for (int step = 0; step < 4 && unit < All_Ones && Unit_Start(unit + 1) <= offset; ++step)
+        ++unit;
+    for (int step = 0; step < 4 && unit > 0 && Unit_Start(unit) > offset; ++step)
+        --unit;
+    if (n)
+        *n = unit;
+    return Unit_Start(unit);
+}
+
 int File_Riff::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t)
 {
     if ((File_Kind != Kind_Wave && File_Kind != Kind_Aiff) || Data_Start == All_Ones || !Is_Recognised())
         return -1;
+    // Every seek lands on the start of a unit the run from the payload start delivers,
+    // so that what comes is stamped as that run stamps it; past the payload there is no
+    // unit to land on.
     const std::uint64_t end = std::max(Data_Start, Data_End);
+    const bool rated = Byte_Rate != 0 && Block_Align != 0 && Demux_Rate > 0;
+    constexpr int Seek_Outside = 2;
     switch (method) {
     case Seek_Byte_Offset:
-        Jump_To_Offset(std::clamp(value, Data_Start, end));
-        Reset_Position();
-        return 1;
     case Seek_Permyriad: {
-        const unsigned __int128 offset = static_cast<unsigned __int128>(end - Data_Start) * value / 10000;
-        Jump_To_Offset(Sat_Add(Data_Start, offset > All_Ones ? All_Ones : std::uint64_t(offset)));
+        std::uint64_t offset = std::max(value, Data_Start);
+        if (method == Seek_Permyriad) {
+            const unsigned __int128 span = static_cast<unsigned __int128>(end - Data_Start) * value / 10000;
+            offset = Sat_Add(Data_Start, span > All_Ones ? All_Ones : std::uint64_t(span));
+        }
+        if (offset >= end)
+            return Seek_Outside;
+        Jump_To_Offset(Unit_Holding(offset));
         Reset_Position();
         return 1;
     }
     case Seek_Time_Ns: {
         if (Byte_Rate == 0)
             return -1;
-        std::uint64_t bytes = Round_Half_Up(double(value) / 1000000000.0 * double(Byte_Rate));
-        // On a sample frame, as a frame seek lands: a unit never starts inside one.
-        if (Block_Align != 0)
-            bytes -= bytes % Block_Align;
-        Jump_To_Offset(Sat_Add(Data_Start, bytes));
+        std::uint64_t offset;
+        if (rated && double(Byte_Rate) / Demux_Rate >= 2.0 * Block_Align) {
+            // The unit whose time (half-up(n x 10^9 / rate) ns, as the cutting stamps
+            // it) is at or before the target.
+            const double ns_per_unit = 1000000000.0 / Demux_Rate;
+            std::uint64_t unit = std::uint64_t(std::min(double(value) / ns_per_unit, 18446744073709549568.0));
+            for (int step = 0; step < 4 && unit < All_Ones && Round_Half_Up(double(unit + 1) * ns_per_unit) <= value; ++step)
+                ++unit;
+            for (int step = 0; step < 4 && unit > 0 && Round_Half_Up(double(unit) * ns_per_unit) > value; ++step)
+                --unit;
+            offset = Unit_Start(unit);
+        } else {
+            offset = Sat_Add(Data_Start, Round_Half_Up(double(value) / 1000000000.0 * double(Byte_Rate)));
+        }
+        if (offset >= end)
+            return Seek_Outside;
+        Jump_To_Offset(Unit_Holding(offset));
         return 1;
     }
     case Seek_Frame_Number: {
-        if (Byte_Rate == 0 || Block_Align == 0 || !(Demux_Rate > 0))
+        if (!rated)
             return -1;
-        const double bytes = double(Byte_Rate) / Demux_Rate * double(value);
-        std::uint64_t whole = bytes >= 18446744073709551615.0 ? All_Ones : std::uint64_t(bytes);
-        whole = whole / Block_Align * Block_Align;
-        Jump_To_Offset(Sat_Add(Data_Start, whole));
+        const std::uint64_t offset = double(Byte_Rate) / Demux_Rate >= 2.0 * Block_Align
+                                         ? Unit_Start(value)
+                                         : Unit_Holding(Sat_Add(Data_Start, Round_Half_Up(double(Byte_Rate) / Demux_Rate
+                                                                                          * double(value))));
+        if (offset >= end)
+            return Seek_Outside;
+        Jump_To_Offset(offset);
         return 1;
     }
     default:

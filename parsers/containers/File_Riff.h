@@ -290,6 +290,10 @@ private:
     // the unit is not wholly buffered yet.
     bool Next_Unit(std::uint64_t position, std::uint64_t& size);
     void Deliver_Unit(std::uint64_t size);
+    // Where the cutting starts unit `n`, and the start of the unit holding a payload byte
+    // (both as Next_Unit cuts: units of a rate, else of a fixed size).
+    std::uint64_t Unit_Start(std::uint64_t n) const;
+    std::uint64_t Unit_Holding(std::uint64_t offset, std::uint64_t* n = nullptr) const;
     // Dispatch actions.
     void Skip_Chunk();
     void Pass_Body();

@@ -15,8 +15,12 @@ namespace QuorvintaLib {
 
 void File_Mpeg4::Read_Media_Data()
 {
-    // Next-packet mode hands control back when the media data is reached.
-    if (Config && Config->Read_NextPacket() && Config->Has_Event_Receiver())
+    // Next-packet mode hands control back when the media data is reached: the first time
+    // (the opening ends there), and once the samples are listed. The later media data of
+    // the atom pass (a fragmented movie's, one per fragment) holds no frame to deliver
+    // yet: a pause there would be a pull without a frame, and would leave a seek asked
+    // meanwhile without the fragments' tables that place its target.
+    if (Config && Config->Read_NextPacket() && Config->Has_Event_Receiver() && (mdat_Start == All_Ones || mdat_Pos_Built))
         Config->Frame_Pending = true;
     if (!Is_Recognised()) {
         Confirm_Format();

@@ -50,7 +50,7 @@ const Row Rows[] = {
     // name, file, policy, refusal, past the end, percent span, pending, lead, tail, units, ordinals
     {"mp4_plain", "mp4_plain.mp4", Policy::Seeks, "", "Invalid value", 0, 0, false, 1},
     {"mp4_fast", "mp4_fast.mp4", Policy::Seeks, "", "Invalid value", 0, 0, false, 1},
-    {"mp4_frag", "mp4_frag.mp4", Policy::Seeks, "", "Invalid value", 0, 0, true, 1},
+    {"mp4_frag", "mp4_frag.mp4", Policy::Seeks, "", "Invalid value", 0, 0, false, 1},
     {"mov", "mov.mov", Policy::Seeks, "", "Invalid value", 0, 0, false, 1},
     {"mxf_mpeg2", "mxf_mpeg2.mxf", Policy::Seeks, "", "Invalid value", 0, 0, true},
     {"mxf_dv", "mxf_dv.mxf", Policy::Seeks, "", "Invalid value", 0, 0, true},
@@ -59,10 +59,10 @@ const Row Rows[] = {
     {"ts", "ts.ts", Policy::Seeks, "", "", 0, 0, true},
     {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, true},
     {"raw_dv", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, true},
-    {"avi", "avi.avi", Policy::Refuses, "Feature not supported", "Feature not supported", 0, 0, true},
+    {"avi", "avi.avi", Policy::Refuses, "Feature not supported", "Feature not supported", 0, 0, false},
     {"mkv", "mkv.mkv", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true, 0, 0, true, false},
     {"flv", "flv.flv", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true, 1, 1},
-    {"wav", "wav.wav", Policy::Seeks, "", "Invalid value", 78, 78 + 576000, true, 0, 0, false},
+    {"wav", "wav.wav", Policy::Seeks, "", "Invalid value", 78, 78 + 576000, false, 0, 0, false},
     {"mp3", "mp3.mp3", Policy::Start_Only, "Feature not supported / IBI file not provided",
      "Feature not supported / IBI file not provided", 0, 0, true, 1},
     {"aac", "aac.aac", Policy::Start_Only, "Feature not supported / IBI file not provided",
@@ -156,7 +156,10 @@ void Check_Seeks(const Row& row, const std::string& path, const std::string& pro
 {
     const std::uint64_t size = std::filesystem::file_size(path);
 
-    const Seek_Run plain = Seek_And_Pull(path, nullptr);
+    Seek_Run plain = Seek_And_Pull(path, nullptr);
+    // A container delivers its first frame while it is opened (recognition alone does not
+    // end its first pull): that frame is the run's too.
+    plain.After.insert(plain.After.begin(), plain.Before.begin(), plain.Before.end());
     ASSERT_FALSE(plain.After.empty());
     const std::vector<std::string> streams = Streams_Of(plain.After);
     std::string summary;
@@ -193,13 +196,18 @@ void Check_Seeks(const Row& row, const std::string& path, const std::string& pro
         }
     }
     const std::vector<Frame> whole = Of_Stream(plain.After, main_stream);
-    ASSERT_GT(whole.size(), std::size_t(row.Lead + row.Tail));
-    std::vector<Frame> main(whole.begin() + row.Lead, whole.end() - row.Tail);
+    // A swept file whose main stream is ffprobe's packets one for one has no records
+    // around them (an audio-only file of a format whose video has them).
+    const bool bare = sweep && !probe.empty() && whole.size() == probe.size();
+    const int lead = bare ? 0 : row.Lead;
+    const int tail = bare ? 0 : row.Tail;
+    ASSERT_GT(whole.size(), std::size_t(lead + tail));
+    std::vector<Frame> main(whole.begin() + lead, whole.end() - tail);
     // What is not a media frame: the main stream's records, and the frames of the
     // other streams without times (their configuration records). A seek may send them
     // again.
-    std::vector<Frame> records(whole.begin(), whole.begin() + row.Lead);
-    records.insert(records.end(), whole.end() - row.Tail, whole.end());
+    std::vector<Frame> records(whole.begin(), whole.begin() + lead);
+    records.insert(records.end(), whole.end() - tail, whole.end());
     for (const Frame& f : plain.After)
         if (f.Stream != main_stream && f.Decode == None && f.Ordinal == None)
             records.push_back(f);
@@ -240,8 +248,14 @@ void Check_Seeks(const Row& row, const std::string& path, const std::string& pro
                 holder = i;
         return std::ptrdiff_t(Last_Sync_At_Or_Before(main, holder));
     };
-    const std::uint64_t begin = row.Percent_End ? row.Percent_Begin : 0;
-    const std::uint64_t end = row.Percent_End ? row.Percent_End : size;
+    std::uint64_t begin = row.Percent_End ? row.Percent_Begin : 0;
+    std::uint64_t end = row.Percent_End ? row.Percent_End : size;
+    if (sweep && row.Percent_End) {
+        // A format whose percent is of its payload: this file's, from its first frame to
+        // the end of its last.
+        begin = main.front().Position;
+        end = main.back().Position + main.back().Length;
+    }
     const std::ptrdiff_t last_sync = std::ptrdiff_t(Last_Sync_At_Or_Before(main, main.size() - 1));
     const std::ptrdiff_t past_end = std::string(row.Past_End).empty() ? last_sync : -1;
 
@@ -379,7 +393,6 @@ TEST(Seek_Sweep, EveryFileOfTheFolder)
         }
         Row row = *like;
         row.Probe_Units = false;
-        row.Percent_Begin = row.Percent_End = 0;
         SCOPED_TRACE(path);
         Check_Seeks(row, path, std::filesystem::exists(path + ".packets.csv") ? path + ".packets.csv" : "", true);
     }

@@ -4,6 +4,8 @@
 
 #include "engine/Quorvinta_Internal.h"
 
+#include <tuple>
+
 using namespace RiffTest;
 
 namespace {
@@ -13,8 +15,8 @@ struct Seek_Result {
     std::vector<Unit> Units; // delivered after the seek
 };
 
-// Opens the fixture for frame delivery in next-packet mode, seeks once the first pull
-// returned, then pulls to the end.
+// Opens the fixture for frame delivery in next-packet mode, seeks (unless `seek` is null)
+// once the first pull returned, then pulls to the end.
 Seek_Result Seek_And_Pull(const char* fixture, const char16_t* seek)
 {
     QuorvintaLib::Quorvinta_Internal instance;
@@ -24,11 +26,21 @@ Seek_Result Seek_And_Pull(const char* fixture, const char16_t* seek)
     instance.Run_On_Name(OrnLib::WideText::Text_Of_Utf8(std::string(QUORVINTA_FIXTURES) + "/containers/" + fixture));
     const std::size_t before = log.Units.size();
     Seek_Result result;
-    result.Answer = instance.Apply_Option(u"File_Seek", seek).Encode_Utf8();
+    if (seek)
+        result.Answer = instance.Apply_Option(u"File_Seek", seek).Encode_Utf8();
     for (int pulls = 0; pulls < 1000 && (instance.Input_Pull_Packet() & 0x100); ++pulls) {
     }
     result.Units.assign(log.Units.begin() + std::ptrdiff_t(before), log.Units.end());
     return result;
+}
+
+// The units as a comparable list: position, ordinal, decode time and payload.
+std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, Bytes>> Stamps(const std::vector<Unit>& units)
+{
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, Bytes>> stamps;
+    for (const Unit& u : units)
+        stamps.emplace_back(u.Position, u.Ordinal, u.Decode, u.Payload);
+    return stamps;
 }
 
 // A parser that counts its position resets.
@@ -51,15 +63,26 @@ TEST(File_Riff_Seek, SeeksThroughTheAnalysisInstance)
         std::uint64_t First_Position;
         std::uint64_t First_Ordinal;
     } cases[] = {
-        {"a.wav", u"50%", "", 48078, 6},
+        // a.wav: 96000 bytes of payload from 78, units of 7680 bytes (12 whole, a half).
+        // A byte, a percent and a time land on the unit that holds them.
+        {"a.wav", u"50%", "", 78 + 6 * 7680, 6},
+        {"a.wav", u"48100", "", 78 + 6 * 7680, 6},
+        {"a.wav", u"00:00:00.250", "", 78 + 6 * 7680, 6},
         {"a.wav", u"Frame=5", "", 78 + 5 * 7680, 5},
+        {"a.wav", u"Frame=12", "", 78 + 12 * 7680, 12},
         {"a.wav", u"10", "", 78, 0},
-        // 10500 ns are 2.016 bytes: the seek lands on the sample frame that holds them.
+        // 10500 ns are 2.016 bytes: the seek lands on the unit that holds them.
         {"a.wav", u"00:00:00.0000105", "", 78, 0},
-        {"a.aiff", u"50%", "", 54 + 44100, 6},
+        // Past the payload there is no unit: refused, the delivery goes on as it was.
+        {"a.wav", u"96078", "Invalid value", 0, 0},
+        {"a.wav", u"Frame=13", "Invalid value", 0, 0},
+        {"a.wav", u"00:00:00.600", "Invalid value", 0, 0},
+        // a.aiff: 88200 bytes from 54, units of 7056 bytes.
+        {"a.aiff", u"50%", "", 54 + 6 * 7056, 6},
         {"a.aiff", u"Frame=5", "", 54 + 5 * 7056, 5},
         {"a.aiff", u"10", "", 54, 0},
         {"a.aiff", u"00:00:00.0000105", "", 54, 0},
+        {"a.aiff", u"88254", "Invalid value", 0, 0},
         {"a-sowt.aifc", u"Frame=5", "Feature not supported", 0, 0},
         {"a.w64", u"50%", "Feature not supported", 0, 0},
     };
@@ -68,15 +91,18 @@ TEST(File_Riff_Seek, SeeksThroughTheAnalysisInstance)
         const Seek_Result r = Seek_And_Pull(c.File, c.Seek);
         EXPECT_EQ(r.Answer, c.Answer);
         if (*c.Answer) {
-            EXPECT_TRUE(r.Units.empty());
+            // A refused seek changes nothing.
+            EXPECT_EQ(Stamps(r.Units), Stamps(Seek_And_Pull(c.File, nullptr).Units));
             continue;
         }
         ASSERT_FALSE(r.Units.empty());
         EXPECT_EQ(r.Units[0].Position, c.First_Position);
         EXPECT_EQ(r.Units[0].Ordinal, c.First_Ordinal);
-        // From there on the units follow one another to the end of the file.
-        for (std::size_t i = 1; i < r.Units.size(); ++i)
-            EXPECT_EQ(r.Units[i].Position, r.Units[i - 1].Position + r.Units[i - 1].Payload.size());
+        // From there on the units are those of the run from the start, stamped as it
+        // stamps them, to the end of the file.
+        const std::vector<Unit> whole = Seek_And_Pull(c.File, u"0").Units;
+        ASSERT_GE(whole.size(), r.Units.size());
+        EXPECT_EQ(Stamps(r.Units), Stamps({whole.end() - std::ptrdiff_t(r.Units.size()), whole.end()}));
         EXPECT_EQ(r.Units.back().Position + r.Units.back().Payload.size(),
                   ContainerTest::Read_Fixture(c.File).size());
     }
