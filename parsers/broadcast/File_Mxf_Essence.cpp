@@ -27,6 +27,23 @@ void Advance(std::uint64_t& time, std::uint64_t step)
         time = File__Analyze::Sat_Add(time, step);
 }
 
+// Whether the first picture header (ISO/IEC 13818-2, start code 00 00 01 00) in `bytes`
+// codes a predicted picture (P or B): false for I and D pictures and when no header is
+// found.
+bool Mpeg_Picture_Predicted(const std::uint8_t* bytes, std::uint64_t size)
+{
+    for (std::uint64_t i = 0; size >= 6 && i <= size - 6; ++i) {
+        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1)
+            continue;
+        if (bytes[i + 3] != 0)
+            continue;
+        // temporal_reference (10 bits), then picture_coding_type (3 bits).
+        const std::uint8_t picture_coding_type = bytes[i + 5] >> 3 & 7;
+        return picture_coding_type == 2 || picture_coding_type == 3;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- Records and descriptors -------------------------------------------------------------
@@ -212,10 +229,17 @@ void File_Mxf::Read_Essence_Element()
     Element_Id = Essence_Stream_Id(essence);
     Demux_Level = Delivers_Own_Frames(parser) ? 4 : 2;
     essence.Frame_Times.Frame_Duration = All_Ones;
-    Time_Essence(essence, value_position);
+    // Each element is marked on its own: decodable alone, unless the index entry of its
+    // edit unit or, without one, its own picture header says it is a predicted picture.
+    // The mark must not depend on whether the index (often in the footer) is known yet.
+    Frame_Mark = 1;
+    const bool indexed = Time_Essence(essence, value_position);
     // The timing may have handed the cutting of a clip to its sub-parser: then this
     // piece is that parser's to deliver too.
     Demux_Level = Delivers_Own_Frames(parser) ? 4 : 2;
+    if (!indexed && essence.Choice.Kind == Essence_Parser::Mpegv && Buffer
+        && Mpeg_Picture_Predicted(Buffer + Parse_Offset, size))
+        Frame_Mark = 0;
 
     if (essence.Frame_Number == 0 && !Frame_Mark)
         Frame_Mark = 1;
@@ -238,7 +262,7 @@ void File_Mxf::Read_Essence_Element()
 
 // ---- Frame numbers and times -------------------------------------------------------------
 
-void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
+bool File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
 {
     const std::uint64_t v = value_position;
     const std::uint64_t metadata = Metadata_Before(v);
@@ -261,8 +285,7 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
         } else {
             essence.Frame_Number = All_Ones;
         }
-        Frame_Mark = 1;
-        return;
+        return true;
     }
 
     // Constant-size index: the segments follow each other.
@@ -272,12 +295,12 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
         const std::size_t i = Find_Constant_Segment(v, base, true, before, number);
         essence.Frame_Number = number;
         if (i == Index_Segments.size())
-            return; // past the indexed edit units: the times stay
+            return false; // past the indexed edit units: the times stay
         const Index_Segment* at = &Index_Segments[i];
         const std::uint64_t start = Sat_Add(base, before);
         if (v < start || at->EditUnitByteCount == 0) {
             essence.Frame_Number = All_Ones;
-            return;
+            return false;
         }
         const std::uint64_t n = (v - start) / at->EditUnitByteCount;
         const Descriptor* only = Only_Descriptor();
@@ -291,8 +314,7 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
             essence.Frame_Number = Sat_Add(number, n);
             set_times(Round_Half_Up(double(essence.Frame_Number) * Nano / at->IndexEditRate + delay));
         }
-        Frame_Mark = 1;
-        return;
+        return true;
     }
 
     // Index entries: the edit unit whose entry covers the element.
@@ -303,9 +325,12 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
             const double rate = Index_Segments[hit.Segment].IndexEditRate;
             if (rate > 0)
                 times.Decode_Time = Round_Half_Up(double(hit.Unit) / rate * Nano + delay);
-            Frame_Mark = hit.Prediction_Flags == 0 ? 1 : 0;
+            // The flags describe the edit unit's picture; the sound and data of the
+            // same content package are decodable alone all the same.
+            Frame_Mark = essence.StreamKind == Stream_Video && hit.Prediction_Flags != 0 ? 0 : 1;
+            return true;
         }
-        return;
+        return false;
     }
 
     // No usable index.
@@ -314,7 +339,7 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
         essence.Frame_Number = v >= origin ? (v - origin) / Cbr_Bytes_Per_Unit : All_Ones;
         if (essence.Frame_Number != All_Ones && !Descriptors.empty() && Descriptors.begin()->second.SampleRate > 0)
             set_times(Round_Half_Up(double(essence.Frame_Number) * Nano / Descriptors.begin()->second.SampleRate + delay));
-        return;
+        return false;
     }
     if (essence.Frame_Number == 0)
         times.Decode_Time = Round_Half_Up(delay);
@@ -329,6 +354,7 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
         // enough to describe the stream; the end of the clip ends it.
         parser->Keep_Parsing = true;
     }
+    return false;
 }
 
 // ---- Feeding -----------------------------------------------------------------------------
