@@ -683,6 +683,12 @@ public:
     bool In_Footer_Partition = false;
     bool Header_End_Reached = false;
     bool First_Essence_Seen = false;
+    // The number and times of the last element delivered, as it was delivered (before
+    // they moved on to the next edit unit): an essence met for the first time in the
+    // same content package starts from them. None after a position reset.
+    bool Last_Element_Known = false;
+    std::uint64_t Last_Element_Number = All_Ones;
+    QuorvintaLib::Frame_Info Last_Element_Times;
     double Start_Delay = 0;                            // seconds
     std::uint64_t Cbr_Bytes_Per_Unit = 0;
     bool Duration_Detected = false;

@@ -160,9 +160,11 @@ void File_Mxf::Set_Up_Essence(Essence& essence, std::uint64_t value_size)
         Choose_Parser_By_Key(essence, nullptr);
     essence.Parser_Chosen = true;
 
-    // The record starts from this parser's frame state.
-    essence.Frame_Number = Frame_Number;
-    essence.Frame_Times = Frame_Info;
+    // The record starts from this parser's frame state; an essence first met after
+    // another element of the same content package takes that element's edit unit, not
+    // the next one its delivery moved on to.
+    essence.Frame_Number = Last_Element_Known ? Last_Element_Number : Frame_Number;
+    essence.Frame_Times = Last_Element_Known ? Last_Element_Times : Frame_Info;
 
     Element_Id = Essence_Stream_Id(essence);
     if (File__Analyze* parser = essence.Parser.get()) {
@@ -253,6 +255,9 @@ void File_Mxf::Read_Essence_Element()
         Frame_Info = essence.Frame_Times;
         Frame_Number = essence.Frame_Number;
     }
+    Last_Element_Known = true;
+    Last_Element_Number = essence.Frame_Number;
+    Last_Element_Times = essence.Frame_Times;
 
     if (size != 0 && Buffer)
         Emit_Demux_Event(size, Buffer + Parse_Offset, 0);
