@@ -402,7 +402,14 @@ void File_Mxf::Feed_Essence(Essence& essence, std::uint64_t value_position, std:
         Frame_Number = end >= origin ? Round_Half_Up(double(end - origin) / (double(pcm->Byte_Rate) / pcm->SampleRate))
                                      : All_Ones;
     } else if (Frame_Number != All_Ones) {
-        Frame_Number = Sat_Add(Frame_Number, parser->Frame_Count_This_Block);
+        // A frame-wrapped PCM element is one edit unit (SMPTE 382M), whether the
+        // sub-parser delivers it now or holds it while it decides what the channels
+        // carry (it then delivers it later under the number given now).
+        const bool pcm_unit = Partial_End == 0
+                              && (essence.Choice.Kind == Essence_Parser::Pcm
+                                  || essence.Choice.Kind == Essence_Parser::ChannelGrouping
+                                  || essence.Choice.Kind == Essence_Parser::Alaw);
+        Frame_Number = Sat_Add(Frame_Number, pcm_unit ? 1 : parser->Frame_Count_This_Block);
     }
     Advance(Frame_Info.Decode_Time, Frame_Info.Frame_Duration);
     Advance(Frame_Info.Show_Time, Frame_Info.Frame_Duration);
