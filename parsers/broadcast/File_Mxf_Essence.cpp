@@ -325,17 +325,19 @@ bool File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
     // Index entries: the edit unit whose entry covers the element.
     if (!Index_Segments.empty() && !Index_Segments.front().Entries.empty()) {
         Entry_Hit hit;
-        if (v >= metadata && Find_Index_Entry(v - metadata, hit) && !hit.Last_Of_Last) {
+        if (v < metadata || !Find_Index_Entry(v - metadata, hit))
+            return false;
+        // The flags describe the edit unit's picture; the sound and data of the same
+        // content package are decodable alone all the same. The last entry of the last
+        // segment, which has no end to bound it, still tells its picture's kind.
+        Frame_Mark = essence.StreamKind == Stream_Video && hit.Prediction_Flags != 0 ? 0 : 1;
+        if (!hit.Last_Of_Last) {
             essence.Frame_Number = hit.Unit;
             const double rate = Index_Segments[hit.Segment].IndexEditRate;
             if (rate > 0)
                 times.Decode_Time = Round_Half_Up(double(hit.Unit) / rate * Nano + delay);
-            // The flags describe the edit unit's picture; the sound and data of the
-            // same content package are decodable alone all the same.
-            Frame_Mark = essence.StreamKind == Stream_Video && hit.Prediction_Flags != 0 ? 0 : 1;
-            return true;
         }
-        return false;
+        return true;
     }
 
     // No usable index.

@@ -237,7 +237,9 @@ int File_Mxf::Seek_Frame_Target(std::uint64_t f, std::uint64_t& target)
         const Partition& p = Partitions[Partitions_Pos];
         m = Sat_Add(m, Sat_Add(Sat_Add(p.Pack_Size, p.Header_Byte_Count), p.Index_Byte_Count));
     }
-    target = Sat_Add(Sat_Add(Sat_Add(sis, Partial_Header_Size), m), o);
+    // The clip's header size counts where the clip's reading state comes back.
+    const std::uint64_t header = Clip_Begin != All_Ones ? Clip_Header_Size : Partial_Header_Size;
+    target = Sat_Add(Sat_Add(Sat_Add(sis, header), m), o);
     // A frame at or past the end of the essence has nothing to deliver.
     if (target >= Essence_End())
         return Impossible;
