@@ -281,7 +281,11 @@ int File_Mxf::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std:
                 return 2;
             value -= start;
         }
-        result = Seek_Frame_Target(Round_Half_Up(double(value) / 1e9 * timed->SampleRate), target);
+        // The frame shown at that time: the last that starts at or before it (a rounded
+        // count would land on the next frame from half a frame on). The small margin
+        // keeps a time given at a frame's start, in milliseconds, on that frame.
+        const double frames = double(value) / 1e9 * timed->SampleRate;
+        result = Seek_Frame_Target(Truncate(frames + 1e-6), target);
         break;
     }
     case Seek_Frame_Number:

@@ -81,6 +81,8 @@ TEST_F(Mxf_Seek, FrameTimeAndByteRequestsOnFrameWrappedDv)
         {u"Frame=3", "", 3},
         // 80 ms after the start time code 10:00:00:00.
         {u"10:00:00.080", "", 2},
+        // 79 ms is still within frame 1 (a rounded count went on to frame 2).
+        {u"10:00:00.079", "", 1},
         {u"09:59:59.000", "Invalid value", 0},
         // Into the header metadata: the first frame.
         {u"1000", "", 0},
