@@ -51,9 +51,10 @@ bool File_Lxf::Seek_Landing()
         const std::uint32_t version = Le32(p + 8);
         const std::uint64_t time_stamp = version == 0 ? Le32(p + 24) : version == 1 ? Le64(p + 24) : 0;
         const bool video = Le32(p + 16) == 0;
-        // A video packet that starts after the byte follows the frame holding it; so
-        // does an audio packet that comes before the video of its frame.
-        const bool after = position > Byte_Target && (video || Audio_First);
+        // The packet before this one holds the byte: where each frame's video comes
+        // first, a video packet here follows the frame holding it and an audio packet
+        // belongs to it; where the audio comes first, the other way round.
+        const bool after = position > Byte_Target && video != Audio_First;
         Byte_Target = All_Ones;
         Aim_At_Frame(time_stamp, after);
     }
