@@ -125,6 +125,8 @@ public:
     std::uint64_t Index_Step = 2;
     std::uint64_t Seek_Target = All_Ones;   // in time units; all ones: no search
     bool Index_Ready = false;
+    std::uint64_t Byte_Target = All_Ones;  // a byte seek's offset until its landing
+    bool Audio_First = false;               // the audio packet of a frame comes before its video
     double Frame_Rate = 0;
     double Time_Base = 720000;              // time units per second
     struct {
@@ -159,6 +161,11 @@ private:
     void Derive_Frame_Rate(const Lxf_Times& times);
     // Seeking: the search from Seek_Target on (method 2 of Serve_Seek_Request).
     int Continue_Search(bool time_zero);
+    // A byte seek: the frame whose packets hold `offset`, searched for as a time is.
+    int Seek_Frame_Holding(std::uint64_t offset);
+    // Sets the search's target just inside the frame starting at `time_stamp`, or just
+    // before it.
+    void Aim_At_Frame(std::uint64_t time_stamp, bool before);
     void Jump_And_Reset(std::uint64_t position);
     int End_Search();
 };

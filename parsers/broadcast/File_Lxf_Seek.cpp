@@ -32,14 +32,32 @@ void File_Lxf::Record_Video_Packet(std::uint64_t position, std::uint64_t time_st
                                    std::uint8_t picture_type)
 {
     // The audio packet of the same frame comes first: a seek to the frame lands there.
-    if (Audio_Anchor.Position != All_Ones && Audio_Anchor.Entry.Start == time_stamp)
+    if (Audio_Anchor.Position != All_Ones && Audio_Anchor.Entry.Start == time_stamp) {
         position = Audio_Anchor.Position;
+        Audio_First = true;
+    }
     Record_Index_Entry(position, {time_stamp, Sat_Add(time_stamp, duration), duration, picture_type});
 }
 
 bool File_Lxf::Seek_Landing()
 {
     const std::uint64_t position = Input_Position();
+    if (Byte_Target != All_Ones) {
+        // A byte seek lands on the first packet at or after its byte: that packet's
+        // times tell which frame holds the byte, and the search goes on for it.
+        if (Buffer_Length - Parse_Offset < Landing_Bytes)
+            return false;
+        const std::uint8_t* p = Buffer + Parse_Offset;
+        const std::uint32_t version = Le32(p + 8);
+        const std::uint64_t time_stamp = version == 0 ? Le32(p + 24) : version == 1 ? Le64(p + 24) : 0;
+        const bool video = Le32(p + 16) == 0;
+        // The packet before this one holds the byte: where each frame's video comes
+        // first, a video packet here follows the frame holding it and an audio packet
+        // belongs to it; where the audio comes first, the other way round.
+        const bool after = position > Byte_Target && video != Audio_First;
+        Byte_Target = All_Ones;
+        Aim_At_Frame(time_stamp, after);
+    }
     bool added = false;
     if (Time_Index.find(position) == Time_Index.end()) {
         if (Buffer_Length - Parse_Offset < Landing_Bytes)
@@ -89,12 +107,14 @@ bool File_Lxf::Prepare_Time_Index()
     // picture in the audio-only stretch after it.
     std::uint64_t last_position = All_Ones, end = 0;
     nested->Visit_Parser([&](File__Analyze& parser) {
-        if (const auto* other = dynamic_cast<const File_Lxf*>(&parser))
+        if (const auto* other = dynamic_cast<const File_Lxf*>(&parser)) {
+            Audio_First = Audio_First || other->Audio_First;
             for (const auto& [position, entry] : other->Time_Index) {
                 Record_Index_Entry(position, entry);
                 last_position = position;
                 end = std::max(end, entry.End);
             }
+        }
     });
     if (last_position == All_Ones) {
         // No video packet was read: nothing to land on.
@@ -123,6 +143,7 @@ void File_Lxf::Jump_And_Reset(std::uint64_t position)
 int File_Lxf::End_Search()
 {
     Seek_Target = All_Ones;
+    Byte_Target = All_Ones;
     Idle_Landings = 0;
     return 0;
 }
@@ -134,16 +155,25 @@ int File_Lxf::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std:
 
     switch (method) {
     case Seek_Byte_Offset:
-        Jump_And_Reset(value);
-        return 1;
     case Seek_Permyriad: {
-        const unsigned __int128 offset =
-            static_cast<unsigned __int128>(Input_Size == All_Ones ? 0 : Input_Size) * value / 10000;
-        Jump_And_Reset(offset > All_Ones ? All_Ones : std::uint64_t(offset));
-        return 1;
+        std::uint64_t offset = value;
+        if (method == Seek_Permyriad) {
+            const unsigned __int128 part =
+                static_cast<unsigned __int128>(Input_Size == All_Ones ? 0 : Input_Size) * value / 10000;
+            offset = part > All_Ones ? All_Ones : std::uint64_t(part);
+        }
+        return Seek_Frame_Holding(offset);
     }
     case Seek_Frame_Number:
         Derive_Frame_Rate(Video_Time);
+        // Before any video packet was read here, the first one indexed gives the rate,
+        // as it would once read.
+        if (Frame_Rate == 0)
+            for (const auto& [position, entry] : Time_Index)
+                if (entry.Picture_Type != 0xFF && entry.Duration != 0 && entry.Duration != All_Ones) {
+                    Frame_Rate = Time_Base / double(entry.Duration);
+                    break;
+                }
         if (Frame_Rate == 0)
             return -1;
         value = Round_Half_Up(double(value) / Frame_Rate * 1e9);
@@ -165,6 +195,41 @@ int File_Lxf::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std:
     default:
         return -1;
     }
+}
+
+void File_Lxf::Aim_At_Frame(std::uint64_t time_stamp, bool before)
+{
+    // Just past the start of the frame, or just before it: the search's window of one
+    // millisecond must not reach the neighbouring frame.
+    const std::uint64_t margin = Round_Half_Up(Time_Base / 1000);
+    Seek_Target = before ? Sat_Sub(Sat_Sub(time_stamp, margin), 1) : Sat_Add(Sat_Add(time_stamp, margin), 1);
+    Idle_Landings = 0;
+    Index_Step = 2;
+}
+
+int File_Lxf::Seek_Frame_Holding(std::uint64_t offset)
+{
+    // A byte stands for the frame whose packets hold it, delivered from the random-access
+    // picture it depends on, as a time seek to that frame is. The video packet at or
+    // before the byte holds it when the next picture is indexed too; else the packet
+    // found at the byte tells.
+    auto next = Time_Index.upper_bound(offset);
+    if (next != Time_Index.begin()) {
+        auto at = std::prev(next);
+        if (at->second.Picture_Type == 0xFF && at != Time_Index.begin()) {
+            next = at; // past the end entry: the last video packet's frame holds it
+            at = std::prev(at);
+        }
+        if (at->second.Picture_Type != 0xFF
+            && (next == Time_Index.end() || next->second.Picture_Type == 0xFF || at->second.End == next->second.Start)) {
+            Aim_At_Frame(at->second.Start, false);
+            return Continue_Search(false);
+        }
+    }
+    Byte_Target = offset;
+    Seek_Target = 0; // a search is under way: the landing tells its target
+    Jump_And_Reset(offset);
+    return 1;
 }
 
 int File_Lxf::Continue_Search(bool time_zero)

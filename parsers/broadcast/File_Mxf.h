@@ -331,6 +331,11 @@ public:
     // 1 with the target found, 2 beyond what the index covers, -1 no way to place it.
     int Seek_Byte_Target(std::uint64_t position, std::uint64_t& target);
     int Seek_Frame_Target(std::uint64_t frame, std::uint64_t& target);
+    // A byte of frame-wrapped essence: the start of the edit unit that holds it (with
+    // index entries, of the one before it that decodes alone).
+    int Seek_Edit_Unit_Of(std::uint64_t position, std::uint64_t& target);
+    // Where the essence ends: the footer partition, else the input's end.
+    std::uint64_t Essence_End() const;
     void Restore_Clip_State();
 
     // ---- Locators (File_Mxf_Locators.cpp) -----------------------------------------------
@@ -360,7 +365,9 @@ public:
     std::uint32_t Track_Id_Of_Number(std::uint32_t track_number) const;
     // The stream id of the element's level: the track ID, else key bytes 8 to 15.
     std::uint64_t Essence_Stream_Id(const Essence& essence) const;
-    void Time_Essence(Essence& essence, std::uint64_t value_position);
+    // Numbers and times the element at `value_position`; true when the index or the
+    // byte rate placed it (and set its mark).
+    bool Time_Essence(Essence& essence, std::uint64_t value_position);
     void Feed_Essence(Essence& essence, std::uint64_t value_position, std::uint64_t size);
     void Feed_Ancillary_Packets(Essence& essence, File__Analyze* parser, bool vbi);
     // The frame rate, aspect ratio and B-frame flag of the first video descriptor, for
@@ -676,6 +683,12 @@ public:
     bool In_Footer_Partition = false;
     bool Header_End_Reached = false;
     bool First_Essence_Seen = false;
+    // The number and times of the last element delivered, as it was delivered (before
+    // they moved on to the next edit unit): an essence met for the first time in the
+    // same content package starts from them. None after a position reset.
+    bool Last_Element_Known = false;
+    std::uint64_t Last_Element_Number = All_Ones;
+    QuorvintaLib::Frame_Info Last_Element_Times;
     double Start_Delay = 0;                            // seconds
     std::uint64_t Cbr_Bytes_Per_Unit = 0;
     bool Duration_Detected = false;

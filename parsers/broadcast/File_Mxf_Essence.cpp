@@ -27,6 +27,23 @@ void Advance(std::uint64_t& time, std::uint64_t step)
         time = File__Analyze::Sat_Add(time, step);
 }
 
+// Whether the first picture header (ISO/IEC 13818-2, start code 00 00 01 00) in `bytes`
+// codes a predicted picture (P or B): false for I and D pictures and when no header is
+// found.
+bool Mpeg_Picture_Predicted(const std::uint8_t* bytes, std::uint64_t size)
+{
+    for (std::uint64_t i = 0; size >= 6 && i <= size - 6; ++i) {
+        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1)
+            continue;
+        if (bytes[i + 3] != 0)
+            continue;
+        // temporal_reference (10 bits), then picture_coding_type (3 bits).
+        const std::uint8_t picture_coding_type = bytes[i + 5] >> 3 & 7;
+        return picture_coding_type == 2 || picture_coding_type == 3;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- Records and descriptors -------------------------------------------------------------
@@ -143,9 +160,11 @@ void File_Mxf::Set_Up_Essence(Essence& essence, std::uint64_t value_size)
         Choose_Parser_By_Key(essence, nullptr);
     essence.Parser_Chosen = true;
 
-    // The record starts from this parser's frame state.
-    essence.Frame_Number = Frame_Number;
-    essence.Frame_Times = Frame_Info;
+    // The record starts from this parser's frame state; an essence first met after
+    // another element of the same content package takes that element's edit unit, not
+    // the next one its delivery moved on to.
+    essence.Frame_Number = Last_Element_Known ? Last_Element_Number : Frame_Number;
+    essence.Frame_Times = Last_Element_Known ? Last_Element_Times : Frame_Info;
 
     Element_Id = Essence_Stream_Id(essence);
     if (File__Analyze* parser = essence.Parser.get()) {
@@ -212,10 +231,17 @@ void File_Mxf::Read_Essence_Element()
     Element_Id = Essence_Stream_Id(essence);
     Demux_Level = Delivers_Own_Frames(parser) ? 4 : 2;
     essence.Frame_Times.Frame_Duration = All_Ones;
-    Time_Essence(essence, value_position);
+    // Each element is marked on its own: decodable alone, unless the index entry of its
+    // edit unit or, without one, its own picture header says it is a predicted picture.
+    // The mark must not depend on whether the index (often in the footer) is known yet.
+    Frame_Mark = 1;
+    const bool indexed = Time_Essence(essence, value_position);
     // The timing may have handed the cutting of a clip to its sub-parser: then this
     // piece is that parser's to deliver too.
     Demux_Level = Delivers_Own_Frames(parser) ? 4 : 2;
+    if (!indexed && essence.Choice.Kind == Essence_Parser::Mpegv && Buffer
+        && Mpeg_Picture_Predicted(Buffer + Parse_Offset, size))
+        Frame_Mark = 0;
 
     if (essence.Frame_Number == 0 && !Frame_Mark)
         Frame_Mark = 1;
@@ -229,6 +255,9 @@ void File_Mxf::Read_Essence_Element()
         Frame_Info = essence.Frame_Times;
         Frame_Number = essence.Frame_Number;
     }
+    Last_Element_Known = true;
+    Last_Element_Number = essence.Frame_Number;
+    Last_Element_Times = essence.Frame_Times;
 
     if (size != 0 && Buffer)
         Emit_Demux_Event(size, Buffer + Parse_Offset, 0);
@@ -238,7 +267,7 @@ void File_Mxf::Read_Essence_Element()
 
 // ---- Frame numbers and times -------------------------------------------------------------
 
-void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
+bool File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
 {
     const std::uint64_t v = value_position;
     const std::uint64_t metadata = Metadata_Before(v);
@@ -261,8 +290,7 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
         } else {
             essence.Frame_Number = All_Ones;
         }
-        Frame_Mark = 1;
-        return;
+        return true;
     }
 
     // Constant-size index: the segments follow each other.
@@ -272,12 +300,12 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
         const std::size_t i = Find_Constant_Segment(v, base, true, before, number);
         essence.Frame_Number = number;
         if (i == Index_Segments.size())
-            return; // past the indexed edit units: the times stay
+            return false; // past the indexed edit units: the times stay
         const Index_Segment* at = &Index_Segments[i];
         const std::uint64_t start = Sat_Add(base, before);
         if (v < start || at->EditUnitByteCount == 0) {
             essence.Frame_Number = All_Ones;
-            return;
+            return false;
         }
         const std::uint64_t n = (v - start) / at->EditUnitByteCount;
         const Descriptor* only = Only_Descriptor();
@@ -291,21 +319,25 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
             essence.Frame_Number = Sat_Add(number, n);
             set_times(Round_Half_Up(double(essence.Frame_Number) * Nano / at->IndexEditRate + delay));
         }
-        Frame_Mark = 1;
-        return;
+        return true;
     }
 
     // Index entries: the edit unit whose entry covers the element.
     if (!Index_Segments.empty() && !Index_Segments.front().Entries.empty()) {
         Entry_Hit hit;
-        if (v >= metadata && Find_Index_Entry(v - metadata, hit) && !hit.Last_Of_Last) {
+        if (v < metadata || !Find_Index_Entry(v - metadata, hit))
+            return false;
+        // The flags describe the edit unit's picture; the sound and data of the same
+        // content package are decodable alone all the same. The last entry of the last
+        // segment, which has no end to bound it, still tells its picture's kind.
+        Frame_Mark = essence.StreamKind == Stream_Video && hit.Prediction_Flags != 0 ? 0 : 1;
+        if (!hit.Last_Of_Last) {
             essence.Frame_Number = hit.Unit;
             const double rate = Index_Segments[hit.Segment].IndexEditRate;
             if (rate > 0)
                 times.Decode_Time = Round_Half_Up(double(hit.Unit) / rate * Nano + delay);
-            Frame_Mark = hit.Prediction_Flags == 0 ? 1 : 0;
         }
-        return;
+        return true;
     }
 
     // No usable index.
@@ -314,7 +346,7 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
         essence.Frame_Number = v >= origin ? (v - origin) / Cbr_Bytes_Per_Unit : All_Ones;
         if (essence.Frame_Number != All_Ones && !Descriptors.empty() && Descriptors.begin()->second.SampleRate > 0)
             set_times(Round_Half_Up(double(essence.Frame_Number) * Nano / Descriptors.begin()->second.SampleRate + delay));
-        return;
+        return false;
     }
     if (essence.Frame_Number == 0)
         times.Decode_Time = Round_Half_Up(delay);
@@ -329,6 +361,7 @@ void File_Mxf::Time_Essence(Essence& essence, std::uint64_t value_position)
         // enough to describe the stream; the end of the clip ends it.
         parser->Keep_Parsing = true;
     }
+    return false;
 }
 
 // ---- Feeding -----------------------------------------------------------------------------
@@ -371,7 +404,14 @@ void File_Mxf::Feed_Essence(Essence& essence, std::uint64_t value_position, std:
         Frame_Number = end >= origin ? Round_Half_Up(double(end - origin) / (double(pcm->Byte_Rate) / pcm->SampleRate))
                                      : All_Ones;
     } else if (Frame_Number != All_Ones) {
-        Frame_Number = Sat_Add(Frame_Number, parser->Frame_Count_This_Block);
+        // A frame-wrapped PCM element is one edit unit (SMPTE 382M), whether the
+        // sub-parser delivers it now or holds it while it decides what the channels
+        // carry (it then delivers it later under the number given now).
+        const bool pcm_unit = Partial_End == 0
+                              && (essence.Choice.Kind == Essence_Parser::Pcm
+                                  || essence.Choice.Kind == Essence_Parser::ChannelGrouping
+                                  || essence.Choice.Kind == Essence_Parser::Alaw);
+        Frame_Number = Sat_Add(Frame_Number, pcm_unit ? 1 : parser->Frame_Count_This_Block);
     }
     Advance(Frame_Info.Decode_Time, Frame_Info.Frame_Duration);
     Advance(Frame_Info.Show_Time, Frame_Info.Frame_Duration);

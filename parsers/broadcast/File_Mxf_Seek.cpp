@@ -82,7 +82,56 @@ int File_Mxf::Seek_Byte_Target(std::uint64_t x, std::uint64_t& target)
         target = unit == 0 ? x : Sat_Add(Sat_Add(Partial_Begin, a), Sat_Sub(Sat_Sub(x, a), b) / unit * unit);
         return Found;
     }
+    if (Partial_End == 0)
+        return Seek_Edit_Unit_Of(x, target);
     target = x;
+    return Found;
+}
+
+std::uint64_t File_Mxf::Essence_End() const
+{
+    // The footer partition holds no essence (SMPTE 377M); its position comes from the
+    // packs, so it counts only where a pack was found there, as the last partition.
+    if (Footer_Partition != All_Ones && !Partitions.empty() && Partitions.back().Position == Footer_Partition
+        && Partitions.size() > 1)
+        return Footer_Partition;
+    return Input_Size;
+}
+
+int File_Mxf::Seek_Edit_Unit_Of(std::uint64_t x, std::uint64_t& target)
+{
+    // A byte in frame-wrapped essence is a request for the edit unit (content package)
+    // that holds it: delivery starts at its first element, not inside one. A byte past
+    // the essence belongs to the last edit unit.
+    target = x;
+    const std::uint64_t end = Essence_End();
+    if (end != All_Ones && end > 0 && x >= end)
+        x = end - 1;
+    const std::uint64_t metadata = Metadata_Before(x);
+    if (!Index_Segments.empty() && Index_Segments.front().EditUnitByteCount != 0) {
+        const std::uint64_t base = Sat_Add(Partial_Header_Size, metadata);
+        std::uint64_t before = 0, units = 0;
+        const std::size_t i = Find_Constant_Segment(x, base, true, before, units);
+        if (i == Index_Segments.size())
+            return Found;
+        const std::uint64_t start = Sat_Add(base, before);
+        const std::uint64_t unit = Sat_Add(Index_Segments[i].EditUnitByteCount, System_Item_Step());
+        if (x >= start)
+            target = Sat_Add(start, (x - start) / unit * unit);
+        return Found;
+    }
+    if (!Index_Segments.empty() && !Index_Segments.front().Entries.empty()) {
+        // Then back to the edit unit that decodes alone, as a frame seek steps back.
+        Entry_Hit hit;
+        if (x >= metadata && Find_Index_Entry(x - metadata, hit))
+            return Seek_Frame_Target(hit.Unit, target);
+        return Found;
+    }
+    if (Cbr_Bytes_Per_Unit != 0 && !Partitions.empty()) {
+        const std::uint64_t origin = Metadata_End(Partitions.front());
+        if (x >= origin)
+            target = Sat_Add(origin, (x - origin) / Cbr_Bytes_Per_Unit * Cbr_Bytes_Per_Unit);
+    }
     return Found;
 }
 
@@ -175,7 +224,7 @@ int File_Mxf::Seek_Frame_Target(std::uint64_t f, std::uint64_t& target)
         if (Cbr_Bytes_Per_Unit == 0 || Partitions.empty())
             return Unsupported;
         target = Sat_Add(Sat_Mul(f, Cbr_Bytes_Per_Unit), Metadata_End(Partitions.front()));
-        return Found;
+        return target >= Essence_End() ? Impossible : Found;
     }
 
     // The metadata of the partitions before the target, and the system items of the
@@ -188,9 +237,14 @@ int File_Mxf::Seek_Frame_Target(std::uint64_t f, std::uint64_t& target)
         const Partition& p = Partitions[Partitions_Pos];
         m = Sat_Add(m, Sat_Add(Sat_Add(p.Pack_Size, p.Header_Byte_Count), p.Index_Byte_Count));
     }
+    // The clip's header size counts where the clip's reading state comes back.
+    const std::uint64_t header = Clip_Begin != All_Ones ? Clip_Header_Size : Partial_Header_Size;
+    target = Sat_Add(Sat_Add(Sat_Add(sis, header), m), o);
+    // A frame at or past the end of the essence has nothing to deliver.
+    if (target >= Essence_End())
+        return Impossible;
     if (Clip_Begin != All_Ones)
         Restore_Clip_State();
-    target = Sat_Add(Sat_Add(Sat_Add(sis, Partial_Header_Size), m), o);
     return Found;
 }
 
@@ -227,7 +281,11 @@ int File_Mxf::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std:
                 return 2;
             value -= start;
         }
-        result = Seek_Frame_Target(Round_Half_Up(double(value) / 1e9 * timed->SampleRate), target);
+        // The frame shown at that time: the last that starts at or before it (a rounded
+        // count would land on the next frame from half a frame on). The small margin
+        // keeps a time given at a frame's start, in milliseconds, on that frame.
+        const double frames = double(value) / 1e9 * timed->SampleRate;
+        result = Seek_Frame_Target(Truncate(frames + 1e-6), target);
         break;
     }
     case Seek_Frame_Number:

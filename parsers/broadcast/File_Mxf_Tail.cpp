@@ -334,6 +334,7 @@ void File_Mxf::On_Position_Reset()
     }
     First_Essence_Seen = false;
     System_Item_Size_Pending = false;
+    Last_Element_Known = false;
 }
 
 // ---- Duration detection ----------------------------------------------------------------------

@@ -67,9 +67,9 @@ TEST(Lxf_Seek, RequestsLandOnTheRandomAccessPicture)
         {"on an I picture", u"00:00:00.960", "", 24},
         {"inside a B run after a P picture", u"00:00:03.000", "", 72},
         // The header gives no frame rate: frame 40 at the 25 fps of the first packet,
-        // once it was read. Before, there is no rate to count frames with.
+        // read here or, before any packet, by the second reading that indexes the file.
         {"frame number", u"Frame=40", "", 36, 1},
-        {"frame number before any packet", u"Frame=40", "Feature not supported", 0},
+        {"frame number before any packet", u"Frame=40", "", 36},
         {"time 0", u"00:00:00.000", "", 0},
         {"past the end", u"00:00:05.000", "Invalid value", 0},
     };
@@ -97,14 +97,23 @@ TEST(Lxf_Seek, RequestsLandOnTheRandomAccessPicture)
 TEST(Lxf_Seek, ByteAndPermyriadRequests)
 {
     Container_Demux demux;
-    const Bytes file = Read_Fixture("gop-v1.lxf");
-    // Half of the file falls inside a packet: delivery starts at the next video packet.
-    const Seek_Result half = Seek_And_Pull(Gop_File, u"50%");
-    EXPECT_EQ(half.Answer, "");
-    ASSERT_FALSE(half.Frames.empty());
-    EXPECT_EQ(half.Frames[0].Id, 0x102u);
-    EXPECT_GE(half.Frames[0].Position, file.size() / 2);
-    EXPECT_EQ(half.Frames.back().Ordinal, 99u);
+    // Half of the file falls inside the packets of frame 49, a B picture: delivery
+    // starts at the random-access picture it depends on, frame 48, as a seek to its time
+    // would. A byte in the random-access picture's own packets lands on it.
+    struct Case {
+        const char16_t* Seek;
+        std::uint64_t Ordinal;
+    } cases[] = {{u"50%", 48}, {u"240661", 48}, {u"240000", 36}, {u"1", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideText(c.Seek).Encode_Utf8());
+        const Seek_Result half = Seek_And_Pull(Gop_File, c.Seek);
+        EXPECT_EQ(half.Answer, "");
+        ASSERT_FALSE(half.Frames.empty());
+        EXPECT_EQ(half.Frames[0].Id, 0x102u);
+        EXPECT_EQ(half.Frames[0].Ordinal, c.Ordinal);
+        EXPECT_EQ(half.Frames[0].Marks, "1");
+        EXPECT_EQ(half.Frames.size(), 2 * (100 - c.Ordinal));
+    }
     const Seek_Result bytes = Seek_And_Pull(Gop_File, u"0");
     EXPECT_EQ(bytes.Frames.size(), 200u);
 }

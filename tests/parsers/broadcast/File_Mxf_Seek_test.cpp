@@ -81,6 +81,8 @@ TEST_F(Mxf_Seek, FrameTimeAndByteRequestsOnFrameWrappedDv)
         {u"Frame=3", "", 3},
         // 80 ms after the start time code 10:00:00:00.
         {u"10:00:00.080", "", 2},
+        // 79 ms is still within frame 1 (a rounded count went on to frame 2).
+        {u"10:00:00.079", "", 1},
         {u"09:59:59.000", "Invalid value", 0},
         // Into the header metadata: the first frame.
         {u"1000", "", 0},
@@ -100,7 +102,8 @@ TEST_F(Mxf_Seek, FrameTimeAndByteRequestsOnFrameWrappedDv)
         EXPECT_EQ(global.Read_Demux(), demux);
     }
 
-    // "50%" is the byte seek to half the file.
+    // "50%" is the byte seek to half the file, which lands on the edit unit holding
+    // that byte: its video comes first, and the next video starts after the byte.
     const std::uint64_t size = Read_Fixture("dv25-pcm.mxf").size();
     const Seek_Result half = Seek_And_Pull(dv, u"50%");
     const Seek_Result bytes = Seek_And_Pull(dv, WideText::Text_Of_Utf8(std::to_string(size / 2)).c_str());
@@ -108,7 +111,15 @@ TEST_F(Mxf_Seek, FrameTimeAndByteRequestsOnFrameWrappedDv)
     ASSERT_FALSE(half.Frames.empty());
     ASSERT_FALSE(bytes.Frames.empty());
     EXPECT_EQ(half.Frames[0].Position, bytes.Frames[0].Position);
-    EXPECT_GE(half.Frames[0].Position, size / 2);
+    EXPECT_EQ(half.Frames[0].Stream_Id(), 2u);
+    EXPECT_LE(half.Frames[0].Position, size / 2);
+    std::uint64_t next_video = 0;
+    for (std::size_t i = 1; i < half.Frames.size() && next_video == 0; ++i)
+        if (half.Frames[i].Stream_Id() == 2)
+            next_video = half.Frames[i].Position;
+    EXPECT_GT(next_video, size / 2);
+    // Past the last edit unit: refused, as a frame past the index is.
+    EXPECT_EQ(Seek_And_Pull(dv, u"Frame=100000").Answer, "Invalid value");
 }
 
 TEST_F(Mxf_Seek, LongGopStepsBackToItsKeyFrame)
