@@ -156,9 +156,11 @@ public:
     std::vector<std::uint32_t> Flt_Entries;
     std::vector<Gxf_Seek_Entry> Seek_Table;
     bool Random_Access_Seen = false;
-    // The frames of the first video track in ascending ordinals, and the position of
-    // the first media packet.
+    // The frames of the first video track in ascending ordinals as this parser read
+    // them, and the position of the first media packet.
     std::vector<Gxf_Video_Frame> Video_Frames;
+    // Those of the whole file, from the second reading; what seeks are served from.
+    std::vector<Gxf_Video_Frame> Indexed_Frames;
     std::uint8_t Indexed_Track = 0xFF;
     std::uint64_t Last_Video_End = All_Ones;
     std::uint64_t First_Media_Position = All_Ones;

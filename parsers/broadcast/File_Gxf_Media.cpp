@@ -266,21 +266,21 @@ bool File_Gxf::Learn_Video_Frames()
         if (auto* other = dynamic_cast<File_Gxf*>(&parser))
             frames = std::move(other->Video_Frames);
     });
-    Video_Frames = std::move(frames);
-    return !Video_Frames.empty();
+    Indexed_Frames = std::move(frames);
+    return !Indexed_Frames.empty();
 }
 
 int File_Gxf::Seek_Indexed_Frame(std::uint64_t ordinal)
 {
-    if (Video_Frames.empty() || ordinal > Video_Frames.back().Ordinal)
+    if (Indexed_Frames.empty() || ordinal > Indexed_Frames.back().Ordinal)
         return 2;
     // The last frame at or before the target, then back to its random-access picture
     // (the first frame when none is marked before it).
-    auto at = std::upper_bound(Video_Frames.begin(), Video_Frames.end(), ordinal,
+    auto at = std::upper_bound(Indexed_Frames.begin(), Indexed_Frames.end(), ordinal,
                                [](std::uint64_t value, const Gxf_Video_Frame& f) { return value < f.Ordinal; });
-    if (at != Video_Frames.begin())
+    if (at != Indexed_Frames.begin())
         --at;
-    while (at != Video_Frames.begin() && !at->Sync)
+    while (at != Indexed_Frames.begin() && !at->Sync)
         --at;
     // From the end of the video packet before it, so that the other tracks' packets in
     // between, which cover the same time, are delivered too.
@@ -294,9 +294,9 @@ int File_Gxf::Seek_Indexed_Byte(std::uint64_t offset)
     if (Input_Size != All_Ones && offset >= Input_Size)
         return 2;
     // The video frame whose packet holds the byte, or the last one before it.
-    auto at = std::upper_bound(Video_Frames.begin(), Video_Frames.end(), offset,
+    auto at = std::upper_bound(Indexed_Frames.begin(), Indexed_Frames.end(), offset,
                                [](std::uint64_t value, const Gxf_Video_Frame& f) { return value < f.Position; });
-    if (at != Video_Frames.begin())
+    if (at != Indexed_Frames.begin())
         --at;
     return Seek_Indexed_Frame(at->Ordinal);
 }
@@ -306,7 +306,7 @@ int File_Gxf::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std:
     // A jump needs a recognised format: before it nothing can be served.
     if (!Is_Recognised())
         return -1;
-    const bool indexed = (Video_Frames_Ready || Learn_Video_Frames()) && !Video_Frames.empty();
+    const bool indexed = (Video_Frames_Ready || Learn_Video_Frames()) && !Indexed_Frames.empty();
     const auto jump = [this](std::uint64_t offset) {
         Reset_Position();
         Jump_To_Offset(offset);
