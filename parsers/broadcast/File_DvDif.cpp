@@ -528,7 +528,7 @@ void File_DvDif::On_Frame_Start()
     ++Frame_Count_This_Block;
     if (Frame_Number != All_Ones)
         ++Frame_Number;
-    const std::uint64_t duration = Round_Half_Up(1e9 / Frame_Rate());
+    const std::uint64_t duration = Frame_Clock_Step();
     Frame_Info.Frame_Duration = duration;
     if (Frame_Info.Decode_Time != All_Ones)
         Frame_Info.Decode_Time = Sat_Add(Frame_Info.Decode_Time, duration);
@@ -635,10 +635,8 @@ void File_DvDif::On_Position_Reset()
         return;
     const std::uint64_t frame_bytes = 12000u * (Dsf ? 12u : 10u) * (Fsc_Seen ? 2u : 1u);
     Frame_Number = Wanted_Position / frame_bytes;
-    const std::uint64_t time =
-        Round_Half_Up(double(Frame_Number) / (Dsf ? 25.0 : 29.97002997002997) / (Video_Stype == 24 ? 2 : 1) * 1e9);
-    Frame_Info.Decode_Time = time;
-    Frame_Info.Show_Time = time;
+    Frame_Info.Decode_Time = Frame_Clock_Time(Frame_Number);
+    Frame_Info.Show_Time = Frame_Info.Decode_Time;
 }
 
 } // namespace QuorvintaLib

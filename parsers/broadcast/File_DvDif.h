@@ -103,7 +103,10 @@ public:
     // rate before the first seek: 1 when it is DV, 0 when not (or it does not open).
     int Learn_Seek_Info();
     std::uint64_t Seek_Frame_Bytes() const;
-    double Seek_Frame_Rate() const;
+    // The frame clock: the whole nanoseconds a frame steps the times by, and the time of
+    // a frame counted from the start.
+    std::uint64_t Frame_Clock_Step() const;
+    std::uint64_t Frame_Clock_Time(std::uint64_t frame) const;
 
     // ---- Frame starts and continuity (File_DvDif.cpp) -----------------------------------
     // The eight block IDs at `p` (640 bytes) open a frame: DIF sequence 0 of channel 0.

@@ -9,7 +9,15 @@ namespace QuorvintaLib {
 
 std::uint64_t File_DvDif::Seek_Frame_Bytes() const { return 12000u * (Dsf ? 12u : 10u) * (Fsc_Seen ? 2u : 1u); }
 
-double File_DvDif::Seek_Frame_Rate() const { return Dsf ? 25.0 : 29.97002997002997; }
+std::uint64_t File_DvDif::Frame_Clock_Step() const { return Round_Half_Up(1e9 / Frame_Rate()); }
+
+std::uint64_t File_DvDif::Frame_Clock_Time(std::uint64_t frame) const
+{
+    // The frames are stamped one step after the other from the start: a frame sought to
+    // gets the time the run from the start gives it.
+    std::uint64_t time;
+    return __builtin_mul_overflow(frame, Frame_Clock_Step(), &time) ? All_Ones : time;
+}
 
 int File_DvDif::Learn_Seek_Info()
 {
@@ -55,6 +63,7 @@ int File_DvDif::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, st
         Reset_Position();
     };
 
+    const std::uint64_t frame_bytes = Seek_Frame_Bytes();
     switch (method) {
     case Seek_Permyriad: {
         const unsigned __int128 offset =
@@ -63,25 +72,42 @@ int File_DvDif::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, st
         [[fallthrough]];
     }
     case Seek_Byte_Offset:
-        jump(value);
-        return 1;
-    case Seek_Time_Ns:
-        value = Round_Half_Up(Seek_Frame_Rate() * double(value) / 1e9);
-        [[fallthrough]];
-    case Seek_Frame_Number: {
+        // The 100 Mbit/s class has no frame size to count in: the byte stands as it is,
+        // and the parser finds the next frame start from there.
+        if (Id1_Bit2_Clear_Seen) {
+            jump(value);
+            return 1;
+        }
+        // Frames have a fixed size: a byte belongs to the frame that holds it, which is
+        // then sought as that frame, so that it is delivered whole and numbered as such.
+        value /= frame_bytes;
+        break;
+    case Seek_Time_Ns: {
+        // The frame shown at or before the time, on the clock the frames are stamped
+        // with (a whole number of nanoseconds a frame).
         if (Id1_Bit2_Clear_Seen)
             return -1;
-        const unsigned __int128 offset = static_cast<unsigned __int128>(value) * Seek_Frame_Bytes();
-        jump(offset > All_Ones ? All_Ones : std::uint64_t(offset));
-        Frame_Number = value;
-        const std::uint64_t time = Round_Half_Up(double(value) / Seek_Frame_Rate() * 1e9);
-        Frame_Info.Decode_Time = time;
-        Frame_Info.Show_Time = time;
-        return 1;
+        value /= Frame_Clock_Step();
+        break;
     }
+    case Seek_Frame_Number:
+        break;
     default:
         return -1;
     }
+
+    if (Id1_Bit2_Clear_Seen)
+        return -1;
+    // A frame at or past the end of the input is not there to land on (a last frame cut
+    // short still counts as one).
+    if (Input_Size != All_Ones && value >= Input_Size / frame_bytes + (Input_Size % frame_bytes != 0))
+        return 2;
+    const unsigned __int128 offset = static_cast<unsigned __int128>(value) * frame_bytes;
+    jump(offset > All_Ones ? All_Ones : std::uint64_t(offset));
+    Frame_Number = value;
+    Frame_Info.Decode_Time = Frame_Clock_Time(value);
+    Frame_Info.Show_Time = Frame_Info.Decode_Time;
+    return 1;
 }
 
 } // namespace QuorvintaLib

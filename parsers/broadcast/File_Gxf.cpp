@@ -218,6 +218,7 @@ void File_Gxf::On_Position_Reset()
             track.Parser->Reset_Position();
     Random_Access_Seen = false;
     Previous_Was_Media = false;
+    Last_Video_End = All_Ones;
 }
 
 // ---- Helpers -----------------------------------------------------------------------------
@@ -227,6 +228,20 @@ std::uint64_t File_Gxf::Known_Gop_Length() const
     if (!Umf_Parser || Umf_Parser->Gop_Length == All_Ones)
         return 0;
     return Umf_Parser->Gop_Length;
+}
+
+std::uint64_t File_Gxf::Stamp_Base() const
+{
+    if (Time_Code_Starts.empty())
+        return 0;
+    const std::int64_t start = Time_Code_Start(Time_Code_Starts.begin()->first);
+    return start >= 0 ? std::uint64_t(start) * 1000000 : 0;
+}
+
+bool File_Gxf::Has_Picture_Types(std::uint8_t media_type)
+{
+    // SMPTE 360M media types 11, 12 and 20 (MPEG-2 video), 22 and 23 (MPEG-1 video).
+    return media_type == 11 || media_type == 12 || media_type == 20 || media_type == 22 || media_type == 23;
 }
 
 std::int64_t File_Gxf::Time_Code_Start(std::uint8_t track_id) const

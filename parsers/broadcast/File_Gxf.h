@@ -55,6 +55,16 @@ struct Gxf_Seek_Entry {
     std::uint32_t Position = 0;      // file position in units of 1024 bytes
 };
 
+// One frame of the indexed video track: its ordinal, where its packet starts, where
+// the video packet before it ends (the first media packet for the first frame), and
+// whether it is a random-access picture.
+struct Gxf_Video_Frame {
+    std::uint64_t Ordinal = 0;
+    std::uint64_t Position = 0;
+    std::uint64_t Lead_In = 0;
+    bool Sync = false;
+};
+
 class File_Gxf : public File__Analyze {
 public:
     File_Gxf();
@@ -102,6 +112,20 @@ public:
     // The start of a time-code track in milliseconds: the first time code its parser
     // found, else the one of the map packet; -1 when neither is known.
     std::int64_t Time_Code_Start(std::uint8_t track_id) const;
+    // The time the delivered time stamps count from, in ns: the start of the first
+    // time-code track, else 0.
+    std::uint64_t Stamp_Base() const;
+
+    // ---- Frame index for seeking (File_Gxf_Media.cpp) -------------------------------------
+    // The video frames of the whole file, from a second reading of it; false when it
+    // cannot be read again (pushed bytes) or holds no video.
+    bool Learn_Video_Frames();
+    // Jumps to the random-access frame at or before the frame `ordinal`.
+    int Seek_Indexed_Frame(std::uint64_t ordinal);
+    int Seek_Indexed_Byte(std::uint64_t offset);
+    // A track whose packets are MPEG pictures: its random access follows their coding
+    // types, not the GOP length of the UMF.
+    static bool Has_Picture_Types(std::uint8_t media_type);
 
     // =====================================================================================
     // State
@@ -132,6 +156,15 @@ public:
     std::vector<std::uint32_t> Flt_Entries;
     std::vector<Gxf_Seek_Entry> Seek_Table;
     bool Random_Access_Seen = false;
+    // The frames of the first video track in ascending ordinals as this parser read
+    // them, and the position of the first media packet.
+    std::vector<Gxf_Video_Frame> Video_Frames;
+    // Those of the whole file, from the second reading; what seeks are served from.
+    std::vector<Gxf_Video_Frame> Indexed_Frames;
+    std::uint8_t Indexed_Track = 0xFF;
+    std::uint64_t Last_Video_End = All_Ones;
+    std::uint64_t First_Media_Position = All_Ones;
+    bool Video_Frames_Ready = false;
     // The packet read last was a media packet: the next header check flushes its parser.
     bool Previous_Was_Media = false;
 

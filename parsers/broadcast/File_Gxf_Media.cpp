@@ -2,8 +2,10 @@
 // seek table it completes, and seeking.
 #include "parsers/broadcast/File_Gxf.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "framework/Nested_Analysis.h"
 #include "parsers/broadcast/File_Umf.h"
 
 namespace QuorvintaLib {
@@ -16,11 +18,32 @@ constexpr std::uint64_t Audio_Packet_Samples = 32768;
 constexpr std::uint64_t Audio_Packet_Duration = 682666667; // ns, rounded
 
 
+constexpr std::uint64_t Packet_Header_Size = 16;
+
 std::uint64_t Sat_Mul(std::uint64_t a, std::uint64_t b)
 {
     std::uint64_t product;
     return __builtin_mul_overflow(a, b, &product) ? All_Ones : product;
 }
+
+// The picture_coding_type of the first picture header in the bytes (ISO/IEC 13818-2
+// 6.2.3: start code 00 00 01 00, 10 bits of temporal_reference, then 3 bits), 0 when
+// none is there before the first slice.
+std::uint8_t First_Picture_Coding_Type(const std::uint8_t* bytes, std::uint64_t length)
+{
+    for (std::uint64_t i = 0; length >= 6 && i <= length - 6; ++i) {
+        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1)
+            continue;
+        if (bytes[i + 3] == 0x00)
+            return bytes[i + 5] >> 3 & 7;
+        if (bytes[i + 3] >= 0x01 && bytes[i + 3] <= 0xAF)
+            return 0; // a slice: the picture header was not in this packet
+        i += 2;
+    }
+    return 0;
+}
+
+constexpr std::uint8_t Coding_I = 1;
 
 } // namespace
 
@@ -39,6 +62,10 @@ void File_Gxf::Read_Media_Packet()
         return;
     Current_Track_Id = track_byte & 0x3F;
     Gxf_Track& track = Tracks[Current_Track_Id];
+    const std::uint64_t body_start = Input_Position();
+    const std::uint64_t packet_start = body_start >= Packet_Header_Size ? body_start - Packet_Header_Size : 0;
+    if (First_Media_Position == All_Ones)
+        First_Media_Position = packet_start;
 
     // Fields per frame the map gave as 0: interlaced video steps its field numbers by 2.
     if (Video_Fields_Seen < 2 && Gxf_Is_Video_Type(track.Media_Type)) {
@@ -73,11 +100,42 @@ void File_Gxf::Read_Media_Packet()
         }
     }
 
+    // MPEG pictures say themselves where decoding can start: the UMF's GOP length is the
+    // encoder's nominal one, which its groups need not keep (an encoder that declares
+    // 12 may close a group every 10 pictures).
+    const bool is_video = Gxf_Is_Video_Type(track.Media_Type);
+    std::uint8_t coding_type = 0;
+    if (is_video && Has_Picture_Types(track.Media_Type))
+        coding_type = First_Picture_Coding_Type(Buffer + Parse_Offset + Element_Cursor, Element_Length - Element_Cursor);
+    bool picture_tracks = false;
+    for (const Gxf_Track& other : Tracks)
+        picture_tracks = picture_tracks || (Gxf_Is_Video_Type(other.Media_Type) && Has_Picture_Types(other.Media_Type));
+    bool video_sync = field_number == first || (gop != 0 && on_time_line && (since_first / fields) % gop == 0);
+    if (coding_type != 0)
+        video_sync = coding_type == Coding_I;
+
     if (!Random_Access_Seen) {
-        if (gop != 0)
+        if (coding_type != 0)
+            Random_Access_Seen = video_sync;
+        else if (picture_tracks && !is_video)
+            ; // the pictures decide, not the other tracks' field numbers
+        else if (gop != 0)
             Random_Access_Seen = on_time_line && (since_first / fields) % gop == 0;
         else
-            Random_Access_Seen = Gxf_Is_Video_Type(track.Media_Type);
+            Random_Access_Seen = is_video;
+    }
+
+    // The frames of the first video track, for seeking.
+    if (is_video && on_time_line) {
+        if (Indexed_Track == 0xFF)
+            Indexed_Track = Current_Track_Id;
+        if (Indexed_Track == Current_Track_Id) {
+            const std::uint64_t ordinal = since_first / fields;
+            if (Video_Frames.empty() || Video_Frames.back().Ordinal < ordinal)
+                Video_Frames.push_back({ordinal, packet_start,
+                                        Last_Video_End != All_Ones ? Last_Video_End : First_Media_Position, video_sync});
+            Last_Video_End = Sat_Add(body_start, Element_Length);
+        }
     }
 
     Frame_Info = QuorvintaLib::Frame_Info{};
@@ -85,22 +143,16 @@ void File_Gxf::Read_Media_Packet()
     if (track.Media_Type != 8) {
         Element_Id = Current_Track_Id;
 
-        // Time base: the start time code of the first time-code track.
-        std::uint64_t base = 0;
-        if (!Time_Code_Starts.empty()) {
-            const std::int64_t start = Time_Code_Start(Time_Code_Starts.begin()->first);
-            if (start >= 0)
-                base = std::uint64_t(start) * 1000000;
-        }
+        const std::uint64_t base = Stamp_Base();
 
-        if (Gxf_Is_Video_Type(track.Media_Type)) {
+        if (is_video) {
             if (track_rate != 0) {
                 if (on_time_line)
                     Frame_Info.Decode_Time =
                         Sat_Add(base, Round_Half_Up(double(since_first) / double(fields) * 1e9 / track_rate));
                 Frame_Info.Frame_Duration = Round_Half_Up(1e9 / track_rate);
             }
-            Frame_Mark = field_number == first || (gop != 0 && on_time_line && (since_first / fields) % gop == 0);
+            Frame_Mark = video_sync;
         } else if (Gxf_Is_Audio_Type(track.Media_Type)) {
             if (track_rate != 0 && on_time_line) {
                 const double packets = double(since_first) / track_rate * 48000 / Audio_Packet_Samples / double(fields);
@@ -130,7 +182,7 @@ void File_Gxf::Read_Media_Packet()
         if (!Gxf_Is_Audio_Type(track.Media_Type) && on_time_line)
             Frame_Number = since_first / fields;
 
-        if (Random_Access_Seen || !Gxf_Is_Video_Type(track.Media_Type)) {
+        if (Random_Access_Seen || !is_video) {
             // A parser that cuts its own frames delivers them: the packet is then the
             // elementary level, so that each frame goes out once.
             const File__Analyze* parser = track.Parser.get();
@@ -194,11 +246,67 @@ void File_Gxf::Read_Umf_Packet()
 
 // ---- Seeking -----------------------------------------------------------------------------
 
+bool File_Gxf::Learn_Video_Frames()
+{
+    // The field locator table places GOPs of the declared length, which need not be where
+    // the random-access pictures are: a second reading of the whole file (its own
+    // settings: every packet read, no frame delivery) gives each frame with its picture
+    // type.
+    Video_Frames_Ready = true;
+    std::unique_ptr<Nested_Analysis> nested = Make_Nested_Analysis();
+    if (!nested)
+        return false;
+    nested->Apply_Option(u"File_KeepInfo", u"1");
+    nested->Apply_Option(u"ParseSpeed", u"1");
+    nested->Apply_Option(u"Demux", u"");
+    if (nested->Run_On_Input_Of(*this) == 0 || nested->Field_By_Name(Stream_General, 0, u"Format") != u"GXF")
+        return false;
+    std::vector<Gxf_Video_Frame> frames;
+    nested->Visit_Parser([&](File__Analyze& parser) {
+        if (auto* other = dynamic_cast<File_Gxf*>(&parser))
+            frames = std::move(other->Video_Frames);
+    });
+    Indexed_Frames = std::move(frames);
+    return !Indexed_Frames.empty();
+}
+
+int File_Gxf::Seek_Indexed_Frame(std::uint64_t ordinal)
+{
+    if (Indexed_Frames.empty() || ordinal > Indexed_Frames.back().Ordinal)
+        return 2;
+    // The last frame at or before the target, then back to its random-access picture
+    // (the first frame when none is marked before it).
+    auto at = std::upper_bound(Indexed_Frames.begin(), Indexed_Frames.end(), ordinal,
+                               [](std::uint64_t value, const Gxf_Video_Frame& f) { return value < f.Ordinal; });
+    if (at != Indexed_Frames.begin())
+        --at;
+    while (at != Indexed_Frames.begin() && !at->Sync)
+        --at;
+    // From the end of the video packet before it, so that the other tracks' packets in
+    // between, which cover the same time, are delivered too.
+    Reset_Position();
+    Jump_To_Offset(at->Lead_In <= at->Position ? at->Lead_In : at->Position);
+    return 1;
+}
+
+int File_Gxf::Seek_Indexed_Byte(std::uint64_t offset)
+{
+    if (Input_Size != All_Ones && offset >= Input_Size)
+        return 2;
+    // The video frame whose packet holds the byte, or the last one before it.
+    auto at = std::upper_bound(Indexed_Frames.begin(), Indexed_Frames.end(), offset,
+                               [](std::uint64_t value, const Gxf_Video_Frame& f) { return value < f.Position; });
+    if (at != Indexed_Frames.begin())
+        --at;
+    return Seek_Indexed_Frame(at->Ordinal);
+}
+
 int File_Gxf::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t)
 {
     // A jump needs a recognised format: before it nothing can be served.
     if (!Is_Recognised())
         return -1;
+    const bool indexed = (Video_Frames_Ready || Learn_Video_Frames()) && !Indexed_Frames.empty();
     const auto jump = [this](std::uint64_t offset) {
         Reset_Position();
         Jump_To_Offset(offset);
@@ -207,16 +315,31 @@ int File_Gxf::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std:
     const std::uint64_t fields = Video_Fields_Per_Frame;
     switch (method) {
     case Seek_Byte_Offset:
-        return jump(value);
+        return indexed ? Seek_Indexed_Byte(value) : jump(value);
     case Seek_Permyriad: {
-        const unsigned __int128 offset =
+        const unsigned __int128 product =
             static_cast<unsigned __int128>(Input_Size == All_Ones ? 0 : Input_Size) * value / 10000;
-        return jump(offset > All_Ones ? All_Ones : std::uint64_t(offset));
+        const std::uint64_t offset = product > All_Ones ? All_Ones : std::uint64_t(product);
+        return indexed ? Seek_Indexed_Byte(offset) : jump(offset);
     }
     case Seek_Time_Ns: {
         const double rate = Tracks.empty() ? 0 : Gxf_Frame_Rate(Tracks[0].Frame_Rate_Code);
         if (rate == 0)
             return -1;
+        if (indexed) {
+            // The frame whose time stamp, as delivered, is at or before the time.
+            const std::uint64_t base = Stamp_Base();
+            const auto stamp = [&](std::uint64_t frame) { return Sat_Add(base, Round_Half_Up(double(frame) * 1e9 / rate)); };
+            if (value < base)
+                return Seek_Indexed_Frame(0);
+            const double frames = double(value - base) / 1e9 * rate;
+            std::uint64_t frame = frames >= 1.8e19 ? All_Ones - 1 : std::uint64_t(frames);
+            while (frame > 0 && stamp(frame) > value)
+                --frame;
+            while (frame < All_Ones - 1 && stamp(frame + 1) <= value)
+                ++frame;
+            return Seek_Indexed_Frame(frame);
+        }
         std::uint64_t start = 0;
         if (!Time_Code_Starts.empty()) {
             for (const auto& entry : Time_Code_Starts) {
@@ -233,6 +356,8 @@ int File_Gxf::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std:
         [[fallthrough]];
     }
     case Seek_Frame_Number: {
+        if (indexed && method == Seek_Frame_Number)
+            return Seek_Indexed_Frame(value);
         if (Seek_Table.empty())
             return -1;
         if (const std::uint64_t gop = Known_Gop_Length())

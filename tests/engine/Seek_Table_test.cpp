@@ -54,11 +54,11 @@ const Row Rows[] = {
     {"mov", "mov.mov", Policy::Seeks, "", "Invalid value", 0, 0, false, 1},
     {"mxf_mpeg2", "mxf_mpeg2.mxf", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"mxf_dv", "mxf_dv.mxf", Policy::Seeks, "", "Invalid value", 0, 0, false},
-    {"gxf", "gxf.gxf", Policy::Seeks, "", "Invalid value", 0, 0, true},
+    {"gxf", "gxf.gxf", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"lxf", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"ts", "ts.ts", Policy::Seeks, "", "", 0, 0, true},
     {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, true},
-    {"raw_dv", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, true},
+    {"raw_dv", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"avi", "avi.avi", Policy::Refuses, "Feature not supported", "Feature not supported", 0, 0, false},
     {"mkv", "mkv.mkv", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true, 0, 0, true, false},
     {"flv", "flv.flv", Policy::Seeks, "", "Feature not supported / IBI file not provided", 0, 0, true, 1, 1},
@@ -384,9 +384,13 @@ TEST(Seek_Sweep, EveryFileOfTheFolder)
         if (extension == ".csv")
             continue;
         const Row* like = nullptr;
-        for (const Row& row : Rows)
-            if (row.File && std::filesystem::path(row.File).extension() == extension && !like)
+        for (const Row& row : Rows) {
+            // The raw DV row is generated: its files are named .dv.
+            const std::string row_extension = row.File ? std::filesystem::path(row.File).extension().string()
+                                              : std::string(row.Name) == "raw_dv" ? ".dv" : "";
+            if (!row_extension.empty() && row_extension == extension && !like)
                 like = &row;
+        }
         if (!like) {
             ADD_FAILURE() << "no row seeks like " << path;
             continue;

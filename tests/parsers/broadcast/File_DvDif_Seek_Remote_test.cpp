@@ -110,7 +110,11 @@ TEST_F(DvDif_Seek_Remote, EverySeekGivesTheSameOnEveryInput)
         {"625/50 half", pal_file, pal, u"50%", "", 1440000, 10, 144000, 10},
         {"625/50 byte 288000", pal_file, pal, u"288000", "", 288000, 2, 144000, 18},
         {"625/50 frame 0 after the start", pal_file, pal, u"Frame=0", "", 0, 0, 144000, 20},
-        {"525/60 0.5 s: 14.985 frames, rounded", ntsc_file, ntsc, u"00:00:00.500", "", 1800000, 15, 120000, 5},
+        // 14.985 frames: frame 15 is stamped after the time, frame 14 at or before it.
+        {"525/60 0.5 s: the frame at or before", ntsc_file, ntsc, u"00:00:00.500", "", 1680000, 14, 120000, 6},
+        // a byte inside frame 2 seeks frame 2
+        {"625/50 byte 300000", pal_file, pal, u"300000", "", 288000, 2, 144000, 18},
+        {"625/50 past the last frame", pal_file, pal, u"Frame=20", "Invalid value", 0, 0, 144000, 20},
         {"625/50 50 Mbit/s frame 3", pal50_file, pal50, u"Frame=3", "", 864000, 3, 288000, 3},
         {"625/50 as two files, frame 10", list, pal, u"Frame=10", "", 1440000, 10, 144000, 10},
         {"625/50 as two files, 75%", list, pal, u"75%", "", 2160000, 15, 144000, 5},
@@ -123,8 +127,8 @@ TEST_F(DvDif_Seek_Remote, EverySeekGivesTheSameOnEveryInput)
             Seek_And_Pull(c.Input, c.Seek, is_list ? Options{{u"File_FileNameFormat", u"CSV"}} : Options{});
         EXPECT_EQ(local.Answer, c.Answer);
         ASSERT_EQ(local.Frames.size(), c.Frames);
-        const std::uint64_t ns = QuorvintaLib::File__Analyze::Round_Half_Up(
-            double(c.First_Ordinal) * 1e9 / (c.Frame_Bytes == 120000 ? 29.97002997002997 : 25.0));
+        // The frames' own clock: whole nanoseconds a frame (33366700 at 29.97).
+        const std::uint64_t ns = c.First_Ordinal * (c.Frame_Bytes == 120000 ? 33366700 : 40000000);
         char show[24];
         std::snprintf(show, sizeof show, "%llX", static_cast<unsigned long long>(ns));
         EXPECT_EQ(local.Frames[0], std::to_string(c.First_Position) + " #" + std::to_string(c.First_Ordinal) + " @"
@@ -138,7 +142,7 @@ TEST_F(DvDif_Seek_Remote, EverySeekGivesTheSameOnEveryInput)
         const Seek_Result remote = Seek_And_Pull(url, c.Seek, {{u"File_Curl", u"UserAgent,Seek-Test/1"}});
         EXPECT_EQ(remote.Answer, local.Answer);
         EXPECT_EQ(remote.Frames, local.Frames);
-        url_runs += 1;
+        url_runs += c.Answer.empty() ? 1 : 0; // a refused seek resumes no transfer
     }
     EXPECT_EQ(logs.All(), "");
     // Each URL run: the first transfer, the second reading, the transfer resumed.

@@ -64,11 +64,11 @@ TEST_F(DvDif_Seek, FrameTimeAndPermyriadBeforeAnyByte)
     const std::string path = Write("pal.dv", pal);
     {
         Session s(path, pal);
-        EXPECT_EQ(s.Parser.Serve_Seek_Request(QuorvintaLib::Seek_Frame_Number, 100, 0), 1);
-        EXPECT_EQ(s.Parser.Wanted_Position, 14400000u);
-        EXPECT_EQ(s.Parser.Frame_Number, 100u);
-        EXPECT_EQ(s.Parser.Frame_Info.Show_Time, 4000000000u);
-        EXPECT_EQ(s.Parser.Frame_Info.Decode_Time, 4000000000u);
+        EXPECT_EQ(s.Parser.Serve_Seek_Request(QuorvintaLib::Seek_Frame_Number, 15, 0), 1);
+        EXPECT_EQ(s.Parser.Wanted_Position, 2160000u);
+        EXPECT_EQ(s.Parser.Frame_Number, 15u);
+        EXPECT_EQ(s.Parser.Frame_Info.Show_Time, 600000000u);
+        EXPECT_EQ(s.Parser.Frame_Info.Decode_Time, 600000000u);
     }
     {
         // Half of a 2880000-byte file, then the frames from there on.
@@ -86,12 +86,43 @@ TEST_F(DvDif_Seek, FrameTimeAndPermyriadBeforeAnyByte)
         EXPECT_EQ(s.Parser.Serve_Seek_Request(4, 0, 0), -1);
     }
 
-    // One second of 525/60 is 30 frames (29.97, rounded).
-    const Bytes ntsc = Generate({"--system", "ntsc", "--frames", "2"});
+    // A byte or a ten-thousandth inside a frame seeks the frame that holds it, numbered
+    // and timed as that frame; a frame, a time or a byte past the last frame answers 2
+    // and moves nothing.
+    struct Case {
+        std::uint64_t Method, Value;
+        int Answer;
+        std::uint64_t Wanted, Frame;
+    } cases[] = {
+        {QuorvintaLib::Seek_Byte_Offset, 1500000, 1, 1440000, 10},
+        {QuorvintaLib::Seek_Byte_Offset, 143999, 1, 0, 0},
+        {QuorvintaLib::Seek_Permyriad, 9999, 1, 2736000, 19}, // byte 2879712
+        {QuorvintaLib::Seek_Time_Ns, 439999999, 1, 1440000, 10},
+        {QuorvintaLib::Seek_Frame_Number, 19, 1, 2736000, 19},
+        {QuorvintaLib::Seek_Frame_Number, 20, 2, QuorvintaLib::All_Ones, QuorvintaLib::All_Ones},
+        {QuorvintaLib::Seek_Time_Ns, 800000000, 2, QuorvintaLib::All_Ones, QuorvintaLib::All_Ones},
+        {QuorvintaLib::Seek_Byte_Offset, 2880000, 2, QuorvintaLib::All_Ones, QuorvintaLib::All_Ones},
+        {QuorvintaLib::Seek_Permyriad, 10000, 2, QuorvintaLib::All_Ones, QuorvintaLib::All_Ones},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Method) + " " + std::to_string(c.Value));
+        Session s(path, pal);
+        EXPECT_EQ(s.Parser.Serve_Seek_Request(c.Method, c.Value, 0), c.Answer);
+        EXPECT_EQ(s.Parser.Wanted_Position, c.Wanted);
+        EXPECT_EQ(s.Parser.Frame_Number, c.Frame);
+        if (c.Answer == 1) {
+            EXPECT_EQ(s.Parser.Frame_Info.Show_Time, c.Frame * 40000000);
+        }
+    }
+
+    // One second of 525/60 lands on frame 29: frame 30 is stamped 30 x 33366700 ns (the
+    // frames' own clock, a whole number of nanoseconds a frame), after the second.
+    const Bytes ntsc = Generate({"--system", "ntsc", "--frames", "40"});
     Session s(Write("ntsc.dv", ntsc), ntsc);
     EXPECT_EQ(s.Parser.Serve_Seek_Request(QuorvintaLib::Seek_Time_Ns, 1000000000, 0), 1);
-    EXPECT_EQ(s.Parser.Wanted_Position, 3600000u);
-    EXPECT_EQ(s.Parser.Frame_Number, 30u);
+    EXPECT_EQ(s.Parser.Wanted_Position, 29u * 120000);
+    EXPECT_EQ(s.Parser.Frame_Number, 29u);
+    EXPECT_EQ(s.Parser.Frame_Info.Show_Time, 29u * 33366700);
 }
 
 TEST_F(DvDif_Seek, FramesAfterAFrameSeekCarryTheirNumberAndTime)

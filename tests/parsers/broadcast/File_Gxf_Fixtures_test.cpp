@@ -175,16 +175,25 @@ TEST(Gxf_Fixtures, SeeksThroughTheAnalysisInstance)
     QuorvintaTest::Global_Settings_Guard restore;
     restore.With_Demux(2).With_Parse_Speed(1.0f);
 
-    // Frame 13 rounds down to the GOP (12), field 24: the seek entry at 156 x 1024, inside
-    // the packet before the one of field 24, which the parser synchronises on.
+    // The encoder declares GOPs of 12 but put its I pictures at frames 0, 10 and 22 (a
+    // scene change): frame 13 lands on frame 10, whose packet starts at 121992, where
+    // the video packet of frame 9 ends; frame 12 is not marked.
     const Seek_Result frame = Seek_And_Pull("mpeg2.gxf", u"Frame=13");
     EXPECT_EQ(frame.Answer, "");
     const Frame* video = First_Of_Stream(frame.Frames, 0);
     ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->Ordinal, 12u);
+    EXPECT_EQ(video->Ordinal, 10u);
     EXPECT_EQ(video->Marks, 1u);
     ASSERT_FALSE(frame.Frames.empty());
-    EXPECT_EQ(frame.Frames[0].Position, 160544u + 16);
+    EXPECT_EQ(frame.Frames[0].Position, 121992u + 16);
+    ASSERT_GT(frame.Frames.size(), 2u);
+    EXPECT_EQ(frame.Frames[2].Ordinal, 12u);
+    EXPECT_EQ(frame.Frames[2].Marks, 0u);
+    // A byte in frame 12's packet (ffprobe: payload at 160576): the same landing.
+    const Seek_Result byte = Seek_And_Pull("mpeg2.gxf", u"160600");
+    EXPECT_EQ(byte.Answer, "");
+    ASSERT_FALSE(byte.Frames.empty());
+    EXPECT_EQ(byte.Frames[0].Ordinal, 10u);
 
     EXPECT_EQ(Seek_And_Pull("mpeg2.gxf", u"Frame=1000").Answer, "Invalid value");
 

@@ -131,6 +131,26 @@ TEST(Gxf_Media, RandomAccessGateWithAGop)
     EXPECT_EQ(delivered, (std::vector<std::string>{"0:4/1", "0:5/0", "0:6/0", "0:7/0", "0:8/1", "0:9/0", "1:0/1"}));
 }
 
+TEST(Gxf_Media, RandomAccessFollowsThePictureTypesNotTheDeclaredGop)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(7).With_Parse_Speed(1.0f);
+    // The UMF declares GOPs of 4 frames; the pictures are I B P I P P: the I pictures
+    // (frames 0 and 3) are the random-access points, frame 4 is not one.
+    std::vector<Bytes> parts = {Clip_Map(0, 40), Umf(Umf_Data({{4, 1, 1}}))};
+    const std::uint8_t types[] = {1, 3, 2, 1, 2, 2};
+    for (std::uint32_t frame = 0; frame < 6; ++frame)
+        parts.push_back(Media(12, 0, 2 * frame,
+                              MpegvTest::Concat({MpegvTest::Picture(std::uint16_t(frame), types[frame]), MpegvTest::Slice()})));
+    parts.push_back(End_Of_Stream());
+    const Gxf_Run run = Run_Gxf(Concat(parts));
+    ASSERT_EQ(run.State.Gop, 4u);
+    std::vector<std::string> delivered;
+    for (const Frame& f : run.Frames)
+        delivered.push_back(std::to_string(f.Ordinal) + "/" + std::to_string(f.Marks));
+    EXPECT_EQ(delivered, (std::vector<std::string>{"0/1", "1/0", "2/0", "3/1", "4/0", "5/0"}));
+}
+
 TEST(Gxf_Media, FirstAudioPacketIsTrimmedToTheMaterialStart)
 {
     QuorvintaTest::Global_Settings_Guard restore;
