@@ -63,6 +63,7 @@ public:
 
     // ---- Framework operations ------------------------------------------------------------
     void On_Conclude() override;
+    void On_Position_Reset() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;
 

@@ -20,6 +20,8 @@ constexpr std::uint64_t Header_Stripping = 3;
 
 void File_Mk::Open_Cluster()
 {
+    if (First_Cluster == All_Ones && Level == Segment_Level + 1)
+        First_Cluster = Element_Start;
     if (!Clusters_Reached) {
         Tracks_Wanted = 0;
         for (auto& [number, track] : Tracks) {
