@@ -322,11 +322,13 @@ void File_Flv::On_Position_Reset()
     }
     // Back to the start (a seek to it): the file header is not read again, its bytes up
     // to the data offset are passed over as at first, and the frames are counted anew.
-    if (Wanted_Position != All_Ones && Wanted_Position < Data_Offset && Is_Recognised()) {
+    // Anywhere else the count of the tags before is not known: the frames delivered from
+    // there carry no ordinal rather than a wrong one.
+    const bool start = Wanted_Position != All_Ones && Wanted_Position < Data_Offset && Is_Recognised();
+    if (start)
         Header_Gap = Data_Offset - std::uint32_t(Wanted_Position);
-        for (std::size_t index : {1, 2})
-            Streams[index].Next_Ordinal = 0;
-    }
+    for (std::size_t index : {1, 2})
+        Streams[index].Next_Ordinal = start ? 0 : All_Ones;
 }
 
 } // namespace QuorvintaLib

@@ -33,7 +33,8 @@ struct Flv_StreamRecord {
     // counted is not the stream's.
     bool Missed_Tags = false;
     // The ordinal of the next frame delivered of this kind, counted from the file start
-    // in tag order; codec configuration records take none.
+    // in tag order (all ones: not known, after a jump); codec configuration records
+    // take none.
     std::uint64_t Next_Ordinal = 0;
 };
 

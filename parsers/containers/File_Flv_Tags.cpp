@@ -427,7 +427,7 @@ void File_Flv::Emit_Tag(Flv_StreamRecord& record, std::uint64_t length, const st
     }
     Frame_Mark = key && !configuration ? 1 : 0;
     Emit_Demux_Event(length, bytes, 0);
-    if (!configuration)
+    if (!configuration && record.Next_Ordinal != All_Ones)
         ++record.Next_Ordinal;
     Frame_Mark = 0;
     Frame_Info = saved_info;
