@@ -80,8 +80,14 @@ void File_Mk::On_Position_Reset()
     const std::uint32_t open = First_Cluster == All_Ones ? 0 : Segment_Level;
     for (std::uint32_t guard = 0; Level > open && guard < Element_Stack_Size; ++guard)
         Pop_Element();
-    if (First_Cluster != All_Ones)
-        Wanted_Position = First_Cluster;
+    if (First_Cluster == All_Ones)
+        return;
+    Wanted_Position = First_Cluster;
+    // The block times still being collected are collected again from the first block,
+    // as without the seek, not twice.
+    for (auto& [number, track] : Tracks)
+        if (track.Wants_Timestamps)
+            track.Timestamps.clear();
 }
 
 // ---- Value readers ----------------------------------------------------------------------

@@ -130,23 +130,6 @@ TEST(File_Flv, FixturesAreTheSameForEverySplit)
     }
 }
 
-TEST(File_Flv, EveryTagIsDeliveredInFileOrder)
-{
-    Global_Settings_Guard guard;
-    guard.With_Demux(2);
-    for (const char* name : {"s.flv", "h.flv"}) {
-        SCOPED_TRACE(name);
-        const Bytes file = Read_Fixture(name);
-        const auto run = QuorvintaTest::Expect_Same_For_Every_Split(Make_Flv, file, nullptr, Probe());
-        const std::vector<std::string> delivered = Delivered(run.Events);
-        EXPECT_EQ(delivered, Expected_Events(file));
-        if (std::string(name) == "s.flv") {
-            EXPECT_EQ(Count_Of(delivered, "levels=[9/2/6]"), 50u);
-            EXPECT_EQ(Count_Of(delivered, "levels=[8/2/6]"), 78u);
-        }
-    }
-}
-
 namespace {
 
 // The times, mark and ordinal each audio and video tag's event must carry: the tag's
@@ -203,18 +186,24 @@ std::vector<std::string> Delivered_Stamps(const std::string& events)
 
 } // namespace
 
-TEST(File_Flv, EventsCarryTheTagTimesTheKeyMarkAndAnOrdinalPerStream)
+TEST(File_Flv, EveryTagIsDeliveredInFileOrder)
 {
     Global_Settings_Guard guard;
     guard.With_Demux(2);
-    // h.flv: AVC with B-frames (composition times) and AAC; s.flv: Sorenson and MP3.
-    for (const char* name : {"h.flv", "s.flv"}) {
+    for (const char* name : {"s.flv", "h.flv"}) {
         SCOPED_TRACE(name);
         const Bytes file = Read_Fixture(name);
         const auto run = QuorvintaTest::Expect_Same_For_Every_Split(Make_Flv, file, nullptr, Probe());
-        const std::vector<std::string> expected = Expected_Stamps(file);
-        EXPECT_EQ(Delivered_Stamps(run.Events), expected);
-        EXPECT_GT(Count_Of(expected, " marks=1 "), 0u);
+        const std::vector<std::string> delivered = Delivered(run.Events);
+        EXPECT_EQ(delivered, Expected_Events(file));
+        // h.flv: AVC with B-frames (composition times) and AAC; s.flv: Sorenson and MP3.
+        const std::vector<std::string> stamps = Expected_Stamps(file);
+        EXPECT_EQ(Delivered_Stamps(run.Events), stamps);
+        EXPECT_GT(Count_Of(stamps, " marks=1 "), 0u);
+        if (std::string(name) == "s.flv") {
+            EXPECT_EQ(Count_Of(delivered, "levels=[9/2/6]"), 50u);
+            EXPECT_EQ(Count_Of(delivered, "levels=[8/2/6]"), 78u);
+        }
     }
 }
 
