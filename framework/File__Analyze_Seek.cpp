@@ -214,12 +214,26 @@ int File__Analyze::Seek_By_Index(std::uint64_t method, std::uint64_t value, std:
     }
     Index_Loaded = true;
 
+    if (method > Seek_Frame_Number)
+        return -1;
+    auto jump = [this](std::uint64_t position) {
+        if (Config)
+            Config->Demux_Held = false;
+        Jump_To_Offset(position);
+        Reset_Position();
+        return 1;
+    };
+    // The start (byte 0, 0 %, time 0, frame 0) needs no index: every parser can read its
+    // input again from the first byte.
+    if (value == 0)
+        return jump(0);
+
     bool by_time = false;
     bool by_frame = false;
     switch (method) {
     case Seek_Permyriad: {
         if (Input_Size == All_Ones)
-            return 2;
+            return 3;
         // More than 10000 ten-thousandths asks for a place past the end: saturate.
         const unsigned __int128 position = static_cast<unsigned __int128>(Input_Size) * value / 10000;
         value = position > All_Ones ? All_Ones : std::uint64_t(position);
@@ -232,53 +246,40 @@ int File__Analyze::Seek_By_Index(std::uint64_t method, std::uint64_t value, std:
         if (Index_Stream->Dts_Numerator != 1000000000 || Index_Stream->Dts_Denominator != 1)
             value = To_Stream_Units(value, *Index_Stream);
         break;
-    case Seek_Frame_Number:
+    default:
         by_frame = true;
         break;
-    default:
-        return -1;
     }
 
+    // Anything else lands only where the entries place the target: on an entry at or
+    // before it with another entry, or the end point, after it. A target before the
+    // first entry or past the last one that is not the end point lies where nothing is
+    // known yet: the seek is refused (an index given with the options would serve) and
+    // the parse goes on as it was.
     const auto& entries = Index_Stream->Entries;
-    auto jump = [this](std::uint64_t position) {
-        Jump_To_Offset(position);
-        Reset_Position();
-        return 1;
-    };
-    if (entries.empty())
-        return jump(0);
-
     auto key = [by_time, by_frame](const Frame_Index_Entry& e) {
         return by_time ? e.Dts : by_frame ? e.FrameNumber : e.StreamOffset;
     };
     std::size_t index = entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (key(entries[i]) >= value) {
+        if (key(entries[i]) != All_Ones && key(entries[i]) >= value) {
             index = i;
             break;
         }
-    if (index == entries.size()) {
-        if (entries.back().Continuous)
-            return 2;
-        index = entries.size() - 1;
-    } else if (key(entries[index]) > value && index > 0) {
+    if (index == entries.size())
+        return !entries.empty() && entries.back().Continuous ? 2 : 3;
+    if (key(entries[index]) > value) {
+        if (index == 0)
+            return 3;
         --index;
     }
-
-    const Frame_Index_Entry& entry = entries[index];
-    if (entry.Continuous || index + 1 == entries.size()) {
-        if (Config)
-            Config->Demux_Held = false;
-        return jump(entry.StreamOffset);
-    }
-    // Between two entries: land in the middle (the half sum rounded down, whichever
-    // offset is the larger, and with no wrap of the sum) and find the next frame with no
-    // payload delivered until then.
-    if (Config)
-        Config->Demux_Held = true;
-    const std::uint64_t a = entry.StreamOffset;
-    const std::uint64_t b = entries[index + 1].StreamOffset;
-    return jump(a / 2 + b / 2 + (a & b & 1));
+    // The end point names no frame: a target on it is past the last one.
+    if (index + 1 == entries.size() && entries[index].Continuous && entries[index].StreamOffset == Input_Size)
+        return 2;
+    // Land on the entry itself, a point the parser can read on from and whose frame is
+    // at or before the target. (Landing between two entries with the delivery held
+    // would wait for a release that the index seek never gives.)
+    return jump(entries[index].StreamOffset);
 }
 
 int File__Analyze::Seek_In_File_Sequence(std::uint64_t method, std::uint64_t value)

@@ -8,7 +8,8 @@
 //        file handed over as one block.
 //   Mk:  the analysis engine with the Matroska parser forced; bit 0 of the first byte
 //        turns the container demux on (every frame fed is an event), bit 1 reads the
-//        whole file (parse speed 1).
+//        whole file (parse speed 1), bit 2 asks for a seek half way through (method:
+//        bits 3-4, value: bits 5-7).
 #pragma once
 
 #include <algorithm>
@@ -172,7 +173,13 @@ inline int Run_Mk(const std::uint8_t* data, std::size_t size)
     global.Write_ParseSpeed(data[0] & 2 ? 1.0f : 0.5f);
     const std::size_t block = Block_Size(data[1]);
     const std::vector<std::uint8_t> input(data + 2, data + size);
-    Fuzz_Support::Push(input, block, false, u"Mk");
+    std::function<void(QuorvintaLib::Quorvinta_Internal&)> seek;
+    if (data[0] & 4)
+        seek = [mode = data[0]](QuorvintaLib::Quorvinta_Internal& instance) {
+            static const std::uint64_t values[] = {0, 1, 13, 5000, 1000000000, 30, ~0ull, 100000};
+            instance.Input_Jump((mode >> 3) & 0x03, values[mode >> 5], 0);
+        };
+    Fuzz_Support::Push(input, block, false, u"Mk", seek);
     global.Write_Demux(0);
     global.Write_ParseSpeed(0.5f);
     return 0;

@@ -6,10 +6,12 @@
 //                     an analysis instance
 //           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery (container level);
 //           bit 4: a jump a third of the way back once half is read (modes 0 and 2);
-//           bit 5: next-packet mode
+//           bit 5: next-packet mode; bit 6: a seek request once half is read (in
+//           modes 0 and 2 with bit 4, in place of the jump; method: bits 2-3 of byte 2,
+//           value: bits 4-6)
 //   byte 1  block size of the feeds (0: the whole input at once); 97 times that for a
 //           generated file
-//   byte 2  the generated file (modes 2 and 3)
+//   byte 2  the generated file (modes 2 and 3), the seek (bit 6)
 // Every run ends the input and reads every field; delivered payloads are read whole.
 #pragma once
 
@@ -109,14 +111,26 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     if (!Fuzz_Support::Begin(data, size, Base_File, head))
         return 0;
     const bool next_packet = (head.Mode & 0x20) != 0;
+    static const std::uint64_t values[] = {0, 1, 13, 5000, 1000000000, 30, ~0ull, 100000};
+    const std::uint64_t method = (head.Choice >> 2) & 0x03;
+    const std::uint64_t value = values[(head.Choice >> 4) & 0x07];
     if (head.Mode & 0x01) {
-        Fuzz_Support::Push(head.Input, head.Step, next_packet, u"Flv");
+        std::function<void(Quorvinta_Internal&)> request;
+        if (head.Mode & 0x40)
+            request = [=](Quorvinta_Internal& instance) { instance.Input_Jump(int(method), value, 0); };
+        Fuzz_Support::Push(head.Input, head.Step, next_packet, u"Flv", request);
         return 0;
     }
-    Fuzz_Support::Feed_New<File_Flv>(head.Input, head.Step, (head.Mode & 0x10) != 0, [&](Options_PerFile& config) {
-        if (next_packet)
-            config.Write_NextPacket(true);
-    });
+    std::function<void(File__Analyze&)> seek;
+    if (head.Mode & 0x40)
+        seek = [=](File__Analyze& parser) { parser.Serve_Seek_Request(method, value, 0); };
+    Fuzz_Support::Feed_New<File_Flv>(
+        head.Input, head.Step, (head.Mode & 0x10) != 0,
+        [&](Options_PerFile& config) {
+            if (next_packet)
+                config.Write_NextPacket(true);
+        },
+        seek);
     return 0;
 }
 

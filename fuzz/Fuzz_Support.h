@@ -146,7 +146,7 @@ inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, 
 // ended again while a frame waits.
 // The input's size is announced unless `size_known` is false.
 inline void Push_Into(Quorvinta_Internal& instance, const std::vector<std::uint8_t>& input, std::size_t block,
-                      bool size_known = true)
+                      bool size_known = true, const std::function<void(Quorvinta_Internal&)>& half_way = nullptr)
 {
     instance.Input_Start(size_known ? input.size() : All_Ones, WideText());
     const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
@@ -159,7 +159,14 @@ inline void Push_Into(Quorvinta_Internal& instance, const std::vector<std::uint8
         }
     };
     std::size_t position = 0;
+    bool asked = false;
     for (std::size_t calls = 0; position < input.size() && calls < input.size() + 100; ++calls) {
+        // Once, half way through: the caller's request (a seek), then on from wherever
+        // the parser wants to be.
+        if (half_way && !asked && position >= input.size() / 2) {
+            asked = true;
+            half_way(instance);
+        }
         const std::uint64_t wanted = instance.Input_Wanted_Position();
         if (wanted != All_Ones) {
             position = std::size_t(std::min<std::uint64_t>(wanted, input.size()));
@@ -187,7 +194,8 @@ inline void Read_Every_Field(Quorvinta_Internal& instance)
 }
 
 // The same with `parser` forced and the frames delivered to Receive, then every field read.
-inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool next_packet, const char16_t* parser)
+inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool next_packet, const char16_t* parser,
+                 const std::function<void(Quorvinta_Internal&)>& half_way = nullptr)
 {
     Quorvinta_Internal instance;
     instance.Apply_Option(u"File_Event_CallBackFunction", Receiver_Text());
@@ -196,7 +204,7 @@ inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool
         instance.Apply_Option(u"File_Demux_Unpacketize", u"1");
     if (next_packet)
         instance.Apply_Option(u"File_NextPacket", u"1");
-    Push_Into(instance, input, block);
+    Push_Into(instance, input, block, true, half_way);
     Read_Every_Field(instance);
 }
 
@@ -232,10 +240,12 @@ inline bool Begin(const std::uint8_t* data, std::size_t size,
 }
 
 // A new `Parser` fed `input` in blocks of `step` (a jump back with `jump`, as Feed), its
-// frames delivered to Receive, then every field read; `setup` makes the per-file options.
+// frames delivered to Receive, then every field read; `setup` makes the per-file options,
+// `half_way` replaces the jump back (as Feed).
 template <typename Parser>
 inline void Feed_New(const std::vector<std::uint8_t>& input, std::size_t step, bool jump,
-                     const std::function<void(Options_PerFile&)>& setup = nullptr)
+                     const std::function<void(Options_PerFile&)>& setup = nullptr,
+                     const std::function<void(File__Analyze&)>& half_way = nullptr)
 {
     Options_PerFile config;
     Register(config);
@@ -244,7 +254,7 @@ inline void Feed_New(const std::vector<std::uint8_t>& input, std::size_t step, b
     Parser parser;
     parser.Attach_Stream_Tables(nullptr, &config, nullptr);
     parser.Feed_Start(input.size());
-    Feed(parser, input, step, jump);
+    Feed(parser, input, step, jump, half_way);
     Read_Every_Field(parser);
 }
 

@@ -82,6 +82,7 @@ void File_Flv::Read_File_Header()
         Create_Stream(Stream_Audio);
 
     // The bytes up to the data offset are the first element, passed over.
+    Data_Offset = data_offset;
     Header_Gap = data_offset - 9;
 
     if (version > 1)
@@ -132,6 +133,7 @@ void File_Flv::Read_Element_Header()
         return;
     Set_Element_Id(type);
     Set_Element_Total_Size(Tag_Header_Size + data_size);
+    Tag_Stamp = std::uint32_t(time_high) << 24 | time_low;
     // Every tag is read whole; the timing below looks at its first data bytes.
     if (Element_Stack[Level - 1].End > Sat_Add(Buffer_Start, Buffer_Length)) {
         Ask_More_Data();
@@ -318,6 +320,15 @@ void File_Flv::On_Position_Reset()
         if (Streams[index].Parser)
             Streams[index].Parser->Reset_Position();
     }
+    // Back to the start (a seek to it): the file header is not read again, its bytes up
+    // to the data offset are passed over as at first, and the frames are counted anew.
+    // Anywhere else the count of the tags before is not known: the frames delivered from
+    // there carry no ordinal rather than a wrong one.
+    const bool start = Wanted_Position != All_Ones && Wanted_Position < Data_Offset && Is_Recognised();
+    if (start)
+        Header_Gap = Data_Offset - std::uint32_t(Wanted_Position);
+    for (std::size_t index : {1, 2})
+        Streams[index].Next_Ordinal = start ? 0 : All_Ones;
 }
 
 } // namespace QuorvintaLib

@@ -32,6 +32,10 @@ struct Flv_StreamRecord {
     // A tag of this kind went by the sub-parser (fed no more, or jumped over): what it
     // counted is not the stream's.
     bool Missed_Tags = false;
+    // The ordinal of the next frame delivered of this kind, counted from the file start
+    // in tag order (all ones: not known, after a jump); codec configuration records
+    // take none.
+    std::uint64_t Next_Ordinal = 0;
 };
 
 class File_Flv : public File__Analyze {
@@ -78,6 +82,7 @@ public:
     bool Video_Times_Complete = true;        // no more video time stamps are collected
     std::vector<std::uint32_t> Video_Times;  // video tag time stamps for the frame rate (31 at most)
     std::uint32_t Tag_Time = 0;              // ms, of the last timed tag header read
+    std::uint32_t Tag_Stamp = 0;             // ms, the time stamp of the tag being read, whatever it holds
     std::uint8_t Amf_Depth = 0;              // nesting level of AMF objects
     std::map<std::uint8_t, bool> Amf_Ends;   // object-end mark per nesting level
     bool Walking_Back = false;               // the tags are walked backwards from the file end
@@ -88,6 +93,8 @@ public:
 
     // Bytes between the 9-byte header and the data offset, not read yet.
     std::uint32_t Header_Gap = 0;
+    // The header's data offset: where the first PreviousTagSize begins.
+    std::uint32_t Data_Offset = 9;
     // Input position of the element being read (its PreviousTagSize).
     std::uint64_t Element_Start = 0;
     // The walk back was started: it is never started again, even after it was left for
@@ -109,6 +116,9 @@ private:
     // The end of a picture-size reader: the size, when the picture header was sound
     // (File_Flv_Tags.cpp).
     void Picture_Size_Read(std::uint32_t width, std::uint32_t height);
+    // The demux event of a tag's payload, stamped with the tag's time (File_Flv_Tags.cpp).
+    void Emit_Tag(Flv_StreamRecord& record, std::uint64_t length, const std::uint8_t* bytes, bool configuration,
+                  bool key, std::int32_t composition_time);
     void Leave_Walk_Back(std::uint64_t distance);
     // The number key table of the script data (File_Flv_Amf.cpp).
     void Apply_Amf_Number(const std::string& name, double value);

@@ -76,6 +76,8 @@ const std::uint32_t Sound_Rates[4] = {5500, 11025, 22050, 44100};
 constexpr std::uint8_t Nellymoser_8kHz_Mono = 5;
 constexpr std::uint8_t No_Rate = 5; // a rate index the table does not hold
 
+std::uint32_t Be24_Of(const std::uint8_t* p) { return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]; }
+
 // Tags a video sub-parser is fed without describing its stream before it is left.
 constexpr std::uint32_t Avc_Tag_Limit = 300;
 
@@ -114,7 +116,18 @@ void File_Flv::Parse_Video()
     }
     if (Element_Length == 0)
         return;
-    Emit_Demux_Event(Element_Length, Buffer + Parse_Offset, 0);
+    {
+        // Frame type 1 is a key frame. An AVC tag says what it holds (0 the
+        // configuration record, 1 NAL units, 2 the end of the sequence) and gives the
+        // composition time, a signed 24-bit offset in ms from the decode time stamp.
+        const std::uint8_t* data = Buffer + Parse_Offset;
+        const bool avc = (data[0] & 0x0F) == 7 && Element_Length >= 5;
+        const std::uint8_t packet_type = avc ? data[1] : 1;
+        std::int32_t composition = 0;
+        if (avc && packet_type == 1)
+            composition = std::int32_t(std::uint32_t(Be24_Of(data + 2)) << 8) >> 8;
+        Emit_Tag(record, Element_Length, data, avc && packet_type == 0, (data[0] >> 4) == 1, composition);
+    }
     if (!Video_Wanted && Parse_Speed < 1.0f) {
         if (record.Parser)
             record.Missed_Tags = true;
@@ -297,7 +310,12 @@ void File_Flv::Parse_Audio()
         ++record.Tag_Count;
     if (Element_Length == 0)
         return;
-    Emit_Demux_Event(Element_Length - 1, Buffer + Parse_Offset + 1, 0);
+    {
+        // Sound format 10 with AAC packet type 0: the AudioSpecificConfig, no frame.
+        const std::uint8_t* data = Buffer + Parse_Offset;
+        const bool configuration = (data[0] >> 4) == 10 && Element_Length >= 2 && data[1] == 0;
+        Emit_Tag(record, Element_Length - 1, data + 1, configuration, false, 0);
+    }
     if (!Audio_Wanted && Parse_Speed < 1.0f)
         return;
 
@@ -386,6 +404,34 @@ void File_Flv::Parse_Audio_Aac()
         Audio_Wanted = false;
         return;
     }
+}
+
+// ---- Delivery ----------------------------------------------------------------------------
+
+void File_Flv::Emit_Tag(Flv_StreamRecord& record, std::uint64_t length, const std::uint8_t* bytes, bool configuration,
+                        bool key, std::int32_t composition_time)
+{
+    // The tag's time stamp is the decode time; a configuration record is no frame and
+    // has neither a time nor an ordinal. The frame number and times of the framework are
+    // lent for the event only: the fill reads the frame number of its own.
+    const QuorvintaLib::Frame_Info saved_info = Frame_Info;
+    const std::uint64_t saved_number = Frame_Number;
+    Frame_Info = QuorvintaLib::Frame_Info{};
+    Frame_Number = All_Ones;
+    if (!configuration) {
+        const std::int64_t decode = Tag_Stamp;
+        const std::int64_t show = decode + composition_time;
+        Frame_Info.Decode_Time = std::uint64_t(decode) * 1000000;
+        Frame_Info.Show_Time = show >= 0 ? std::uint64_t(show) * 1000000 : All_Ones;
+        Frame_Number = record.Next_Ordinal;
+    }
+    Frame_Mark = key && !configuration ? 1 : 0;
+    Emit_Demux_Event(length, bytes, 0);
+    if (!configuration && record.Next_Ordinal != All_Ones)
+        ++record.Next_Ordinal;
+    Frame_Mark = 0;
+    Frame_Info = saved_info;
+    Frame_Number = saved_number;
 }
 
 // ---- RealMedia payload -------------------------------------------------------------------

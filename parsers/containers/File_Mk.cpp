@@ -31,6 +31,7 @@ File_Mk::~File_Mk() = default;
 
 void File_Mk::Read_Element_Header()
 {
+    Element_Start = Input_Position();
     if (Element_Length == 0) {
         Distrust_Current_Element();
         return;
@@ -65,6 +66,28 @@ void File_Mk::Read_Element_Header()
     Zero_Scan = 0;
     Set_Element_Id(Zero_Run_Id);
     Set_Element_Total_Size(p);
+}
+
+void File_Mk::On_Position_Reset()
+{
+    // A seek to the start: the headers before the first Cluster were read and are not
+    // read again (the tracks, chapters and attachments would be made a second time); the
+    // delivery restarts at the first Cluster, with the lists open at the old position
+    // closed down to the Segment that holds it. Before any Cluster was met, the file is
+    // read again from its first byte.
+    if (Wanted_Position != 0)
+        return;
+    const std::uint32_t open = First_Cluster == All_Ones ? 0 : Segment_Level;
+    for (std::uint32_t guard = 0; Level > open && guard < Element_Stack_Size; ++guard)
+        Pop_Element();
+    if (First_Cluster == All_Ones)
+        return;
+    Wanted_Position = First_Cluster;
+    // The block times still being collected are collected again from the first block,
+    // as without the seek, not twice.
+    for (auto& [number, track] : Tracks)
+        if (track.Wants_Timestamps)
+            track.Timestamps.clear();
 }
 
 // ---- Value readers ----------------------------------------------------------------------

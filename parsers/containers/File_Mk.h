@@ -63,6 +63,7 @@ public:
 
     // ---- Framework operations ------------------------------------------------------------
     void On_Conclude() override;
+    void On_Position_Reset() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;
 
@@ -152,6 +153,9 @@ public:
 
     // ---- Clusters and blocks --------------------------------------------------------------
     void Open_Cluster();
+    // The container's frames are delivered and the whole file is read: every frame of
+    // every track with a parser is delivered, not only those its parser is fed.
+    bool Delivers_Every_Frame() const;
     void Read_Cluster_Timecode();
     void Open_Block_Group();
     void Read_Block();
@@ -198,6 +202,11 @@ public:
     std::uint64_t Block_Duration = All_Ones;
     std::uint64_t Block_Group_Track = All_Ones;
     std::uint64_t Zero_Scan = 0; // bytes of a zero run already scanned (the pseudo element)
+    // Where the element being read starts, where the first Cluster starts, and the
+    // element level of the Segment: a seek to the start goes back to the first Cluster.
+    std::uint64_t Element_Start = 0;
+    std::uint64_t First_Cluster = All_Ones;
+    std::uint32_t Segment_Level = 0;
     // Held-back buffer limit once the format is known.
     static constexpr std::uint64_t Recognised_Hold_Limit = 0x800000;
 };

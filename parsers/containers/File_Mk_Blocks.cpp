@@ -20,6 +20,8 @@ constexpr std::uint64_t Header_Stripping = 3;
 
 void File_Mk::Open_Cluster()
 {
+    if (First_Cluster == All_Ones && Level == Segment_Level + 1)
+        First_Cluster = Element_Start;
     if (!Clusters_Reached) {
         Tracks_Wanted = 0;
         for (auto& [number, track] : Tracks) {
@@ -36,7 +38,7 @@ void File_Mk::Open_Cluster()
                     row.Set_Aac_Mode(*track.Parser, 2);
             }
         }
-        if (Tracks_Wanted == 0) {
+        if (Tracks_Wanted == 0 && !Delivers_Every_Frame()) {
             Stay_In_Element = false;
             Leave_Clusters();
             return;
@@ -88,7 +90,8 @@ void File_Mk::Read_Block()
     Mk_TrackRecord& track = found->second;
     if (track.Block_Count != 0xFFFFFFFF)
         ++track.Block_Count;
-    if (!track.Wants_Anything())
+    const bool wanted = track.Wants_Anything();
+    if (!wanted && !Delivers_Every_Frame())
         return;
 
     std::uint16_t relative = 0;
@@ -111,11 +114,11 @@ void File_Mk::Read_Block()
         Block_Group_Track = number;
     }
 
-    if (track.Wants_Frames && Sound())
+    if ((track.Wants_Frames || Delivers_Every_Frame()) && Sound())
         Feed_Frames(number, track, block_time);
     Pass_Rest_Of_Element();
 
-    if (!track.Wants_Anything() && --Tracks_Wanted == 0)
+    if (wanted && !track.Wants_Anything() && --Tracks_Wanted == 0 && !Delivers_Every_Frame())
         Leave_Clusters();
 }
 
@@ -194,7 +197,12 @@ void File_Mk::Feed_Frames(std::uint64_t track_number, Mk_TrackRecord& track, std
             track.Wants_Frames = false; // zlib, bzlib, lzo1x: frames are not decompressed
         if (size > Sat_Sub(Element_Length, Element_Cursor))
             track.Wants_Frames = false;
-        if (!track.Wants_Frames || !parser)
+        // A caller taking every frame (the container's frames delivered, the whole file
+        // read) gets the frames of a track whose analysis has ended too; its parser is
+        // fed only while it wants them.
+        const bool feed = track.Wants_Frames && parser;
+        if (!parser || (!feed && !Delivers_Every_Frame()) || size > Sat_Sub(Element_Length, Element_Cursor)
+            || (track.Compression != All_Ones && track.Compression != Header_Stripping))
             break;
         // The event of each frame carries the track number as its stream id, and the
         // first frame of the block the block time.
@@ -206,12 +214,17 @@ void File_Mk::Feed_Frames(std::uint64_t track_number, Mk_TrackRecord& track, std
         }
         Frame_Mark = keyframe ? 1 : 0;
         if (track.Compression == Header_Stripping && !track.Strip_Header.empty()) {
-            Feed_Bytes_Child(parser, this, track.Strip_Header.data(), track.Strip_Header.size());
+            if (feed)
+                Feed_Bytes_Child(parser, this, track.Strip_Header.data(), track.Strip_Header.size());
             Emit_Demux_Event(track.Strip_Header.size(), track.Strip_Header.data(), 0);
         }
         Emit_Demux_Event(size, Buffer + Parse_Offset + Element_Cursor, 0);
-        Feed_Child_Bytes(parser, size);
         Element_Id = element_id;
+        if (!feed) {
+            Pass_Bytes(size);
+            continue;
+        }
+        Feed_Child_Bytes(parser, size);
         if (parser->Is_Populated() || parser->Is_Done() || track.Block_Count >= Blocks_Fed_At_Most)
             track.Wants_Frames = false;
     }
@@ -219,6 +232,11 @@ void File_Mk::Feed_Frames(std::uint64_t track_number, Mk_TrackRecord& track, std
     Frame_Mark = 0;
     Element_Id = element_id;
     Pass_Rest_Of_Element();
+}
+
+bool File_Mk::Delivers_Every_Frame() const
+{
+    return (Demux_Mask & Demux_Level) != 0 && Parse_Speed >= 1.0f;
 }
 
 void File_Mk::Leave_Clusters()

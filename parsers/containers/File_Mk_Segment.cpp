@@ -63,6 +63,7 @@ void File_Mk::Open_Segment()
 {
     Segment_Data_Start = Input_Position();
     Segment_End = Element_Stack[Level].End;
+    Segment_Level = Level;
 }
 
 void File_Mk::Open_Info_Or_Tracks()

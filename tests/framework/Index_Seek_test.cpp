@@ -8,6 +8,8 @@
 #include "framework/File__Analyze.h"
 #include "framework/Frame_Index.h"
 
+#include <vector>
+
 namespace {
 
 using namespace QuorvintaLib;
@@ -82,71 +84,77 @@ TEST(IndexSeek, EachMethodLandsOnTheLastEntryAtOrBeforeTheTarget)
     }
 }
 
-TEST(IndexSeek, EntryWithAGapAfterItLandsOnTheMidpointWithDemuxHeld)
+TEST(IndexSeek, AnEntryWithoutTheFlagIsLandedOnItselfWithTheDeliveryGoingOn)
 {
+    // Landing between two entries with the delivery held would deliver nothing: no one
+    // releases the hold after an index seek.
     Fixture f;
+    f.config.Demux_Held = true; // left by an earlier seek
     f.Entries({{100, 1, None, 0}, {300, 2, None, 1}});
     EXPECT_EQ(f.Seek(Seek_Byte_Offset, 150), 1);
-    EXPECT_EQ(f.parser.Wanted_Position, 200u);
-    EXPECT_TRUE(f.config.Demux_Held);
+    EXPECT_EQ(f.parser.Wanted_Position, 100u);
+    EXPECT_FALSE(f.config.Demux_Held);
 
-    Fixture g;
-    g.Entries({{100, 1, None, 1}, {300, 2, None, 1}});
-    EXPECT_EQ(g.Seek(Seek_Byte_Offset, 150), 1);
-    EXPECT_EQ(g.parser.Wanted_Position, 100u);
-    EXPECT_FALSE(g.config.Demux_Held);
-}
-
-TEST(IndexSeek, MidpointIsTheHalfSumRoundedDown)
-{
-    // Points that stand out of offset order: (300 + 101) / 2 is 200, whichever comes first.
-    Fixture f;
-    f.Entries({{300, 1, None, 0}, {101, 2, None, 1}});
-    EXPECT_EQ(f.Seek(Seek_Byte_Offset, 200), 1);
-    EXPECT_EQ(f.parser.Wanted_Position, 200u);
-    EXPECT_TRUE(f.config.Demux_Held);
-
-    // Offsets near the top of the range do not wrap round in the sum.
+    // Offsets near the top of the range.
     Fixture g(None);
     g.Entries({{None - 5, 1, None, 0}, {None - 2, 2, None, 1}});
     EXPECT_EQ(g.Seek(Seek_Byte_Offset, None - 4), 1);
-    EXPECT_EQ(g.parser.Wanted_Position, None - 4);
+    EXPECT_EQ(g.parser.Wanted_Position, None - 5);
 }
 
-TEST(IndexSeek, PastTheLastEntry)
+TEST(IndexSeek, TheStartLandsWithoutAnIndex)
 {
-    // The end point (flag set) says the file ends there: nothing to land on.
-    Fixture f;
-    f.Entries({{0, 0, None, 1}, {1000, 25, None, 1}});
-    EXPECT_EQ(f.Seek(Seek_Frame_Number, 30), 2);
-    EXPECT_EQ(f.parser.Wanted_Position, None);
-
-    // Without it, the last known point is the best there is.
-    Fixture g;
-    g.Entries({{0, 0, None, 1}, {500, 12, None, 0}});
-    EXPECT_EQ(g.Seek(Seek_Frame_Number, 30), 1);
-    EXPECT_EQ(g.parser.Wanted_Position, 500u);
-    EXPECT_FALSE(g.config.Demux_Held);
+    for (std::uint64_t method : {Seek_Byte_Offset, Seek_Permyriad, Seek_Time_Ns, Seek_Frame_Number}) {
+        Fixture f;
+        f.config.Demux_Held = true;
+        EXPECT_EQ(f.Seek(method, 0), 1) << method;
+        EXPECT_EQ(f.parser.Wanted_Position, 0u) << method;
+        EXPECT_FALSE(f.config.Demux_Held) << method;
+    }
 }
 
-TEST(IndexSeek, OtherMethodsAndEmptyIndexes)
+TEST(IndexSeek, TargetsTheEntriesCannotPlaceAreRefusedAndChangeNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<Frame_Index_Entry> entries;
+        std::uint64_t method;
+        std::uint64_t value;
+        int answer;
+    };
+    const Case cases[] = {
+        {"no entries, a byte", {}, Seek_Byte_Offset, 700, 3},
+        {"no entries, a frame", {}, Seek_Frame_Number, 30, 3},
+        {"no entries, a time", {}, Seek_Time_Ns, 1000000000, 3},
+        {"no entries, a percent", {}, Seek_Permyriad, 5000, 3},
+        // Only what was indexed so far: frame 30 may lie past the next sync point.
+        {"past the last entry, no end point", {{0, 0, 0, 1}, {500, 12, None, 0}}, Seek_Frame_Number, 30, 3},
+        {"before the first entry", {{400, 10, 400000000, 0}, {600, 20, 800000000, 0}}, Seek_Time_Ns, 100000000, 3},
+        // The end point says where the file ends: a target past it, or on it, is past
+        // the last frame.
+        {"past the end point", {{0, 0, None, 1}, {1000, 25, None, 1}}, Seek_Frame_Number, 30, 2},
+        {"on the end point", {{0, 0, None, 1}, {1000, 25, None, 1}}, Seek_Frame_Number, 25, 2},
+        {"ten-thousandths far past the end", {{0, 0, None, 1}, {1000, 25, None, 1}}, Seek_Permyriad,
+         std::uint64_t(1) << 63, 2},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.parser.Index_Stream->Entries = c.entries;
+        f.parser.Frame_Number = 7;
+        f.config.Frame_Pending = true;
+        EXPECT_EQ(f.Seek(c.method, c.value), c.answer) << c.name;
+        EXPECT_EQ(f.parser.Wanted_Position, None) << c.name;
+        EXPECT_EQ(f.parser.Frame_Number, 7u) << c.name;
+        EXPECT_TRUE(f.config.Frame_Pending) << c.name;
+    }
+}
+
+TEST(IndexSeek, OtherMethods)
 {
     Fixture f;
     f.Entries({{0, 0, None, 1}});
     EXPECT_EQ(f.Seek(4, 0), -1);
-
-    Fixture g;
-    EXPECT_EQ(g.Seek(Seek_Byte_Offset, 700), 1);
-    EXPECT_EQ(g.parser.Wanted_Position, 0u);
-}
-
-TEST(IndexSeek, TenThousandthsFarPastTheEndSaturate)
-{
-    // 2^63 ten-thousandths of 1000 bytes does not wrap round to a small offset.
-    Fixture f;
-    f.Entries({{0, 0, None, 1}, {400, 10, None, 0}});
-    EXPECT_EQ(f.Seek(Seek_Permyriad, std::uint64_t(1) << 63), 1);
-    EXPECT_EQ(f.parser.Wanted_Position, 400u);
+    EXPECT_EQ(f.Seek(4, 10), -1);
 }
 
 TEST(IndexSeek, TimeIsConvertedToTheStreamFrequency)

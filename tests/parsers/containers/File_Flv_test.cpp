@@ -130,6 +130,62 @@ TEST(File_Flv, FixturesAreTheSameForEverySplit)
     }
 }
 
+namespace {
+
+// The times, mark and ordinal each audio and video tag's event must carry: the tag's
+// time stamp as decode time, plus the AVC composition time as show time; the key mark
+// of video frame type 1; an ordinal counted per tag type. The configuration records (AVC
+// packet type 0, AAC packet type 0) are no frames: no time, no ordinal.
+std::vector<std::string> Expected_Stamps(const Bytes& file)
+{
+    std::vector<std::string> lines;
+    std::uint64_t ordinals[2] = {0, 0};
+    std::size_t p = 9;
+    while (p + 15 <= file.size()) {
+        const std::uint8_t type = file[p + 4];
+        const std::size_t size = std::size_t(file[p + 5]) << 16 | std::size_t(file[p + 6]) << 8 | file[p + 7];
+        const std::int64_t stamp = std::int64_t(file[p + 11]) << 24 | std::int64_t(file[p + 8]) << 16
+                                   | std::int64_t(file[p + 9]) << 8 | file[p + 10];
+        const std::uint8_t* data = file.data() + p + 15;
+        if ((type == 8 || type == 9) && size > (type == 8 ? 1u : 0u) && p + 15 + size <= file.size()) {
+            const bool video = type == 9;
+            const bool avc = video && (data[0] & 0x0F) == 7 && size >= 5;
+            const bool configuration = (avc && data[1] == 0) || (!video && (data[0] >> 4) == 10 && data[1] == 0);
+            std::int64_t composition = 0;
+            if (avc && data[1] == 1)
+                composition = std::int32_t(std::uint32_t(data[2] << 16 | data[3] << 8 | data[4]) << 8) >> 8;
+            const std::uint64_t none = ~std::uint64_t(0);
+            const std::uint64_t decode = configuration ? none : std::uint64_t(stamp) * 1000000;
+            const std::uint64_t show = configuration ? none : std::uint64_t(stamp + composition) * 1000000;
+            const std::uint64_t ordinal = configuration ? none : ordinals[video]++;
+            const bool key = video && (data[0] >> 4) == 1 && !configuration;
+            char line[160];
+            std::snprintf(line, sizeof line, "show=%llX decode=%llX type=%X marks=%d ordinal=%llu",
+                          static_cast<unsigned long long>(show), static_cast<unsigned long long>(decode), type,
+                          key ? 1 : 0, static_cast<unsigned long long>(ordinal));
+            lines.push_back(line);
+        }
+        p += 15 + size;
+    }
+    return lines;
+}
+
+std::vector<std::string> Delivered_Stamps(const std::string& events)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines_With(events, "payload v3 ")) {
+        auto cell = [&line](const std::string& name, char end) {
+            const std::size_t from = line.find(name) + name.size();
+            return line.substr(from, line.find(end, from) - from);
+        };
+        lines.push_back("show=" + cell(" show=", ' ') + " decode=" + cell(" decode=", ' ') + " type="
+                        + cell("levels=[", '/') + " marks=" + cell(" marks=", ' ') + " ordinal=" + cell(" ordinal=", ' '));
+    }
+    return lines;
+}
+
+} // namespace
+
 TEST(File_Flv, EveryTagIsDeliveredInFileOrder)
 {
     Global_Settings_Guard guard;
@@ -140,6 +196,10 @@ TEST(File_Flv, EveryTagIsDeliveredInFileOrder)
         const auto run = QuorvintaTest::Expect_Same_For_Every_Split(Make_Flv, file, nullptr, Probe());
         const std::vector<std::string> delivered = Delivered(run.Events);
         EXPECT_EQ(delivered, Expected_Events(file));
+        // h.flv: AVC with B-frames (composition times) and AAC; s.flv: Sorenson and MP3.
+        const std::vector<std::string> stamps = Expected_Stamps(file);
+        EXPECT_EQ(Delivered_Stamps(run.Events), stamps);
+        EXPECT_GT(Count_Of(stamps, " marks=1 "), 0u);
         if (std::string(name) == "s.flv") {
             EXPECT_EQ(Count_Of(delivered, "levels=[9/2/6]"), 50u);
             EXPECT_EQ(Count_Of(delivered, "levels=[8/2/6]"), 78u);

@@ -174,6 +174,29 @@ TEST(File_Mk_Fixtures, DemuxFeedsTenFramesToASubParserPopulatedAfterTen)
     ContainerTest::Seen().clear();
 }
 
+TEST(File_Mk_Fixtures, DemuxOfTheWholeFileDeliversEveryFrameOfEveryTrack)
+{
+    // A caller taking every frame reads the whole file (parse speed 1): the frames of a
+    // track whose parser has seen enough are delivered too, in file order, while the
+    // parser is fed no more. ffprobe lists 50 video and 95 audio packets in m.mkv.
+    QuorvintaTest::Global_Settings_Guard settings;
+    settings.With_Demux(2).With_Parse_Speed(1.0f);
+    ContainerTest::Seen().clear();
+    Row_Scope avc(Mk_Codec::Avc, {[](const QuorvintaLib::Mk_Codec_Settings& s) -> File__Analyze* {
+                                      return new Counting_Parser(s.Kind, 11); // the avcC record, then ten frames
+                                  }});
+    const Feed_Result run = Parse_All(Read_Fixture("m.mkv"));
+    std::size_t video = 0;
+    std::size_t audio = 0;
+    for (const std::string& line : Payloads(run)) {
+        video += line.find("levels=[1/16/8]") != std::string::npos;
+        audio += line.find("levels=[2/16/8]") != std::string::npos;
+    }
+    EXPECT_EQ(video, 50u) << run.Events;
+    EXPECT_EQ(audio, 95u) << run.Events;
+    ContainerTest::Seen().clear();
+}
+
 TEST(File_Mk_Fixtures, DemuxOfZlibTrackGivesNoEvent)
 {
     QuorvintaTest::Global_Settings_Guard settings;

@@ -79,7 +79,7 @@ TEST(IbiCodec, SeeksUseTheIndexGivenAsOption)
     const Case cases[] = {
         {Seek_Byte_Offset, 600, 1, 500, 2},  {Seek_Permyriad, 7500, 1, 750, 3},
         {Seek_Time_Ns, 45000000, 1, 250, 1}, {Seek_Frame_Number, 3, 1, 750, 3},
-        {Seek_Frame_Number, 9, 2, None, None},
+        {Seek_Frame_Number, 9, 2, None, None}, {Seek_Frame_Number, 4, 2, None, None},
     };
     for (const Case& c : cases) {
         Parse_Run run(1000, text);
@@ -96,8 +96,9 @@ TEST(IbiCodec, UnreadableOptionLeavesTheIndexEmpty)
     // Base64 of "not an index document at all".
     Parse_Run run(1000, WideText(u"bm90IGFuIGluZGV4IGRvY3VtZW50IGF0IGFsbA=="));
     run.Point(300, 1, None);
-    EXPECT_EQ(run.parser.Seek_By_Index(Seek_Byte_Offset, 600, 0), 1);
-    EXPECT_EQ(run.parser.Wanted_Position, 0u); // the option replaced the own points
+    // The option replaced the own points, and an empty index places no target.
+    EXPECT_EQ(run.parser.Seek_By_Index(Seek_Byte_Offset, 600, 0), 3);
+    EXPECT_EQ(run.parser.Wanted_Position, None);
     EXPECT_TRUE(run.parser.Index_Stream->Entries.empty());
 }
 
