@@ -66,9 +66,9 @@ const Row Rows[] = {
      "Feature not supported / IBI file not provided", 0, 0, false, 1, 1},
     {"wav", "wav.wav", Policy::Seeks, "", "Invalid value", 78, 78 + 576000, false, 0, 0, false},
     {"mp3", "mp3.mp3", Policy::Start_Only, "Feature not supported / IBI file not provided",
-     "Feature not supported / IBI file not provided", 0, 0, true, 1},
+     "Feature not supported / IBI file not provided", 0, 0, false, 1},
     {"aac", "aac.aac", Policy::Start_Only, "Feature not supported / IBI file not provided",
-     "Feature not supported / IBI file not provided", 0, 0, true},
+     "Feature not supported / IBI file not provided", 0, 0, false},
     {"ac3", "ac3.ac3", Policy::Start_Only, "Feature not supported", "Feature not supported", 0, 0, false},
 };
 
