@@ -101,11 +101,11 @@ int Mpeg_Frame_Seek::Serve(std::uint64_t method, std::uint64_t value, std::uint6
 
     switch (method) {
     case Seek_Byte_Offset:
-        return Jump(value);
+        return Seek_Byte(value, stream_id);
     case Seek_Permyriad: {
         const std::uint64_t size = Parser.Input_Size == All_Ones ? 0 : Parser.Input_Size;
         const unsigned __int128 target = static_cast<unsigned __int128>(size) * value / 10000;
-        return Jump(target > All_Ones ? All_Ones : std::uint64_t(target));
+        return Seek_Byte(target > All_Ones ? All_Ones : std::uint64_t(target), stream_id);
     }
     case Seek_Time_Ns:
         return Seek_Time(value, stream_id);
@@ -127,6 +127,29 @@ int Mpeg_Frame_Seek::Serve(std::uint64_t method, std::uint64_t value, std::uint6
     default:
         return -1;
     }
+}
+
+int Mpeg_Frame_Seek::Seek_Byte(std::uint64_t offset, std::uint64_t stream_id)
+{
+    // A byte in the middle of a picture or a GOP is no place to start decoding: the
+    // parse starts at the random-access point at or before it, as a frame seek to that
+    // entry does, so that the pictures from there come numbered and timed as in a read
+    // from the start.
+    std::uint64_t id;
+    Frame_Index_Stream* stream = Stream_For(stream_id, id);
+    if (!stream)
+        return Jump(offset);
+    std::size_t at = stream->Entries.size();
+    for (std::size_t i = 0; i < stream->Entries.size(); ++i)
+        if (stream->Entries[i].StreamOffset <= offset && (at == stream->Entries.size()
+                                                          || stream->Entries[i].StreamOffset >= stream->Entries[at].StreamOffset))
+            at = i;
+    if (at == stream->Entries.size())
+        at = 0; // before the first entry: the stream starts there
+    const Frame_Index_Entry entry = stream->Entries[at];
+    if (Rules.Hand_On_Frame)
+        Rules.Hand_On_Frame(Parser, id, entry.FrameNumber);
+    return Jump(entry.StreamOffset);
 }
 
 int Mpeg_Frame_Seek::Seek_Time(std::uint64_t nanoseconds, std::uint64_t stream_id)

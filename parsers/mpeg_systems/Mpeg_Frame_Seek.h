@@ -90,6 +90,7 @@ public:
 
 private:
     int Load_Index();
+    int Seek_Byte(std::uint64_t offset, std::uint64_t stream_id);
     int Seek_Time(std::uint64_t nanoseconds, std::uint64_t stream_id);
     // The index stream of a seek, or null; `id` receives its id.
     Frame_Index_Stream* Stream_For(std::uint64_t stream_id, std::uint64_t& id);
