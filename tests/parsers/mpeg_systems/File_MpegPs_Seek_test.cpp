@@ -61,8 +61,8 @@ TEST(MpegPs_Seek, ThroughAnIndexGivenAsIbi)
         {"2 s at 90 kHz", true, QuorvintaLib::Seek_Time_Ns, 2000000000, All_Ones, 1, 96256, 36},
         {"3 s, beyond the last entry", false, QuorvintaLib::Seek_Time_Ns, 3000000000, All_Ones, 2, All_Ones, Kept},
         {"a stream without entries", false, QuorvintaLib::Seek_Time_Ns, 0, 0xC0, 5, All_Ones, Kept},
-        {"byte offset", false, QuorvintaLib::Seek_Byte_Offset, 1000, All_Ones, 1, 1000, All_Ones},
-        {"half the file", false, QuorvintaLib::Seek_Permyriad, 5000, All_Ones, 1, 81920, All_Ones},
+        {"byte offset: the entry at or before it", false, QuorvintaLib::Seek_Byte_Offset, 1000, All_Ones, 1, 0, 0},
+        {"half the file: the entry at or before it", false, QuorvintaLib::Seek_Permyriad, 5000, All_Ones, 1, 59392, 24},
         {"another method", false, 7, 0, All_Ones, -1, All_Ones, Kept},
     };
     for (const Case& c : cases) {

@@ -54,8 +54,8 @@ TEST(MpegTs_Seek, ThroughAnIndexGivenAsIbi)
         {"frame 5, before the second entry", false, QuorvintaLib::Seek_Frame_Number, 5, 1, 564, 0},
         {"2 s", false, QuorvintaLib::Seek_Time_Ns, 2000000000, 1, 31208, 12},
         {"2 s at 90 kHz", true, QuorvintaLib::Seek_Time_Ns, 2000000000, 1, 31208, 12},
-        {"byte offset", false, QuorvintaLib::Seek_Byte_Offset, 1000, 1, 1000, All_Ones},
-        {"half the file", false, QuorvintaLib::Seek_Permyriad, 5000, 1, 72850, All_Ones},
+        {"byte offset: the entry at or before it", false, QuorvintaLib::Seek_Byte_Offset, 1000, 1, 564, 0},
+        {"half the file: the entry at or before it", false, QuorvintaLib::Seek_Permyriad, 5000, 1, 63732, 24},
         {"another method", false, 7, 0, -1, All_Ones, Kept},
     };
     for (const Case& c : cases) {
