@@ -17,6 +17,9 @@ using QuorvintaLib::Quorvinta_Api;
 
 namespace {
 
+// Out is written in runs of about a mebibyte.
+constexpr std::size_t Output_Run_Bytes = 1u << 20;
+
 struct Bit_Rate_Row {
     std::uint64_t Bit_Rate;
     std::uint64_t Frame_Size;
@@ -78,11 +81,9 @@ void Write_Frame_And_Progress(const unsigned char* record, Frame_Target& target)
     // this one is no frame of this stream.
     if (event.Payload_Length == target.Frame_Size && event.Payload
         && QuorvintaLib::File_DvDif::Is_One_Frame(event.Payload, event.Payload_Length)) {
-        if (target.Output.Write_Bytes(event.Payload, event.Payload_Length) != event.Payload_Length) {
-            // Disk full or an I/O error: stop here rather than report a partial copy as done.
-            target.Write_Failed = true;
+        target.Pending.insert(target.Pending.end(), event.Payload, event.Payload + event.Payload_Length);
+        if (target.Pending.size() >= Output_Run_Bytes && !Flush_Output(target))
             return;
-        }
     }
 
     if (target.Input_Size != 0 && target.Input_Size != ~std::uint64_t(0)) {
@@ -92,6 +93,20 @@ void Write_Frame_And_Progress(const unsigned char* record, Frame_Target& target)
         std::fprintf(target.Progress, "%.2f%%\n", static_cast<double>(percent));
         std::fflush(target.Progress);
     }
+}
+
+bool Flush_Output(Frame_Target& target)
+{
+    if (target.Write_Failed)
+        return false;
+    const std::size_t size = target.Pending.size();
+    if (size != 0 && target.Output.Write_Bytes(target.Pending.data(), std::uint32_t(size)) != size) {
+        // Disk full or an I/O error: stop here rather than report a partial copy as done.
+        target.Write_Failed = true;
+        return false;
+    }
+    target.Pending.clear();
+    return true;
 }
 
 std::uint64_t Frame_Size_Of_Bit_Rate(std::uint64_t bit_rate)
@@ -192,7 +207,7 @@ int Run(int argc, const char* const* argv)
     }
 
     generals = engine.Run_On_Name(in);
-    if (target.Write_Failed) {
+    if (!Flush_Output(target)) {
         Print_Line(stderr, "Error: " + Text_Of(out) + " cannot be written");
         return 1;
     }

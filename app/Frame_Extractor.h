@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace Korrundane {
 
@@ -18,7 +19,14 @@ struct Frame_Target {
     OrnLib::DiskFile Output;                       // Out, created new
     bool Write_Failed = false;                     // a frame could not be written whole
     std::FILE* Progress = stdout;                  // where the progress lines go
+    // Whole frames not yet written: Out is written in runs of a few frames, since
+    // one write per frame costs more than the copy itself. `Flush_Output` writes them.
+    std::vector<unsigned char> Pending;
 };
+
+// Writes the frames kept in `Pending` to Out; false (and Write_Failed) when they could
+// not all be written.
+bool Flush_Output(Frame_Target& target);
 
 // The event receiver: takes only the version-3 payload record of a top-level parser
 // (the shorter copies of the same frame that follow are ignored).

@@ -129,13 +129,16 @@ void File_Tak::Read_Encoder_Info()
         return;
     const WideText version = WideText::Text_Of_U8(v2) + u"." + WideText::Text_Of_U8(v1) + u"." + WideText::Text_Of_U8(v0);
     const std::uint8_t extension = preset >> 4;
-    WideText settings = u"-p" + WideText::Text_Of_U8(preset & 0xF);
+    WideText settings = u"-p";
+    settings += WideText::Text_Of_U8(preset & 0xF);
     if (extension == 1)
         settings += u"e";
     else if (extension == 2)
         settings += u"m";
-    else if (extension != 0)
-        settings += u"-" + Hex_Upper(extension);
+    else if (extension != 0) {
+        settings += u"-";
+        settings += Hex_Upper(extension);
+    }
     Put_Field_Named(Stream_Audio, 0, "Encoded_Library", u"TAK");
     Put_Field_Named(Stream_Audio, 0, "Encoded_Library/String", u"TAK " + version);
     Put_Field_Named(Stream_Audio, 0, "Encoded_Library/Name", u"TAK");

@@ -81,8 +81,10 @@ void Wvpk_Channel_Texts(std::uint32_t mask, WideText& positions, WideText& count
     const unsigned front = group(u"Front:", {{0, u" L"}, {2, u" C"}, {6, u" C"}, {7, u" C"}, {1, u" R"}});
     if (front != 0)
         counts += WideText::Text_Of_U32(front);
-    counts += u"/" + WideText::Text_Of_U32(group(u"Side:", {{9, u" L"}, {10, u" R"}}));
-    counts += u"/" + WideText::Text_Of_U32(group(u"Back:", {{4, u" L"}, {8, u" C"}, {5, u" R"}}));
+    counts += u"/";
+    counts += WideText::Text_Of_U32(group(u"Side:", {{9, u" L"}, {10, u" R"}}));
+    counts += u"/";
+    counts += WideText::Text_Of_U32(group(u"Back:", {{4, u" L"}, {8, u" C"}, {5, u" R"}}));
     if (bit(3)) {
         if (!positions.empty())
             positions += u", ";

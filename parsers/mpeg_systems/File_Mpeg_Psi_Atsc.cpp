@@ -48,7 +48,12 @@ std::uint8_t Mgt_Table_Id(std::uint16_t table_type)
 
 constexpr std::int64_t Gps_Epoch = 315964800; // 1980-01-06 00:00:00 in seconds after 1970
 
-WideText Two_Digits(std::uint32_t value) { return (value < 10 ? u"0" : u"") + WideText::Text_Of_U32(value); }
+WideText Two_Digits(std::uint32_t value)
+{
+    WideText text = value < 10 ? u"0" : u"";
+    text += WideText::Text_Of_U32(value);
+    return text;
+}
 
 } // namespace
 
@@ -185,8 +190,10 @@ void File_Mpeg_Psi::Parse_Vct(File_Mpeg_Psi& parser)
             const std::uint16_t major = (numbers >> 10) & 0x03FF;
             const std::uint16_t minor = numbers & 0x03FF;
             WideText channel = WideText::Text_Of_U16(major);
-            if (minor != 0)
-                channel += u"-" + WideText::Text_Of_U16(minor);
+            if (minor != 0) {
+                channel += u"-";
+                channel += WideText::Text_Of_U16(minor);
+            }
             const auto describe = [&](std::map<WideText, WideText>& infos) {
                 infos[u"ServiceName"] = short_name;
                 infos[u"ServiceChannel"] = channel;

@@ -17,7 +17,9 @@ constexpr const char16_t* Psi_Running_Status_Names[8] = {
 // A date part with a leading "0" below 10 (a damaged date may give any number).
 WideText Two_Digits(int value)
 {
-    return (value >= 0 && value < 10 ? u"0" : u"") + WideText::Text_Of_S32(value);
+    WideText text = value >= 0 && value < 10 ? u"0" : u"";
+    text += WideText::Text_Of_S32(value);
+    return text;
 }
 
 WideText Utc_Text(std::uint16_t mjd, std::uint32_t time)
@@ -46,7 +48,11 @@ WideText Psi_BcdTime_Text(std::uint32_t value)
         const std::uint8_t byte = std::uint8_t(value >> shift);
         WideText digits = WideText::Text_Of_U8(byte, 16);
         digits.Uppercase_In_Place();
-        text += (shift == 16 ? u"" : u":") + (byte < 10 ? u"0" + digits : digits);
+        if (shift != 16)
+            text += u":";
+        if (byte < 10)
+            text += u"0";
+        text += digits;
     }
     return text;
 }

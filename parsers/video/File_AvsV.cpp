@@ -50,7 +50,9 @@ WideText AvsvLevel_Name(std::uint8_t level_id)
     for (const Level_Row& row : Level_Names)
         if (row.Level == level_id)
             return WideText(row.Name);
-    return WideText(u"@") + Decimal(level_id);
+    WideText text = u"@";
+    text += Decimal(level_id);
+    return text;
 }
 
 File_AvsV::File_AvsV()

@@ -52,6 +52,7 @@ struct Receiver_Fixture : ::testing::Test {
     }
     std::string Output_Text()
     {
+        EXPECT_TRUE(Flush_Output(target));
         return Read_Whole_File(out_name);
     }
 };
@@ -210,6 +211,7 @@ TEST(FrameExtractor, WriteFailureStopsWriting)
     target.Frame_Size = F;
     target.Input_Size = 0;
     Deliver_All_Versions(0, 0, Pal_Frame(0), target);
+    EXPECT_FALSE(Flush_Output(target));
     EXPECT_TRUE(target.Write_Failed);
 }
 

@@ -97,7 +97,7 @@ TEST_F(Korrundane_Pull, EveryFrameOnceInOrder)
         }
         EXPECT_LT(pulls, 100);
         EXPECT_EQ(receiver.Frames, 4u);
-        EXPECT_FALSE(receiver.Target.Write_Failed);
+        EXPECT_TRUE(Flush_Output(receiver.Target));
         receiver.Target.Output.Release_Handle();
 
         // The three whole frames, each once, in order.
