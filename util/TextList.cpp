@@ -105,7 +105,8 @@ void TextList::Split(const WideText& text)
             item.assign(text, p, end - p);
             next = separator == WideText::npos ? n : separator + Separator_Text.size();
         }
-        if (has_quote)
+        // Only an item holding the quote's first unit can hold a doubled quote.
+        if (has_quote && item.find(q) != WideText::npos)
             item.Replace_Text(doubled_quote, Quote_Text, 0, WideText::Option_Replace_All);
         if (size() < Maximum_Items)
             push_back(std::move(item));

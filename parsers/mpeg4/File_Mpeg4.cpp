@@ -204,11 +204,34 @@ void File_Mpeg4::Read_Sample_Header()
     Set_Element_Total_Size(sample.Size);
     if (Element_Stack[Level - 1].End > Sat_Add(Buffer_Start, Buffer_Length)) {
         // Read once the whole sample is here; the next one is not announced before.
+        Widen_Sample_Reads();
         Ask_More_Data();
         return;
     }
     ++mdat_Pos_Current;
     Skip_Sample_Positions();
+}
+
+void File_Mpeg4::Widen_Sample_Reads()
+{
+    // A sample cut by the end of a block is held and moved to the front of the held bytes
+    // at each block: samples larger than the reads (video) would be copied block after
+    // block. The reads are widened over the samples that follow each other without a gap
+    // from here, the bytes that are read anyway, up to a bound; never below the reader's
+    // usual block, and never past the last of those samples.
+    std::uint32_t* hint = Config && !Is_Child ? Config->Read_Buffer_Size_Hint_Pointer() : nullptr;
+    if (!hint)
+        return;
+    constexpr std::uint64_t Usual_Read = 65536;
+    constexpr std::uint64_t Widest_Read = 1048576;
+    const std::uint64_t read_start = Sat_Add(Buffer_Start, Buffer_Length);
+    std::uint64_t run_end = read_start;
+    for (auto entry = mdat_Pos_Current; entry != mdat_Pos.end() && entry->first <= run_end; ++entry) {
+        run_end = std::max(run_end, Sat_Add(entry->first, entry->second.Size));
+        if (run_end - read_start >= Widest_Read)
+            break;
+    }
+    *hint = std::uint32_t(std::clamp(run_end - read_start, Usual_Read, Widest_Read));
 }
 
 bool File_Mpeg4::Check_Element_Header()
