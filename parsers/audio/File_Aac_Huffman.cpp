@@ -37,6 +37,7 @@ struct Codeword_Tail {
 constexpr std::size_t Max_Indexes = 289;
 
 struct Book_Steps {
+    const Aac_Huffman_Book* Book = nullptr;
     Prefix_Table Prefix{};
     std::array<Codeword_Tail, Max_Indexes> Tails{};
 };
@@ -64,6 +65,7 @@ Prefix_Table Build_Prefix_Table(const Aac_Huffman_Book& book)
 Book_Steps Build_Book_Steps(const Aac_Huffman_Book& book, std::uint8_t codebook)
 {
     Book_Steps steps;
+    steps.Book = &book;
     steps.Prefix = Build_Prefix_Table(book);
     if (!book.Unsigned)
         return steps;
@@ -101,14 +103,18 @@ const std::array<Book_Steps, 12>& All_Book_Steps()
 
 } // namespace
 
-std::int32_t File_Aac::hcod_tree(const Aac_Huffman_Book& book, std::uint8_t codebook)
+// Inlined into the two readers below, its only callers: the walk runs once per spectral
+// codeword.
+[[gnu::always_inline]] inline std::int32_t File_Aac::hcod_tree(std::uint8_t codebook)
 {
+    const Book_Steps& steps = All_Book_Steps()[codebook];
+    const Aac_Huffman_Book& book = *steps.Book;
     std::uint16_t node = 0;
     // Where enough bits are left, the first ones in one look-up; the tree gives the rest
     // (and every prefix no codeword starts with, so that such bits end the walk as the
     // tree ends it).
     if (Bits->Bits_Left >= Prefix_Bits) {
-        const Prefix_Step step = All_Book_Steps()[codebook].Prefix[Bits->Look_Bits8(Prefix_Bits)];
+        const Prefix_Step step = steps.Prefix[Bits->Look_Bits8(Prefix_Bits)];
         if (step.Length != 0) {
             Bits->Pass_Bits(step.Length);
             node = step.Node;
@@ -129,23 +135,20 @@ std::int32_t File_Aac::hcod_tree(const Aac_Huffman_Book& book, std::uint8_t code
     return book.Nodes[node].Index;
 }
 
-void File_Aac::hcod_sf() { hcod_tree(Aac_Scalefactor_Book(), 0); }
+void File_Aac::hcod_sf() { hcod_tree(0); }
 
 void File_Aac::hcod(std::uint8_t codebook)
 {
-    const Aac_Huffman_Book* book = Aac_Spectrum_Book(codebook);
-    if (book == nullptr) {
-        Distrust_Current_Element();
+    if (codebook < 1 || codebook > 11) {
+        Distrust_Current_Element(); // no spectrum codebook
         return;
     }
-    const std::int32_t index = hcod_tree(*book, codebook);
-    if (index < 0)
-        return;
-    if (std::size_t(index) >= Max_Indexes)
-        return; // no codebook has such an index
+    const std::int32_t index = hcod_tree(codebook);
+    if (index < 0 || std::size_t(index) >= Max_Indexes)
+        return; // (no codebook has an index beyond its table)
     const Codeword_Tail& tail = All_Book_Steps()[codebook].Tails[std::size_t(index)];
     if (tail.Sign_Bits != 0)
-        Pass_Bits(tail.Sign_Bits); // sign_bits
+        Bits->Pass_Bits(tail.Sign_Bits); // sign_bits
     for (int i = 0; i < 2; ++i) {
         if (!tail.Escape[i])
             continue;
