@@ -20,6 +20,9 @@ constexpr std::uint32_t Prefix_Bits = 8;
 struct Prefix_Step {
     std::uint16_t Node = 0;
     std::uint8_t Length = 0;
+    // A spectral codeword whole within the prefix and with no escape: its length with its
+    // sign bits, passed at once (0 otherwise).
+    std::uint8_t Whole_Bits = 0;
 };
 
 using Prefix_Table = std::array<Prefix_Step, 1u << Prefix_Bits>;
@@ -84,6 +87,16 @@ Book_Steps Build_Book_Steps(const Aac_Huffman_Book& book, std::uint8_t codebook)
             for (int i = 0; i < 2; ++i)
                 tail.Escape[i] = values[i] == 16;
     }
+    if (codebook == 0)
+        return steps;
+    for (Prefix_Step& step : steps.Prefix) {
+        const std::int16_t index = step.Length != 0 ? book.Nodes[step.Node].Index : -1;
+        if (index < 0 || std::size_t(index) >= Max_Indexes)
+            continue;
+        const Codeword_Tail& tail = steps.Tails[std::size_t(index)];
+        if (!tail.Escape[0] && !tail.Escape[1])
+            step.Whole_Bits = std::uint8_t(step.Length + tail.Sign_Bits);
+    }
     return steps;
 }
 
@@ -142,6 +155,13 @@ void File_Aac::hcod(std::uint8_t codebook)
     if (codebook < 1 || codebook > 11) {
         Distrust_Current_Element(); // no spectrum codebook
         return;
+    }
+    if (Bits->Bits_Left >= Prefix_Bits) {
+        const std::uint8_t whole = All_Book_Steps()[codebook].Prefix[Bits->Look_Bits8(Prefix_Bits)].Whole_Bits;
+        if (whole != 0) {
+            Bits->Pass_Bits(whole); // as the codeword, then its sign bits
+            return;
+        }
     }
     const std::int32_t index = hcod_tree(codebook);
     if (index < 0 || std::size_t(index) >= Max_Indexes)
