@@ -298,7 +298,8 @@ void File__Analyze::Grow_Held_Buffer(std::uint64_t length)
 {
     // At least doubles, with a floor: appending block after block stays linear.
     const std::uint64_t capacity = Growth_Capacity + std::max<std::uint64_t>({length, Growth_Floor, Growth_Capacity});
-    auto grown = std::make_unique<std::uint8_t[]>(capacity);
+    // Not cleared: only the held bytes, copied in, are ever read.
+    auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     std::memcpy(grown.get(), Growth_Buffer.get(), Held_Count);
     Growth_Buffer = std::move(grown);
     Growth_Capacity = capacity;
@@ -324,7 +325,7 @@ void File__Analyze::Keep_Tail(std::uint64_t from)
             Growth_Buffer.reset();
         if (!Growth_Buffer) {
             Growth_Capacity = std::max<std::uint64_t>({tail, Growth_Floor, Growth_Capacity});
-            Growth_Buffer = std::make_unique<std::uint8_t[]>(Growth_Capacity);
+            Growth_Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(Growth_Capacity); // see Grow_Held_Buffer
         }
         if (tail)
             std::memcpy(Growth_Buffer.get(), Buffer + from, tail);

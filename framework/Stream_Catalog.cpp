@@ -24,7 +24,13 @@ Unit_Class Classify_Unit(const WideText& unit)
     return Unit_Class::Other;
 }
 
-const char16_t* const Sibling_Suffixes[] = {u"/String", u"/String1", u"/String2", u"/String3", u"/String4", u"/String5"};
+const std::u16string_view Sibling_Suffixes[] = {u"/String", u"/String1", u"/String2", u"/String3", u"/String4", u"/String5"};
+
+// Whether `name` is `base` followed by `suffix`, without building the joined text.
+bool Is_Suffixed(const WideText& name, const WideText& base, std::u16string_view suffix)
+{
+    return name.size() == base.size() + suffix.size() && name.starts_with(base) && name.ends_with(suffix);
+}
 
 } // namespace
 
@@ -45,7 +51,7 @@ Stream_Catalog::Stream_Catalog(const std::vector<Row>& rows)
     Proportions.assign(count, -1);
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t offset = 1; offset <= 6 && i + offset < count; ++offset)
-            if (Names[i + offset] == Names[i] + Sibling_Suffixes[offset - 1])
+            if (Is_Suffixed(Names[i + offset], Names[i], Sibling_Suffixes[offset - 1]))
                 Sibling_Bits[i] |= std::uint8_t(1u << offset);
         const WideText& n = Names[i];
         if (n == u"StreamSize" || n == u"Source_StreamSize" || n == u"StreamSize_Encoded"

@@ -15,10 +15,9 @@ void RowMap::Split(const WideText& text)
             line_end = n;
         std::size_t semicolon = text.find(u';', p);
         if (semicolon < line_end) {
-            WideText key(text.substr(p, semicolon - p));
+            WideText key(text, p, semicolon - p);
             // Insertion at the end of the equal range keeps equal keys in file order.
-            emplace_hint(upper_bound(key), std::move(key),
-                         TextList(WideText(text.substr(p, line_end - p))));
+            emplace_hint(upper_bound(key), std::move(key), TextList(WideText(text, p, line_end - p)));
         }
         p = line_end + 1;
     }

@@ -16,8 +16,8 @@ void TermMap::Split(const WideText& text)
             line_end = n;
         std::size_t semicolon = text.find(u';', p);
         if (semicolon < line_end) {
-            WideText key(text.substr(p, semicolon - p));
-            WideText value(text.substr(semicolon + 1, line_end - semicolon - 1));
+            WideText key(text, p, semicolon - p);
+            WideText value(text, semicolon + 1, line_end - semicolon - 1);
             insert_or_assign(std::move(key), std::move(value));
         }
         p = line_end + 1;

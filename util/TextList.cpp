@@ -99,13 +99,15 @@ void TextList::Split(const WideText& text)
             }
         } else {
             // An empty separator cannot divide: the rest of the text is one item.
-            std::size_t separator =
-                Separator_Text.empty() ? WideText::npos : text.find(Separator_Text, p);
+            std::size_t separator = Separator_Text.empty()       ? WideText::npos
+                                    : Separator_Text.size() == 1 ? text.find(Separator_Text[0], p)
+                                                                 : text.find(Separator_Text, p);
             std::size_t end = separator == WideText::npos ? n : separator;
             item.assign(text, p, end - p);
             next = separator == WideText::npos ? n : separator + Separator_Text.size();
         }
-        if (has_quote)
+        // Only an item holding the quote's first unit can hold a doubled quote.
+        if (has_quote && item.find(q) != WideText::npos)
             item.Replace_Text(doubled_quote, Quote_Text, 0, WideText::Option_Replace_All);
         if (size() < Maximum_Items)
             push_back(std::move(item));

@@ -199,7 +199,7 @@ public:
     void hcod_sf();
     void hcod(std::uint8_t codebook);
     // One codeword of a codebook tree; its index, or -1 when the walk left the tree.
-    std::int32_t hcod_tree(const Aac_Huffman_Book& book);
+    std::int32_t hcod_tree(std::uint8_t codebook); // 0: the scalefactor codebook
 
     // ---- Spectral band replication (File_Aac_Sbr.cpp, File_Aac_Sbr_Bands.cpp) -----------
     // The last SBR header whose band tables could be built; null before the first.

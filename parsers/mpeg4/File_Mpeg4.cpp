@@ -204,11 +204,39 @@ void File_Mpeg4::Read_Sample_Header()
     Set_Element_Total_Size(sample.Size);
     if (Element_Stack[Level - 1].End > Sat_Add(Buffer_Start, Buffer_Length)) {
         // Read once the whole sample is here; the next one is not announced before.
+        Widen_Sample_Reads();
         Ask_More_Data();
         return;
     }
     ++mdat_Pos_Current;
     Skip_Sample_Positions();
+    if (Element_Stack[Level - 1].End == Sat_Add(Buffer_Start, Buffer_Length))
+        Widen_Sample_Reads(); // the next read follows this sample
+}
+
+void File_Mpeg4::Widen_Sample_Reads()
+{
+    // Blocks that end where a sample ends: the samples that follow each other without a
+    // gap, as many as fit in the widest read, so that no sample is cut by a block end and
+    // held. The next read starts at the next sample when the gap before it is jumped
+    // over; a shorter gap the file reader reads through, and the read counts it.
+    std::uint32_t* hint = Config && !Is_Child ? Config->Read_Buffer_Size_Hint_Pointer() : nullptr;
+    if (!hint || mdat_Pos_Current == mdat_Pos.end())
+        return;
+    constexpr std::uint64_t Widest_Read = 1048576;
+    constexpr std::uint64_t Read_Through = 0x20000;
+    const std::uint64_t buffered_end = Sat_Add(Buffer_Start, Buffer_Length);
+    const std::uint64_t next = mdat_Pos_Current->first;
+    const std::uint64_t read_start = next > buffered_end && next - buffered_end >= Read_Through ? next : buffered_end;
+    std::uint64_t reach = std::max(read_start, next);
+    for (auto entry = mdat_Pos_Current; entry != mdat_Pos.end() && entry->first <= reach; ++entry) {
+        const std::uint64_t sample_end = Sat_Add(entry->first, entry->second.Size);
+        if (Sat_Sub(sample_end, read_start) > Widest_Read)
+            break;
+        reach = std::max(reach, sample_end);
+    }
+    // A sample larger than the widest read comes in widest reads.
+    *hint = std::uint32_t(reach > read_start ? reach - read_start : Widest_Read);
 }
 
 bool File_Mpeg4::Check_Element_Header()

@@ -87,6 +87,7 @@ public:
     void Read_Sample_Header();
     // Moves mdat_Pos_Current past the entries the running pass does not read.
     void Skip_Sample_Positions();
+    void Widen_Sample_Reads();
 
     // ---- Readers of the full-atom fields (File_Mpeg4.cpp) ------------------------------
     // A time or duration of a header: 64 bits when the atom's version is not 0, else 32.

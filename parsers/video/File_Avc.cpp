@@ -372,18 +372,21 @@ void File_Avc::Read_Element_Body()
     if (Escape_Positions.empty()) {
         Read_Nal_Unit_Payload(nal_unit_type, svc_extension_flag);
     } else {
-        // The readers read a copy without the escapes, as if it were the buffer.
-        Copy_Without(b, 0, Element_Length, Escape_Positions, Unescaped_Payload);
+        // The readers read a copy without the escapes, as if it were the buffer: of a
+        // slice only the part its header may reach, the slice data being passed over
+        // unread.
+        Copy_Without(b, 0, read_end, Escape_Positions, Unescaped_Payload);
         std::uint64_t cursor = Read_Copy_As_Element(Unescaped_Payload, Input_Position(), 0, [&] {
             Read_Nal_Unit_Payload(nal_unit_type, svc_extension_flag);
         });
+        const bool copy_passed = cursor >= Unescaped_Payload.size();
         // Back to the input: the read position counts the escapes before it.
         for (const std::uint64_t escape : Escape_Positions) {
             if (escape > cursor)
                 break;
             ++cursor;
         }
-        Element_Cursor = std::min(cursor, Element_Length);
+        Element_Cursor = copy_passed && read_end < Element_Length ? Element_Length : std::min(cursor, Element_Length);
     }
     Element_Length = full_length;
 

@@ -189,6 +189,31 @@ TEST(Avc_Framing, EmulationPreventionBytesAreRemoved)
     EXPECT_EQ(Run_Every_Split(Annex_B({Sps(level), Pps()}))["Video/0/Format_Profile"], "High@L0.3");
 }
 
+TEST(Avc_Framing, SliceDataIsPassedWithoutItsEscapes)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // Only what a slice header may reach is read without its escapes: slice data with
+    // zero runs next to the header (so that the header is read from a copy) and far
+    // past its reach is passed over, and the slices count as slices without such data.
+    Slice_Fields idr;
+    idr.Idr = true;
+    const Bytes header_only = Slice_Rbsp(Sps_Fields{}, idr, 5);
+    Bytes with_data = header_only;
+    for (int run = 0; run < 4; ++run) {
+        with_data.insert(with_data.end(), {0x00, 0x00, 0x00, 0x01});
+        with_data.insert(with_data.end(), 1500, 0xA5);
+    }
+    const Bytes plain = Annex_B({Sps(), Pps(), Nal(3, 5, header_only), Nal(3, 5, header_only)});
+    const Bytes long_data = Annex_B({Sps(), Pps(), Nal(3, 5, with_data), Nal(3, 5, with_data)});
+    ASSERT_TRUE(Contains(long_data, {0x00, 0x00, 0x03, 0x00}));
+    const Avc_Run expected = Run_Every_Split(plain);
+    const Avc_Run run = Run_Every_Split(long_data);
+    EXPECT_NE(expected["#frames"], "0");
+    EXPECT_EQ(run["#frames"], expected["#frames"]);
+    EXPECT_EQ(run["Video/0/ScanType"], expected["Video/0/ScanType"]);
+    EXPECT_EQ(Distrusted(long_data), 0u);
+}
+
 TEST(Avc_Framing, HeaderExtensionsOfPrefixAndSliceExtensionUnits)
 {
     QuorvintaTest::Global_Settings_Guard restore;
