@@ -15,6 +15,8 @@ namespace QuorvintaLib {
 namespace {
 
 constexpr std::uint64_t Growth_Floor = 32768;
+// The largest held-bytes space kept for reuse once its bytes are discarded.
+constexpr std::uint64_t Growth_Kept_Limit = 1 << 20;
 
 // Consecutive in-buffer jumps that land on the same buffer start before the pass gives
 // up on the block: a parser that keeps jumping to where it already is must not hang.
@@ -298,7 +300,7 @@ void File__Analyze::Grow_Held_Buffer(std::uint64_t length)
 {
     // At least doubles, with a floor: appending block after block stays linear.
     const std::uint64_t capacity = Growth_Capacity + std::max<std::uint64_t>({length, Growth_Floor, Growth_Capacity});
-    auto grown = std::make_unique<std::uint8_t[]>(capacity);
+    auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     std::memcpy(grown.get(), Growth_Buffer.get(), Held_Count);
     Growth_Buffer = std::move(grown);
     Growth_Capacity = capacity;
@@ -324,7 +326,7 @@ void File__Analyze::Keep_Tail(std::uint64_t from)
             Growth_Buffer.reset();
         if (!Growth_Buffer) {
             Growth_Capacity = std::max<std::uint64_t>({tail, Growth_Floor, Growth_Capacity});
-            Growth_Buffer = std::make_unique<std::uint8_t[]>(Growth_Capacity);
+            Growth_Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(Growth_Capacity);
         }
         if (tail)
             std::memcpy(Growth_Buffer.get(), Buffer + from, tail);
@@ -372,7 +374,12 @@ void File__Analyze::Check_Held_Limit()
 void File__Analyze::Discard_Buffer()
 {
     Bits->Bind_Buffer(nullptr, 0);
-    Growth_Buffer.reset();
+    // A child fed packet by packet holds a few bytes after nearly every one: its space
+    // is kept for the next tail rather than made again each time. A large one goes.
+    if (Growth_Capacity > Growth_Kept_Limit) {
+        Growth_Buffer.reset();
+        Growth_Capacity = 0;
+    }
     Rebase_Frame_Spans(Buffer_Length);
     Buffer_Start = Is_Done() ? Input_Size : Sat_Add(Buffer_Start, Buffer_Length);
     Buffer = nullptr;
