@@ -278,12 +278,21 @@ void File_Avc::Read_Element_Header()
         if (Element_Length > 2 && Buffer[Parse_Offset + 2] == 0)
             Pass_Bytes(1); // the first zero of a four-byte start code
         Pass_Bytes(3);
-        Read_Nal_Unit_Header(nal_unit_type);
-        // A bad header is resynchronised one byte later by the framework; its end is
-        // not searched, so that the search does not wait on bytes nobody reads.
-        if (Current_Entry().Untrusted)
-            return;
+        if (Scan_Offset != 0) {
+            // The end of this unit is still being searched: its header, read and found
+            // sound when the search began, is the same bytes. A unit fed packet by packet
+            // would read it again for every packet.
+            Pass_Bytes(1);
+            nal_unit_type = Searched_Nal_Type;
+        } else {
+            Read_Nal_Unit_Header(nal_unit_type);
+            // A bad header is resynchronised one byte later by the framework; its end is
+            // not searched, so that the search does not wait on bytes nobody reads.
+            if (Current_Entry().Untrusted)
+                return;
+        }
         if (!Find_Nal_End()) {
+            Searched_Nal_Type = nal_unit_type;
             Ask_More_Data();
             return;
         }

@@ -240,6 +240,7 @@ public:
     std::uint64_t Frame_Duration_Ns = 0;
     std::uint8_t Frame_Repeat = 1; // 2 or 3 for frame doubling or tripling (pic_struct 7, 8)
     std::uint8_t Nal_Ref_Idc = 0;  // of the NAL unit being read
+    std::uint8_t Searched_Nal_Type = 0; // of the unit whose end is being searched (Scan_Offset set)
     bool Gop_Checked = false;
 
     // Captions: the cc_data met since the last picture, and their parser.
