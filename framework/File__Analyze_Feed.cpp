@@ -186,7 +186,8 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
     if (!Is_Child && Config && Config->Total_Size != 0 && Config->Total_Size != All_Ones)
         Config->Write_Progress(float(double(Bytes_Parsed) / double(Config->Total_Size)));
 
-    if (Buffer_Length >= Minimum_Pass_Bytes || Sat_Add(Buffer_Start, Buffer_Length) == Input_Size) {
+    const bool reaches_end = Sat_Add(Buffer_Start, Buffer_Length) == Input_Size;
+    if ((Buffer_Length >= Minimum_Pass_Bytes || reaches_end) && (reaches_end || !Pass_Would_Wait())) {
         std::uint64_t last_start = Buffer_Start;
         int stuck = 0;
         while (Run_Buffer_Pass()) {
