@@ -48,6 +48,7 @@ bool File__Analyze::Verify_Sync_Point() { return true; }
 void File__Analyze::On_First_Sync() {}
 void File__Analyze::On_Pass_Done() {}
 void File__Analyze::On_Input_End() {}
+bool File__Analyze::Pass_Would_Wait() { return false; }
 int File__Analyze::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id)
 {
     if (Is_Child)

@@ -119,6 +119,10 @@ public:
     // damaged input holds may recognise it on what it read soundly. Does nothing by
     // default.
     virtual void On_Input_End();
+    // True when a pass over the buffer as it stands, before the input end, would do
+    // nothing but wait again for the element it waits for (its end not yet in the
+    // buffer): Feed_Bytes then keeps the bytes without running it. False by default.
+    virtual bool Pass_Would_Wait();
 
     // ---- Feeding (File__Analyze_Feed.cpp) ----------------------------------------------
     void Feed_Start(std::uint64_t total_size);

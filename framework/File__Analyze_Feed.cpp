@@ -15,6 +15,8 @@ namespace QuorvintaLib {
 namespace {
 
 constexpr std::uint64_t Growth_Floor = 32768;
+// The largest held-bytes space kept for reuse once its bytes are discarded.
+constexpr std::uint64_t Growth_Kept_Limit = 1 << 20;
 
 // Consecutive in-buffer jumps that land on the same buffer start before the pass gives
 // up on the block: a parser that keeps jumping to where it already is must not hang.
@@ -184,7 +186,8 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
     if (!Is_Child && Config && Config->Total_Size != 0 && Config->Total_Size != All_Ones)
         Config->Write_Progress(float(double(Bytes_Parsed) / double(Config->Total_Size)));
 
-    if (Buffer_Length >= Minimum_Pass_Bytes || Sat_Add(Buffer_Start, Buffer_Length) == Input_Size) {
+    const bool reaches_end = Sat_Add(Buffer_Start, Buffer_Length) == Input_Size;
+    if ((Buffer_Length >= Minimum_Pass_Bytes || reaches_end) && (reaches_end || !Pass_Would_Wait())) {
         std::uint64_t last_start = Buffer_Start;
         int stuck = 0;
         while (Run_Buffer_Pass()) {
@@ -373,7 +376,12 @@ void File__Analyze::Check_Held_Limit()
 void File__Analyze::Discard_Buffer()
 {
     Bits->Bind_Buffer(nullptr, 0);
-    Growth_Buffer.reset();
+    // A child fed packet by packet holds a few bytes after nearly every one: its space
+    // is kept for the next tail rather than made again each time. A large one goes.
+    if (Growth_Capacity > Growth_Kept_Limit) {
+        Growth_Buffer.reset();
+        Growth_Capacity = 0;
+    }
     Rebase_Frame_Spans(Buffer_Length);
     Buffer_Start = Is_Done() ? Input_Size : Sat_Add(Buffer_Start, Buffer_Length);
     Buffer = nullptr;

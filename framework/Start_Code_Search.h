@@ -50,9 +50,26 @@ inline std::uint64_t Find_Zero_Pair(const std::uint8_t* buffer, std::uint64_t fr
 {
     std::uint64_t q = from;
 #if defined(__SSE2__)
+    // Thirty-two bytes a step, each looked at once: the pair that starts at the last of
+    // them takes its second zero from the byte after, which is readable (at most `limit`).
+    for (; q + 32 <= limit; q += 32) {
+        const std::uint64_t zeros = std::uint64_t(Byte_Mask_16(buffer + q, 0))
+                                    | std::uint64_t(Byte_Mask_16(buffer + q + 16, 0)) << 16
+                                    | std::uint64_t(buffer[q + 32] == 0) << 32;
+        if (const std::uint64_t pairs = zeros & (zeros >> 1) & 0xFFFFFFFFu)
+            return q + std::uint64_t(std::countr_zero(pairs));
+    }
     for (; q + 16 <= limit; q += 16)
         if (const unsigned pairs = Byte_Mask_16(buffer + q, 0) & Byte_Mask_16(buffer + q + 1, 0))
             return q + std::uint64_t(std::countr_zero(pairs));
+    if (q < limit && limit - from >= 16) {
+        // The last positions, in one step that overlaps positions already looked at,
+        // where no pair begins.
+        const std::uint64_t last = limit - 16;
+        if (const unsigned pairs = Byte_Mask_16(buffer + last, 0) & Byte_Mask_16(buffer + last + 1, 0))
+            return last + std::uint64_t(std::countr_zero(pairs));
+        return limit;
+    }
 #endif
     for (; q < limit; ++q)
         if (buffer[q] == 0 && buffer[q + 1] == 0)

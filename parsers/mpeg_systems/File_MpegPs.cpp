@@ -212,12 +212,10 @@ bool File_MpegPs::Skip_Unwanted_Packets()
                 ++p;
         } else {
             // No length: the packet runs to the next start code.
-            p += 6;
-            while (p < n && n - p >= 4 && !Is_Start_Code(b + p))
-                ++p;
-            if (p >= n || n - p < 4) {
+            bool found;
+            p = Next_Start_Code(p + 6, found);
+            if (!found) {
                 Skip_Scan_Pending = true;
-                p = Trim_Tail(b, n, p);
                 return false;
             }
         }

@@ -278,12 +278,21 @@ void File_Avc::Read_Element_Header()
         if (Element_Length > 2 && Buffer[Parse_Offset + 2] == 0)
             Pass_Bytes(1); // the first zero of a four-byte start code
         Pass_Bytes(3);
-        Read_Nal_Unit_Header(nal_unit_type);
-        // A bad header is resynchronised one byte later by the framework; its end is
-        // not searched, so that the search does not wait on bytes nobody reads.
-        if (Current_Entry().Untrusted)
-            return;
+        if (Scan_Offset != 0) {
+            // The end of this unit is still being searched: its header, read and found
+            // sound when the search began, is the same bytes. A unit fed packet by packet
+            // would read it again for every packet.
+            Pass_Bytes(1);
+            nal_unit_type = Searched_Nal_Type;
+        } else {
+            Read_Nal_Unit_Header(nal_unit_type);
+            // A bad header is resynchronised one byte later by the framework; its end is
+            // not searched, so that the search does not wait on bytes nobody reads.
+            if (Current_Entry().Untrusted)
+                return;
+        }
         if (!Find_Nal_End()) {
+            Searched_Nal_Type = nal_unit_type;
             Ask_More_Data();
             return;
         }
@@ -291,15 +300,25 @@ void File_Avc::Read_Element_Header()
     Set_Element_Id(nal_unit_type);
 }
 
+std::uint64_t File_Avc::Search_Nal_End() const
+{
+    const std::uint64_t from = Scan_Offset ? Scan_Offset : Sat_Add(Parse_Offset, 4);
+    return Find_Start_Code_Or_Resume_If(Buffer, from, Buffer_Length, 5, Is_Start_Code_Prefix);
+}
+
+bool File_Avc::Nal_End_May_Follow() const
+{
+    const bool buffer_ends_input = Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size;
+    return !Whole_Buffer_Elements && !buffer_ends_input;
+}
+
 bool File_Avc::Find_Nal_End()
 {
     const std::uint8_t* b = Buffer;
     const std::uint64_t n = Buffer_Length;
-    const std::uint64_t from = Scan_Offset ? Scan_Offset : Sat_Add(Parse_Offset, 4);
-    std::uint64_t p = Find_Start_Code_Or_Resume_If(b, from, n, 5, Is_Start_Code_Prefix);
+    std::uint64_t p = Search_Nal_End();
     if (p + 5 > n) {
-        const bool buffer_ends_input = Input_Size != All_Ones && Sat_Add(Buffer_Start, n) >= Input_Size;
-        if (!Whole_Buffer_Elements && !buffer_ends_input) {
+        if (Nal_End_May_Follow()) {
             Scan_Offset = p; // the search resumes here
             return false;
         }
@@ -309,6 +328,24 @@ bool File_Avc::Find_Nal_End()
     }
     Set_Element_Total_Size(p > Parse_Offset ? p - Parse_Offset : 0);
     Scan_Offset = 0;
+    return true;
+}
+
+bool File_Avc::Pass_Would_Wait()
+{
+    // A unit between start codes whose end is searched, held from earlier blocks at the
+    // buffer's start, and no end in the new bytes either: the pass would read the same
+    // header and wait again. Only in a child fed piece by piece (the video of a transport
+    // stream, a packet at a time), whose pass has no read budget to check, cuts no
+    // frames, and whose unit adds no index entry at each pass (a sequence parameter set
+    // or an access unit delimiter does).
+    if (!Is_Child || !In_Sync || Scan_Offset == 0 || Parse_Offset != 0 || Cut_Frames
+        || Searched_Nal_Type == Avc_Nal::Sps || Searched_Nal_Type == Avc_Nal::Access_Unit_Delimiter)
+        return false;
+    const std::uint64_t p = Search_Nal_End();
+    if (p + 5 <= Buffer_Length || !Nal_End_May_Follow())
+        return false;
+    Scan_Offset = p;
     return true;
 }
 

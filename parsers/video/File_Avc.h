@@ -64,12 +64,15 @@ public:
     // A stream whose slices were never read (no sound picture parameter set came) is
     // still described from its sequence parameter set at the input end.
     void On_Input_End() override;
+    bool Pass_Would_Wait() override;
     bool Take_Duplicate_Request(const WideText& request) override;
 
     // ---- NAL-unit framing and dispatch (File_Avc.cpp) -----------------------------------
     // Sets the size of the NAL unit being opened from the next start code; false when
     // its end is not in the buffer yet.
     bool Find_Nal_End();
+    std::uint64_t Search_Nal_End() const;
+    bool Nal_End_May_Follow() const;
     // Moves the buffer position over NAL units of types neither wanted nor duplicated;
     // true when it stands on one to read, false when more data is needed.
     bool Skip_Unwanted_Nal_Units();
@@ -240,6 +243,7 @@ public:
     std::uint64_t Frame_Duration_Ns = 0;
     std::uint8_t Frame_Repeat = 1; // 2 or 3 for frame doubling or tripling (pic_struct 7, 8)
     std::uint8_t Nal_Ref_Idc = 0;  // of the NAL unit being read
+    std::uint8_t Searched_Nal_Type = 0; // of the unit whose end is being searched (Scan_Offset set)
     bool Gop_Checked = false;
 
     // Captions: the cc_data met since the last picture, and their parser.

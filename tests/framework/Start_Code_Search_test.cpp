@@ -78,7 +78,7 @@ std::vector<std::uint8_t> Random_Bytes(std::size_t size, double zero_chance, uns
 TEST(Start_Code_Search, VectorisedSearchesAgreeWithByteLoops)
 {
     for (const double zero_chance : {0.0, 0.004, 0.05, 0.3, 0.9, 1.0})
-        for (const std::size_t size : {0u, 1u, 2u, 3u, 17u, 18u, 19u, 33u, 200u}) {
+        for (const std::size_t size : {0u, 1u, 2u, 3u, 17u, 18u, 19u, 33u, 34u, 64u, 65u, 200u}) {
             const std::vector<std::uint8_t> b = Random_Bytes(size, zero_chance, unsigned(size * 7 + zero_chance * 100));
             for (std::uint64_t from = 0; from < size; ++from) {
                 SCOPED_TRACE(testing::Message() << "zeros " << zero_chance << " size " << size << " from " << from);
