@@ -153,9 +153,7 @@ struct Trace {
         }
         Payload_Event e{};
         std::memcpy(&e, record, std::min<std::size_t>(size, sizeof e));
-        std::uint64_t hash = 1469598103934665603ull; // FNV-1a of the payload, every byte read
-        for (std::uint32_t i = 0; i < e.Payload_Length; ++i)
-            hash = (hash ^ e.Payload[i]) * 1099511628211ull;
+        const std::uint64_t hash = Fuzz_Support::Hash_Bytes(e.Payload, e.Payload_Length);
         std::snprintf(line, sizeof line,
                       "payload %08X size=%u pos=%llu clock=%llX show=%llX decode=%llX kind=%u length=%u data=%016llX "
                       "duration=%llX marks=%llX ordinal=%llX levels=",

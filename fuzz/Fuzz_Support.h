@@ -23,6 +23,25 @@ using namespace QuorvintaLib;
 
 inline std::uint64_t Payload_Sum = 0;
 
+// The harness's own loops over delivered bytes are left out of the coverage hooks: a hook
+// on every byte of every frame cost more than the parse itself, and the coverage of a
+// harness loop tells the fuzzer nothing. AddressSanitizer still checks every read. Not
+// inlined: the hooks are added after inlining, to the caller's code.
+#if defined(__clang__)
+#define FUZZ_SUPPORT_NO_COVERAGE __attribute__((noinline, no_sanitize("coverage")))
+#else
+#define FUZZ_SUPPORT_NO_COVERAGE
+#endif
+
+// FNV-1a of `length` bytes, every byte read.
+FUZZ_SUPPORT_NO_COVERAGE inline std::uint64_t Hash_Bytes(const std::uint8_t* bytes, std::size_t length)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (std::size_t i = 0; i < length; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
 // Reads every byte of every delivered payload and the level ids of every picture event.
 inline void Receive(const unsigned char* record, std::uint32_t size, void*)
 {
@@ -31,8 +50,7 @@ inline void Receive(const unsigned char* record, std::uint32_t size, void*)
     if (Event_Kind(word) == Event_Kind_Payload && size >= sizeof(Payload_Event)) {
         Payload_Event event;
         std::memcpy(&event, record, sizeof event);
-        for (std::uint32_t i = 0; i < event.Payload_Length; ++i)
-            Payload_Sum += event.Payload[i];
+        Payload_Sum += Hash_Bytes(event.Payload, event.Payload_Length);
     } else if (word == Picture_Event_Word && size >= sizeof(Picture_Event)) {
         Picture_Event event;
         std::memcpy(&event, record, sizeof event);

@@ -200,13 +200,16 @@ bool File_Aac::Find_Sync_Point()
     switch (Input_Mode) {
     case 0: {
         const std::uint64_t start = Parse_Offset;
-        if (Find_Latm_Sync())
+        const std::uint64_t tags_before = End_Tags_Size;
+        if (Find_Latm_Sync(Resume_Offset(Latm_Searched, start)))
             return true;
         const std::uint64_t latm_reached = Parse_Offset;
+        Note_Searched(Latm_Searched, start, tags_before);
         // Back to where the search began (not to the buffer start: tags before it were read).
         Parse_Offset = start;
-        if (Find_Adts_Sync())
+        if (Find_Adts_Sync(Resume_Offset(Adts_Searched, start)))
             return true;
+        Note_Searched(Adts_Searched, start, tags_before);
         // Keep what either search may still complete with more bytes.
         Parse_Offset = std::min(Parse_Offset, latm_reached);
         return false;
@@ -220,13 +223,42 @@ bool File_Aac::Find_Sync_Point()
     }
 }
 
-bool File_Aac::Find_Adts_Sync()
+std::uint64_t File_Aac::Resume_Offset(const Searched_Span& span, std::uint64_t start) const
+{
+    const std::uint64_t at = Sat_Add(Buffer_Start, start);
+    if (span.From == All_Ones || at < span.From || at > span.To || span.Input != Input_Size
+        || span.Tags != End_Tags_Size || span.To - Buffer_Start > Buffer_Length)
+        return start;
+    return span.To - Buffer_Start;
+}
+
+void File_Aac::Note_Searched(Searched_Span& span, std::uint64_t start, std::uint64_t tags_before) const
+{
+    // A search that found the end tags judged its bytes against another end of the audio.
+    if (tags_before != End_Tags_Size || Parse_Offset < start) {
+        span = Searched_Span();
+        return;
+    }
+    const std::uint64_t from = Sat_Add(Buffer_Start, start);
+    const std::uint64_t to = Sat_Add(Buffer_Start, Parse_Offset);
+    // Joined to what an earlier search from before this start passed over.
+    const bool joined = span.From != All_Ones && span.From <= from && from <= span.To && span.Input == Input_Size
+                        && span.Tags == End_Tags_Size;
+    span.From = joined ? span.From : from;
+    span.To = std::max(to, joined ? span.To : to);
+    span.Input = Input_Size;
+    span.Tags = End_Tags_Size;
+}
+
+bool File_Aac::Find_Adts_Sync(std::uint64_t resume)
 {
     bool tag = false;
     if (!Check_Sync_Point(0, tag))
         return false;
     if (tag)
         return true;
+    if (resume > Parse_Offset && resume <= Buffer_Length)
+        Parse_Offset = resume;
 
     const std::uint64_t audio_end =
         Input_Size == All_Ones ? All_Ones : Sat_Sub(Input_Size, End_Tags_Size);
@@ -304,11 +336,13 @@ bool File_Aac::Find_Adts_Sync()
     return false;
 }
 
-bool File_Aac::Find_Latm_Sync()
+bool File_Aac::Find_Latm_Sync(std::uint64_t resume)
 {
     const auto ends_file = [&](std::uint64_t offset) {
         return Input_Size != All_Ones && Sat_Add(Buffer_Start, offset) == Input_Size;
     };
+    if (resume > Parse_Offset && resume <= Buffer_Length)
+        Parse_Offset = resume;
     while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 3) {
         while (Buffer_Length - Parse_Offset >= 3 && !Is_Loas_Sync(Buffer + Parse_Offset))
             ++Parse_Offset;

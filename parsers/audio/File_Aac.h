@@ -250,10 +250,26 @@ public:
     void On_First_Sync() override;
     int Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id) override;
 
-    bool Find_Adts_Sync();
-    bool Find_Latm_Sync();
+    // `resume`: where the byte search may go on, the bytes before it known to start no
+    // frame (the start of the search is still checked for a tag).
+    bool Find_Adts_Sync(std::uint64_t resume = 0);
+    bool Find_Latm_Sync(std::uint64_t resume = 0);
 
 private:
+    // Without a known carriage both searches run from the same start, and each stops
+    // where it waits for more bytes; the other one would search the same bytes again on
+    // every block (quadratic with small blocks). Each remembers the bytes it passed over,
+    // by position in the input, while the end of the audio stays where it was.
+    struct Searched_Span {
+        std::uint64_t From = All_Ones;
+        std::uint64_t To = 0;
+        std::uint64_t Input = 0;
+        std::uint64_t Tags = 0;
+    };
+    Searched_Span Adts_Searched;
+    Searched_Span Latm_Searched;
+    std::uint64_t Resume_Offset(const Searched_Span& span, std::uint64_t start) const;
+    void Note_Searched(Searched_Span& span, std::uint64_t start, std::uint64_t tags_before) const;
     // The end of the audio: the jump to the end tags, made before the next element.
     void Finish_Audio();
     // False while that jump waits (for the end-tag search, or for the reader).

@@ -100,3 +100,23 @@ TEST(Aac_Hostile, ChildEndingWithTheStartOfAnId3Tag)
     Expect_Fields(Parse_Units({Bytes{'I', 'D', '3'}}, 4), {{"Format", "(absent)"}});
     Expect_Fields(Parse_Units({stream, Bytes{'I', 'D', '3'}}, 0), {{"Format", "(absent)"}});
 }
+
+TEST(Aac_Hostile, CarriageSearchWaitingOnOneFormGoesOnWithTheOther)
+{
+    // Neither carriage known: a LOAS sync word whose frame would end past the input waits
+    // for bytes that never come, while ADTS frames follow; and ADTS headers whose frames
+    // end past the input, while LOAS frames follow. Each search goes on from the bytes it
+    // passed over before, in every block size, and finds the same frames as whole.
+    const Bytes junk(1500, 0x11);
+    Bytes latm_waits = {0x56, 0xEF, 0xA0};
+    Append(latm_waits, junk);
+    for (int i = 0; i < 6; ++i)
+        Append(latm_waits, Adts_Frame(Adts{}, Fill_Block(20)));
+    Expect_Fields(Parse_Every_Split(latm_waits), {{"General/0/Format", "ADTS"}, {"Format", "AAC"}});
+
+    Bytes adts_waits = {0xFF, 0xF1, 0x50, 0x83, 0xFF, 0xFF};
+    Append(adts_waits, junk);
+    for (int i = 0; i < 4; ++i)
+        Append(adts_waits, Loas_Frame(Audio_Mux_Element(Asc{}, Fill_Block(6), i == 0)));
+    Expect_Fields(Parse_Every_Split(adts_waits), {{"General/0/Format", "LATM"}, {"Format", "AAC"}});
+}
