@@ -274,3 +274,15 @@ TEST(Avc_Framing, AccessUnitsAreCutFromTheFirstRandomAccessPoint)
                                 + " marks=1",
                         }));
 }
+
+TEST(Avc_Framing, UnitsFedPacketByPacketAsAChildGiveWhatTheWholeStreamGives)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // A transport stream feeds its video 184 bytes at a time: a unit whose end has not
+    // come yet waits without a pass until a block brings it. Closed GOPs with B pictures,
+    // so that slices of every type span many blocks.
+    const Bytes stream = Read_Fixture("avc-gop.h264");
+    const Avc_Run run = Child_Every_Split(stream, Make_Avc(), std::vector<std::size_t>{184});
+    EXPECT_EQ(run["Video/0/Format"], "AVC");
+    EXPECT_EQ(run["#recognised"], "1");
+}
