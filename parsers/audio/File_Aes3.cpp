@@ -350,8 +350,15 @@ bool File_Aes3::Next_Burst_Matches(std::uint64_t burst_size)
         return false;
     }
     std::uint64_t at = burst_size;
+    const std::uint64_t burst = Stream_Offset();
+    if (Stuffing_Burst == burst && Stuffing_Burst_Size == burst_size && Stuffing_Reached > at
+        && Stuffing_Reached <= Element_Length)
+        at = Stuffing_Reached;
     while (at < Element_Length && Buffer[Parse_Offset + at] == 0)
         ++at;
+    Stuffing_Burst = burst;
+    Stuffing_Burst_Size = burst_size;
+    Stuffing_Reached = at;
     at -= at % Block_Align; // a preamble may begin with zero bytes
     if (Sat_Add(at, Block_Align) > Element_Length) {
         Ask_More_Data();

@@ -121,6 +121,11 @@ private:
     void Skip_Leading_Stuffing();
     std::uint64_t Burst_Length_Code() const;
     bool Next_Burst_Matches(std::uint64_t burst_size);
+    // The stuffing after a burst is followed again on every block until the next burst
+    // comes (quadratic with small blocks): how far it was followed is kept for that burst.
+    std::uint64_t Stuffing_Burst = All_Ones; // stream offset of the burst
+    std::uint64_t Stuffing_Burst_Size = 0;
+    std::uint64_t Stuffing_Reached = 0;      // from the burst's start: the burst, then zeros
     // The parser of the first burst's data type, or of the payload it begins (DTS).
     void Make_Payload_Parser(const std::uint8_t* payload, std::uint64_t length);
     // Step 5 of the payload: the child's times come back to this parser.
