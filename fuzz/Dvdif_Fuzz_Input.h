@@ -171,6 +171,8 @@ inline void Run_Tool(const std::vector<std::uint8_t>& input, std::size_t block)
                                             OrnLib::DiskFile::Mode_Write))
         std::abort();
     Push_Into(instance, input, block);
+    if (!Korrundane::Flush_Output(target))
+        std::abort();
     target.Output.Release_Handle();
     std::vector<std::uint8_t> written(std::size_t(lseek(out, 0, SEEK_END)));
     if (pread(out, written.data(), written.size(), 0) != ssize_t(written.size()) || target.Write_Failed)
