@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "config/Options_PerFile.h"
@@ -454,6 +455,11 @@ public:
     bool Jump_Pending() const { return Wanted_Position != All_Ones; }
     // Input position of the next byte to parse.
     std::uint64_t Input_Position() const { return Sat_Add(Buffer_Start, Parse_Offset); }
+    // The position in the top input of the byte at `offset` in the buffer. In a child the
+    // buffer may join pieces that do not follow one another there (a tail held from an
+    // earlier slice, then a slice from further on in the parent): a frame is placed where
+    // its first byte lies, however the parent cut its slices.
+    std::uint64_t Top_Position_Of(std::uint64_t offset) const;
     Element_Stack_Entry& Current_Entry() { return Element_Stack[Level]; }
     const Element_Stack_Entry& Current_Entry() const { return Element_Stack[Level]; }
     // Saturating 64-bit arithmetic for positions and sizes that come from the file.
@@ -475,6 +481,14 @@ public:
     // Input and positions.
     std::uint64_t Input_Size = All_Ones;          // total size; all ones until given
     std::uint64_t Buffer_Start = 0;               // input position of Buffer[0] ("Buffer_File_Offset")
+    // Where the pieces of a child's buffer lie in the top input: (buffer offset, input
+    // position) where each piece starts, in offset order. Empty: Buffer[i] lies at
+    // Buffer_Start + i.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Piece_Positions;
+    // Buffer_Start as the pieces were placed: a parser that moves Buffer_Start itself
+    // (bytes it made, said to lie at a position of its choosing) is taken at its word.
+    std::uint64_t Pieces_Buffer_Start = 0;
+    std::uint32_t Copy_Reads = 0; // inside Read_Copy_As_Element: the buffer is a copy at its own position
     std::uint64_t First_Sync_Position = All_Ones; // "First_Sync_Offset"
     std::uint64_t Wanted_Position = All_Ones;     // pending jump; all ones when none
     WideText Parser_Name;
@@ -694,6 +708,10 @@ private:
     // Room for `length` more bytes after the held ones.
     void Grow_Held_Buffer(std::uint64_t length);
     void Rebase_Frame_Spans(std::uint64_t dropped);
+    // Feed_Bytes_Child: where the slice `bytes` (`length` bytes, at `from` in the parent's
+    // buffer when taken from it) lies, after the bytes the child still holds.
+    static void Note_Piece_Positions(File__Analyze* child, const File__Analyze* parent, const std::uint8_t* bytes,
+                                     std::uint64_t from, std::uint64_t length);
     bool Cut_Window_Step();
     void Jump_Over(std::uint64_t end);
     // Bytes consumed so far: inside a pass the parse offset is not yet in Bytes_Parsed.

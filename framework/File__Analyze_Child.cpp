@@ -51,7 +51,10 @@ void File__Analyze::Feed_Bytes_Child(File__Analyze* child, File__Analyze* parent
     // side in the parent's input: it moves with the slice's position.
     const std::uint64_t skip_left =
         child->Skip_Until != All_Ones ? Sat_Sub(child->Skip_Until, child->Buffer_Start) : 0;
-    child->Buffer_Start = Sat_Add(parent->Buffer_Start, Sat_Add(parent->Parse_Offset, parent->Element_Cursor));
+    const std::uint64_t from = Sat_Add(parent->Parse_Offset, parent->Element_Cursor);
+    if (child != parent)
+        Note_Piece_Positions(child, parent, bytes, from, length);
+    child->Buffer_Start = Sat_Add(parent->Buffer_Start, from);
 
     if (child->Input_Size != parent->Input_Size)
         child->Update_Input_Size(parent->Input_Size);
@@ -61,8 +64,45 @@ void File__Analyze::Feed_Bytes_Child(File__Analyze* child, File__Analyze* parent
         child->Buffer_Start -= child->Buffer_Length;
     if (child->Skip_Until != All_Ones)
         child->Skip_Until = Sat_Add(child->Buffer_Start, skip_left);
+    child->Pieces_Buffer_Start = child->Buffer_Start;
 
     Feed_Child_Times(child, parent, bytes, length);
+}
+
+void File__Analyze::Note_Piece_Positions(File__Analyze* child, const File__Analyze* parent,
+                                         const std::uint8_t* bytes, std::uint64_t from, std::uint64_t length)
+{
+    // The slice goes after the bytes the child holds (Feed_Bytes appends it there).
+    auto& pieces = child->Piece_Positions;
+    const std::uint64_t held = child->Held_Count;
+    if (held == 0)
+        pieces.clear();
+    else if (pieces.empty() || child->Buffer_Start != child->Pieces_Buffer_Start)
+        pieces.assign(1, {0, child->Buffer_Start}); // the held bytes follow one another
+    if (!bytes || length == 0)
+        return;
+    // A piece is at least a byte and a child holds a bounded tail; past this many, the
+    // last piece is taken to run on (positions only, never a read, depend on it).
+    constexpr std::size_t Most_Pieces = 65536;
+    auto add = [&](std::uint64_t offset, std::uint64_t position) {
+        if (!pieces.empty()) {
+            const auto& [last_offset, last_position] = pieces.back();
+            if (offset >= last_offset && Sat_Add(last_position, offset - last_offset) == position)
+                return; // goes on from the piece before
+        }
+        if (pieces.size() < Most_Pieces)
+            pieces.emplace_back(offset, position);
+    };
+    add(held, parent->Top_Position_Of(from));
+    // A slice of the parent's own buffer: where that buffer joins pieces, so does the
+    // slice. (Bytes the parent made itself lie where it says they begin.)
+    if (parent->Copy_Reads != 0 || parent->Piece_Positions.empty() || !parent->Buffer || bytes != parent->Buffer + from)
+        return;
+    const auto& theirs = parent->Piece_Positions;
+    auto at = std::upper_bound(theirs.begin(), theirs.end(), from,
+                               [](std::uint64_t offset, const auto& piece) { return offset < piece.first; });
+    for (; at != theirs.end() && at->first - from < length; ++at)
+        add(held + (at->first - from), at->second);
 }
 
 void File__Analyze::Feed_Child_Times(File__Analyze* child, File__Analyze* parent, const std::uint8_t* bytes,

@@ -35,7 +35,7 @@ void File__Analyze::Emit_Demux_Event(std::uint64_t length, const std::uint8_t* b
 
     Payload_Event event{};
     event.Event_Word = (levels != 0 ? std::uint32_t(Level_Source_Ids[levels - 1]) << 24 : 0) | Payload_Event_Word_V3;
-    event.Position = Input_Position();
+    event.Position = Top_Position_Of(Parse_Offset);
     event.Clock_Time = Frame_Info.Clock_Time;
     event.Show_Time = Frame_Info.Show_Time;
     event.Decode_Time = Frame_Info.Decode_Time != All_Ones ? Frame_Info.Decode_Time : Frame_Info.Show_Time;

@@ -47,6 +47,7 @@ File__Analyze::Copy_Read_Saved File__Analyze::Enter_Copy(const std::vector<std::
 {
     const Copy_Read_Saved saved{Buffer,         Buffer_Length,  Buffer_Start,         Parse_Offset,
                                 Element_Cursor, Element_Length, Current_Entry().End};
+    ++Copy_Reads;
     Buffer = copy.data();
     Buffer_Length = copy.size();
     Buffer_Start = position;
@@ -60,6 +61,8 @@ File__Analyze::Copy_Read_Saved File__Analyze::Enter_Copy(const std::vector<std::
 std::uint64_t File__Analyze::Leave_Copy(const Copy_Read_Saved& saved)
 {
     const std::uint64_t reached = std::min(Element_Cursor, Element_Length);
+    if (Copy_Reads != 0)
+        --Copy_Reads;
     Bits->Bind_Buffer(nullptr, 0);
     Bits_LE->Bind_Buffer(nullptr, 0);
     Buffer = saved.Buffer;

@@ -349,6 +349,36 @@ void File__Analyze::Rebase_Frame_Spans(std::uint64_t dropped)
     // new first byte apply no longer.
     Frame_Info.Span_End = Sat_Sub(Frame_Info.Span_End, dropped);
     Frame_Info_Pending.Span_End = Sat_Sub(Frame_Info_Pending.Span_End, dropped);
+    // So do the pieces' positions: the piece the new first byte lies in starts there.
+    if (dropped == 0 || Piece_Positions.empty())
+        return;
+    auto first = std::upper_bound(Piece_Positions.begin(), Piece_Positions.end(), dropped,
+                                  [](std::uint64_t offset, const auto& piece) { return offset < piece.first; });
+    if (first != Piece_Positions.begin())
+        --first;
+    Piece_Positions.erase(Piece_Positions.begin(), first);
+    auto& [offset, position] = Piece_Positions.front();
+    if (offset <= dropped) {
+        position = Sat_Add(position, dropped - offset);
+        offset = 0;
+    } else {
+        offset -= dropped;
+    }
+    for (std::size_t i = 1; i < Piece_Positions.size(); ++i)
+        Piece_Positions[i].first -= dropped;
+    Pieces_Buffer_Start = Buffer_Start; // every caller has moved it past the dropped bytes
+}
+
+std::uint64_t File__Analyze::Top_Position_Of(std::uint64_t offset) const
+{
+    if (Piece_Positions.empty() || Copy_Reads != 0 || Buffer_Start != Pieces_Buffer_Start)
+        return Sat_Add(Buffer_Start, offset);
+    auto after = std::upper_bound(Piece_Positions.begin(), Piece_Positions.end(), offset,
+                                  [](std::uint64_t value, const auto& piece) { return value < piece.first; });
+    if (after == Piece_Positions.begin())
+        return Sat_Add(Buffer_Start, offset);
+    --after;
+    return Sat_Add(after->second, offset - after->first);
 }
 
 void File__Analyze::Check_Held_Limit()
@@ -383,6 +413,7 @@ void File__Analyze::Discard_Buffer()
         Growth_Capacity = 0;
     }
     Rebase_Frame_Spans(Buffer_Length);
+    Piece_Positions.clear();
     Buffer_Start = Is_Done() ? Input_Size : Sat_Add(Buffer_Start, Buffer_Length);
     Buffer = nullptr;
     Buffer_Length = 0;

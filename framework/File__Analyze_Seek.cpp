@@ -107,6 +107,7 @@ void File__Analyze::Reset_Position()
     Bits->Bind_Buffer(nullptr, 0);
     Growth_Buffer.reset();
     Skip_Until = All_Ones;
+    Piece_Positions.clear();
     Buffer_Start = Is_Done() ? Input_Size : Sat_Add(Buffer_Start, Buffer_Length);
     Buffer = nullptr;
     Buffer_Length = 0;

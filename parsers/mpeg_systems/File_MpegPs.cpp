@@ -307,9 +307,12 @@ void File_MpegPs::On_Raw_Buffer()
         Config->Write_Progress(progress);
     }
 
-    // The rest of a packet that did not fit in the last buffer.
+    // The rest of a packet that did not fit in the last buffer, as far as this buffer
+    // holds it: a pass without bytes (a parser resumed after a delivered frame) has none.
     if (Continuation_Bytes != 0 && Tables) {
-        const std::uint64_t left = Element_Length - Element_Cursor;
+        const std::uint64_t at = Sat_Add(Parse_Offset, Element_Cursor);
+        const std::uint64_t held = Buffer && at < Buffer_Length ? Buffer_Length - at : 0;
+        const std::uint64_t left = std::min(Sat_Sub(Element_Length, Element_Cursor), held);
         const std::uint64_t taken = std::min<std::uint64_t>(Continuation_Bytes, left);
         Read_Continuation(taken);
         Continuation_Bytes = std::uint16_t(Continuation_Bytes - taken);
@@ -317,11 +320,14 @@ void File_MpegPs::On_Raw_Buffer()
     if (Unbounded_Packet && Tables) {
         Pes_Started = true;
         Pes_Has_Time = false;
-        bool found;
-        const std::uint64_t end = Next_Start_Code(Parse_Offset + Element_Cursor, found);
-        Read_Continuation(end - (Parse_Offset + Element_Cursor));
-        if (found)
-            Unbounded_Packet = false;
+        const std::uint64_t at = Sat_Add(Parse_Offset, Element_Cursor);
+        if (Buffer && at <= Buffer_Length) {
+            bool found;
+            const std::uint64_t end = Next_Start_Code(at, found);
+            Read_Continuation(end > at ? end - at : 0);
+            if (found)
+                Unbounded_Packet = false;
+        }
     }
 }
 

@@ -157,6 +157,10 @@ public:
     bool Unbounded_Packet = false;         // the packet runs to the next start code
     std::uint16_t Continuation_Bytes = 0;  // of the current audio or video packet, still to come
     std::map<std::uint8_t, std::uint64_t> Pending_Frame_Numbers; // left by a seek
+    // The codec a seek's measuring run found for a video stream without a stream type:
+    // met first after the jump, in the middle of a picture, its payload is no ground to
+    // choose among candidates by.
+    std::map<std::uint8_t, MpegPs_Codec> Seek_Video_Codecs;
     // A time seek between two index entries, refined while reading (Mpeg_Frame_Seek.h).
     Mpeg_Seek_State Seek;
     // (Index_Loaded, the frame index was loaded for seeking, is the framework's.)

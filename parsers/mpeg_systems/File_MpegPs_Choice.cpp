@@ -357,7 +357,10 @@ void File_MpegPs::Read_Video_Stream()
             Create_Parsers(record, {MpegPs_Codec::Avc});
             break;
         default:
-            Create_Parsers(record, {MpegPs_Codec::Mpegv, MpegPs_Codec::Avc, MpegPs_Codec::Mpeg4v, MpegPs_Codec::AvsV});
+            if (const auto known = Seek_Video_Codecs.find(Stream_Id); known != Seek_Video_Codecs.end())
+                Create_Parsers(record, {known->second});
+            else
+                Create_Parsers(record, {MpegPs_Codec::Mpegv, MpegPs_Codec::Avc, MpegPs_Codec::Mpeg4v, MpegPs_Codec::AvsV});
             break;
         }
     }

@@ -3,6 +3,13 @@
 // after every feed of an elementary parser.
 #include "parsers/mpeg_systems/File_MpegPs.h"
 
+#include <algorithm>
+
+#include "parsers/video/File_Avc.h"
+#include "parsers/video/File_AvsV.h"
+#include "parsers/video/File_Mpeg4v.h"
+#include "parsers/video/File_Mpegv.h"
+
 namespace QuorvintaLib {
 
 namespace {
@@ -30,9 +37,56 @@ void Hand_On_Frame(File__Analyze& seeking, std::uint64_t stream_id, std::uint64_
             sub->Next_Frame_Number = frame;
 }
 
+// The video stream's frames and its last time stamp, as the measuring run saw them.
+void End_Of(File__Analyze& nested, std::uint64_t stream_id, std::uint64_t& frames, std::uint64_t& time)
+{
+    auto* parser = dynamic_cast<File_MpegPs*>(&nested);
+    if (!parser || !parser->Tables || stream_id > 0xFF)
+        return;
+    const MpegPs_StreamRecord* record = parser->Tables->Streams.Find(std::uint8_t(stream_id));
+    const File__Analyze* video = record ? record->First_Parser() : nullptr;
+    if (!video || video->Frame_Count == 0)
+        return;
+    const std::uint64_t ticks = record->Last_Pts != MpegPs_StreamRecord::None
+                                    ? std::max(record->Last_Pts, record->Last_Dts == MpegPs_StreamRecord::None ? 0 : record->Last_Dts)
+                                    : record->Last_Dts;
+    if (ticks == MpegPs_StreamRecord::None)
+        return;
+    frames = video->Frame_Count;
+    time = std::uint64_t(static_cast<unsigned __int128>(ticks) * 1000000u / 90u);
+}
+
+// The codecs the measuring run chose for video streams that name none: a stream met first
+// after the jump is then not chosen from a picture's tail, whose slice start codes pass
+// for another codec's headers (MPEG-2 slices 0x20 to 0x2F are MPEG-4 Visual VOL starts).
+void Streams_Of(File__Analyze& seeking, File__Analyze& nested)
+{
+    auto& parser = static_cast<File_MpegPs&>(seeking);
+    const auto* measured = dynamic_cast<const File_MpegPs*>(&nested);
+    if (!measured || !measured->Tables)
+        return;
+    for (unsigned id = 0xE0; id <= 0xEF; ++id) {
+        const MpegPs_StreamRecord* record = measured->Tables->Streams.Find(std::uint8_t(id));
+        const File__Analyze* video = record && record->Parsers.size() == 1 ? record->First_Parser() : nullptr;
+        if (!video || record->Stream_Type != 0 || !video->Is_Recognised())
+            continue;
+        if (dynamic_cast<const File_Mpegv*>(video))
+            parser.Seek_Video_Codecs[std::uint8_t(id)] = MpegPs_Codec::Mpegv;
+        else if (dynamic_cast<const File_Avc*>(video))
+            parser.Seek_Video_Codecs[std::uint8_t(id)] = MpegPs_Codec::Avc;
+        else if (dynamic_cast<const File_Mpeg4v*>(video))
+            parser.Seek_Video_Codecs[std::uint8_t(id)] = MpegPs_Codec::Mpeg4v;
+        else if (dynamic_cast<const File_AvsV*>(video))
+            parser.Seek_Video_Codecs[std::uint8_t(id)] = MpegPs_Codec::AvsV;
+    }
+}
+
 const Mpeg_Seek_Rules Rules = [] {
     Mpeg_Seek_Rules rules;
+    rules.Measure_Whole_Input = true;
     rules.Nested_Index = &Index_Of;
+    rules.Nested_End = &End_Of;
+    rules.Nested_Streams = &Streams_Of;
     rules.Hand_On_Frame = &Hand_On_Frame;
     return rules;
 }();

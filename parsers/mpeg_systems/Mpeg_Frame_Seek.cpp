@@ -74,13 +74,20 @@ int Mpeg_Frame_Seek::Load_Index()
         std::unique_ptr<Nested_Analysis> nested = Make_Measuring_Analysis();
         if (!nested)
             return 0;
+        if (Rules.Measure_Whole_Input)
+            nested->Apply_Option(u"ParseSpeed", u"1");
         // Several files are joined with "," and read as one input; a name that holds a
         // "," is quoted, so that it is not split into others.
         if (nested->Run_On_Input_Of(Parser) == 0)
             return 0;
         nested->Visit_Parser([this](File__Analyze& top) {
-            if (const Frame_Index* built = Rules.Nested_Index ? Rules.Nested_Index(top) : nullptr)
+            if (const Frame_Index* built = Rules.Nested_Index ? Rules.Nested_Index(top) : nullptr) {
                 Merge_Index(Index, *built);
+                if (Rules.Nested_End && !built->Empty())
+                    Rules.Nested_End(top, built->begin()->first, State.End_Frame, State.End_Time);
+                if (Rules.Nested_Streams)
+                    Rules.Nested_Streams(Parser, top);
+            }
         });
         if (!Has_Entries(Index))
             return 4;
@@ -94,7 +101,11 @@ int Mpeg_Frame_Seek::Load_Index()
 int Mpeg_Frame_Seek::Serve(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id)
 {
     // A caller's seek replaces any seek still refined, with its bounds counted anew.
+    const std::uint64_t end_frame = State.End_Frame;
+    const std::uint64_t end_time = State.End_Time;
     State = Mpeg_Seek_State{};
+    State.End_Frame = end_frame;
+    State.End_Time = end_time;
     Hold_Demux(false);
     if (const int loaded = Load_Index(); loaded != 1)
         return loaded;
@@ -114,11 +125,12 @@ int Mpeg_Frame_Seek::Serve(std::uint64_t method, std::uint64_t value, std::uint6
         Frame_Index_Stream* stream = Stream_For(stream_id, id);
         if (!stream)
             return 5;
-        const std::size_t at = Entry_At_Or_Before(*stream, value, [](const Frame_Index_Entry& e) {
+        std::size_t at = Entry_At_Or_Before(*stream, value, [](const Frame_Index_Entry& e) {
             return e.FrameNumber;
         });
         if (at >= stream->Entries.size())
-            return 2;
+            if (const int refused = Beyond_Last_Entry(*stream, value, value, true, at); refused != 1)
+                return refused;
         const Frame_Index_Entry entry = stream->Entries[at];
         if (Rules.Hand_On_Frame)
             Rules.Hand_On_Frame(Parser, id, entry.FrameNumber);
@@ -172,11 +184,13 @@ int Mpeg_Frame_Seek::Seek_Time(std::uint64_t nanoseconds, std::uint64_t stream_i
                 : units >= 18446744073709551615.0 ? All_Ones
                                                   : std::uint64_t(units);
     }
-    const std::size_t at = Entry_At_Or_Before(*stream, value, [](const Frame_Index_Entry& e) { return e.Dts; });
+    std::size_t at = Entry_At_Or_Before(*stream, value, [](const Frame_Index_Entry& e) { return e.Dts; });
     if (at >= stream->Entries.size()) {
-        State.Stream_Id = All_Ones;
-        Hold_Demux(false);
-        return 2;
+        if (const int refused = Beyond_Last_Entry(*stream, value, nanoseconds, false, at); refused != 1) {
+            State.Stream_Id = All_Ones;
+            Hold_Demux(false);
+            return refused;
+        }
     }
     const Frame_Index_Entry entry = stream->Entries[at];
     const bool last = at + 1 == stream->Entries.size();
@@ -199,6 +213,28 @@ int Mpeg_Frame_Seek::Seek_Time(std::uint64_t nanoseconds, std::uint64_t stream_i
     const std::uint64_t b = stream->Entries[at + 1].StreamOffset;
     State.Bracket_End = b;
     return Jump(a / 2 + b / 2 + (a & b & 1));
+}
+
+int Mpeg_Frame_Seek::Beyond_Last_Entry(const Frame_Index_Stream& stream, std::uint64_t value, std::uint64_t measured,
+                                       bool by_frame, std::size_t& at) const
+{
+    const auto& entries = stream.Entries;
+    if (entries.empty())
+        return 2;
+    // Only a target before the first entry or one the index does not reach comes here.
+    const Frame_Index_Entry& last = entries.back();
+    if (by_frame ? value < last.FrameNumber : value < last.Dts)
+        return 2;
+    // An index given as IBI says nothing of the stream past its last entry: the target
+    // is taken to lie beyond the stream, as the index would otherwise reach it.
+    const std::uint64_t end = by_frame ? State.End_Frame : State.End_Time;
+    if (end == All_Ones)
+        return 2;
+    // The measured stream: frames 0 to End_Frame - 1, time stamps up to End_Time.
+    if (by_frame ? measured >= end : measured > end)
+        return 2;
+    at = entries.size() - 1;
+    return 1;
 }
 
 Frame_Index_Stream* Mpeg_Frame_Seek::Stream_For(std::uint64_t stream_id, std::uint64_t& id)

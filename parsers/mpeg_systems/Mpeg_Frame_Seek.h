@@ -34,14 +34,24 @@ struct Mpeg_Seek_State {
     std::uint64_t Bracket_End = All_Ones;  // the offset of the entry after it
     std::uint32_t Bisections = 0;
     std::uint32_t Refinement_Jumps = 0;
+    // What the measuring run saw of the stream past its last index entry: its frame
+    // count and its last time stamp (nanoseconds); all ones when no run measured them
+    // (an index given as IBI). Kept from seek to seek, as the index is.
+    std::uint64_t End_Frame = All_Ones;
+    std::uint64_t End_Time = All_Ones;
 
     bool Refining() const { return Stream_Id != All_Ones; }
 };
 
 // Where the two parsers differ.
 struct Mpeg_Seek_Rules {
-    // A time or frame beyond the last entry takes the last entry (else: answer 2).
+    // A time or frame beyond the last entry takes the last entry (else: the last entry
+    // where the measured stream reaches the target, answer 2 beyond it or where nothing
+    // measured the stream's end).
     bool Last_Entry_When_Beyond = false;
+    // The measuring run reads the whole input (else at the least reading), so that its
+    // index reaches the stream's end.
+    bool Measure_Whole_Input = false;
     // A stream id that is missing or has no entries takes the first stream with entries
     // (else: answer 5).
     bool Any_Stream_When_Missing = false;
@@ -54,6 +64,12 @@ struct Mpeg_Seek_Rules {
     // The frame index of the parser a nested measuring run built; null when that parser
     // is not of the seeking parser's class.
     const Frame_Index* (*Nested_Index)(File__Analyze& nested) = nullptr;
+    // The frame count and last time stamp (nanoseconds) of an index stream in the parser
+    // a nested measuring run built; null: not known.
+    void (*Nested_End)(File__Analyze& nested, std::uint64_t stream_id, std::uint64_t& frames,
+                       std::uint64_t& time) = nullptr;
+    // What else the seeking parser takes from the parser a nested measuring run built.
+    void (*Nested_Streams)(File__Analyze& seeking, File__Analyze& nested) = nullptr;
     // Hands a frame number on to the parsers of an index stream (or parks it for the
     // parser made later).
     void (*Hand_On_Frame)(File__Analyze& parser, std::uint64_t stream_id, std::uint64_t frame) = nullptr;
@@ -90,6 +106,11 @@ public:
 
 private:
     int Load_Index();
+    // The entry a time or frame beyond the last entry lands on (1, `at` set), or the
+    // answer refusing it: `value` in the index's units, `measured` in those of the
+    // measured end (frames, nanoseconds).
+    int Beyond_Last_Entry(const Frame_Index_Stream& stream, std::uint64_t value, std::uint64_t measured, bool by_frame,
+                          std::size_t& at) const;
     int Seek_Byte(std::uint64_t offset, std::uint64_t stream_id);
     int Seek_Time(std::uint64_t nanoseconds, std::uint64_t stream_id);
     // The index stream of a seek, or null; `id` receives its id.

@@ -56,7 +56,7 @@ const Row Rows[] = {
     {"mxf_dv", "mxf_dv.mxf", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"gxf", "gxf.gxf", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"lxf", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
-    {"ts", "ts.ts", Policy::Seeks, "", "", 0, 0, true},
+    {"ts", "ts.ts", Policy::Seeks, "", "", 0, 0, false},
     {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, true},
     {"raw_dv", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"avi", "avi.avi", Policy::Refuses, "Feature not supported", "Feature not supported", 0, 0, false},

@@ -2,6 +2,7 @@
 // index of its video stream given as IBI, the answers of the program stream, and the
 // refinement of a time seek between two entries within its bounds.
 #include "parsers/mpeg_systems/Mpeg_Seek_Test_Support.h"
+#include "engine/Seek_Test_Support.h"
 
 #include <algorithm>
 
@@ -88,14 +89,18 @@ TEST(MpegPs_Seek, MeasuredIndex)
     driver.Read(20000);
     EXPECT_EQ(driver.Seek(QuorvintaLib::Seek_Frame_Number, 10), 0);
     EXPECT_FALSE(Ps(driver).Index_Loaded);
-    // On the file, the measured index holds the one entry of the video stand-in's first
-    // frame (frame 0 at 0): a frame beyond it is not in this index.
+    // On the file, the measuring run reads the whole input: its index reaches the last
+    // GOP (I pictures every 12 of the 50 frames), so that a frame inside the stream is
+    // served from the entry at or before it and only one past its end is refused.
     QuorvintaLib::Quorvinta_Internal instance;
     PsTest::Payload_Collector events; // so that the parse pauses, its parser kept
     events.Register(instance.Config);
     instance.Apply_Option(u"File_NextPacket", u"1");
     instance.Run_On_Name(WideText::Text_Of_Utf8(std::string(QUORVINTA_FIXTURES) + "/mpeg_systems/p.mpg"));
-    EXPECT_EQ(instance.Apply_Option(u"File_Seek", u"Frame=10").Encode_Utf8(), "Invalid value");
+    EXPECT_EQ(instance.Apply_Option(u"File_Seek", u"Frame=10").Encode_Utf8(), "");
+    EXPECT_EQ(instance.Apply_Option(u"File_Seek", u"Frame=49").Encode_Utf8(), "");
+    EXPECT_EQ(instance.Apply_Option(u"File_Seek", u"Frame=50").Encode_Utf8(), "Invalid value");
+    EXPECT_EQ(instance.Apply_Option(u"File_Seek", u"00:00:10.000").Encode_Utf8(), "Invalid value");
     EXPECT_EQ(instance.Apply_Option(u"File_Seek", u"Frame=0").Encode_Utf8(), "");
 }
 
@@ -141,5 +146,37 @@ TEST(MpegPs_Seek, TimeBetweenEntriesIsRefinedWithinItsBounds)
         EXPECT_GE(position, 26624u) << first;
         EXPECT_LT(position, 26624u + 2048u) << first; // in the pack of the entry
         EXPECT_TRUE(driver.Parser->Is_Done());
+    }
+}
+
+// ffmpeg's MPEG-2 program stream names no stream type: a video stream met first after a
+// jump begins with the tail of the picture before the I picture, whose slice start codes
+// (0x20 to 0x24 for the lower rows of 576 lines) pass for MPEG-4 Visual headers. Seeked
+// before any pull, the stream keeps the codec the measuring run found; a frame inside
+// the stream lands on the I picture at or before it, one past its last frame is refused.
+TEST(MpegPs_Seek, FrameSeekBeforeAnyPullLandsOnTheIPictureAtOrBefore)
+{
+    const std::string path = std::string(QUORVINTA_FIXTURES) + "/seek/ps.mpg";
+    const struct {
+        const char16_t* Seek;
+        const char* Answer;
+        std::uint64_t Position, Ordinal; // of the first video frame delivered
+    } cases[] = {
+        {u"Frame=30", "", 481985, 30},
+        {u"Frame=44", "", 524353, 40},
+        {u"Frame=74", "", 651829, 70},
+        {u"Frame=75", "Invalid value", 46, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideText(c.Seek).Encode_Utf8());
+        const Seek_Test::Seek_Run run = Seek_Test::Seek_And_Pull(path, c.Seek);
+        EXPECT_EQ(run.Answer, c.Answer);
+        std::vector<Seek_Test::Frame> all = run.Before;
+        all.insert(all.end(), run.After.begin(), run.After.end());
+        const std::vector<Seek_Test::Frame> video = Seek_Test::Of_Stream(all, "224");
+        ASSERT_FALSE(video.empty());
+        EXPECT_EQ(video[0].Position, c.Position);
+        EXPECT_EQ(video[0].Ordinal, c.Ordinal);
+        EXPECT_TRUE(video[0].Sync());
     }
 }
