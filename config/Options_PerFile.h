@@ -24,6 +24,10 @@
 
 namespace QuorvintaLib {
 
+// Forward targets closer than this to the file reader's read position in the same file
+// are read through rather than seeked to (parsers that size their reads count on it).
+constexpr std::uint64_t Read_Through_Window = 0x20000;
+
 class Options_Global;
 
 class Options_PerFile {

@@ -21,9 +21,6 @@ class Options_PerFile;
 class Reader_File : public Reader__Base {
 public:
     static constexpr std::uint64_t None = ~std::uint64_t(0);
-    // Forward targets closer than this to the read position in the same file are read
-    // through rather than seeked to.
-    static constexpr std::uint64_t Read_Through_Window = 0x20000;
 
     Reader_File() = default;
     ~Reader_File() override = default;

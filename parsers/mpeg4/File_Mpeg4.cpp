@@ -224,10 +224,9 @@ void File_Mpeg4::Widen_Sample_Reads()
     if (!hint || mdat_Pos_Current == mdat_Pos.end())
         return;
     constexpr std::uint64_t Widest_Read = 1048576;
-    constexpr std::uint64_t Read_Through = 0x20000;
     const std::uint64_t buffered_end = Sat_Add(Buffer_Start, Buffer_Length);
     const std::uint64_t next = mdat_Pos_Current->first;
-    const std::uint64_t read_start = next > buffered_end && next - buffered_end >= Read_Through ? next : buffered_end;
+    const std::uint64_t read_start = next > buffered_end && next - buffered_end >= Read_Through_Window ? next : buffered_end;
     std::uint64_t reach = std::max(read_start, next);
     for (auto entry = mdat_Pos_Current; entry != mdat_Pos.end() && entry->first <= reach; ++entry) {
         const std::uint64_t sample_end = Sat_Add(entry->first, entry->second.Size);
