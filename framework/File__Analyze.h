@@ -515,10 +515,8 @@ public:
     std::uint64_t First_Decode_Time = All_Ones;   // video and caption bookkeeping
     std::uint64_t Highest_Decode_Time = 0;        // video and caption bookkeeping; cleared by position resets
     std::uint64_t Frame_Count = 0;                // "Frames_Parsed"
-    std::uint64_t Frame_Count_At_Roll = 0;
     std::uint64_t Frame_Count_This_Block = 0;     // "Frames_In_Block"; cleared by each Feed_Bytes
     std::uint64_t Field_Count = 0;                // "Fields_Parsed"
-    std::uint64_t Field_Count_At_Roll = 0;
     std::uint64_t Field_Count_This_Block = 0;     // per-block companion of Field_Count (video parsers)
     std::uint64_t Frame_Number = All_Ones;
     bool In_Sync = false;                         // "Synchronised"
@@ -702,7 +700,7 @@ private:
     void Push_Element_And_Header();
     void Refuse_Inline();
     void Budget_Check_After(std::uint64_t position);
-    void Roll_Frame_Info(bool by_counters);
+    void Roll_Frame_Info();
     void Close_All_Levels();
     void Keep_Tail(std::uint64_t from);
     // Room for `length` more bytes after the held ones.

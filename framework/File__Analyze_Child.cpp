@@ -114,7 +114,7 @@ void File__Analyze::Feed_Child_Times(File__Analyze* child, File__Analyze* parent
     if (child->Frame_Info_Next.Decode_Time != All_Ones) {
         if (child->Buffer_Length > 0) {
             // The held bytes keep the times that applied to them; the times given for
-            // this slice take over once parsing passes them, or once a frame is counted.
+            // this slice take over once parsing passes them.
             child->Frame_Info.Span_End = child->Buffer_Length;
             child->Frame_Info_Pending = child->Frame_Info_Next;
         } else {
@@ -123,8 +123,6 @@ void File__Analyze::Feed_Child_Times(File__Analyze* child, File__Analyze* parent
             child->Frame_Info_Pending = QuorvintaLib::Frame_Info{};
         }
         child->Frame_Info_Next = QuorvintaLib::Frame_Info{};
-        child->Frame_Count_At_Roll = child->Frame_Count;
-        child->Field_Count_At_Roll = child->Field_Count;
     }
     if (parent->Frame_Number != All_Ones)
         child->Frame_Number = parent->Frame_Number;

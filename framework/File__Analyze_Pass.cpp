@@ -310,20 +310,14 @@ void File__Analyze::Jump_Over(std::uint64_t end)
         Skip_Until = target;
 }
 
-inline void File__Analyze::Roll_Frame_Info(bool by_counters)
+inline void File__Analyze::Roll_Frame_Info()
 {
-    if (!Frame_Info_Pending.Has_Time())
-        return;
-    const bool span_passed = Sat_Add(Parse_Offset, Element_Cursor) >= Frame_Info.Span_End;
-    const bool counted = by_counters && (Frame_Count > Frame_Count_At_Roll || Field_Count > Field_Count_At_Roll);
-    if (!span_passed && !counted)
+    // The times given with a slice apply from the first byte of that slice on: a frame
+    // that lies wholly in the bytes held from before keeps the times it came with.
+    if (!Frame_Info_Pending.Has_Time() || Sat_Add(Parse_Offset, Element_Cursor) < Frame_Info.Span_End)
         return;
     Frame_Info = Frame_Info_Pending;
     Frame_Info_Pending = QuorvintaLib::Frame_Info{};
-    if (by_counters) {
-        Frame_Count_At_Roll = std::max(Frame_Count_At_Roll, Frame_Count);
-        Field_Count_At_Roll = std::max(Field_Count_At_Roll, Field_Count);
-    }
 }
 
 inline bool File__Analyze::Element_Body_Step()
@@ -344,7 +338,7 @@ inline bool File__Analyze::Element_Body_Step()
             Parse_Offset = Parse_Offset >= Header_Length ? Parse_Offset - Header_Length : 0;
             return false;
         }
-        Roll_Frame_Info(true);
+        Roll_Frame_Info();
         Element_Stack[Level].Whole = true;
     }
 

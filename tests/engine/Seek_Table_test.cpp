@@ -57,7 +57,7 @@ const Row Rows[] = {
     {"gxf", "gxf.gxf", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"lxf", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"ts", "ts.ts", Policy::Seeks, "", "", 0, 0, false},
-    {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, true},
+    {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"raw_dv", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"avi", "avi.avi", Policy::Refuses, "Feature not supported", "Feature not supported", 0, 0, false},
     {"mkv", "mkv.mkv", Policy::Start_Only, "Feature not supported / IBI file not provided",
