@@ -116,6 +116,16 @@ inline bool File__Analyze::Sync_Step()
 
 bool File__Analyze::Synchronise_Now() { return Sync_Step(); }
 
+inline void File__Analyze::Roll_Frame_Info()
+{
+    // The times given with a slice apply from the first byte of that slice on: a frame
+    // that lies wholly in the bytes held from before keeps the times it came with.
+    if (!Frame_Info_Pending.Has_Time() || Sat_Add(Parse_Offset, Element_Cursor) < Frame_Info.Span_End)
+        return;
+    Frame_Info = Frame_Info_Pending;
+    Frame_Info_Pending = QuorvintaLib::Frame_Info{};
+}
+
 inline bool File__Analyze::Sync_Verify_Step()
 {
     if (In_Sync) {
@@ -123,10 +133,7 @@ inline bool File__Analyze::Sync_Verify_Step()
             return false;
         if (In_Sync && !Cut_Window_Step())
             return false;
-        if (Frame_Info_Pending.Has_Time() && Sat_Add(Parse_Offset, Element_Cursor) >= Frame_Info.Span_End) {
-            Frame_Info = Frame_Info_Pending;
-            Frame_Info_Pending = QuorvintaLib::Frame_Info{};
-        }
+        Roll_Frame_Info();
         if (In_Sync)
             return true;
         // Sync was lost inside the check: that costs trust.
@@ -308,16 +315,6 @@ void File__Analyze::Jump_Over(std::uint64_t end)
     // the element itself as the bytes arrive, instead of reading the element again.
     if (!Jump_Pending() && (!Is_Done() || Keep_Parsing))
         Skip_Until = target;
-}
-
-inline void File__Analyze::Roll_Frame_Info()
-{
-    // The times given with a slice apply from the first byte of that slice on: a frame
-    // that lies wholly in the bytes held from before keeps the times it came with.
-    if (!Frame_Info_Pending.Has_Time() || Sat_Add(Parse_Offset, Element_Cursor) < Frame_Info.Span_End)
-        return;
-    Frame_Info = Frame_Info_Pending;
-    Frame_Info_Pending = QuorvintaLib::Frame_Info{};
 }
 
 inline bool File__Analyze::Element_Body_Step()
