@@ -15,36 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 using namespace Seek_Test;
-
-enum class Policy {
-    Seeks,      // every kind of seek
-    Refuses,    // none: every seek answers `Refusal` and changes nothing
-    Start_Only, // only a seek to the start; any other answers `Refusal`
-};
-
-struct Row {
-    const char* Name;
-    const char* File;       // under tests/fixtures/seek; null: generated
-    Policy Kind = Policy::Seeks;
-    const char* Refusal = "";
-    const char* Past_End = "Invalid value"; // the answer to a frame or time past the end; "": lands on the last sync frame
-    std::uint64_t Percent_Begin = 0;        // the span a percent is taken of; 0 and 0: the whole file
-    std::uint64_t Percent_End = 0;
-    bool Pending = false; // known not to follow the rule yet: run only with SEEK_TABLE_ALL=1
-    // Frames of the main stream before and after its media frames that ffprobe does not
-    // list (a codec configuration record, an end of sequence), and whether the main
-    // stream's frames are ffprobe's packets one for one (PCM comes in the container's
-    // own units).
-    int Lead = 0;
-    int Tail = 0;
-    bool Probe_Units = true;
-    bool Ordinals = true; // the container numbers its frames
-};
 
 const Row Rows[] = {
     // name, file, policy, refusal, past the end, percent span, pending, lead, tail, units, ordinals
@@ -72,33 +46,6 @@ const Row Rows[] = {
     {"ac3", "ac3.ac3", Policy::Start_Only, "Feature not supported", "Feature not supported", 0, 0, false},
 };
 
-void PrintTo(const Row& row, std::ostream* out)
-{
-    *out << row.Name;
-}
-
-// One packet of ffprobe's list: stream, presentation time, size, position, key flag.
-struct Probe_Packet {
-    int Stream = 0;
-    bool Key = false;
-};
-
-std::vector<Probe_Packet> Probe_Packets(const std::string& csv)
-{
-    std::vector<Probe_Packet> packets;
-    std::ifstream in(csv);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> cells;
-        std::stringstream cut(line);
-        for (std::string cell; std::getline(cut, cell, ',');)
-            cells.push_back(cell);
-        if (cells.size() < 8 || cells[0] != "packet")
-            continue;
-        packets.push_back({std::atoi(cells[1].c_str()), cells[7].find('K') != std::string::npos});
-    }
-    return packets;
-}
-
 std::string Fixture_Path(const Row& row)
 {
     return std::string(QUORVINTA_FIXTURES) + "/seek/" + row.File;
@@ -119,28 +66,6 @@ std::string Generated_Path(const Row& row)
     return path;
 }
 
-// The sync marks of a stream: its own, or every frame where it marks none (audio).
-bool Is_Sync(const std::vector<Frame>& frames, std::size_t i)
-{
-    for (const Frame& f : frames)
-        if (f.Sync())
-            return frames[i].Sync();
-    return true;
-}
-
-// The presentation time, or the decode time where a container gives only that.
-std::uint64_t Time_Of(const Frame& f)
-{
-    return f.Show != None ? f.Show : f.Decode;
-}
-
-std::size_t Last_Sync_At_Or_Before(const std::vector<Frame>& frames, std::size_t i)
-{
-    while (i > 0 && !Is_Sync(frames, i))
-        --i;
-    return i;
-}
-
 struct Target {
     std::string Label;
     std::u16string Seek;
@@ -152,23 +77,19 @@ struct Target {
 };
 
 // Every target of `row`'s file at `path`, with ffprobe's packets in `probe_csv` (none
-// when empty). `sweep` takes, in place of the table's targets, times, frames, percents
-// and bytes at 10, 50 and 90 % of the file.
-void Check_Seeks(const Row& row, const std::string& path, const std::string& probe_csv, bool sweep)
+// when empty).
+void Check_Seeks(const Row& row, const std::string& path, const std::string& probe_csv)
 {
     const std::uint64_t size = std::filesystem::file_size(path);
 
-    Seek_Run plain = Seek_And_Pull(path, nullptr);
-    // A container delivers its first frame while it is opened (recognition alone does not
-    // end its first pull): that frame is the run's too.
-    plain.After.insert(plain.After.begin(), plain.Before.begin(), plain.Before.end());
-    ASSERT_FALSE(plain.After.empty());
-    const std::vector<std::string> streams = Streams_Of(plain.After);
+    const std::vector<Frame> frames = Plain_Frames(path);
+    ASSERT_FALSE(frames.empty());
+    const std::vector<std::string> streams = Streams_Of(frames);
     std::string summary;
     for (const std::string& stream : streams) {
-        const std::vector<Frame> frames = Of_Stream(plain.After, stream);
-        summary += " [" + stream + ": " + std::to_string(frames.size()) + " frames, first pos "
-                   + std::to_string(frames[0].Position) + "]";
+        const std::vector<Frame> of_stream = Of_Stream(frames, stream);
+        summary += " [" + stream + ": " + std::to_string(of_stream.size()) + " frames, first pos "
+                   + std::to_string(of_stream[0].Position) + "]";
     }
     SCOPED_TRACE("streams without a seek:" + summary);
     // The main stream is ffprobe's first (video where there is video): ours with as
@@ -180,43 +101,13 @@ void Check_Seeks(const Row& row, const std::string& path, const std::string& pro
                 probe.push_back(p);
     std::string main_stream = streams[0];
     for (const std::string& stream : streams)
-        if (Of_Stream(plain.After, stream).size() == probe.size() + std::size_t(row.Lead + row.Tail)) {
+        if (Of_Stream(frames, stream).size() == probe.size() + std::size_t(row.Lead + row.Tail)) {
             main_stream = stream;
             break;
         }
-    if (sweep) {
-        // The stream with the most frames of those as many as ffprobe's first, give or
-        // take its records; without ffprobe's list, the first.
-        std::size_t best = ~std::size_t(0);
-        for (const std::string& stream : streams) {
-            const std::size_t count = Of_Stream(plain.After, stream).size();
-            const std::size_t off = count > probe.size() ? count - probe.size() : probe.size() - count;
-            if (!probe.empty() && off < best) {
-                best = off;
-                main_stream = stream;
-            }
-        }
-    }
-    const std::vector<Frame> whole = Of_Stream(plain.After, main_stream);
-    // A swept file whose main stream is ffprobe's packets one for one has no records
-    // around them (an audio-only file of a format whose video has them).
-    const bool bare = sweep && !probe.empty() && whole.size() == probe.size();
-    const int lead = bare ? 0 : row.Lead;
-    const int tail = bare ? 0 : row.Tail;
-    ASSERT_GT(whole.size(), std::size_t(lead + tail));
-    std::vector<Frame> main(whole.begin() + lead, whole.end() - tail);
-    // What is not a media frame: the main stream's records, and the frames of the
-    // other streams without times (their configuration records). A seek may send them
-    // again.
-    std::vector<Frame> records(whole.begin(), whole.begin() + lead);
-    records.insert(records.end(), whole.end() - tail, whole.end());
-    for (const Frame& f : plain.After)
-        if (f.Stream != main_stream && f.Decode == None && f.Ordinal == None)
-            records.push_back(f);
-    auto media = [&](std::vector<Frame> frames) {
-        std::erase_if(frames, [&](const Frame& f) { return std::find(records.begin(), records.end(), f) != records.end(); });
-        return frames;
-    };
+    ASSERT_GT(Of_Stream(frames, main_stream).size(), std::size_t(row.Lead + row.Tail));
+    const Plain_Run plain = Split_Plain(frames, main_stream, row.Lead, row.Tail);
+    const std::vector<Frame>& main = plain.Main;
 
     // The run without a seek against ffprobe's packets of that stream.
     if (!probe_csv.empty() && row.Probe_Units) {
@@ -236,65 +127,22 @@ void Check_Seeks(const Row& row, const std::string& path, const std::string& pro
             break;
     }
 
-    auto by_time = [&](std::uint64_t ns) -> std::ptrdiff_t {
-        std::ptrdiff_t found = -1;
-        for (std::size_t i = 0; i < main.size(); ++i)
-            if (Is_Sync(main, i) && Time_Of(main[i]) <= ns)
-                found = std::ptrdiff_t(i);
-        return found < 0 ? 0 : found;
-    };
-    auto by_byte = [&](std::uint64_t byte) -> std::ptrdiff_t {
-        std::size_t holder = 0;
-        for (std::size_t i = 0; i < main.size(); ++i)
-            if (main[i].Position <= byte)
-                holder = i;
-        return std::ptrdiff_t(Last_Sync_At_Or_Before(main, holder));
-    };
-    std::uint64_t begin = row.Percent_End ? row.Percent_Begin : 0;
-    std::uint64_t end = row.Percent_End ? row.Percent_End : size;
-    if (sweep && row.Percent_End) {
-        // A format whose percent is of its payload: this file's, from its first frame to
-        // the end of its last.
-        begin = main.front().Position;
-        end = main.back().Position + main.back().Length;
-    }
+    const std::uint64_t begin = row.Percent_End ? row.Percent_Begin : 0;
+    const std::uint64_t end = row.Percent_End ? row.Percent_End : size;
     const std::ptrdiff_t last_sync = std::ptrdiff_t(Last_Sync_At_Or_Before(main, main.size() - 1));
     const std::ptrdiff_t past_end = std::string(row.Past_End).empty() ? last_sync : -1;
 
     std::vector<Target> targets;
-    if (sweep) {
-        for (std::uint64_t percent : {10, 50, 90}) {
-            const std::string p = std::to_string(percent);
-            const std::uint64_t ns = Time_Of(main.back()) / 100 * percent;
-            char time[32];
-            std::snprintf(time, sizeof time, "%02llu:%02llu:%02llu.%03llu", (unsigned long long)(ns / 3600000000000ull),
-                          (unsigned long long)(ns / 60000000000ull % 60), (unsigned long long)(ns / 1000000000ull % 60),
-                          (unsigned long long)(ns / 1000000ull % 1000));
-            const std::string frame = "Frame=" + std::to_string(main.size() * percent / 100);
-            const std::string byte = std::to_string(size * percent / 100);
-            const std::string cent = p + "%";
-            targets.push_back({time, std::u16string(time, time + std::strlen(time)), 0, by_time(ns / 1000000 * 1000000), ""});
-            targets.push_back({frame, std::u16string(frame.begin(), frame.end()), 0,
-                               std::ptrdiff_t(Last_Sync_At_Or_Before(main, main.size() * percent / 100)), ""});
-            targets.push_back({byte, std::u16string(byte.begin(), byte.end()), 0, by_byte(size * percent / 100), ""});
-            targets.push_back({cent, std::u16string(cent.begin(), cent.end()), 0,
-                               by_byte(begin + (end - begin) / 100 * percent), ""});
-        }
-    }
     for (int pulls : {0, 5}) {
-        if (sweep)
-            break;
-        targets.push_back({"1 s", u"00:00:01.000", pulls, by_time(1000000000), ""});
-        targets.push_back({"Frame=30", u"Frame=30", pulls, std::ptrdiff_t(Last_Sync_At_Or_Before(main, 30)), ""});
-        targets.push_back({"50%", u"50%", pulls, by_byte(begin + (end - begin) / 2), ""});
+        targets.push_back({"1 s", u"00:00:01.000", pulls, std::ptrdiff_t(plain.By_Time(1000000000)), ""});
+        targets.push_back({"Frame=30", u"Frame=30", pulls, std::ptrdiff_t(plain.By_Frame(30)), ""});
+        targets.push_back({"50%", u"50%", pulls, std::ptrdiff_t(plain.By_Byte(begin + (end - begin) / 2)), ""});
         const std::string half = std::to_string(size / 2);
-        targets.push_back({"size/2", std::u16string(half.begin(), half.end()), pulls, by_byte(size / 2), ""});
+        targets.push_back({"size/2", std::u16string(half.begin(), half.end()), pulls, std::ptrdiff_t(plain.By_Byte(size / 2)), ""});
         targets.push_back({"0", u"0", pulls, 0, ""});
     }
     targets.push_back({"Frame=100000", u"Frame=100000", 5, past_end, row.Past_End});
     targets.push_back({"10 min", u"00:10:00.000", 5, past_end, row.Past_End});
-    if (sweep)
-        targets.resize(targets.size() - 2);
     for (Target& t : targets) {
         if (row.Kind == Policy::Refuses || (row.Kind == Policy::Start_Only && t.Label != "0")) {
             t.Landing = -1;
@@ -306,41 +154,10 @@ void Check_Seeks(const Row& row, const std::string& path, const std::string& pro
         SCOPED_TRACE(t.Label + " after " + std::to_string(t.Pulls) + " pulls");
         const Seek_Run run = Seek_And_Pull(path, reinterpret_cast<const char16_t*>(t.Seek.c_str()), t.Pulls);
         EXPECT_EQ(run.Answer, t.Answer);
-        if (t.Landing < 0) {
-            std::vector<Frame> all = run.Before;
-            all.insert(all.end(), run.After.begin(), run.After.end());
-            EXPECT_EQ(all.size(), plain.After.size());
-            EXPECT_TRUE(all == plain.After) << "a refused seek changed the delivery";
-            for (std::size_t i = 0; i < std::min(all.size(), plain.After.size()); ++i)
-                if (!(all[i] == plain.After[i])) {
-                    ADD_FAILURE() << "frame " << i << ": " << all[i] << ", expected " << plain.After[i];
-                    break;
-                }
-            continue;
-        }
-        const Frame& expected = main[std::size_t(t.Landing)];
-        const std::vector<Frame> landed = media(Of_Stream(run.After, main_stream));
-        ASSERT_FALSE(landed.empty()) << "nothing delivered after the seek; expected " << expected;
-        EXPECT_EQ(landed[0], expected) << "landed on frame " << landed[0].Ordinal << ", expected frame " << t.Landing;
-        // Every stream goes on as the run without a seek, to its end, from at or before
-        // the landing's position.
-        for (const std::string& stream : streams) {
-            const std::vector<Frame> all = media(Of_Stream(plain.After, stream));
-            const std::vector<Frame> got = media(Of_Stream(run.After, stream));
-            std::size_t from_landing = all.size();
-            for (std::size_t i = 0; i < all.size() && from_landing == all.size(); ++i)
-                if (all[i].Position >= expected.Position)
-                    from_landing = i;
-            if (from_landing == all.size())
-                continue;
-            ASSERT_FALSE(got.empty()) << "stream " << stream << " stopped";
-            ASSERT_LE(got.size(), all.size()) << "stream " << stream;
-            const std::size_t start = all.size() - got.size();
-            EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin() + std::ptrdiff_t(start)))
-                << "stream " << stream << " is not the run without a seek from its frame " << start << ": first "
-                << got[0] << ", expected " << all[start];
-            EXPECT_LE(start, from_landing) << "stream " << stream << " starts after the landing";
-        }
+        if (t.Landing < 0)
+            EXPECT_EQ(Refusal_Fault(plain, run), "");
+        else
+            EXPECT_EQ(Landing_Fault(plain, run, std::size_t(t.Landing)), "");
     }
 }
 
@@ -362,7 +179,7 @@ TEST_P(Seek_Table, LandsOnTheSyncFrameAtOrBeforeOrRefuses)
             }
         }
     } remove_generated{path};
-    Check_Seeks(row, path, row.File ? path + ".packets.csv" : "", false);
+    Check_Seeks(row, path, row.File ? path + ".packets.csv" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Seek_Table, ::testing::ValuesIn(Rows),
@@ -370,38 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, Seek_Table, ::testing::ValuesIn(Rows),
 
 } // namespace
 
-namespace {
-
-// The same rule over every file of the folder SEEK_SWEEP_DIR (skipped without it), each
-// with its ffprobe packet list beside it as FILE.packets.csv, as the table's row of the
-// same extension seeks (.mp4 seeks, .avi refuses, ...).
-TEST(Seek_Sweep, EveryFileOfTheFolder)
+std::span<const Seek_Test::Row> Seek_Test::Seek_Table_Rows()
 {
-    const char* folder = std::getenv("SEEK_SWEEP_DIR");
-    if (!folder)
-        GTEST_SKIP() << "SEEK_SWEEP_DIR not set";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string path = entry.path().string();
-        const std::string extension = entry.path().extension().string();
-        if (extension == ".csv")
-            continue;
-        const Row* like = nullptr;
-        for (const Row& row : Rows) {
-            // The raw DV row is generated: its files are named .dv.
-            const std::string row_extension = row.File ? std::filesystem::path(row.File).extension().string()
-                                              : std::string(row.Name) == "raw_dv" ? ".dv" : "";
-            if (!row_extension.empty() && row_extension == extension && !like)
-                like = &row;
-        }
-        if (!like) {
-            ADD_FAILURE() << "no row seeks like " << path;
-            continue;
-        }
-        Row row = *like;
-        row.Probe_Units = false;
-        SCOPED_TRACE(path);
-        Check_Seeks(row, path, std::filesystem::exists(path + ".packets.csv") ? path + ".packets.csv" : "", true);
-    }
+    return Rows;
 }
-
-} // namespace
