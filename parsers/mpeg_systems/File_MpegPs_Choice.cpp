@@ -356,6 +356,10 @@ void File_MpegPs::Read_Video_Stream()
         case 0x1B:
             Create_Parsers(record, {MpegPs_Codec::Avc});
             break;
+        case 0x24:
+            // HEVC: no parser reads it; the stream is described from its stream type and
+            // its packets are delivered as they come.
+            break;
         default:
             if (const auto known = Seek_Video_Codecs.find(Stream_Id); known != Seek_Video_Codecs.end())
                 Create_Parsers(record, {known->second});

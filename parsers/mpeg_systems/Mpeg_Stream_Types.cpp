@@ -21,7 +21,7 @@ constexpr Stream_Type_Row Standard_Rows[] = {
     {0x11, "AAC", "AAC", Stream_Audio},             {0x1B, "AVC", "AVC", Stream_Video},
     {0x1C, "AAC", "AAC", Stream_Audio},             {0x1D, "Timed Text", "Text", Stream_Text},
     {0x1E, "MPEG Video", "MPEG-2V", Stream_Video},  {0x1F, "AVC", "AVC", Stream_Video},
-    {0x20, "AVC", "AVC", Stream_Video},
+    {0x20, "AVC", "AVC", Stream_Video},          {0x24, "HEVC", "HEVC", Stream_Video},
 };
 
 // ATSC A/53 and the SCTE standards.
