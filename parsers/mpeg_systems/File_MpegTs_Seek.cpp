@@ -30,6 +30,11 @@ void Hand_On_Frame(File__Analyze& seeking, std::uint64_t pid, std::uint64_t fram
 
 const Mpeg_Seek_Rules Rules = [] {
     Mpeg_Seek_Rules rules;
+    // Read at the least, the stream parsers stop reading pictures once their stream is
+    // described (MPEG-2 video does), so that the index would hold only the first
+    // random-access point: the measuring run reads the whole input, as for a program
+    // stream.
+    rules.Measure_Whole_Input = true;
     rules.Last_Entry_When_Beyond = true;
     rules.Any_Stream_When_Missing = true;
     rules.Round_Time = true;

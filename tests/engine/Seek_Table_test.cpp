@@ -57,6 +57,8 @@ const Row Rows[] = {
     {"gxf", "gxf.gxf", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"lxf", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"ts", "ts.ts", Policy::Seeks, "", "", 0, 0, false},
+    // MPEG-2 video: every I picture is a landing, not only the first
+    {"ts_mpeg2", "ts_mpeg2.ts", Policy::Seeks, "", "", 0, 0, false},
     {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"raw_dv", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"avi", "avi.avi", Policy::Refuses, "Feature not supported", "Feature not supported", 0, 0, false},

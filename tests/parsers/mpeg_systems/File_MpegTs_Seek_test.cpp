@@ -227,13 +227,13 @@ TEST(MpegTs_Seek, ThroughTheFileSeekOption)
     const Pulled time = Seek_Through_Instance(T_Ts_Path(), u"00:00:02.000", ibi);
     EXPECT_EQ(time.Answer, "");
     EXPECT_NE(time.First_Event.find("pos=49448 "), std::string::npos) << time.First_Event;
-    // Without an index, the nested analysis at parse speed 0 stops feeding the video
-    // once its parser has described it: the index holds the first group of pictures
-    // only (frame 0 at the PAT at 188), and the seek lands there, on the first packet
-    // of PID 256.
+    // Without an index, the nested analysis reads the whole input: its index holds every
+    // group of pictures (not only the first, where the video parser stops reading
+    // pictures once it has described the stream), and the seek lands on frame 24's: at
+    // the PAT before it (63356), the first event the payload of the packet after the PMT.
     const Pulled measured = Seek_Through_Instance(T_Ts_Path(), u"Frame=30");
     EXPECT_EQ(measured.Answer, "");
-    EXPECT_NE(measured.First_Event.find("pos=576 "), std::string::npos) << measured.First_Event;
+    EXPECT_NE(measured.First_Event.find("pos=63744 "), std::string::npos) << measured.First_Event;
 }
 
 class MpegTs_Seek_Measured : public Temp_Folder_Test {};
