@@ -28,6 +28,13 @@ void Hand_On_Frame(File__Analyze& seeking, std::uint64_t pid, std::uint64_t fram
         parser.Pes_Frame_Numbers[std::uint16_t(pid)] = frame;
 }
 
+// The PES starts the measuring run met, in place of the few this parser met so far.
+void Streams_Of(File__Analyze& seeking, File__Analyze& nested)
+{
+    if (const auto* measured = dynamic_cast<const File_MpegTs*>(&nested))
+        static_cast<File_MpegTs&>(seeking).Pes_Starts = measured->Pes_Starts;
+}
+
 const Mpeg_Seek_Rules Rules = [] {
     Mpeg_Seek_Rules rules;
     // Read at the least, the stream parsers stop reading pictures once their stream is
@@ -40,6 +47,7 @@ const Mpeg_Seek_Rules Rules = [] {
     rules.Round_Time = true;
     rules.Bracket_By_Cursor = true;
     rules.Nested_Index = &Index_Of;
+    rules.Nested_Streams = &Streams_Of;
     rules.Hand_On_Frame = &Hand_On_Frame;
     return rules;
 }();

@@ -57,6 +57,8 @@ const Row Rows[] = {
     {"gxf", "gxf.gxf", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"lxf", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"ts", "ts.ts", Policy::Seeks, "", "", 0, 0, false},
+    // AC-3 beside the video: its frames are numbered on after the seek as without it
+    {"ts_ac3", "ts_ac3.ts", Policy::Seeks, "", "", 0, 0, false},
     // MPEG-2 video: every I picture is a landing, not only the first
     {"ts_mpeg2", "ts_mpeg2.ts", Policy::Seeks, "", "", 0, 0, false},
     {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, false},
