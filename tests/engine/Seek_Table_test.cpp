@@ -61,6 +61,10 @@ const Row Rows[] = {
     {"ts_ac3", "ts_ac3.ts", Policy::Seeks, "", "", 0, 0, false},
     // MPEG-2 video: every I picture is a landing, not only the first
     {"ts_mpeg2", "ts_mpeg2.ts", Policy::Seeks, "", "", 0, 0, false},
+    // no video, so no random-access point in the index the seek measures: refused, as
+    // an index given as IBI would serve (never a parse problem)
+    {"ts_aac", "ts_aac.ts", Policy::Refuses, "Feature not supported / IBI file not provided",
+     "Feature not supported / IBI file not provided", 0, 0, false, 0, 0, true, false},
     {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"raw_dv", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"avi", "avi.avi", Policy::Refuses, "Feature not supported", "Feature not supported", 0, 0, false},
