@@ -126,9 +126,11 @@ public:
     };
     static constexpr std::uint64_t First_Pes = All_Ones - 1;
     std::map<std::uint16_t, std::vector<Pes_Start>> Pes_Starts;
-    // After a jump to `target`: the PID's frame number from Pes_Starts, unless a seek
-    // handed it one.
+    // After a jump to `target`: the PID's frame number from Pes_Starts, unless it is the
+    // PID a seek handed its entry's number (Seek_Frame_Pid, until the jump's reset).
     void Hand_On_Pes_Start(std::uint16_t pid, std::uint64_t target);
+    static constexpr std::uint16_t No_Seek_Pid = 0xFFFF;
+    std::uint16_t Seek_Frame_Pid = No_Seek_Pid;
     // A time seek between two index entries, refined while reading (Mpeg_Frame_Seek.h):
     // the caller's time in nanoseconds, the index stream (all ones: none), the entry
     // the seek ends on when the refinement gives up, and the end of the bracket.

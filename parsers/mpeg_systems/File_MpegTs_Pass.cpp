@@ -120,11 +120,11 @@ void File_MpegTs::On_Pass_Done()
 void File_MpegTs::Hand_On_Pes_Start(std::uint16_t pid, std::uint64_t target)
 {
     const auto found = Pes_Starts.find(pid);
-    if (found == Pes_Starts.end() || Pes_Frame_Numbers.count(pid))
-        return;
-    File__Analyze* pes = Stream_State->Pid(pid).Sub_Parser.get();
-    if (pes && pes->Next_Frame_Number != All_Ones)
+    if (found == Pes_Starts.end() || pid == Seek_Frame_Pid)
         return; // the seek's own stream: its entry's frame number stands
+    File__Analyze* pes = Stream_State->Pid(pid).Sub_Parser.get();
+    // A number parked by an earlier seek no longer holds.
+    Pes_Frame_Numbers.erase(pid);
     // The PID delivers from its first packet after the PAT at the target on.
     const std::vector<Pes_Start>& starts = found->second;
     const auto start = std::lower_bound(starts.begin(), starts.end(), target,
@@ -176,6 +176,7 @@ void File_MpegTs::On_Position_Reset()
                 for (auto& [extension, section] : set->Extensions)
                     section.Version = MpegTs_SectionState::No_Version;
     }
+    Seek_Frame_Pid = No_Seek_Pid;
     state.Last_Time.clear();
     if (Count_Items(Stream_General) > 0) {
         Erase_Field_Named(Stream_General, 0, "Duration");

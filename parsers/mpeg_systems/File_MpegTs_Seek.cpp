@@ -22,6 +22,7 @@ void Hand_On_Frame(File__Analyze& seeking, std::uint64_t pid, std::uint64_t fram
     if (pid >= MpegTs_StreamState::Pid_Count)
         return;
     File_MpegPs* pes = parser.Stream_State ? File_MpegTs::Pes_Parser_Of(parser.Stream_State->Pid(pid)) : nullptr;
+    parser.Seek_Frame_Pid = std::uint16_t(pid);
     if (pes)
         pes->Next_Frame_Number = frame;
     else
