@@ -57,8 +57,6 @@ int Mpeg_Frame_Seek::Load_Index()
 {
     if (Parser.Index_Loaded)
         return 1;
-    if (State.Measured_Without_Entries)
-        return 3;
     const std::string bytes = Parser.Config ? Parser.Config->Read_Ibi() : std::string();
     if (!bytes.empty()) {
         Frame_Index loaded;
@@ -71,6 +69,8 @@ int Mpeg_Frame_Seek::Load_Index()
         }
         Replace_Index(Index, loaded);
     } else {
+        if (State.Measured_Without_Entries)
+            return 3;
         // A quick analysis of the same input, with the least reading and no delivery:
         // those settings are the nested analysis's own, nothing process-wide changes.
         std::unique_ptr<Nested_Analysis> nested = Make_Measuring_Analysis();

@@ -236,6 +236,25 @@ TEST(MpegTs_Seek, ThroughTheFileSeekOption)
     EXPECT_NE(measured.First_Event.find("pos=63744 "), std::string::npos) << measured.First_Event;
 }
 
+TEST(MpegTs_Seek, AudioAloneAsksForAnIndexAndIsMeasuredOnce)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Recording_Nested_In_Place recording;
+    // AAC alone: no stream gives the measured index a random-access point. The answer is
+    // that an index would serve, not a parse problem; the second seek does not read the
+    // input again.
+    const std::string file = std::string(QUORVINTA_FIXTURES) + "/seek/ts_aac.ts";
+    QuorvintaLib::Quorvinta_Internal instance;
+    PsTest::Payload_Collector events;
+    events.Register(instance.Config);
+    instance.Apply_Option(u"File_NextPacket", u"1");
+    instance.Run_On_Name(WideText::Text_Of_Utf8(file));
+    for (const char16_t* seek : {u"00:00:01.000", u"Frame=10", u"50%"})
+        EXPECT_EQ(instance.Apply_Option(u"File_Seek", seek).Encode_Utf8(), "Feature not supported / IBI file not provided")
+            << OrnLib::WideText(seek).Encode_Utf8();
+    EXPECT_EQ(Recording_Nested::Names.size(), 1u);
+}
+
 class MpegTs_Seek_Measured : public Temp_Folder_Test {};
 
 TEST_F(MpegTs_Seek_Measured, TheNestedAnalysisBuildsTheIndexWithSettingsOfItsOwn)
