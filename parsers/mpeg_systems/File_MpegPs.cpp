@@ -374,8 +374,12 @@ void File_MpegPs::On_Position_Reset()
                 for (auto& parser : record.Parsers) {
                     if (!parser)
                         continue;
-                    // The frame number a seek left for the stream.
-                    if (number != 0)
+                    // The frame number a seek left for the stream. The PES of a
+                    // transport stream PID carries one stream, in whichever table (AC-3
+                    // and DTS are private stream 1 sub-streams): it has the PID's number.
+                    if (From_Ts)
+                        parser->Next_Frame_Number = Frame_Number;
+                    else if (number != 0)
                         parser->Next_Frame_Number = Next_Frame_Number;
                     else if (Is_Child)
                         parser->Next_Frame_Number = Frame_Number;

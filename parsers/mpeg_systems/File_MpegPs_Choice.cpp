@@ -154,6 +154,10 @@ void File_MpegPs::Create_Parsers(MpegPs_StreamRecord& record, std::initializer_l
             const auto pending = Pending_Frame_Numbers.find(Stream_Id);
             if (pending != Pending_Frame_Numbers.end())
                 parser.Parser->Frame_Number = pending->second;
+        } else if (From_Ts && Frame_Number != All_Ones) {
+            // The number a seek left for the PID: the stream's frames are counted on
+            // from there.
+            parser.Parser->Frame_Number = Frame_Number;
         }
         record.Parsers.emplace_back(parser.Parser);
         Start_Parser(*parser.Parser, sub_stream_level);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "framework/File__Duplicate.h"
 #include "parsers/disc/Frame_Index.h"
@@ -115,6 +116,21 @@ public:
     std::uint8_t Force_Stream_Display;   // describe every announced elementary stream
     std::uint8_t Until_Done_On_Create = 1; // a new PES parser is fed until done
     std::map<std::uint16_t, std::uint64_t> Pes_Frame_Numbers; // parked by a frame seek
+    // Where the PES packets of each PID begin, as a reading of the whole input meets them:
+    // for each PAT (the place PES data is taken from after a jump, its offset the key)
+    // the number of the first frame of the PID's first packet after it. A seek lands on
+    // a PAT: each PID is handed the number of the first frame it delivers from there.
+    struct Pes_Start {
+        std::uint64_t Pat_Offset;
+        std::uint64_t Frame; // First_Pes: the PID's first packet; All_Ones: not numbered
+    };
+    static constexpr std::uint64_t First_Pes = All_Ones - 1;
+    std::map<std::uint16_t, std::vector<Pes_Start>> Pes_Starts;
+    // After a jump to `target`: the PID's frame number from Pes_Starts, unless it is the
+    // PID a seek handed its entry's number (Seek_Frame_Pid, until the jump's reset).
+    void Hand_On_Pes_Start(std::uint16_t pid, std::uint64_t target);
+    static constexpr std::uint16_t No_Seek_Pid = 0xFFFF;
+    std::uint16_t Seek_Frame_Pid = No_Seek_Pid;
     // A time seek between two index entries, refined while reading (Mpeg_Frame_Seek.h):
     // the caller's time in nanoseconds, the index stream (all ones: none), the entry
     // the seek ends on when the refinement gives up, and the end of the bracket.

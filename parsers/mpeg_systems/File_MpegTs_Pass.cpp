@@ -4,6 +4,8 @@
 // the table versions; the conclusion ends the PID parsers and writes the frame index.
 #include "parsers/mpeg_systems/File_MpegTs.h"
 
+#include <algorithm>
+
 #include "config/Options_PerFile.h"
 #include "parsers/mpeg_systems/File_MpegPs.h"
 #include "parsers/mpeg_systems/MpegTs_OutputFilter.h"
@@ -115,14 +117,41 @@ void File_MpegTs::On_Pass_Done()
     }
 }
 
+void File_MpegTs::Hand_On_Pes_Start(std::uint16_t pid, std::uint64_t target)
+{
+    const auto found = Pes_Starts.find(pid);
+    if (found == Pes_Starts.end() || pid == Seek_Frame_Pid)
+        return; // the seek's own stream: its entry's frame number stands
+    File__Analyze* pes = Stream_State->Pid(pid).Sub_Parser.get();
+    // A number parked by an earlier seek no longer holds.
+    Pes_Frame_Numbers.erase(pid);
+    // The PID delivers from its first packet after the PAT at the target on.
+    const std::vector<Pes_Start>& starts = found->second;
+    const auto start = std::lower_bound(starts.begin(), starts.end(), target,
+                                        [](const Pes_Start& s, std::uint64_t offset) { return s.Pat_Offset < offset; });
+    if (start == starts.end() || start->Frame == All_Ones)
+        return;
+    if (start->Frame == First_Pes) {
+        // Back to the PID's first packet: numbered from 0 again where the stream numbers
+        // its frames; a parser made later numbers them from its own start.
+        if (pes && pes->Frame_Number != All_Ones)
+            pes->Next_Frame_Number = 0;
+        return;
+    }
+    if (pes)
+        pes->Next_Frame_Number = start->Frame;
+    else
+        Pes_Frame_Numbers[pid] = start->Frame;
+}
+
 void File_MpegTs::On_Position_Reset()
 {
     if (!Stream_State)
         return;
     MpegTs_StreamState& state = *Stream_State;
     const bool restarts = !Jump_Pending(); // the position restarts at 0
-    for (auto& owned : state.Pids) {
-        MpegTs_PidRecord& record = *owned;
+    for (std::size_t pid = 0; pid < state.Pids.size(); ++pid) {
+        MpegTs_PidRecord& record = *state.Pids[pid];
         record.Set_Scan_First_Pcr(false);
         record.Last_Pcr = MpegTs_PidRecord::None;
         record.Last_Pcr_Offset = MpegTs_PidRecord::None;
@@ -135,8 +164,11 @@ void File_MpegTs::On_Position_Reset()
                 record.Set_Scan_End_Data(true);
             if (restarts)
                 sub->Next_Frame_Number = 0;
-            sub->Reset_Position();
         }
+        if (!restarts)
+            Hand_On_Pes_Start(std::uint16_t(pid), Wanted_Position);
+        if (File__Analyze* sub = record.Sub_Parser.get())
+            sub->Reset_Position();
         // PES data waits for the PAT and the PMT again, and every table is parsed again.
         record.Pat_Offset = MpegTs_PidRecord::None;
         for (auto& set : record.Table_Sets)
@@ -144,6 +176,7 @@ void File_MpegTs::On_Position_Reset()
                 for (auto& [extension, section] : set->Extensions)
                     section.Version = MpegTs_SectionState::No_Version;
     }
+    Seek_Frame_Pid = No_Seek_Pid;
     state.Last_Time.clear();
     if (Count_Items(Stream_General) > 0) {
         Erase_Field_Named(Stream_General, 0, "Duration");

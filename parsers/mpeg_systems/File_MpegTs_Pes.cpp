@@ -139,6 +139,13 @@ void File_MpegTs::Read_Pes_Packet()
     } else {
         pes.Index_Position = Packet_Offset;
     }
+    if (Payload_Start && Parse_Speed >= 1.0f) {
+        // The frames before this packet's are all counted (a PES packet holds whole
+        // frames): its first frame is the one the parser counts next.
+        std::vector<Pes_Start>& starts = Pes_Starts[Pid];
+        if (starts.empty() || starts.back().Pat_Offset < pes.Index_Position)
+            starts.push_back({pes.Index_Position, starts.empty() ? First_Pes : pes.Frame_Number});
+    }
     Feed_Child_Rest_Of_Element(&pes);
     After_Pes_Feed();
 }

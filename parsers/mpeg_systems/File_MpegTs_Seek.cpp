@@ -22,19 +22,33 @@ void Hand_On_Frame(File__Analyze& seeking, std::uint64_t pid, std::uint64_t fram
     if (pid >= MpegTs_StreamState::Pid_Count)
         return;
     File_MpegPs* pes = parser.Stream_State ? File_MpegTs::Pes_Parser_Of(parser.Stream_State->Pid(pid)) : nullptr;
+    parser.Seek_Frame_Pid = std::uint16_t(pid);
     if (pes)
         pes->Next_Frame_Number = frame;
     else
         parser.Pes_Frame_Numbers[std::uint16_t(pid)] = frame;
 }
 
+// The PES starts the measuring run met, in place of the few this parser met so far.
+void Streams_Of(File__Analyze& seeking, File__Analyze& nested)
+{
+    if (const auto* measured = dynamic_cast<const File_MpegTs*>(&nested))
+        static_cast<File_MpegTs&>(seeking).Pes_Starts = measured->Pes_Starts;
+}
+
 const Mpeg_Seek_Rules Rules = [] {
     Mpeg_Seek_Rules rules;
+    // Read at the least, the stream parsers stop reading pictures once their stream is
+    // described (MPEG-2 video does), so that the index would hold only the first
+    // random-access point: the measuring run reads the whole input, as for a program
+    // stream.
+    rules.Measure_Whole_Input = true;
     rules.Last_Entry_When_Beyond = true;
     rules.Any_Stream_When_Missing = true;
     rules.Round_Time = true;
     rules.Bracket_By_Cursor = true;
     rules.Nested_Index = &Index_Of;
+    rules.Nested_Streams = &Streams_Of;
     rules.Hand_On_Frame = &Hand_On_Frame;
     return rules;
 }();

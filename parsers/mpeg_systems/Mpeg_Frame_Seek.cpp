@@ -69,6 +69,8 @@ int Mpeg_Frame_Seek::Load_Index()
         }
         Replace_Index(Index, loaded);
     } else {
+        if (State.Measured_Without_Entries)
+            return 3;
         // A quick analysis of the same input, with the least reading and no delivery:
         // those settings are the nested analysis's own, nothing process-wide changes.
         std::unique_ptr<Nested_Analysis> nested = Make_Measuring_Analysis();
@@ -89,8 +91,13 @@ int Mpeg_Frame_Seek::Load_Index()
                     Rules.Nested_Streams(Parser, top);
             }
         });
-        if (!Has_Entries(Index))
-            return 4;
+        if (!Has_Entries(Index)) {
+            // A well-formed input whose streams give no random-access point (no video:
+            // audio alone) has nothing to seek by here; an index given as IBI would
+            // serve. Measured once: the next seek answers the same without a new run.
+            State.Measured_Without_Entries = true;
+            return 3;
+        }
     }
     Parser.Index_Loaded = true;
     return 1;
@@ -103,9 +110,11 @@ int Mpeg_Frame_Seek::Serve(std::uint64_t method, std::uint64_t value, std::uint6
     // A caller's seek replaces any seek still refined, with its bounds counted anew.
     const std::uint64_t end_frame = State.End_Frame;
     const std::uint64_t end_time = State.End_Time;
+    const bool without_entries = State.Measured_Without_Entries;
     State = Mpeg_Seek_State{};
     State.End_Frame = end_frame;
     State.End_Time = end_time;
+    State.Measured_Without_Entries = without_entries;
     Hold_Demux(false);
     if (const int loaded = Load_Index(); loaded != 1)
         return loaded;

@@ -39,6 +39,8 @@ struct Mpeg_Seek_State {
     // (an index given as IBI). Kept from seek to seek, as the index is.
     std::uint64_t End_Frame = All_Ones;
     std::uint64_t End_Time = All_Ones;
+    // The measuring run found no entry in any stream (kept from seek to seek).
+    bool Measured_Without_Entries = false;
 
     bool Refining() const { return Stream_Id != All_Ones; }
 };
@@ -87,7 +89,8 @@ public:
 
     // A caller's seek: method 0 byte offset, 1 ten-thousandths of the file size, 2 time
     // in nanoseconds, 3 frame number. 1 a jump was asked for; 0 the index could not be
-    // measured; 2 the index holds no entry for it; 4 the index is empty; 5 no index
+    // measured; 2 the index holds no entry for it; 3 the measured index is empty (an
+    // index given as IBI would serve); 4 the index given as IBI is empty; 5 no index
     // stream has entries; -1 another method.
     int Serve(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id);
     // After each payload was fed, `position` being its file offset; `own_stream`: the

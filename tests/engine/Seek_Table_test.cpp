@@ -31,6 +31,14 @@ const Row Rows[] = {
     {"gxf", "gxf.gxf", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"lxf", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"ts", "ts.ts", Policy::Seeks, "", "", 0, 0, false},
+    // AC-3 beside the video: its frames are numbered on after the seek as without it
+    {"ts_ac3", "ts_ac3.ts", Policy::Seeks, "", "", 0, 0, false},
+    // MPEG-2 video: every I picture is a landing, not only the first
+    {"ts_mpeg2", "ts_mpeg2.ts", Policy::Seeks, "", "", 0, 0, false},
+    // no video, so no random-access point in the index the seek measures: refused, as
+    // an index given as IBI would serve (never a parse problem)
+    {"ts_aac", "ts_aac.ts", Policy::Refuses, "Feature not supported / IBI file not provided",
+     "Feature not supported / IBI file not provided", 0, 0, false, 0, 0, true, false},
     {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"raw_dv", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"avi", "avi.avi", Policy::Refuses, "Feature not supported", "Feature not supported", 0, 0, false},

@@ -227,13 +227,32 @@ TEST(MpegTs_Seek, ThroughTheFileSeekOption)
     const Pulled time = Seek_Through_Instance(T_Ts_Path(), u"00:00:02.000", ibi);
     EXPECT_EQ(time.Answer, "");
     EXPECT_NE(time.First_Event.find("pos=49448 "), std::string::npos) << time.First_Event;
-    // Without an index, the nested analysis at parse speed 0 stops feeding the video
-    // once its parser has described it: the index holds the first group of pictures
-    // only (frame 0 at the PAT at 188), and the seek lands there, on the first packet
-    // of PID 256.
+    // Without an index, the nested analysis reads the whole input: its index holds every
+    // group of pictures (not only the first, where the video parser stops reading
+    // pictures once it has described the stream), and the seek lands on frame 24's: at
+    // the PAT before it (63356), the first event the payload of the packet after the PMT.
     const Pulled measured = Seek_Through_Instance(T_Ts_Path(), u"Frame=30");
     EXPECT_EQ(measured.Answer, "");
-    EXPECT_NE(measured.First_Event.find("pos=576 "), std::string::npos) << measured.First_Event;
+    EXPECT_NE(measured.First_Event.find("pos=63744 "), std::string::npos) << measured.First_Event;
+}
+
+TEST(MpegTs_Seek, AudioAloneAsksForAnIndexAndIsMeasuredOnce)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Recording_Nested_In_Place recording;
+    // AAC alone: no stream gives the measured index a random-access point. The answer is
+    // that an index would serve, not a parse problem; the second seek does not read the
+    // input again.
+    const std::string file = std::string(QUORVINTA_FIXTURES) + "/seek/ts_aac.ts";
+    QuorvintaLib::Quorvinta_Internal instance;
+    PsTest::Payload_Collector events;
+    events.Register(instance.Config);
+    instance.Apply_Option(u"File_NextPacket", u"1");
+    instance.Run_On_Name(WideText::Text_Of_Utf8(file));
+    for (const char16_t* seek : {u"00:00:01.000", u"Frame=10", u"50%"})
+        EXPECT_EQ(instance.Apply_Option(u"File_Seek", seek).Encode_Utf8(), "Feature not supported / IBI file not provided")
+            << OrnLib::WideText(seek).Encode_Utf8();
+    EXPECT_EQ(Recording_Nested::Names.size(), 1u);
 }
 
 class MpegTs_Seek_Measured : public Temp_Folder_Test {};
