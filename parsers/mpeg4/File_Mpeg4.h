@@ -194,10 +194,16 @@ public:
     // The answer to a seek (methods 0 to 3) once the samples are listed, and with the
     // answer 1 the offset the reading goes on from: the sync sample at or before the
     // asked one of the reference track, or the input's end past the media data.
-    int Seek_Target(std::uint64_t method, std::uint64_t value, std::uint64_t& target) const;
+    // `listed`: only a listed sample can be read from once the samples are listed (off:
+    // the tables alone place the target).
+    int Seek_Target(std::uint64_t method, std::uint64_t value, std::uint64_t& target, bool listed = true) const;
     // The same for sample `sample` of track `track_id`: 2 when it is not listed.
     int Seek_Target_Of_Sample(std::uint32_t track_id, const Mpeg4_Track& track, std::uint64_t sample,
-                              std::uint64_t& target) const;
+                              std::uint64_t& target, bool listed = true) const;
+    // Whether a time or a frame lies past the reference track's end by the tables of a
+    // second, measuring analysis of the same input (a seek asked before this parser has
+    // read them); false when that analysis cannot tell.
+    bool Past_The_End_By_Measure(std::uint64_t method, std::uint64_t value) const;
     // The first video track, else the first sound track; null when there is none.
     const Mpeg4_Track* Seek_Reference_Track(std::uint32_t* track_id = nullptr) const;
     // Points the sample reading at the listed sample at or before `target`, and every

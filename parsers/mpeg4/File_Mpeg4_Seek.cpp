@@ -10,6 +10,7 @@
 // whole) is kept and served when the reading of the samples starts.
 #include "parsers/mpeg4/File_Mpeg4.h"
 
+#include "framework/Nested_Analysis.h"
 #include "parsers/disc/File__Linked_Files.h"
 
 namespace QuorvintaLib {
@@ -210,23 +211,23 @@ std::uint64_t File_Mpeg4::Sync_Sample_At_Or_Before(const Mpeg4_Track& track, std
 // ---- The target of a seek ----------------------------------------------------------------
 
 int File_Mpeg4::Seek_Target_Of_Sample(std::uint32_t track_id, const Mpeg4_Track& track, std::uint64_t sample,
-                                      std::uint64_t& target) const
+                                      std::uint64_t& target, bool listed) const
 {
     const std::uint64_t offset = Offset_Of_Sample(track, Sync_Sample_At_Or_Before(track, sample));
     if (offset == All_Ones)
         return Seek_Outside;
     // Once the samples are listed, only a listed one can be read from (below parse speed
     // 1 a track's listing stops after its first samples).
-    if (mdat_Pos_Built) {
-        const auto listed = mdat_Pos.find(offset);
-        if (listed == mdat_Pos.end() || listed->second.StreamID != track_id)
+    if (listed && mdat_Pos_Built) {
+        const auto entry = mdat_Pos.find(offset);
+        if (entry == mdat_Pos.end() || entry->second.StreamID != track_id)
             return Seek_Outside;
     }
     target = offset;
     return Seek_Done;
 }
 
-int File_Mpeg4::Seek_Target(std::uint64_t method, std::uint64_t value, std::uint64_t& target) const
+int File_Mpeg4::Seek_Target(std::uint64_t method, std::uint64_t value, std::uint64_t& target, bool listed) const
 {
     std::uint32_t id = 0;
     const Mpeg4_Track* track = Seek_Reference_Track(&id);
@@ -243,7 +244,7 @@ int File_Mpeg4::Seek_Target(std::uint64_t method, std::uint64_t value, std::uint
         [[fallthrough]];
     case Seek_Byte_Offset: {
         if (value == 0)
-            return Seek_Target_Of_Sample(id, *track, 0, target);
+            return Seek_Target_Of_Sample(id, *track, 0, target, listed);
         // Past the media data there is nothing more to read: the input's end.
         if (value >= mdat_End) {
             target = Input_Size;
@@ -251,7 +252,7 @@ int File_Mpeg4::Seek_Target(std::uint64_t method, std::uint64_t value, std::uint
         }
         // The sample holding the offset (before the first one: the first).
         const std::uint64_t sample = Sample_At_Offset(*track, value);
-        return Seek_Target_Of_Sample(id, *track, sample == All_Ones ? 0 : sample, target);
+        return Seek_Target_Of_Sample(id, *track, sample == All_Ones ? 0 : sample, target, listed);
     }
     case Seek_Time_Ns: {
         if (track->mdhd_TimeScale == 0 || track->stts_Durations.empty())
@@ -271,12 +272,12 @@ int File_Mpeg4::Seek_Target(std::uint64_t method, std::uint64_t value, std::uint
                     return Seek_Outside;
                 return Seek_Target_Of_Sample(id, *track,
                                              Sat_Add(range.Pos_Begin, (time - range.DTS_Begin) / range.SampleDuration),
-                                             target);
+                                             target, listed);
             }
         return Seek_Outside;
     }
     case Seek_Frame_Number:
-        return Seek_Target_Of_Sample(id, *track, value, target);
+        return Seek_Target_Of_Sample(id, *track, value, target, listed);
     default:
         return Seek_Nothing;
     }
@@ -295,8 +296,12 @@ int File_Mpeg4::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, st
         return Seek_Nothing;
 
     // Before the samples are listed the tables that would place the target are not all
-    // read: the request waits for the reading of the samples, which starts at it.
+    // read: the request waits for the reading of the samples, which starts at it. A time
+    // or a frame past the end is refused at once, as it is once they are listed, and
+    // changes nothing: the tables are learnt for it from a measuring analysis.
     if (!mdat_Pos_Built && !Atom_Pass_Done) {
+        if ((method == Seek_Time_Ns || method == Seek_Frame_Number) && Past_The_End_By_Measure(method, value))
+            return Seek_Outside;
         Kept_Seek = {true, method, value, stream_id};
         // The bytes in hand are read again from where the parse stands, so that a reset
         // of the position after the seek (the referenced-files helper resets every
@@ -314,6 +319,25 @@ int File_Mpeg4::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, st
     Jump_To_Offset(target);
     Reset_Position();
     return Seek_Done;
+}
+
+bool File_Mpeg4::Past_The_End_By_Measure(std::uint64_t method, std::uint64_t value) const
+{
+    // The other analysis reads the input through the reader this one has, with its own
+    // settings (the least reading, no frame delivery): nothing of this one changes. Its
+    // atom pass reads the whole movie and every fragment's runs however little it reads
+    // of the samples, and the tables alone (not its short listing) place the target.
+    std::unique_ptr<Nested_Analysis> measure = Make_Measuring_Analysis();
+    if (!measure || measure->Run_On_Input_Of(*this) == 0)
+        return false;
+    bool past = false;
+    measure->Visit_Parser([&](File__Analyze& top) {
+        const auto* other = dynamic_cast<const File_Mpeg4*>(&top);
+        std::uint64_t target = 0;
+        if (other && other->Seek_Reference_Track())
+            past = other->Seek_Target(method, value, target, false) == Seek_Outside;
+    });
+    return past;
 }
 
 void File_Mpeg4::Aim_Samples_At(std::uint64_t target)

@@ -7,6 +7,50 @@
 
 namespace QuorvintaLib {
 
+namespace {
+
+// profile_idc values ITU-T H.264 7.4.2.1.1 and its annexes define.
+bool Is_Known_Profile(std::uint8_t profile_idc)
+{
+    static constexpr std::uint8_t Known[] = {44, 66, 77, 83, 86, 88, 100, 110, 118, 122, 128, 134, 135, 138, 139, 144, 244};
+    for (std::uint8_t known : Known)
+        if (profile_idc == known)
+            return true;
+    return false;
+}
+
+// Whether the access unit from `at` (on its start code) to `end` is the start of an AVC
+// stream: led by a sequence parameter set (after an access unit delimiter) of a known
+// profile, holding a picture parameter set and the first slice of a picture, every NAL
+// unit header with its forbidden_zero_bit clear and the parameter sets with a non-zero
+// nal_ref_idc (7.4.1).
+bool Unit_Vouches(const std::uint8_t* b, std::uint64_t at, std::uint64_t end)
+{
+    bool leading = true, pps = false, picture = false;
+    for (std::uint64_t p = at; p + 5 <= end; ++p) {
+        p = Find_Start_Code_Prefix(b, p, end, 5);
+        if (p + 5 > end)
+            break;
+        const std::uint8_t header = b[p + 3];
+        const std::uint8_t type = header & 0x1F;
+        const bool referenced = (header & 0x60) != 0;
+        if (header & 0x80)
+            return false;
+        if (leading && type != Avc_Nal::Access_Unit_Delimiter) {
+            if (type != Avc_Nal::Sps || !referenced || !Is_Known_Profile(b[p + 4]))
+                return false;
+            leading = false;
+        }
+        if (type == Avc_Nal::Pps && referenced)
+            pps = true;
+        if ((type == Avc_Nal::Slice || type == Avc_Nal::Idr_Slice) && (b[p + 4] & 0x80))
+            picture = true;
+    }
+    return !leading && pps && picture;
+}
+
+} // namespace
+
 bool File_Avc::Cut_Demux_Frame()
 {
     // Byte streams only, standing on a start code with its header and a payload byte.
@@ -63,6 +107,15 @@ bool File_Avc::Cut_Demux_Frame()
     const bool random_access = leading_type == Avc_Nal::Sps;
 
     if (!Is_Recognised()) {
+        // A top parser tried on a file of another format meets start codes by chance (in
+        // the payload of ADTS frames): only a unit that is an AVC stream's start takes
+        // the file. Any other is dropped, and the parse of its units decides the format
+        // as it does without frame cutting.
+        if (!Is_Child && !Unit_Vouches(b, Parse_Offset, end)) {
+            Cut_Point = end;
+            Reset_Demux_Span();
+            return true;
+        }
         Confirm_Format();
         if (Config && Config->Frame_Pending) {
             Cut_Point = p; // the same search gives the same end on the way back

@@ -3,6 +3,8 @@
 // codes, the cutting into frames, the position reset and the conclusion.
 #include "parsers/video/File_Mpeg4v.h"
 
+#include <algorithm>
+
 #include "config/Field_Index.h"
 #include "config/Options_PerFile.h"
 #include "framework/Start_Code_Search.h"
@@ -240,8 +242,22 @@ bool File_Mpeg4v::Cut_Demux_Frame()
             Sequence_Restart = true;
         ++p;
     }
-    if (!Start_Code_Framing::Settle_Frame_End(*this, end, p))
+    // A frame vouches for a stream not recognised yet when a video object layer comes
+    // before its VOP (read already, or in the frame), as the parse of that VOP then
+    // takes the stream.
+    bool vouched = Vol_Seen || Is_Recognised();
+    const std::uint64_t unit_end = std::min(end, n);
+    for (std::uint64_t at = Parse_Offset; !vouched && at + 4 <= unit_end; ++at) {
+        at = Find_Start_Code_Prefix(b, at, unit_end, 4);
+        if (at + 4 > unit_end || b[at + 3] == Vop_Start_Code)
+            break;
+        vouched = b[at + 3] >= 0x20 && b[at + 3] <= 0x2F; // video_object_layer_start_code
+    }
+    const auto settled = Start_Code_Framing::Settle_Frame_End(*this, end, p, vouched);
+    if (settled == Start_Code_Framing::Settled::Wait)
         return false;
+    if (settled == Start_Code_Framing::Settled::Dropped)
+        return true;
     Emit_Cut_Frame(first == Visual_Object_Sequence_Start_Code ? 1 : 0);
     return true;
 }

@@ -20,8 +20,16 @@ bool File_Mpegv::Cut_Demux_Frame()
     if (!Start_Code_Framing::Find_Demux_Unit_End(*this, Picture_Start, Sequence_Header_Code, end, searched))
         return true;
     const bool begins_sequence = Buffer[Parse_Offset + 3] == Sequence_Header_Code;
-    if (!Start_Code_Framing::Settle_Frame_End(*this, end, searched))
+    // A unit of a stream not recognised yet vouches for it by its sequence header and
+    // its picture.
+    const bool vouched = Is_Recognised()
+                         || (begins_sequence && Sequence_Restart
+                             && Start_Code_Framing::Sequence_Header_Vouches(*this, Parse_Offset));
+    const auto settled = Start_Code_Framing::Settle_Frame_End(*this, end, searched, vouched);
+    if (settled == Start_Code_Framing::Settled::Wait)
         return false;
+    if (settled == Start_Code_Framing::Settled::Dropped)
+        return true;
     if (!Counting_Started && !begins_sequence) {
         Reset_Demux_Span(); // nothing decodable before the first I picture
         return true;

@@ -174,8 +174,18 @@ bool File_Vc1::Cut_Demux_Frame()
     if (!Start_Code_Framing::Find_Demux_Unit_End(*this, Frame_Code, Sequence_Header_Code, end, searched))
         return true;
     const bool begins_sequence = Buffer[Parse_Offset + 3] == Sequence_Header_Code;
-    if (!Start_Code_Framing::Settle_Frame_End(*this, end, searched))
+    // Only the advanced profile has start codes (SMPTE 421M annex E): a unit of a stream
+    // not recognised yet vouches for it by a sequence header of that profile, of a
+    // level it defines (0 to 4) and of 4:2:0 (COLORDIFF_FORMAT 1), and by its frame.
+    const std::uint8_t* header = Buffer + Parse_Offset + 4;
+    const bool vouched = Is_Recognised()
+                         || (begins_sequence && Sequence_Restart && Buffer_Length - Parse_Offset >= 5
+                             && header[0] >> 6 == 3 && (header[0] >> 3 & 7) <= 4 && (header[0] >> 1 & 3) == 1);
+    const auto settled = Start_Code_Framing::Settle_Frame_End(*this, end, searched, vouched);
+    if (settled == Start_Code_Framing::Settled::Wait)
         return false;
+    if (settled == Start_Code_Framing::Settled::Dropped)
+        return true;
     Emit_Cut_Frame(begins_sequence ? 1 : 0);
     return true;
 }

@@ -130,7 +130,8 @@ bool Start_Code_Framing::Find_Demux_Unit_End(File__Analyze& parser, std::uint8_t
     return true;
 }
 
-bool Start_Code_Framing::Settle_Frame_End(File__Analyze& parser, std::uint64_t& end, std::uint64_t searched)
+Start_Code_Framing::Settled Start_Code_Framing::Settle_Frame_End(File__Analyze& parser, std::uint64_t& end,
+                                                                  std::uint64_t searched, bool vouched)
 {
     const std::uint64_t n = parser.Buffer_Length;
     if (end == All_Ones) {
@@ -138,17 +139,48 @@ bool Start_Code_Framing::Settle_Frame_End(File__Analyze& parser, std::uint64_t& 
             parser.Input_Size != All_Ones && File__Analyze::Sat_Add(parser.Buffer_Start, n) >= parser.Input_Size;
         if (!buffer_ends_input) {
             parser.Cut_Point = searched; // the search resumes here
-            return false;
+            return Settled::Wait;
         }
         end = n;
     }
     parser.Cut_Point = end; // on the way back after a pause, the same end is found again
     if (!parser.Is_Recognised()) {
+        if (!vouched && !parser.Is_Child) {
+            parser.Reset_Demux_Span();
+            return Settled::Dropped;
+        }
         parser.Confirm_Format();
         if (parser.Config && parser.Config->Frame_Pending)
-            return false;
+            return Settled::Wait;
     }
-    return true;
+    return Settled::Cut;
+}
+
+bool Start_Code_Framing::Sequence_Header_Vouches(const File__Analyze& parser, std::uint64_t at)
+{
+    const std::uint8_t* b = parser.Buffer;
+    const std::uint64_t n = parser.Buffer_Length;
+    if (at > n || n - at < 12 + 4)
+        return false;
+    const std::uint8_t* h = b + at + 4;
+    const std::uint32_t horizontal_size = std::uint32_t(h[0]) << 4 | h[1] >> 4;
+    const std::uint32_t vertical_size = std::uint32_t(h[1] & 0x0F) << 8 | h[2];
+    const std::uint8_t aspect_ratio_information = h[3] >> 4;
+    const std::uint8_t frame_rate_code = h[3] & 0x0F;
+    const bool marker_bit = (h[6] & 0x20) != 0;
+    if (horizontal_size == 0 || vertical_size == 0 || aspect_ratio_information == 0 || frame_rate_code == 0
+        || !marker_bit)
+        return false;
+    // load_intra_quantiser_matrix is the next to last bit of the eighth byte, and
+    // load_non_intra_quantiser_matrix the bit after it, or the last of the intra matrix.
+    std::uint64_t length = 12;
+    if (h[7] & 2)
+        length += 64;
+    if (n - at < length)
+        return false;
+    if (b[at + length - 1] & 1)
+        length += 64;
+    return n - at >= length + 3 && Is_Start_Code_Prefix(b + at + length);
 }
 
 } // namespace QuorvintaLib

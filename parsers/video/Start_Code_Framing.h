@@ -42,7 +42,18 @@ struct Start_Code_Framing {
     // `searched`, with `end` the frame's end or all ones when none was found: without an
     // end the search resumes there with more data, unless the buffer ends the input,
     // which ends the frame. A first frame confirms the format and, when that pauses the
-    // parse, is cut on the way back. True when the frame up to `end` is to be cut now.
+    // parse, is cut on the way back. A top parser whose format is not recognised yet
+    // confirms it so only when `vouched` (the unit's own headers are the format's): a
+    // stray start code in a file of another format (an ADTS frame's payload) must not
+    // make the parser take the file while it is tried on it. A unit that does not vouch
+    // is dropped, its elements parsed, and the parse decides the format as it does
+    // without frame cutting.
+    enum class Settled { Wait, Cut, Dropped };
+    static Settled Settle_Frame_End(File__Analyze& parser, std::uint64_t& end, std::uint64_t searched, bool vouched);
+    // Whether the MPEG video sequence header at buffer offset `at` (on its 00 00 01 B3)
+    // is one (ISO/IEC 13818-2 6.2.2.1): sizes, aspect ratio and frame rate code set, its
+    // marker bit, and the next start code right after it and its quantiser matrices.
+    static bool Sequence_Header_Vouches(const File__Analyze& parser, std::uint64_t at);
     // From a frame cutter at an element start: false when no demux unit begins there. A
     // unit begins at a sequence header, or at a frame when the last unit ended at one
     // (Cut_Pending_Frame), and runs to the next frame or sequence header after its own
@@ -51,7 +62,6 @@ struct Start_Code_Framing {
     // `searched` is where the search stopped (see Settle_Frame_End).
     static bool Find_Demux_Unit_End(File__Analyze& parser, std::uint8_t frame_code, std::uint8_t sequence_code,
                                     std::uint64_t& end, std::uint64_t& searched);
-    static bool Settle_Frame_End(File__Analyze& parser, std::uint64_t& end, std::uint64_t searched);
 };
 
 } // namespace QuorvintaLib

@@ -149,8 +149,12 @@ void Check_Seeks(const Row& row, const std::string& path, const std::string& pro
         targets.push_back({"size/2", std::u16string(half.begin(), half.end()), pulls, std::ptrdiff_t(plain.By_Byte(size / 2)), ""});
         targets.push_back({"0", u"0", pulls, 0, ""});
     }
-    targets.push_back({"Frame=100000", u"Frame=100000", 5, past_end, row.Past_End});
-    targets.push_back({"10 min", u"00:10:00.000", 5, past_end, row.Past_End});
+    // Past the end, before any pull too: a container that has not read its tables yet
+    // must answer as it does once it has.
+    for (int pulls : {0, 5}) {
+        targets.push_back({"Frame=100000", u"Frame=100000", pulls, past_end, row.Past_End});
+        targets.push_back({"10 min", u"00:10:00.000", pulls, past_end, row.Past_End});
+    }
     for (Target& t : targets) {
         if (row.Kind == Policy::Refuses || (row.Kind == Policy::Start_Only && t.Label != "0")) {
             t.Landing = -1;

@@ -83,6 +83,7 @@ struct Seek_Run {
     std::string Answer;         // of the seek; empty when none was asked
     std::vector<Frame> Before;  // frames delivered before the seek
     std::vector<Frame> After;   // and after it
+    std::string Format;         // of General stream 0, once delivered to the end
 };
 
 // Opens `path` for frame delivery, pulls `pulls_before` packets, seeks to `seek` (none
@@ -115,6 +116,7 @@ inline Seek_Run Seek_And_Pull(const std::string& path, const char16_t* seek, int
     for (int pulls = 0; pulls < 100000 && (instance.Input_Pull_Packet() & 0x100); ++pulls) {
     }
     run.After = log.Frames;
+    run.Format = instance.Field_By_Name(QuorvintaLib::Stream_General, 0, u"Format").Encode_Utf8();
     return run;
 }
 
