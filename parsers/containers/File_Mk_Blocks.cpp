@@ -198,10 +198,10 @@ void File_Mk::Feed_Frames(std::uint64_t track_number, Mk_TrackRecord& track, std
         if (size > Sat_Sub(Element_Length, Element_Cursor))
             track.Wants_Frames = false;
         // A caller taking every frame (the container's frames delivered, the whole file
-        // read) gets the frames of a track whose analysis has ended too; its parser is
-        // fed only while it wants them.
+        // read) gets the frames of a track whose analysis has ended too, and of a track
+        // no parser reads; a parser is fed only while it wants them.
         const bool feed = track.Wants_Frames && parser;
-        if (!parser || (!feed && !Delivers_Every_Frame()) || size > Sat_Sub(Element_Length, Element_Cursor)
+        if ((!feed && !Delivers_Every_Frame()) || size > Sat_Sub(Element_Length, Element_Cursor)
             || (track.Compression != All_Ones && track.Compression != Header_Stripping))
             break;
         // The event of each frame carries the track number as its stream id, and the

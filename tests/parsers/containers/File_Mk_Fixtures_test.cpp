@@ -197,6 +197,20 @@ TEST(File_Mk_Fixtures, DemuxOfTheWholeFileDeliversEveryFrameOfEveryTrack)
     ContainerTest::Seen().clear();
 }
 
+TEST(File_Mk_Fixtures, DemuxOfTheWholeFileDeliversTheFramesOfATrackNoParserReads)
+{
+    // A codec without a parser here (VP9, HEVC): the track's frames still go to a caller
+    // taking every frame, as they lie in the blocks.
+    QuorvintaTest::Global_Settings_Guard settings;
+    settings.With_Demux(2).With_Parse_Speed(1.0f);
+    Row_Scope avc(Mk_Codec::Avc, {[](const QuorvintaLib::Mk_Codec_Settings&) -> File__Analyze* { return nullptr; }});
+    const Feed_Result run = Parse_All(Read_Fixture("m.mkv"));
+    std::size_t video = 0;
+    for (const std::string& line : Payloads(run))
+        video += line.find("levels=[1/16/8]") != std::string::npos;
+    EXPECT_EQ(video, 50u) << run.Events;
+}
+
 TEST(File_Mk_Fixtures, DemuxOfZlibTrackGivesNoEvent)
 {
     QuorvintaTest::Global_Settings_Guard settings;
