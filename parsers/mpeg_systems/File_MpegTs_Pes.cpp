@@ -55,11 +55,18 @@ void File_MpegTs::Read_Pes_Packet()
     }
     if (record.Scrambled_Count != 0)
         --record.Scrambled_Count;
-    if (Payload_Start && Random_Access && !Is_Populated()) {
-        // The random access points of the first pass: how far apart they lie.
-        if (record.Rap_Offset != MpegTs_PidRecord::None && Packet_Offset > record.Rap_Offset)
-            record.Rap_Spacing = std::max(record.Rap_Spacing, Packet_Offset - record.Rap_Offset);
-        record.Rap_Offset = Packet_Offset;
+    if (Payload_Start && !Is_Populated()) {
+        // The random access points of the first pass: how far apart they lie, and how
+        // many of the PES packets they are.
+        if (record.Unit_Starts != 0xFFFFFFFFu)
+            ++record.Unit_Starts;
+        if (Random_Access) {
+            if (record.Rap_Offset != MpegTs_PidRecord::None && Packet_Offset > record.Rap_Offset)
+                record.Rap_Spacing = std::max(record.Rap_Spacing, Packet_Offset - record.Rap_Offset);
+            record.Rap_Offset = Packet_Offset;
+            if (record.Rap_Count != 0xFFFFFFFFu)
+                ++record.Rap_Count;
+        }
     }
 
     if (!record.Sub_Parser) {

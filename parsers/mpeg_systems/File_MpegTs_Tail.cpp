@@ -30,9 +30,10 @@ void File_MpegTs::Hold_Payloads_Before_Tail(std::uint64_t window_start)
         MpegTs_PidRecord& record = *owned;
         File_MpegPs* pes = Pes_Parser_Of(record);
         // Two random access points flagged in the first pass say where the parameter
-        // sets come again.
+        // sets come again; not when every other PES packet or more is flagged (some
+        // multiplexers flag every picture).
         if (!pes || !record.Scan_End_Data() || record.Has_Output || record.Rap_Spacing == 0
-            || !pes->Delivery_May_Be_Held())
+            || record.Rap_Count > record.Unit_Starts / 2 || !pes->Delivery_May_Be_Held())
             continue;
         const std::uint64_t tail = std::max(Held_Tail_Minimum, Sat_Add(record.Rap_Spacing, record.Rap_Spacing));
         if (Input_Size - window_start <= tail)

@@ -109,6 +109,8 @@ public:
     // stream's last presentation time, from a random access point on (File_MpegTs_Tail.cpp).
     std::uint64_t Rap_Offset = None;            // first pass: the last unit start flagged random access
     std::uint64_t Rap_Spacing = 0;              // first pass: the widest gap between two of them
+    std::uint32_t Rap_Count = 0;                // first pass: the unit starts flagged random access
+    std::uint32_t Unit_Starts = 0;              // first pass: the PES unit starts read
     std::uint64_t Held_Until = None;            // end window: no payload delivered before this offset
     std::uint8_t Pass_Continuations = 0;        // the packets after a read PES header are passed over
     std::uint8_t Rest_Passed = 0;               // some were: the PES parser drops what it awaited
