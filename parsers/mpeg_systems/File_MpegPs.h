@@ -137,6 +137,24 @@ public:
     std::uint8_t Refeed_Table = 0xFF;      // record to feed again at the next buffer
     std::uint8_t Refeed_Id = 0;
     bool Pts_Seen = false;                 // a PES header carried a time stamp
+    // Set by File_MpegTs in the end window: the headers are read and their time stamps
+    // kept, the payloads are not handed to the elementary parser.
+    bool Hold_Delivery = false;
+    // One AVC stream, described, without captions: its last pictures are all the end of
+    // the file adds to it.
+    bool Delivery_May_Be_Held() const;
+    // In the body of a packet whose header was read, nothing kept from the bytes fed: the
+    // rest of the packet may be passed over.
+    bool In_Held_Packet_Body() const
+    {
+        return Hold_Delivery && Held_Count == 0 && (Continuation_Bytes != 0 || Unbounded_Packet);
+    }
+    // The rest of the current packet will not come.
+    void Drop_Packet_Rest()
+    {
+        Continuation_Bytes = 0;
+        Unbounded_Packet = false;
+    }
 
     // ---- State -------------------------------------------------------------------------
     std::unique_ptr<MpegPs_StreamTables> Tables; // made at the first synchronisation

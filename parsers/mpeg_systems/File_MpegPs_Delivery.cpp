@@ -8,6 +8,7 @@
 
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
+#include "parsers/video/File_Avc.h"
 
 namespace QuorvintaLib {
 
@@ -173,6 +174,15 @@ void File_MpegPs::Feed_Stream_Parsers(MpegPs_StreamRecord& record, std::uint8_t*
     if ((Stream_Id == 0xBD || Stream_Id == 0xFD) && !In_Continuation)
         Copy_Packet_Times(record);
     auto& parsers = record.Parsers;
+    if (Hold_Delivery) {
+        // Only the header's time stamps are wanted from this packet.
+        Pass_Rest_Of_Element();
+        Element_Cursor = Element_Length;
+        Frame_Info.Show_Time = All_Ones;
+        Frame_Info.Decode_Time = All_Ones;
+        Refine_Seek();
+        return;
+    }
     if (parsers.size() == 1 && parsers[0] && parsers[0]->Is_Done()) {
         Pass_Rest_Of_Element();
         Refine_Seek();
@@ -240,6 +250,23 @@ void File_MpegPs::Feed_Stream_Parsers(MpegPs_StreamRecord& record, std::uint8_t*
             Keep_Mvc_Payload(decode_time, bytes, size);
     }
     Refine_Seek();
+}
+
+bool File_MpegPs::Delivery_May_Be_Held() const
+{
+    if (!Tables || !Is_Populated() || Mvc_Pending || Sl_Config)
+        return false;
+    const File__Analyze* only = nullptr;
+    for (const MpegPs_StreamTable* table : {&Tables->Streams, &Tables->Streams_Private1, &Tables->Streams_Extension})
+        for (const auto& [index, record] : table->Records) {
+            if (record.Parsers.empty())
+                continue;
+            if (only || record.Parsers.size() != 1 || index < 0xE0 || index > 0xEF || table != &Tables->Streams)
+                return false;
+            only = record.Parsers[0].get();
+        }
+    const auto* avc = dynamic_cast<const File_Avc*>(only);
+    return avc && avc->Is_Populated() && !avc->Is_Done() && !avc->Has_Captions();
 }
 
 // ---- MVC ---------------------------------------------------------------------------------

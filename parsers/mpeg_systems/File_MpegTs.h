@@ -79,6 +79,10 @@ public:
     void On_Raw_Buffer() override;
     // The PES parser of a PID record, or null.
     static File_MpegPs* Pes_Parser_Of(const MpegTs_PidRecord& record);
+    // The end window: AVC PIDs whose pictures before the last random access points
+    // need not be parsed, and the packets of a PID held so.
+    void Hold_Payloads_Before_Tail(std::uint64_t window_start);
+    bool Pass_Held_Packet(MpegTs_PidRecord& record, File_MpegPs& pes);
 
     // ---- Stream, program and guide fill (File_MpegTs_Fill.cpp, File_MpegTs_Epg.cpp) ----
     void On_Refresh_Streams() override;
@@ -109,6 +113,7 @@ public:
     std::uint16_t Pid = 0;               // PID of the packet being handled
     std::uint8_t Scrambling = 0;         // its transport_scrambling_control bits, in place (byte 3 & 0xC0)
     std::uint8_t Payload_Start = 0;      // its payload_unit_start_indicator
+    std::uint8_t Random_Access = 0;      // its random_access_indicator
     std::unique_ptr<MpegTs_StreamState> Stream_State; // created at the first synchronisation
     std::uint64_t Max_Offset;            // bytes after the first synchronisation the first pass may read
     std::uint64_t End_Window = End_Window_Default; // bytes read at the end after the first pass; 0 none

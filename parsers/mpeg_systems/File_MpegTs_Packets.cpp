@@ -122,7 +122,13 @@ bool File_MpegTs::Verify_Sync_Point()
                 if (Section_Start_Is_New(*this, p, record, packet_offset))
                     return true;
             }
-            if (record.Scan_Payload() || record.Scan_Until_Done() || record.Scan_End_Data())
+            // A held PES PID in the body of a packet whose header was read: the rest of
+            // that packet is passed over here (clear packets only: the scrambled ones
+            // are counted by the packet reader).
+            const bool passed = record.Pass_Continuations && !Payload_Start && !(p[3] & 0xC0);
+            if (passed)
+                record.Rest_Passed = 1;
+            else if (record.Scan_Payload() || record.Scan_Until_Done() || record.Scan_End_Data())
                 return true;
             if ((record.Scan_First_Pcr() || record.Scan_Last_Pcr()) && Has_Pcr(p))
                 Take_Pcr(Pcr_Of(p + 6), packet_offset);
@@ -191,6 +197,7 @@ void File_MpegTs::Read_Element_Header()
     Take_U8(control);
     Payload_Start = (pid_field >> 14) & 0x01;
     Scrambling = control & 0xC0;
+    Random_Access = 0;
     if (control & 0x20)
         Read_Adaptation_Field();
     if ((control & 0x10) && Scrambling) {
@@ -207,12 +214,17 @@ void File_MpegTs::Read_Adaptation_Field()
     Take_U8(adaptation_field_length);
     const std::uint64_t after_length = Element_Cursor;
     if (adaptation_field_length > Adaptation_Length_Max) {
-        adaptation_field_length = Adaptation_Length_Max; // and no PCR is read
+        adaptation_field_length = Adaptation_Length_Max; // and no flag or PCR is read
+    } else if (adaptation_field_length != 0 && adaptation_field_length < Adaptation_Length_With_Pcr) {
+        std::uint8_t flags;
+        Look_U8(flags);
+        Random_Access = flags & 0x40;
     } else if (adaptation_field_length >= Adaptation_Length_With_Pcr) {
         std::uint8_t flags;
         std::uint64_t pcr_bytes;
         Take_U8(flags);
         Take_U48_BE(pcr_bytes);
+        Random_Access = flags & 0x40;
         if ((flags & 0x10) && Current_Element_Is_Sound()) {
             std::uint8_t b[6];
             for (int i = 0; i < 6; ++i)

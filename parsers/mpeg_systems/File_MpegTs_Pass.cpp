@@ -112,6 +112,7 @@ void File_MpegTs::On_Pass_Done()
         Jump_To_Offset(Input_Size - End_Window);
         Until_Done_On_Create = 0;
         Reset_Position();
+        Hold_Payloads_Before_Tail(Input_Size - End_Window);
     } else if (stopped) {
         Jump_To_Offset(Input_Position()); // the rest of the buffer, in a pass of its own
     }
@@ -158,6 +159,11 @@ void File_MpegTs::On_Position_Reset()
         record.Pcr_Changed = 0;
         if (record.First_Pcr != MpegTs_PidRecord::None)
             record.Set_Scan_Last_Pcr(true);
+        record.Held_Until = MpegTs_PidRecord::None;
+        record.Pass_Continuations = 0;
+        record.Rest_Passed = 0;
+        if (File_MpegPs* pes = Pes_Parser_Of(record))
+            pes->Hold_Delivery = false;
         if (File__Analyze* sub = record.Sub_Parser.get()) {
             record.Set_Scan_Until_Done(false);
             if (const File_MpegPs* pes = Pes_Parser_Of(record); pes && pes->Pts_Seen)

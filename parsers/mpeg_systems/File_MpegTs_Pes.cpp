@@ -55,6 +55,19 @@ void File_MpegTs::Read_Pes_Packet()
     }
     if (record.Scrambled_Count != 0)
         --record.Scrambled_Count;
+    if (Payload_Start && !Is_Populated()) {
+        // The random access points of the first pass: how far apart they lie, and how
+        // many of the PES packets they are.
+        if (record.Unit_Starts != 0xFFFFFFFFu)
+            ++record.Unit_Starts;
+        if (Random_Access) {
+            if (record.Rap_Offset != MpegTs_PidRecord::None && Packet_Offset > record.Rap_Offset)
+                record.Rap_Spacing = std::max(record.Rap_Spacing, Packet_Offset - record.Rap_Offset);
+            record.Rap_Offset = Packet_Offset;
+            if (record.Rap_Count != 0xFFFFFFFFu)
+                ++record.Rap_Count;
+        }
+    }
 
     if (!record.Sub_Parser) {
         if (!Payload_Start) {
@@ -121,6 +134,8 @@ void File_MpegTs::Read_Pes_Packet()
     }
 
     File_MpegPs& pes = *Pes_Parser_Of(record);
+    if (pes.Hold_Delivery && Pass_Held_Packet(record, pes))
+        return;
     if (!pes.In_Sync && !Payload_Start) {
         Pass_Rest_Of_Element(); // fed again from the next payload unit start
         return;
@@ -147,6 +162,7 @@ void File_MpegTs::Read_Pes_Packet()
             starts.push_back({pes.Index_Position, starts.empty() ? First_Pes : pes.Frame_Number});
     }
     Feed_Child_Rest_Of_Element(&pes);
+    record.Pass_Continuations = pes.In_Held_Packet_Body();
     After_Pes_Feed();
 }
 

@@ -105,6 +105,15 @@ public:
     std::uint16_t Ca_System_Id = 0;             // names the stream's "Encryption"; 0 none
     std::uint16_t Linked_Pid = 0;               // the other PID of a stream_type 0x20 pair
     std::uint64_t Pat_Offset = None;            // offset of the last PAT: the index sync point
+    // AVC payloads in the end window: the parser needs only the last pictures for the
+    // stream's last presentation time, from a random access point on (File_MpegTs_Tail.cpp).
+    std::uint64_t Rap_Offset = None;            // first pass: the last unit start flagged random access
+    std::uint64_t Rap_Spacing = 0;              // first pass: the widest gap between two of them
+    std::uint32_t Rap_Count = 0;                // first pass: the unit starts flagged random access
+    std::uint32_t Unit_Starts = 0;              // first pass: the PES unit starts read
+    std::uint64_t Held_Until = None;            // end window: no payload delivered before this offset
+    std::uint8_t Pass_Continuations = 0;        // the packets after a read PES header are passed over
+    std::uint8_t Rest_Passed = 0;               // some were: the PES parser drops what it awaited
 
 private:
     enum : std::uint8_t {

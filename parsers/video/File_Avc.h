@@ -34,6 +34,9 @@ public:
     File_Avc();
     ~File_Avc() override;
 
+    // Captions were met in the pictures (their streams come at the conclusion).
+    bool Has_Captions() const { return Captions_Seen || Caption_Parser != nullptr; }
+
     // ---- Creation members: set by a creator after construction, before the first feed --
     // Each input block ends on a NAL-unit boundary: a buffer without a further start
     // code ends the NAL unit (and the access unit the demux cutting searches).

@@ -328,6 +328,8 @@ inline std::string Dump_State(const MpegTs_StreamState& state)
         out << k << "Is_Pcr_Pid=" << int(r.Is_Pcr_Pid) << "\n";
         out << k << "First_Pcr=" << r.First_Pcr << "@" << r.First_Pcr_Offset << "\n";
         out << k << "Last_Pcr=" << r.Last_Pcr << "@" << r.Last_Pcr_Offset << "\n";
+        if (r.Rap_Spacing != 0)
+            out << k << "Rap_Spacing=" << r.Rap_Spacing << "\n";
         out << k << "Program_Numbers=" << List(r.Program_Numbers) << "\n";
         out << k << "Scrambled_Count=" << r.Scrambled_Count << "\n" << k << "Pat_Offset=" << r.Pat_Offset << "\n";
         out << k << "Sub_Parser=" << (r.Sub_Parser ? 1 : 0) << "\n" << k << "Linked_Pid=" << r.Linked_Pid << "\n";
