@@ -209,7 +209,9 @@ std::uint64_t File_Mpegv::Own_Show_Time(std::uint8_t picture_coding_type, std::u
     if (picture_coding_type == Coding_I) {
         // Decoded one reference picture ahead of its display (13818-2 7.12), later by
         // the pictures of lower temporal_reference that follow it.
-        if (Frame_Info.Decode_Time == All_Ones)
+        // A stream without presentation times (an elementary stream, counted from its
+        // start) stays without.
+        if (Frame_Info.Decode_Time == All_Ones || Frame_Info.Show_Time == All_Ones)
             return All_Ones;
         const std::uint64_t delay = Reorder_Delay != All_Ones ? Reorder_Delay : Low_Delay ? 0 : frame;
         time = Sat_Add(Sat_Add(Frame_Info.Decode_Time, delay), Sat_Mul(temporal_reference, frame));
