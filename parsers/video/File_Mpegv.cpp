@@ -150,6 +150,8 @@ bool File_Mpegv::Skip_Unwanted_Start_Codes()
             if (Config && Config->Frame_Pending)
                 return false;
         }
+        if (Buffer[Parse_Offset + 3] == Picture_Start && !Counting_Started)
+            Pass_Uncounted_Picture();
         Parse_Offset += 4;
         In_Sync = false;
         if (!Find_Sync_Point()) {
@@ -198,6 +200,7 @@ void File_Mpegv::On_Position_Reset()
     Last_Temporal_Reference = No_Temporal_Reference;
     Index_Entry_Pending = true;
     Picture_Count_Pending = false;
+    Passed_Pictures = 0;
     Picture_Records.clear();
     Records_Base = 0;
     Atsc_Next_Record = 0;

@@ -61,6 +61,9 @@ public:
     void Read_Element_Body() override;
     void Check_Parse_Budget() override;
     bool Cut_Demux_Frame() override;
+    // Sets the presentation time of the unit about to be cut, up to `end`, when its
+    // picture has no time stamp of its own.
+    void Time_Unit_Picture(std::uint64_t end);
 
     // The body of On_Format_Confirmed, which the other start-code video parsers of the
     // same shape share: one Video stream, appended.
@@ -88,6 +91,20 @@ public:
     void Read_Picture_Header();
     void Read_Slice();
     void Count_Picture();
+    // True while the frame times are still the ones this parser advanced to after its
+    // last picture: the container gave none since.
+    bool Times_Are_Own() const;
+    // The presentation time of a picture of this type and temporal_reference whose
+    // container gave it no time stamp, from the decoding time (an I picture) or from the
+    // last I picture's (the others); all ones when it cannot be told, or for the second
+    // field of a picture.
+    std::uint64_t Own_Show_Time(std::uint8_t picture_coding_type, std::uint16_t temporal_reference,
+                                std::uint64_t frame) const;
+    // A picture passed over before counting starts: its container's times are used up.
+    void Pass_Uncounted_Picture();
+    // Moves the frame times past the pictures passed over, once the frame duration
+    // `frame` is known.
+    void Settle_Passed_Pictures(std::uint64_t frame);
     void Take_Time_Codes();
     void Feed_Container_Ancillary();
     // The picture record of a temporal_reference in the current sequence, created (and the
@@ -248,6 +265,7 @@ public:
     bool Top_Field_First = false;
     bool Repeat_First_Field = false;
     bool Progressive_Frame = false;
+    bool Low_Delay = false; // of the sequence extension: no B pictures, no reordering
     bool Field_Pair_Open = false;
     std::uint32_t Progressive_Frame_Count = 0;
     std::uint32_t Top_Field_First_Count = 0;
@@ -281,6 +299,17 @@ public:
     std::uint16_t I_Temporal_Reference = 0;
     std::uint64_t I_Show_Time = All_Ones;
     std::uint32_t B_Picture_Count = 0;
+    // The frame times as the last counted picture left them (all ones: none yet).
+    std::uint64_t Own_Show = All_Ones;
+    std::uint64_t Own_Decode = All_Ones;
+    // How long an I picture of temporal_reference 0 waits after its decoding before it
+    // is shown, as the last I picture with time stamps of its own gave it; all ones
+    // until one did (one frame then, none in a low-delay sequence).
+    std::uint64_t Reorder_Delay = All_Ones;
+    // Pictures passed over since the container's decoding time Passed_Decode, still to
+    // be added to the times.
+    std::uint32_t Passed_Pictures = 0;
+    std::uint64_t Passed_Decode = All_Ones;
     // The picture whose header was read last is still to be counted by its first slice
     // (in macroblocks mode every slice is read, and only the first one counts it).
     bool Picture_Count_Pending = false;

@@ -1,8 +1,11 @@
 // File_Mpegv: the cutting of the stream into demux units, each a picture with the
 // headers before it: a unit starts at a sequence header or at a picture, and ends at
 // the next picture or sequence header after its first picture.
+#include <algorithm>
+
 #include "config/Options_PerFile.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/Mpegv_Names.h"
 #include "parsers/video/Start_Code_Framing.h"
 
 namespace QuorvintaLib {
@@ -13,6 +16,37 @@ constexpr std::uint8_t Picture_Start = 0x00;
 constexpr std::uint8_t Sequence_Header_Code = 0xB3;
 
 } // namespace
+
+void File_Mpegv::Time_Unit_Picture(std::uint64_t end)
+{
+    // A unit is cut before its picture header is read. When its packet gave no time
+    // stamp, its presentation time follows from its picture's type and
+    // temporal_reference as counting the picture will find it, not from the picture
+    // before it in decoding order.
+    const std::uint64_t last = std::min(end, Buffer_Length);
+    std::uint64_t frame = Frame_Duration_Ns;
+    if (frame == 0 && Parse_Offset + 8 <= last && Buffer[Parse_Offset + 3] == Sequence_Header_Code) {
+        // The first sequence header, read right after the cut: its frame rate already.
+        const float rate = Mpegv_Frame_Rate_Value(Buffer[Parse_Offset + 7] & 0x0F);
+        if (rate != 0)
+            frame = Round_Half_Up(1000000000.0 / double(rate));
+    }
+    Settle_Passed_Pictures(frame);
+    if (!Times_Are_Own())
+        return;
+    for (std::uint64_t at = Parse_Offset; at + 6 <= last; ++at) {
+        const std::uint8_t* b = Buffer + at;
+        if (b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != Picture_Start)
+            continue;
+        const std::uint16_t temporal_reference = std::uint16_t(b[4] << 2 | b[5] >> 6);
+        const std::uint64_t time = Own_Show_Time(std::uint8_t(b[5] >> 3 & 7), temporal_reference, frame);
+        if (time != All_Ones) {
+            Frame_Info.Show_Time = time;
+            Own_Show = time;
+        }
+        return;
+    }
+}
 
 bool File_Mpegv::Cut_Demux_Frame()
 {
@@ -34,6 +68,7 @@ bool File_Mpegv::Cut_Demux_Frame()
         Reset_Demux_Span(); // nothing decodable before the first I picture
         return true;
     }
+    Time_Unit_Picture(end);
     Emit_Cut_Frame(begins_sequence ? 1 : 0);
     return true;
 }

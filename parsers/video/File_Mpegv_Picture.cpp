@@ -194,14 +194,90 @@ void File_Mpegv::Feed_Container_Ancillary()
     ancillary->Pending_Afd.pop_front();
 }
 
+bool File_Mpegv::Times_Are_Own() const
+{
+    return Own_Decode != All_Ones && Frame_Info.Decode_Time == Own_Decode && Frame_Info.Show_Time == Own_Show;
+}
+
+std::uint64_t File_Mpegv::Own_Show_Time(std::uint8_t picture_coding_type, std::uint16_t temporal_reference,
+                                        std::uint64_t frame) const
+{
+    // A second field follows its first one by half a frame, as the times already are.
+    if (temporal_reference == Last_Temporal_Reference || frame == 0)
+        return All_Ones;
+    std::uint64_t time = All_Ones;
+    if (picture_coding_type == Coding_I) {
+        // Decoded one reference picture ahead of its display (13818-2 7.12), later by
+        // the pictures of lower temporal_reference that follow it.
+        // A stream without presentation times (an elementary stream, counted from its
+        // start) stays without.
+        if (Frame_Info.Decode_Time == All_Ones || Frame_Info.Show_Time == All_Ones)
+            return All_Ones;
+        const std::uint64_t delay = Reorder_Delay != All_Ones ? Reorder_Delay : Low_Delay ? 0 : frame;
+        time = Sat_Add(Sat_Add(Frame_Info.Decode_Time, delay), Sat_Mul(temporal_reference, frame));
+    } else {
+        if (I_Show_Time == All_Ones)
+            return All_Ones;
+        const std::int64_t offset = std::int64_t(temporal_reference) - std::int64_t(I_Temporal_Reference);
+        const std::uint64_t step = Sat_Mul(std::uint64_t(offset < 0 ? -offset : offset), frame);
+        time = offset < 0 ? Sat_Sub(I_Show_Time, step) : Sat_Add(I_Show_Time, step);
+    }
+    return time == All_Ones ? All_Ones - 1 : time; // saturated, still a time
+}
+
+void File_Mpegv::Pass_Uncounted_Picture()
+{
+    // The time stamps of the packet a picture starts in are that picture's: once it is
+    // passed over, the pictures after it come one frame later. Before the first
+    // sequence header the frame duration is not known yet: the pictures are counted
+    // until it is.
+    if (Frame_Info_Pending.Has_Time() && Parse_Offset >= Frame_Info.Span_End)
+        return; // the times of a later packet apply here, and are still to be used
+    if (Frame_Info.Decode_Time == All_Ones)
+        return;
+    if (Passed_Pictures != 0 && Frame_Info.Decode_Time != Passed_Decode)
+        Passed_Pictures = 0; // the container gave new times since
+    Passed_Decode = Frame_Info.Decode_Time;
+    if (Passed_Pictures < 1024)
+        ++Passed_Pictures;
+    Settle_Passed_Pictures(Frame_Duration_Ns);
+}
+
+void File_Mpegv::Settle_Passed_Pictures(std::uint64_t frame)
+{
+    if (Passed_Pictures == 0 || frame == 0)
+        return;
+    const std::uint32_t pictures = Passed_Pictures;
+    Passed_Pictures = 0;
+    std::uint64_t& decode_time = Frame_Info.Decode_Time;
+    std::uint64_t& show_time = Frame_Info.Show_Time;
+    if (decode_time != Passed_Decode)
+        return; // the container gave new times since
+    const std::uint64_t advance = Sat_Mul(pictures, frame);
+    decode_time = Sat_Add(decode_time, advance);
+    if (decode_time == All_Ones)
+        decode_time = All_Ones - 1;
+    if (show_time != All_Ones) {
+        show_time = Sat_Add(show_time, advance);
+        if (show_time == All_Ones)
+            show_time = All_Ones - 1;
+    }
+    Own_Decode = decode_time;
+    Own_Show = show_time;
+}
+
 void File_Mpegv::Count_Picture()
 {
+    Settle_Passed_Pictures(Frame_Duration_Ns);
     const bool field_picture = !Progressive_Sequence && Picture_Structure != 3;
     const std::uint64_t frame = Frame_Duration_Ns;
     const std::uint64_t picture = field_picture ? frame / 2 : frame;
     const bool reference = Picture_Coding_Type == Coding_I || Picture_Coding_Type == Coding_P;
     std::uint64_t& decode_time = Frame_Info.Decode_Time;
     std::uint64_t& show_time = Frame_Info.Show_Time;
+    // A picture whose packet had no time stamp is timed from the pictures before it.
+    const bool own_times = Times_Are_Own();
+    const bool second_field = Temporal_Reference == Last_Temporal_Reference;
 
     if (!Ignore_Time_Codes && Gop_Seen && Gop_Time_Code != No_Time_Code)
         Take_Time_Codes();
@@ -219,6 +295,17 @@ void File_Mpegv::Count_Picture()
     }
 
     if (Picture_Coding_Type == Coding_I) {
+        // A second field is timed with its first.
+        if (!second_field && own_times) {
+            const std::uint64_t time = Own_Show_Time(Coding_I, Temporal_Reference, frame);
+            if (time != All_Ones)
+                show_time = time;
+        } else if (!second_field && show_time != All_Ones && decode_time != All_Ones && frame != 0) {
+            // The stream's own reordering delay, where its time stamps give it.
+            const std::uint64_t ahead = Sat_Mul(Temporal_Reference, frame);
+            if (show_time >= Sat_Add(decode_time, ahead))
+                Reorder_Delay = show_time - decode_time - ahead;
+        }
         I_Temporal_Reference = Temporal_Reference;
         I_Show_Time = show_time;
     }
@@ -280,6 +367,8 @@ void File_Mpegv::Count_Picture()
         if (show_time > Last_Show_Time || Last_Show_Time >= Sat_Add(show_time, 1000000000))
             Last_Show_Time = show_time;
     }
+    Own_Decode = decode_time;
+    Own_Show = show_time;
 
     if (!Is_Recognised())
         Known_Ids = {Picture_Start, Sequence_Header_Code, Group_Start};

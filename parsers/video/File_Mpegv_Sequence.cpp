@@ -172,6 +172,7 @@ void File_Mpegv::Read_Sequence_Extension()
     std::uint8_t vbv_buffer_size_extension = 0;
     std::uint8_t frame_rate_extension_n = 0;
     std::uint8_t frame_rate_extension_d = 0;
+    bool low_delay = false;
 
     // profile_and_level_indication: with the escape bit set the whole byte names the
     // profile (Table 8-1); otherwise 3 bits of profile and 4 of level.
@@ -190,7 +191,7 @@ void File_Mpegv::Read_Sequence_Extension()
     Take_Bits_U16(12, bit_rate_extension);
     Expect_Bit_One(); // marker_bit
     Take_Bits_U8(8, vbv_buffer_size_extension);
-    Pass_Bit(); // low_delay
+    Take_Bit(low_delay);
     Take_Bits_U8(2, frame_rate_extension_n);
     Take_Bits_U8(5, frame_rate_extension_d);
     Bits_Stop();
@@ -212,6 +213,7 @@ void File_Mpegv::Read_Sequence_Extension()
     Vbv_Buffer_Size_Extension = vbv_buffer_size_extension;
     Frame_Rate_Extension_N = frame_rate_extension_n;
     Frame_Rate_Extension_D = frame_rate_extension_d;
+    Low_Delay = low_delay;
 
     if (!Element_Ends_Exactly())
         return;

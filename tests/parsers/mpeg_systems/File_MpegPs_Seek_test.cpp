@@ -180,3 +180,40 @@ TEST(MpegPs_Seek, FrameSeekBeforeAnyPullLandsOnTheIPictureAtOrBefore)
         EXPECT_TRUE(video[0].Sync());
     }
 }
+
+// In ps.mpg the I picture of frame 60 starts in a packet without time stamps (its
+// sequence header in the packet of the B picture before it), and the P picture of frame
+// 67 is the second picture of a packet whose time stamp is the B picture's before it.
+// Both are timed from the pictures before them: one frame after their decoding order
+// predecessor, shown as their temporal_reference places them, as ffprobe shows them;
+// a seek landing on frame 60 stamps it and what follows as the run without a seek does.
+TEST(MpegPs_Seek, PicturesWithoutTimeStampsAreTimedByTheirPlaceInTheGroup)
+{
+    const std::string path = std::string(QUORVINTA_FIXTURES) + "/seek/ps.mpg";
+    const std::vector<Seek_Test::Frame> plain = Seek_Test::Of_Stream(Seek_Test::Seek_And_Pull(path, nullptr).After, "224");
+    ASSERT_EQ(plain.size(), 75u);
+    const struct {
+        std::size_t Frame;
+        std::uint64_t Position, Show, Decode;
+    } timed[] = {
+        {59, 606348, 2860000000, 2860000000}, // B, its own time stamp
+        {60, 608238, 2940000000, 2900000000}, // I, temporal_reference 0
+        {61, 621543, 3060000000, 2940000000}, // P, its own time stamps
+        {67, 640878, 3300000000, 3180000000}, // P, temporal_reference 9
+        {68, 646144, 3220000000, 3220000000}, // B, its own time stamp
+    };
+    for (const auto& t : timed) {
+        SCOPED_TRACE(t.Frame);
+        EXPECT_EQ(plain[t.Frame].Position, t.Position);
+        EXPECT_EQ(plain[t.Frame].Show, t.Show);
+        EXPECT_EQ(plain[t.Frame].Decode, t.Decode);
+    }
+
+    for (const char16_t* seek : {u"90%", u"00:00:03.170", u"Frame=67", u"624780"}) {
+        SCOPED_TRACE(WideText(seek).Encode_Utf8());
+        const Seek_Test::Seek_Run run = Seek_Test::Seek_And_Pull(path, seek);
+        EXPECT_EQ(run.Answer, "");
+        const std::vector<Seek_Test::Frame> after = Seek_Test::Of_Stream(run.After, "224");
+        EXPECT_EQ(after, std::vector<Seek_Test::Frame>(plain.begin() + 60, plain.end()));
+    }
+}

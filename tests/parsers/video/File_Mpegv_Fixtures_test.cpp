@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/Quorvinta_Internal.h"
+#include "engine/Seek_Test_Support.h"
 #include "util/Temp_Folder.h"
 
 using namespace MpegvTest;
@@ -233,6 +234,22 @@ TEST(Mpegv_Fixture_Events, FramesAndPictureRecordsOfM2vTff)
     }
     EXPECT_EQ(frames, 50u);
     EXPECT_EQ(total, bytes.size());
+}
+
+// A raw stream has decoding times counted from its start but no presentation times:
+// its frames are delivered without one, the I pictures of later groups too.
+TEST(Mpegv_Fixture_Events, RawStreamFramesHaveNoPresentationTime)
+{
+    const std::string path = std::string(QUORVINTA_FIXTURES) + "/video/m2v-tff.m2v";
+    const std::vector<Seek_Test::Frame> frames = Seek_Test::Seek_And_Pull(path, nullptr).After;
+    ASSERT_EQ(frames.size(), 50u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i].Show, Seek_Test::None);
+        if (i >= 1) {
+            EXPECT_EQ(frames[i].Decode, i * 40000000);
+        }
+    }
 }
 
 TEST_F(Mpegv_Fixtures, ThroughTheEngineWithEventsPayloadsAddUpToTheFile)
