@@ -116,8 +116,13 @@ int Mpeg_Frame_Seek::Serve(std::uint64_t method, std::uint64_t value, std::uint6
     State.End_Time = end_time;
     State.Measured_Without_Entries = without_entries;
     Hold_Demux(false);
-    if (const int loaded = Load_Index(); loaded != 1)
-        return loaded;
+    if (const int loaded = Load_Index(); loaded != 1) {
+        // Without an entry to seek by, the start is still known: the first frame of every
+        // stream, as a read from the start gives it.
+        const bool start = value == 0 && (method == Seek_Byte_Offset || method == Seek_Permyriad
+                                          || method == Seek_Time_Ns || method == Seek_Frame_Number);
+        return loaded == 3 && start ? Jump(0) : loaded;
+    }
 
     switch (method) {
     case Seek_Byte_Offset:

@@ -36,8 +36,8 @@ const Row Rows[] = {
     // MPEG-2 video: every I picture is a landing, not only the first
     {"ts_mpeg2", "ts_mpeg2.ts", Policy::Seeks, "", "", 0, 0, false},
     // no video, so no random-access point in the index the seek measures: refused, as
-    // an index given as IBI would serve (never a parse problem)
-    {"ts_aac", "ts_aac.ts", Policy::Refuses, "Feature not supported / IBI file not provided",
+    // an index given as IBI would serve (never a parse problem), but for the start
+    {"ts_aac", "ts_aac.ts", Policy::Start_Only, "Feature not supported / IBI file not provided",
      "Feature not supported / IBI file not provided", 0, 0, false, 0, 0, true, false},
     {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"raw_dv", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},

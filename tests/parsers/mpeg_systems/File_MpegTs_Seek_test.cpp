@@ -253,6 +253,8 @@ TEST(MpegTs_Seek, AudioAloneAsksForAnIndexAndIsMeasuredOnce)
         EXPECT_EQ(instance.Apply_Option(u"File_Seek", seek).Encode_Utf8(), "Feature not supported / IBI file not provided")
             << OrnLib::WideText(seek).Encode_Utf8();
     EXPECT_EQ(Recording_Nested::Names.size(), 1u);
+    // The start needs no index.
+    EXPECT_EQ(instance.Apply_Option(u"File_Seek", u"0").Encode_Utf8(), "");
 }
 
 class MpegTs_Seek_Measured : public Temp_Folder_Test {};
