@@ -363,6 +363,10 @@ void File_MpegPs::Read_Continuation(std::uint64_t length)
 void File_MpegPs::On_Position_Reset()
 {
     Want_First_Times = false;
+    // The numbers the measured sub-streams deliver from the landing on (a reset without a
+    // jump restarts at 0).
+    if (!From_Ts)
+        Hand_On_Sub_Stream_Starts(Jump_Pending() ? Wanted_Position : 0);
     if (Tables) {
         Tables->Streams.Want_Payload.reset(0xBB);
         for (std::uint8_t number = 0; number < 3; ++number) {
@@ -379,6 +383,8 @@ void File_MpegPs::On_Position_Reset()
                     // and DTS are private stream 1 sub-streams): it has the PID's number.
                     if (From_Ts)
                         parser->Next_Frame_Number = Frame_Number;
+                    else if (number == 1 && Pending_Sub_Frame_Numbers.count(index))
+                        parser->Next_Frame_Number = Pending_Sub_Frame_Numbers[index];
                     else if (number != 0)
                         parser->Next_Frame_Number = Next_Frame_Number;
                     else if (Is_Child)
@@ -388,6 +394,11 @@ void File_MpegPs::On_Position_Reset()
             }
         }
     }
+    // What remains waits for the sub-stream's parser, made after the jump.
+    if (Tables)
+        for (auto& [index, record] : Tables->Streams_Private1.Records)
+            if (!record.Parsers.empty())
+                Pending_Sub_Frame_Numbers.erase(index);
     Next_Frame_Number = All_Ones;
     Unbounded_Packet = false;
     Continuation_Bytes = 0;

@@ -104,6 +104,8 @@ public:
     // The parser of a private_stream_1 sub-stream or of an audio stream; unset when none
     // can be chosen.
     bool Choose_Private_Parser(MpegPs_Codec& codec) const;
+    // Notes the packet of a DVD AC-3 or DTS sub-stream in Sub_Stream_Starts.
+    void Count_Sub_Stream_Frames();
 
     // ---- Payload delivery (File_MpegPs_Delivery.cpp) -----------------------------------
     // The demux event and the feeding of each packet class.
@@ -175,6 +177,21 @@ public:
     bool Unbounded_Packet = false;         // the packet runs to the next start code
     std::uint16_t Continuation_Bytes = 0;  // of the current audio or video packet, still to come
     std::map<std::uint8_t, std::uint64_t> Pending_Frame_Numbers; // left by a seek
+    // DVD AC-3 and DTS sub-streams of private stream 1 (their sub-stream header counts the
+    // frame headers that begin in the packet): where their packets begin, as a reading of
+    // the whole input meets them, each with the number of the first frame that begins in
+    // it. A seek hands each sub-stream the number of its first packet at or after the
+    // landing. A seeking parser keeps that number for each of its index entries only, the
+    // entry's offset in place of the packet's.
+    struct Sub_Stream_Start {
+        std::uint64_t Offset;
+        std::uint64_t Frame;
+    };
+    std::map<std::uint8_t, std::vector<Sub_Stream_Start>> Sub_Stream_Starts;
+    std::map<std::uint8_t, std::uint64_t> Sub_Stream_Frame_Headers; // counted so far, per sub-stream
+    std::map<std::uint8_t, std::uint64_t> Pending_Sub_Frame_Numbers; // for a sub-stream parser made later
+    // After a jump to `target`: the frame numbers of the sub-streams from Sub_Stream_Starts.
+    void Hand_On_Sub_Stream_Starts(std::uint64_t target);
     // The codec a seek's measuring run found for a video stream without a stream type:
     // met first after the jump, in the middle of a picture, its payload is no ground to
     // choose among candidates by.

@@ -154,6 +154,10 @@ void File_MpegPs::Create_Parsers(MpegPs_StreamRecord& record, std::initializer_l
             const auto pending = Pending_Frame_Numbers.find(Stream_Id);
             if (pending != Pending_Frame_Numbers.end())
                 parser.Parser->Frame_Number = pending->second;
+        } else if (Stream_Id == 0xBD && !From_Ts && Pending_Sub_Frame_Numbers.count(Private1_Sub_Id)) {
+            // The number a seek left for the sub-stream: the first frame that begins in
+            // the packet, the one the parser meets first.
+            parser.Parser->Frame_Number = Pending_Sub_Frame_Numbers[Private1_Sub_Id];
         } else if (From_Ts && Frame_Number != All_Ones) {
             // The number a seek left for the PID: the stream's frames are counted on
             // from there.
@@ -164,6 +168,8 @@ void File_MpegPs::Create_Parsers(MpegPs_StreamRecord& record, std::initializer_l
     }
     if (video)
         Pending_Frame_Numbers.erase(Stream_Id);
+    else if (Stream_Id == 0xBD)
+        Pending_Sub_Frame_Numbers.erase(Private1_Sub_Id);
 }
 
 // ---- Private stream 1 --------------------------------------------------------------------
@@ -312,8 +318,10 @@ void File_MpegPs::Read_Private_Stream_1()
     }
     MpegPs_StreamRecord& main = Tables->Streams[0xBD];
     MpegPs_StreamRecord& sub = Tables->Streams_Private1[Private1_Sub_Id];
-    if (Private1_Dvd_Form && !In_Continuation)
+    if (Private1_Dvd_Form && !In_Continuation) {
         sub.Dvd_Header_Size = std::uint8_t(Private1_Header_Size);
+        Count_Sub_Stream_Frames();
+    }
     if (Count_Packet(sub, &main)) {
         MpegPs_Codec codec;
         if (Choose_Private_Parser(codec)) {
@@ -324,6 +332,30 @@ void File_MpegPs::Read_Private_Stream_1()
         }
     }
     Deliver_Private_Stream_1(sub);
+}
+
+void File_MpegPs::Count_Sub_Stream_Frames()
+{
+    // Only a reading of the whole input (a seek's measuring run) keeps the list: a quick
+    // reading meets a few packets, and the frame count at its end says nothing of the rest.
+    // A parser that loaded an index for seeking has the measured list.
+    if (From_Ts || Is_Child || Index_Loaded || Parse_Speed < 1.0f || Private1_Header_Size != 4)
+        return;
+    const std::uint8_t id = Private1_Sub_Id;
+    // AC-3 (0x80-0x87) and DTS (0x88-0x8F) sub-streams, and their extended ranges: the
+    // second byte of the header is number_of_frame_headers.
+    if (!In(id, 0x80, 0x8F) && !In(id, 0x98, 0x9F) && !In(id, 0xC0, 0xCF))
+        return;
+    if (Element_Cursor + 4 > Element_Length)
+        return;
+    const std::uint8_t frame_headers = Buffer[Parse_Offset + Element_Cursor + 1];
+    const std::uint64_t offset = Input_Position();
+    std::vector<Sub_Stream_Start>& starts = Sub_Stream_Starts[id];
+    if (!starts.empty() && starts.back().Offset >= offset)
+        return; // the packet read again
+    std::uint64_t& counted = Sub_Stream_Frame_Headers[id];
+    starts.push_back({offset, counted});
+    counted += frame_headers;
 }
 
 // ---- Audio, video, SL-packetised and extended streams ------------------------------------

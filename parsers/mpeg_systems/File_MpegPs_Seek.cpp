@@ -56,6 +56,32 @@ void End_Of(File__Analyze& nested, std::uint64_t stream_id, std::uint64_t& frame
     time = std::uint64_t(static_cast<unsigned __int128>(ticks) * 1000000u / 90u);
 }
 
+// The sub-stream packets the measuring run met, of which the seeking parser keeps, for
+// each offset of its index (the landings that deliver frames) and for 0 (a restart), the
+// number of the first packet at or after it: one entry per index entry, not per packet.
+void Sub_Stream_Starts_Of(File_MpegPs& parser, const File_MpegPs& measured)
+{
+    std::vector<std::uint64_t> landings{0};
+    for (const auto& [id, stream] : parser.Frame_Index)
+        for (const Frame_Index_Entry& entry : stream.Entries)
+            landings.push_back(entry.StreamOffset);
+    std::sort(landings.begin(), landings.end());
+    landings.erase(std::unique(landings.begin(), landings.end()), landings.end());
+    parser.Sub_Stream_Starts.clear();
+    for (const auto& [sub_id, starts] : measured.Sub_Stream_Starts) {
+        std::vector<File_MpegPs::Sub_Stream_Start>& kept = parser.Sub_Stream_Starts[sub_id];
+        for (const std::uint64_t landing : landings) {
+            const auto start = std::lower_bound(starts.begin(), starts.end(), landing,
+                                                [](const File_MpegPs::Sub_Stream_Start& s, std::uint64_t offset) {
+                                                    return s.Offset < offset;
+                                                });
+            if (start == starts.end())
+                break;
+            kept.push_back({landing, start->Frame});
+        }
+    }
+}
+
 // The codecs the measuring run chose for video streams that name none: a stream met first
 // after the jump is then not chosen from a picture's tail, whose slice start codes pass
 // for another codec's headers (MPEG-2 slices 0x20 to 0x2F are MPEG-4 Visual VOL starts).
@@ -65,6 +91,7 @@ void Streams_Of(File__Analyze& seeking, File__Analyze& nested)
     const auto* measured = dynamic_cast<const File_MpegPs*>(&nested);
     if (!measured || !measured->Tables)
         return;
+    Sub_Stream_Starts_Of(parser, *measured);
     for (unsigned id = 0xE0; id <= 0xEF; ++id) {
         const MpegPs_StreamRecord* record = measured->Tables->Streams.Find(std::uint8_t(id));
         const File__Analyze* video = record && record->Parsers.size() == 1 ? record->First_Parser() : nullptr;
@@ -92,6 +119,20 @@ const Mpeg_Seek_Rules Rules = [] {
 }();
 
 } // namespace
+
+void File_MpegPs::Hand_On_Sub_Stream_Starts(std::uint64_t target)
+{
+    Pending_Sub_Frame_Numbers.clear();
+    for (const auto& [sub_id, starts] : Sub_Stream_Starts) {
+        // The sub-stream delivers from its first packet at or after the target on.
+        const auto start = std::lower_bound(starts.begin(), starts.end(), target,
+                                            [](const Sub_Stream_Start& s, std::uint64_t offset) {
+                                                return s.Offset < offset;
+                                            });
+        if (start != starts.end())
+            Pending_Sub_Frame_Numbers[sub_id] = start->Frame;
+    }
+}
 
 int File_MpegPs::Serve_Seek_Request(std::uint64_t method, std::uint64_t value, std::uint64_t stream_id)
 {

@@ -40,6 +40,9 @@ const Row Rows[] = {
     {"ts_aac", "ts_aac.ts", Policy::Start_Only, "Feature not supported / IBI file not provided",
      "Feature not supported / IBI file not provided", 0, 0, false, 0, 0, true, false},
     {"ps", "ps.mpg", Policy::Seeks, "", "Invalid value", 0, 0, false},
+    // DVD-style, AC-3 in private stream 1: its frames, which straddle packets, are
+    // numbered on after the seek as without it
+    {"ps_ac3", "ps_ac3.vob", Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"raw_dv", nullptr, Policy::Seeks, "", "Invalid value", 0, 0, false},
     {"avi", "avi.avi", Policy::Refuses, "Feature not supported", "Feature not supported", 0, 0, false},
     {"mkv", "mkv.mkv", Policy::Start_Only, "Feature not supported / IBI file not provided",
