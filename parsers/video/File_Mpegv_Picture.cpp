@@ -199,6 +199,24 @@ bool File_Mpegv::Times_Are_Own() const
     return Own_Decode != All_Ones && Frame_Info.Decode_Time == Own_Decode && Frame_Info.Show_Time == Own_Show;
 }
 
+namespace {
+
+// The span of `count` frames of `frame` ns each. The NTSC-family durations (1001/24000,
+// 1001/30000 and 1001/60000 s) are no whole number of nanoseconds: their spans are counted
+// from the exact duration, so that three frames at 29.97 come to 100100000 ns, as the
+// 90 kHz time stamps give them, not 100100001.
+std::uint64_t Span_Of_Frames(std::uint64_t count, std::uint64_t frame)
+{
+    for (const std::uint64_t rate : {24000u, 30000u, 60000u}) {
+        constexpr std::uint64_t Ticks = 1001ull * 1000000000ull;
+        if (frame == (Ticks + rate / 2) / rate && count < (std::uint64_t(1) << 32))
+            return (count * Ticks + rate / 2) / rate;
+    }
+    return Sat_Mul(count, frame);
+}
+
+} // namespace
+
 std::uint64_t File_Mpegv::Own_Show_Time(std::uint8_t picture_coding_type, std::uint16_t temporal_reference,
                                         std::uint64_t frame) const
 {
@@ -213,8 +231,10 @@ std::uint64_t File_Mpegv::Own_Show_Time(std::uint8_t picture_coding_type, std::u
         // start) stays without.
         if (Frame_Info.Decode_Time == All_Ones || Frame_Info.Show_Time == All_Ones)
             return All_Ones;
-        const std::uint64_t delay = Reorder_Delay != All_Ones ? Reorder_Delay : Low_Delay ? 0 : frame;
-        time = Sat_Add(Sat_Add(Frame_Info.Decode_Time, delay), Sat_Mul(temporal_reference, frame));
+        if (Reorder_Delay != All_Ones)
+            time = Sat_Add(Sat_Add(Frame_Info.Decode_Time, Reorder_Delay), Span_Of_Frames(temporal_reference, frame));
+        else
+            time = Sat_Add(Frame_Info.Decode_Time, Span_Of_Frames(temporal_reference + (Low_Delay ? 0u : 1u), frame));
     } else {
         if (I_Show_Time == All_Ones)
             return All_Ones;
@@ -301,10 +321,15 @@ void File_Mpegv::Count_Picture()
             if (time != All_Ones)
                 show_time = time;
         } else if (!second_field && show_time != All_Ones && decode_time != All_Ones && frame != 0) {
-            // The stream's own reordering delay, where its time stamps give it.
-            const std::uint64_t ahead = Sat_Mul(Temporal_Reference, frame);
-            if (show_time >= Sat_Add(decode_time, ahead))
-                Reorder_Delay = show_time - decode_time - ahead;
+            // The stream's own reordering delay, where its time stamps give it: a whole
+            // number of frames, which time stamps of 90 kHz give in nanoseconds only to
+            // within one or two.
+            const std::uint64_t ahead = Span_Of_Frames(Temporal_Reference, frame);
+            if (show_time >= Sat_Add(decode_time, ahead)) {
+                const std::uint64_t delay = show_time - decode_time - ahead;
+                const std::uint64_t whole = Span_Of_Frames((delay + frame / 2) / frame, frame);
+                Reorder_Delay = Sat_Add(delay, 2) >= whole && delay <= Sat_Add(whole, 2) ? whole : delay;
+            }
         }
         I_Temporal_Reference = Temporal_Reference;
         I_Show_Time = show_time;

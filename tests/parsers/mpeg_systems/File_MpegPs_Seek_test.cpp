@@ -217,3 +217,25 @@ TEST(MpegPs_Seek, PicturesWithoutTimeStampsAreTimedByTheirPlaceInTheGroup)
         EXPECT_EQ(after, std::vector<Seek_Test::Frame>(plain.begin() + 60, plain.end()));
     }
 }
+
+// I pictures whose packet has no time stamp are shown after their decoding by the
+// reordering delay the stream's own stamps measured (a whole number of frames), and
+// after a landing on one by one frame: both come to the same nanosecond at 29.97, where
+// three rounded frame durations would make 100100001 ns.
+TEST(MpegPs_Seek, ReorderingDelayOfWholeFramesGivesTheSameShowTimeAfterALanding)
+{
+    const std::string path = std::string(QUORVINTA_FIXTURES) + "/seek/ps_ac3_low.vob";
+    const std::vector<Seek_Test::Frame> plain = Seek_Test::Of_Stream(Seek_Test::Seek_And_Pull(path, nullptr).After, "224");
+    ASSERT_EQ(plain.size(), 60u);
+    const struct {
+        const char16_t* Seek;
+        std::size_t Landing; // an I picture whose packet has no time stamp
+    } seeks[] = {{u"Frame=30", 28}, {u"93150", 28}, {u"Frame=54", 43}};
+    for (const auto& s : seeks) {
+        SCOPED_TRACE(WideText(s.Seek).Encode_Utf8());
+        const Seek_Test::Seek_Run run = Seek_Test::Seek_And_Pull(path, s.Seek);
+        EXPECT_EQ(run.Answer, "");
+        const std::vector<Seek_Test::Frame> after = Seek_Test::Of_Stream(run.After, "224");
+        EXPECT_EQ(after, std::vector<Seek_Test::Frame>(plain.begin() + std::ptrdiff_t(s.Landing), plain.end()));
+    }
+}
