@@ -162,6 +162,13 @@ void File_Mpeg4::Read_Track_Fragment_Run()
     }
     const auto samples = std::uint32_t(kept);
 
+    // The movie's own samples may share one size (a sample-size atom with a common size,
+    // as a movie that holds the first fragment's samples has): the run's samples have
+    // theirs, so from here on every sample's size is listed.
+    const bool every_size = Global_Options().Read_ParseSpeed() == 1.0f;
+    if (track.stsz_Sample_Size != 0)
+        List_Common_Sample_Sizes(track, every_size);
+
     // The whole run is one chunk, numbered after every chunk of the track so far (the
     // movie's own tables may have listed chunks before the first fragment).
     const std::uint64_t first_sample = track.stts_FrameCount;
@@ -169,10 +176,16 @@ void File_Mpeg4::Read_Track_Fragment_Run()
     track.stsc.push_back({std::uint32_t(std::min<std::size_t>(track.stco.size(), 0xFFFFFFFFu)), samples});
     if (!(flags & Run_Durations))
         Add_Time_To_Sample_Entry(0, samples, tfhd_DefaultSampleDuration, 1);
-    if (!(flags & Run_Sizes))
-        track.stsz.insert(track.stsz.end(), samples, tfhd_DefaultSampleSize);
+    if (!(flags & Run_Sizes)) {
+        // Samples of the default size count in the track's bytes as listed ones do. The
+        // first list keeps them unless it has stopped at its head already: it stays the
+        // beginning of the whole list, sample for sample.
+        if (track.stsz.size() == track.stsz_Total.size())
+            track.stsz.insert(track.stsz.end(), samples, tfhd_DefaultSampleSize);
+        track.stsz_Total.insert(track.stsz_Total.end(), samples, tfhd_DefaultSampleSize);
+        track.stsz_StreamSize = Sat_Add(track.stsz_StreamSize, std::uint64_t(samples) * tfhd_DefaultSampleSize);
+    }
 
-    const bool every_size = Global_Options().Read_ParseSpeed() == 1.0f;
     std::uint64_t run_bytes = std::uint64_t(samples) * tfhd_DefaultSampleSize;
     if (flags & Run_Sizes)
         run_bytes = 0;
@@ -186,9 +199,9 @@ void File_Mpeg4::Read_Track_Fragment_Run()
             std::uint32_t size;
             Take_U32_BE(size);
             track.stsz_StreamSize = Sat_Add(track.stsz_StreamSize, size);
-            track.stsz_Total.push_back(size);
-            if (track.stsz.size() < 300 || every_size)
+            if ((track.stsz.size() < 300 || every_size) && track.stsz.size() == track.stsz_Total.size())
                 track.stsz.push_back(size);
+            track.stsz_Total.push_back(size);
             run_bytes = Sat_Add(run_bytes, size);
         }
         // A sample's flags: its own, else the run's first-sample flags for the first,
@@ -206,6 +219,30 @@ void File_Mpeg4::Read_Track_Fragment_Run()
     // The samples announced past what the atom or the input holds are dropped.
     if (kept < count)
         Distrust_Current_Element();
+}
+
+void File_Mpeg4::List_Common_Sample_Sizes(Mpeg4_Track& track, bool every_size)
+{
+    std::uint64_t size;
+    if (__builtin_mul_overflow(track.stsz_Sample_Size, track.stsz_Sample_Multiplier, &size))
+        size = All_Ones;
+    // No more samples of that size than the input has bytes for (or, of an input of
+    // unknown size, than the default-size runs may claim).
+    std::uint64_t count = track.stsz_Sample_Count;
+    if (Input_Size != All_Ones && size != 0) {
+        count = std::min(count, Input_Size / size);
+    } else {
+        count = std::min(count, Sat_Sub(Unknown_Size_Default_Samples, Fragment_Default_Samples));
+        Fragment_Default_Samples = Sat_Add(Fragment_Default_Samples, count);
+    }
+    track.stsz_Total.insert(track.stsz_Total.end(), std::size_t(count), size);
+    if (track.stsz.size() == track.stsz_Total.size() - count) {
+        const std::uint64_t head = every_size ? count : std::min<std::uint64_t>(count, Sat_Sub(300, track.stsz.size()));
+        track.stsz.insert(track.stsz.end(), std::size_t(head), size);
+    }
+    track.stsz_Sample_Size = 0;
+    track.stsz_Sample_Multiplier = 1;
+    track.stsz_Sample_Count = 0;
 }
 
 void File_Mpeg4::Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t number, bool sync)

@@ -81,8 +81,10 @@ TEST(Mpeg4_Fragment, RunsBecomeTheTrackTables)
     ASSERT_EQ(t.stts.size(), 2u);
     EXPECT_EQ(t.stts[0].SampleCount, 2u);
     EXPECT_EQ(t.stts[0].SampleDuration, 1024u); // the track's trex
+    // Default sizes count in the track's bytes as listed sizes do.
     EXPECT_EQ(t.stsz, (std::vector<std::uint64_t>(6, 9)));
-    EXPECT_TRUE(t.stsz_Total.empty());
+    EXPECT_EQ(t.stsz_Total, t.stsz);
+    EXPECT_EQ(t.stsz_StreamSize, 54u);
     EXPECT_TRUE(r.Track(1).stco.empty());
     // The header's own defaults win over the track's.
     r = Parse(Fragmented(Atom("moof", Atom("traf", Cat({Tfhd(0x18, 2, 0, 512, 11), Trun(0, 1, 0)})))));
@@ -159,6 +161,32 @@ TEST(Mpeg4_Fragment, RunsFollowTheMovieTablesAndEachOther)
     EXPECT_EQ(t.stsc[1].FirstChunk, 4u);
     EXPECT_EQ(t.stsc[2].FirstChunk, 5u);
     EXPECT_EQ(t.stsc[2].SamplesPerChunk, 1u);
+}
+
+TEST(Mpeg4_Fragment, EachTrackFragmentHasItsOwnDefaultSize)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The movie holds the first sample, of one common size, and every fragment one more
+    // sample of the size its header gives (as a writer that makes a fragment per frame
+    // does): each sample keeps its own size, the movie's too.
+    const Bytes tables =
+        Cat({Stsd({}), Stts({{1, 40}}), Stsc({{1, 1}}), Stsz_Constant(3584, 1), Table("stco", {100})});
+    const Bytes movie = Cat({Ftyp("iso5"), Atom("moov", Cat({Mvhd(1000, 0), Trak(1, "vide", tables, 0, 1000),
+                                                             Atom("mvex", Trex(1, 40, 7))}))});
+    auto fragment = [](std::uint32_t size, const Bytes& run) {
+        return Atom("moof", Atom("traf", Cat({Tfhd(0x19, 1, 5000, 40, size), run})));
+    };
+    // The second run gives its own sizes: they win over the header's default.
+    const Bytes fragments = Cat({fragment(864, Trun(0x1, 1, 0)), fragment(500, Trun(0x201, 2, 900, Be({{30, 4}, {31, 4}}))),
+                                 fragment(235, Trun(0x1, 1, 2000))});
+    // (The samples lie within the input: free space stands for their media data.)
+    const Track_Copy t = Parse(Cat({movie, fragments, Atom("free", Bytes(8000, 0))})).Track(1);
+    const std::vector<std::uint64_t> sizes{3584, 864, 30, 31, 235};
+    EXPECT_EQ(t.stsz_Sample_Size, 0u);
+    EXPECT_EQ(t.stsz, sizes);
+    EXPECT_EQ(t.stsz_Total, sizes);
+    EXPECT_EQ(t.stsz_StreamSize, 3584u + 864 + 30 + 31 + 235);
+    EXPECT_EQ(t.stco, (std::vector<std::uint64_t>{100, 5000, 5900, 7000}));
 }
 
 TEST(Mpeg4_Fragment, SyncSamplesFromTheSampleFlags)
