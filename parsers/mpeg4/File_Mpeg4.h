@@ -143,6 +143,7 @@ public:
     void Read_Track_Extends();
     void Read_Movie_Fragment();
     void Read_Track_Fragment_Header();
+    void Read_Track_Fragment_Decode_Time();
     void Read_Track_Fragment_Run();
     // The movie's common sample size, as one size per sample: fragment runs follow it.
     void List_Common_Sample_Sizes(Mpeg4_Track& track, bool every_size);

@@ -113,6 +113,36 @@ void File_Mpeg4::Read_Track_Fragment_Header()
         Current_Track = track;
 }
 
+void File_Mpeg4::Read_Track_Fragment_Decode_Time()
+{
+    std::uint8_t version;
+    std::uint32_t flags;
+    std::uint64_t time;
+    Take_U8(version);
+    Take_U24_BE(flags);
+    Take_Versioned(version, time);
+    if (!Current_Element_Is_Sound() || !Current_Track)
+        return;
+    // ISO/IEC 14496-12 8.8.12: the decode time of the fragment's first sample, the sum of
+    // the durations before it. A writer that did not know yet how long the last sample
+    // of a fragment lasts gives it no duration: it lasts until this time. (Any other
+    // difference is left to the runs' own durations.)
+    Mpeg4_Track& track = *Current_Track;
+    if (time <= track.stts_Duration || track.stts.empty() || track.stts_Durations.empty())
+        return;
+    Mpeg4_Time_To_Sample& last = track.stts.back();
+    Mpeg4_Stts_Duration& range = track.stts_Durations.back();
+    const std::uint64_t gap = time - track.stts_Duration;
+    if (last.SampleCount != 1 || last.SampleDuration != 0 || range.SampleDuration != 0
+        || range.Pos_End != track.stts_FrameCount || range.DTS_End != track.stts_Duration || gap > 0xFFFFFFFFu)
+        return;
+    last.SampleDuration = std::uint32_t(gap);
+    range.SampleDuration = std::uint32_t(gap);
+    range.DTS_End = time;
+    track.stts_Duration = time;
+    track.stts_Max = std::max(track.stts_Max, std::uint32_t(gap));
+}
+
 void File_Mpeg4::Read_Track_Fragment_Run()
 {
     std::uint8_t version;

@@ -189,6 +189,39 @@ TEST(Mpeg4_Fragment, EachTrackFragmentHasItsOwnDefaultSize)
     EXPECT_EQ(t.stco, (std::vector<std::uint64_t>{100, 5000, 5900, 7000}));
 }
 
+TEST(Mpeg4_Fragment, DecodeTimeEndsASampleGivenNoDuration)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // Two fragments of one sample each of the duration their header gives, the second
+    // with a decode time: it ends the first sample only when that one has no duration.
+    auto tfdt = [](std::uint8_t version, std::uint64_t time) {
+        return Full_Atom("tfdt", version, 0, version == 1 ? U64(time) : U32(std::uint32_t(time)));
+    };
+    auto fragment = [](std::uint32_t duration, const Bytes& decode_time) {
+        return Atom("moof", Atom("traf", Cat({Tfhd(0x19, 2, 0, duration, 9), decode_time, Trun(0x1, 1, 0)})));
+    };
+    struct Case {
+        const char* Name;
+        std::uint32_t First;
+        Bytes Decode_Time;
+        std::uint64_t Duration; // of both samples
+    } cases[] = {
+        {"no duration: until the decode time", 0, tfdt(1, 1024), 1024 + 512},
+        {"32-bit decode time", 0, tfdt(0, 1000), 1000 + 512},
+        {"a duration of its own is kept", 1024, tfdt(1, 3000), 1024 + 512},
+        {"a decode time before the samples' end", 0, tfdt(0, 0), 512},
+        {"no decode time", 0, {}, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Track_Copy t = Parse(Fragmented(Cat({fragment(c.First, {}), fragment(512, c.Decode_Time)}))).Track(2);
+        EXPECT_EQ(t.stts_FrameCount, 2u);
+        EXPECT_EQ(t.stts_Duration, c.Duration);
+        ASSERT_EQ(t.stts_Durations.size(), 2u);
+        EXPECT_EQ(t.stts_Durations[1].DTS_Begin, c.Duration - 512); // the second sample's time
+    }
+}
+
 TEST(Mpeg4_Fragment, SyncSamplesFromTheSampleFlags)
 {
     QuorvintaTest::Global_Settings_Guard restore;
