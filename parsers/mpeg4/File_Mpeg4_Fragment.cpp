@@ -256,15 +256,14 @@ void File_Mpeg4::List_Common_Sample_Sizes(Mpeg4_Track& track, bool every_size)
     std::uint64_t size;
     if (__builtin_mul_overflow(track.stsz_Sample_Size, track.stsz_Sample_Multiplier, &size))
         size = All_Ones;
-    // No more samples of that size than the input has bytes for (or, of an input of
-    // unknown size, than the default-size runs may claim).
-    std::uint64_t count = track.stsz_Sample_Count;
-    if (Input_Size != All_Ones && size != 0) {
+    // No more samples of that size than the input has bytes for, nor than the runs of
+    // an input of unknown size may claim (the movie holds the first fragment's samples
+    // at most: a bound no real file reaches).
+    std::uint64_t count =
+        std::min(track.stsz_Sample_Count, Sat_Sub(Unknown_Size_Default_Samples, Fragment_Default_Samples));
+    if (Input_Size != All_Ones && size != 0)
         count = std::min(count, Input_Size / size);
-    } else {
-        count = std::min(count, Sat_Sub(Unknown_Size_Default_Samples, Fragment_Default_Samples));
-        Fragment_Default_Samples = Sat_Add(Fragment_Default_Samples, count);
-    }
+    Fragment_Default_Samples = Sat_Add(Fragment_Default_Samples, count);
     track.stsz_Total.insert(track.stsz_Total.end(), std::size_t(count), size);
     if (track.stsz.size() == track.stsz_Total.size() - count) {
         const std::uint64_t head = every_size ? count : std::min<std::uint64_t>(count, Sat_Sub(300, track.stsz.size()));
