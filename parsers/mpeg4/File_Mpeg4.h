@@ -147,8 +147,9 @@ public:
     void Read_Track_Fragment_Run();
     // The movie's common sample size, as one size per sample: fragment runs follow it.
     void List_Common_Sample_Sizes(Mpeg4_Track& track, bool every_size);
-    // Enters fragment sample `number` of a track in its sync-sample table.
-    static void Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t number, bool sync);
+    // Enters fragment sample `number` of a track in its sync-sample table; `sized` of the
+    // samples before it have a size.
+    static void Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t number, std::uint64_t sized, bool sync);
     void Read_Fragment_Sample_Dependency();
     void Read_Fragment_Random_Access();
 

@@ -202,6 +202,7 @@ void File_Mpeg4::Read_Track_Fragment_Run()
     // The whole run is one chunk, numbered after every chunk of the track so far (the
     // movie's own tables may have listed chunks before the first fragment).
     const std::uint64_t first_sample = track.stts_FrameCount;
+    const std::uint64_t sized_before = track.stsz_Total.size(); // the samples before the run that have a size
     track.stco.push_back(position);
     track.stsc.push_back({std::uint32_t(std::min<std::size_t>(track.stco.size(), 0xFFFFFFFFu)), samples});
     if (!(flags & Run_Durations))
@@ -242,7 +243,8 @@ void File_Mpeg4::Read_Track_Fragment_Run()
             Take_U32_BE(sample_flags);
         if (flags & Run_Composition_Offsets)
             Pass_Bytes(4);
-        Note_Fragment_Sample_Sync(track, Sat_Add(first_sample, i), (sample_flags & Sample_Is_Non_Sync) == 0);
+        Note_Fragment_Sample_Sync(track, Sat_Add(first_sample, i), Sat_Add(sized_before, i),
+                                  (sample_flags & Sample_Is_Non_Sync) == 0);
     }
     trun_Data_End = Sat_Add(position, run_bytes);
     moof_Data_End = trun_Data_End;
@@ -274,7 +276,8 @@ void File_Mpeg4::List_Common_Sample_Sizes(Mpeg4_Track& track, bool every_size)
     track.stsz_Sample_Count = 0;
 }
 
-void File_Mpeg4::Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t number, bool sync)
+void File_Mpeg4::Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t number, std::uint64_t sized,
+                                           bool sync)
 {
     // The sync-sample table stays empty (every sample one) until a sample is not: the
     // earlier ones are then entered, and the later sync samples after them.
@@ -282,7 +285,9 @@ void File_Mpeg4::Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t num
         if (sync)
             return;
         track.Non_Sync_Seen = true;
-        for (std::uint64_t earlier = 0; earlier < number; ++earlier)
+        // Only the earlier samples the tables give a size can be read: a movie may claim
+        // billions of samples in its time-to-sample table alone.
+        for (std::uint64_t earlier = 0; earlier < std::min(number, sized); ++earlier)
             track.stss.push_back(earlier);
         return;
     }

@@ -253,6 +253,17 @@ TEST(Mpeg4_Fragment, SyncSamplesFromTheSampleFlags)
          movie_with(0, Cat({Tfhd(0x1, 1, 0), Trun(0x1, 2, 0), Trun(0x401, 2, 0, Be({{Non_Sync, 4}, {0, 4}}))})),
          {0, 1, 3}},
     };
+    // A movie whose time-to-sample table claims 2^28 samples, one with a size: at the
+    // first fragment sample that is not a sync sample, only the one is entered before it.
+    {
+        const Bytes tables = Cat({Stsd({}), Stts({{0x10000000, 40}}), Stsc({{1, 1}}), Stsz({5}), Table("stco", {100})});
+        const Bytes movie = Cat({Ftyp("iso5"), Atom("moov", Cat({Mvhd(1000, 0), Trak(1, "vide", tables, 0, 1000),
+                                                                 Atom("mvex", Trex(1, 40, 7))}))});
+        const Bytes run = Trun(0x401, 1, 0, U32(Non_Sync));
+        const Track_Copy t = Parse(Cat({movie, Atom("moof", Atom("traf", Cat({Tfhd(0x1, 1, 0), run})))})).Track(1);
+        EXPECT_EQ(t.stss, (std::vector<std::uint64_t>{0}));
+        EXPECT_TRUE(t.Non_Sync_Seen);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const Mpeg4_Result r = Parse(c.Movie);
