@@ -143,9 +143,13 @@ public:
     void Read_Track_Extends();
     void Read_Movie_Fragment();
     void Read_Track_Fragment_Header();
+    void Read_Track_Fragment_Decode_Time();
     void Read_Track_Fragment_Run();
-    // Enters fragment sample `number` of a track in its sync-sample table.
-    static void Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t number, bool sync);
+    // The movie's common sample size, as one size per sample: fragment runs follow it.
+    void List_Common_Sample_Sizes(Mpeg4_Track& track, bool every_size);
+    // Enters fragment sample `number` of a track in its sync-sample table; `sized` of the
+    // samples before it have a size.
+    static void Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t number, std::uint64_t sized, bool sync);
     void Read_Fragment_Sample_Dependency();
     void Read_Fragment_Random_Access();
 

@@ -329,6 +329,7 @@ constexpr Atom_Node Movie = Node(Movie_Rows);
 // moof and mfra (ISO/IEC 14496-12 8.8.4 to 8.8.11).
 constexpr Atom_Row Track_Fragment_Rows[] = {
     W("sdtp", &File_Mpeg4::Read_Fragment_Sample_Dependency),
+    W("tfdt", &File_Mpeg4::Read_Track_Fragment_Decode_Time),
     W("tfhd", &File_Mpeg4::Read_Track_Fragment_Header),
     W("trun", &File_Mpeg4::Read_Track_Fragment_Run),
 };

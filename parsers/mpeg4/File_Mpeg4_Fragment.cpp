@@ -113,6 +113,36 @@ void File_Mpeg4::Read_Track_Fragment_Header()
         Current_Track = track;
 }
 
+void File_Mpeg4::Read_Track_Fragment_Decode_Time()
+{
+    std::uint8_t version;
+    std::uint32_t flags;
+    std::uint64_t time;
+    Take_U8(version);
+    Take_U24_BE(flags);
+    Take_Versioned(version, time);
+    if (!Current_Element_Is_Sound() || !Current_Track)
+        return;
+    // ISO/IEC 14496-12 8.8.12: the decode time of the fragment's first sample, the sum of
+    // the durations before it. A writer that did not know yet how long the last sample
+    // of a fragment lasts gives it no duration: it lasts until this time. (Any other
+    // difference is left to the runs' own durations.)
+    Mpeg4_Track& track = *Current_Track;
+    if (time <= track.stts_Duration || track.stts.empty() || track.stts_Durations.empty())
+        return;
+    Mpeg4_Time_To_Sample& last = track.stts.back();
+    Mpeg4_Stts_Duration& range = track.stts_Durations.back();
+    const std::uint64_t gap = time - track.stts_Duration;
+    if (last.SampleCount != 1 || last.SampleDuration != 0 || range.SampleDuration != 0
+        || range.Pos_End != track.stts_FrameCount || range.DTS_End != track.stts_Duration || gap > 0xFFFFFFFFu)
+        return;
+    last.SampleDuration = std::uint32_t(gap);
+    range.SampleDuration = std::uint32_t(gap);
+    range.DTS_End = time;
+    track.stts_Duration = time;
+    track.stts_Max = std::max(track.stts_Max, std::uint32_t(gap));
+}
+
 void File_Mpeg4::Read_Track_Fragment_Run()
 {
     std::uint8_t version;
@@ -162,17 +192,31 @@ void File_Mpeg4::Read_Track_Fragment_Run()
     }
     const auto samples = std::uint32_t(kept);
 
+    // The movie's own samples may share one size (a sample-size atom with a common size,
+    // as a movie that holds the first fragment's samples has): the run's samples have
+    // theirs, so from here on every sample's size is listed.
+    const bool every_size = Global_Options().Read_ParseSpeed() == 1.0f;
+    if (track.stsz_Sample_Size != 0)
+        List_Common_Sample_Sizes(track, every_size);
+
     // The whole run is one chunk, numbered after every chunk of the track so far (the
     // movie's own tables may have listed chunks before the first fragment).
     const std::uint64_t first_sample = track.stts_FrameCount;
+    const std::uint64_t sized_before = track.stsz_Total.size(); // the samples before the run that have a size
     track.stco.push_back(position);
     track.stsc.push_back({std::uint32_t(std::min<std::size_t>(track.stco.size(), 0xFFFFFFFFu)), samples});
     if (!(flags & Run_Durations))
         Add_Time_To_Sample_Entry(0, samples, tfhd_DefaultSampleDuration, 1);
-    if (!(flags & Run_Sizes))
-        track.stsz.insert(track.stsz.end(), samples, tfhd_DefaultSampleSize);
+    if (!(flags & Run_Sizes)) {
+        // Samples of the default size count in the track's bytes as listed ones do. The
+        // first list keeps them unless it has stopped at its head already: it stays the
+        // beginning of the whole list, sample for sample.
+        if (track.stsz.size() == track.stsz_Total.size())
+            track.stsz.insert(track.stsz.end(), samples, tfhd_DefaultSampleSize);
+        track.stsz_Total.insert(track.stsz_Total.end(), samples, tfhd_DefaultSampleSize);
+        track.stsz_StreamSize = Sat_Add(track.stsz_StreamSize, std::uint64_t(samples) * tfhd_DefaultSampleSize);
+    }
 
-    const bool every_size = Global_Options().Read_ParseSpeed() == 1.0f;
     std::uint64_t run_bytes = std::uint64_t(samples) * tfhd_DefaultSampleSize;
     if (flags & Run_Sizes)
         run_bytes = 0;
@@ -186,9 +230,9 @@ void File_Mpeg4::Read_Track_Fragment_Run()
             std::uint32_t size;
             Take_U32_BE(size);
             track.stsz_StreamSize = Sat_Add(track.stsz_StreamSize, size);
-            track.stsz_Total.push_back(size);
-            if (track.stsz.size() < 300 || every_size)
+            if ((track.stsz.size() < 300 || every_size) && track.stsz.size() == track.stsz_Total.size())
                 track.stsz.push_back(size);
+            track.stsz_Total.push_back(size);
             run_bytes = Sat_Add(run_bytes, size);
         }
         // A sample's flags: its own, else the run's first-sample flags for the first,
@@ -199,7 +243,8 @@ void File_Mpeg4::Read_Track_Fragment_Run()
             Take_U32_BE(sample_flags);
         if (flags & Run_Composition_Offsets)
             Pass_Bytes(4);
-        Note_Fragment_Sample_Sync(track, Sat_Add(first_sample, i), (sample_flags & Sample_Is_Non_Sync) == 0);
+        Note_Fragment_Sample_Sync(track, Sat_Add(first_sample, i), Sat_Add(sized_before, i),
+                                  (sample_flags & Sample_Is_Non_Sync) == 0);
     }
     trun_Data_End = Sat_Add(position, run_bytes);
     moof_Data_End = trun_Data_End;
@@ -208,7 +253,31 @@ void File_Mpeg4::Read_Track_Fragment_Run()
         Distrust_Current_Element();
 }
 
-void File_Mpeg4::Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t number, bool sync)
+void File_Mpeg4::List_Common_Sample_Sizes(Mpeg4_Track& track, bool every_size)
+{
+    std::uint64_t size;
+    if (__builtin_mul_overflow(track.stsz_Sample_Size, track.stsz_Sample_Multiplier, &size))
+        size = All_Ones;
+    // No more samples of that size than the input has bytes for, nor than the runs of
+    // an input of unknown size may claim (the movie holds the first fragment's samples
+    // at most: a bound no real file reaches).
+    std::uint64_t count =
+        std::min(track.stsz_Sample_Count, Sat_Sub(Unknown_Size_Default_Samples, Fragment_Default_Samples));
+    if (Input_Size != All_Ones && size != 0)
+        count = std::min(count, Input_Size / size);
+    Fragment_Default_Samples = Sat_Add(Fragment_Default_Samples, count);
+    track.stsz_Total.insert(track.stsz_Total.end(), std::size_t(count), size);
+    if (track.stsz.size() == track.stsz_Total.size() - count) {
+        const std::uint64_t head = every_size ? count : std::min<std::uint64_t>(count, Sat_Sub(300, track.stsz.size()));
+        track.stsz.insert(track.stsz.end(), std::size_t(head), size);
+    }
+    track.stsz_Sample_Size = 0;
+    track.stsz_Sample_Multiplier = 1;
+    track.stsz_Sample_Count = 0;
+}
+
+void File_Mpeg4::Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t number, std::uint64_t sized,
+                                           bool sync)
 {
     // The sync-sample table stays empty (every sample one) until a sample is not: the
     // earlier ones are then entered, and the later sync samples after them.
@@ -216,7 +285,9 @@ void File_Mpeg4::Note_Fragment_Sample_Sync(Mpeg4_Track& track, std::uint64_t num
         if (sync)
             return;
         track.Non_Sync_Seen = true;
-        for (std::uint64_t earlier = 0; earlier < number; ++earlier)
+        // Only the earlier samples the tables give a size can be read: a movie may claim
+        // billions of samples in its time-to-sample table alone.
+        for (std::uint64_t earlier = 0; earlier < std::min(number, sized); ++earlier)
             track.stss.push_back(earlier);
         return;
     }

@@ -89,8 +89,8 @@ std::uint64_t File_Mpeg4::Size_Of_Sample(const Mpeg4_Track& track, std::uint64_t
         std::uint64_t size;
         return __builtin_mul_overflow(track.stsz_Sample_Size, track.stsz_Sample_Multiplier, &size) ? All_Ones : size;
     }
-    // Every size read, unless fragment runs of default sizes (which only the first list
-    // holds) make the first list the longer one: that one is then the aligned one.
+    // Every size read; the first list is only its beginning (the head limit), and the
+    // longer of the two is the one to count in.
     const std::vector<std::uint64_t>& sizes = track.stsz_Total.size() >= track.stsz.size() ? track.stsz_Total : track.stsz;
     return sample < sizes.size() ? sizes[std::size_t(sample)] : All_Ones;
 }

@@ -118,6 +118,17 @@ TEST(Mpeg4_Fixtures, TheFinishOfTheFixtures)
     const std::string video_size = std::to_string(video_bytes); // the sum of the sample sizes
     Expect_Fields("a.mp4", {{Stream_Video, 0, u"StreamSize", video_size.c_str()}});
     Expect_Fields("a-frag.mp4", {{Stream_Video, 0, u"FrameCount", "50"}, {Stream_Video, 0, u"Duration", "2000"}});
+    // A fragment per sample, sizes and durations in each header; some sound fragments
+    // give no duration, the next fragment's decode time does (ffprobe's durations and
+    // the sums of its packet sizes).
+    Expect_Fields("av-every-frame.mp4", {
+                                            {Stream_Video, 0, u"FrameCount", "25"},
+                                            {Stream_Video, 0, u"Duration", "1021"},
+                                            {Stream_Video, 0, u"StreamSize", "28631"},
+                                            {Stream_Audio, 0, u"FrameCount", "48"},
+                                            {Stream_Audio, 0, u"Duration", "1021"},
+                                            {Stream_Audio, 0, u"StreamSize", "8378"},
+                                        });
 
     // The DV parser's fields merged, the container's duration kept; a QuickTime text item.
     Expect_Fields("dv25.mov", {

@@ -81,8 +81,10 @@ TEST(Mpeg4_Fragment, RunsBecomeTheTrackTables)
     ASSERT_EQ(t.stts.size(), 2u);
     EXPECT_EQ(t.stts[0].SampleCount, 2u);
     EXPECT_EQ(t.stts[0].SampleDuration, 1024u); // the track's trex
+    // Default sizes count in the track's bytes as listed sizes do.
     EXPECT_EQ(t.stsz, (std::vector<std::uint64_t>(6, 9)));
-    EXPECT_TRUE(t.stsz_Total.empty());
+    EXPECT_EQ(t.stsz_Total, t.stsz);
+    EXPECT_EQ(t.stsz_StreamSize, 54u);
     EXPECT_TRUE(r.Track(1).stco.empty());
     // The header's own defaults win over the track's.
     r = Parse(Fragmented(Atom("moof", Atom("traf", Cat({Tfhd(0x18, 2, 0, 512, 11), Trun(0, 1, 0)})))));
@@ -161,6 +163,65 @@ TEST(Mpeg4_Fragment, RunsFollowTheMovieTablesAndEachOther)
     EXPECT_EQ(t.stsc[2].SamplesPerChunk, 1u);
 }
 
+TEST(Mpeg4_Fragment, EachTrackFragmentHasItsOwnDefaultSize)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The movie holds the first sample, of one common size, and every fragment one more
+    // sample of the size its header gives (as a writer that makes a fragment per frame
+    // does): each sample keeps its own size, the movie's too.
+    const Bytes tables =
+        Cat({Stsd({}), Stts({{1, 40}}), Stsc({{1, 1}}), Stsz_Constant(3584, 1), Table("stco", {100})});
+    const Bytes movie = Cat({Ftyp("iso5"), Atom("moov", Cat({Mvhd(1000, 0), Trak(1, "vide", tables, 0, 1000),
+                                                             Atom("mvex", Trex(1, 40, 7))}))});
+    auto fragment = [](std::uint32_t size, const Bytes& run) {
+        return Atom("moof", Atom("traf", Cat({Tfhd(0x19, 1, 5000, 40, size), run})));
+    };
+    // The second run gives its own sizes: they win over the header's default.
+    const Bytes fragments = Cat({fragment(864, Trun(0x1, 1, 0)), fragment(500, Trun(0x201, 2, 900, Be({{30, 4}, {31, 4}}))),
+                                 fragment(235, Trun(0x1, 1, 2000))});
+    // (The samples lie within the input: free space stands for their media data.)
+    const Track_Copy t = Parse(Cat({movie, fragments, Atom("free", Bytes(8000, 0))})).Track(1);
+    const std::vector<std::uint64_t> sizes{3584, 864, 30, 31, 235};
+    EXPECT_EQ(t.stsz_Sample_Size, 0u);
+    EXPECT_EQ(t.stsz, sizes);
+    EXPECT_EQ(t.stsz_Total, sizes);
+    EXPECT_EQ(t.stsz_StreamSize, 3584u + 864 + 30 + 31 + 235);
+    EXPECT_EQ(t.stco, (std::vector<std::uint64_t>{100, 5000, 5900, 7000}));
+}
+
+TEST(Mpeg4_Fragment, DecodeTimeEndsASampleGivenNoDuration)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // Two fragments of one sample each of the duration their header gives, the second
+    // with a decode time: it ends the first sample only when that one has no duration.
+    auto tfdt = [](std::uint8_t version, std::uint64_t time) {
+        return Full_Atom("tfdt", version, 0, version == 1 ? U64(time) : U32(std::uint32_t(time)));
+    };
+    auto fragment = [](std::uint32_t duration, const Bytes& decode_time) {
+        return Atom("moof", Atom("traf", Cat({Tfhd(0x19, 2, 0, duration, 9), decode_time, Trun(0x1, 1, 0)})));
+    };
+    struct Case {
+        const char* Name;
+        std::uint32_t First;
+        Bytes Decode_Time;
+        std::uint64_t Duration; // of both samples
+    } cases[] = {
+        {"no duration: until the decode time", 0, tfdt(1, 1024), 1024 + 512},
+        {"32-bit decode time", 0, tfdt(0, 1000), 1000 + 512},
+        {"a duration of its own is kept", 1024, tfdt(1, 3000), 1024 + 512},
+        {"a decode time before the samples' end", 0, tfdt(0, 0), 512},
+        {"no decode time", 0, {}, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Track_Copy t = Parse(Fragmented(Cat({fragment(c.First, {}), fragment(512, c.Decode_Time)}))).Track(2);
+        EXPECT_EQ(t.stts_FrameCount, 2u);
+        EXPECT_EQ(t.stts_Duration, c.Duration);
+        ASSERT_EQ(t.stts_Durations.size(), 2u);
+        EXPECT_EQ(t.stts_Durations[1].DTS_Begin, c.Duration - 512); // the second sample's time
+    }
+}
+
 TEST(Mpeg4_Fragment, SyncSamplesFromTheSampleFlags)
 {
     QuorvintaTest::Global_Settings_Guard restore;
@@ -192,6 +253,17 @@ TEST(Mpeg4_Fragment, SyncSamplesFromTheSampleFlags)
          movie_with(0, Cat({Tfhd(0x1, 1, 0), Trun(0x1, 2, 0), Trun(0x401, 2, 0, Be({{Non_Sync, 4}, {0, 4}}))})),
          {0, 1, 3}},
     };
+    // A movie whose time-to-sample table claims 2^28 samples, one with a size: at the
+    // first fragment sample that is not a sync sample, only the one is entered before it.
+    {
+        const Bytes tables = Cat({Stsd({}), Stts({{0x10000000, 40}}), Stsc({{1, 1}}), Stsz({5}), Table("stco", {100})});
+        const Bytes movie = Cat({Ftyp("iso5"), Atom("moov", Cat({Mvhd(1000, 0), Trak(1, "vide", tables, 0, 1000),
+                                                                 Atom("mvex", Trex(1, 40, 7))}))});
+        const Bytes run = Trun(0x401, 1, 0, U32(Non_Sync));
+        const Track_Copy t = Parse(Cat({movie, Atom("moof", Atom("traf", Cat({Tfhd(0x1, 1, 0), run})))})).Track(1);
+        EXPECT_EQ(t.stss, (std::vector<std::uint64_t>{0}));
+        EXPECT_TRUE(t.Non_Sync_Seen);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const Mpeg4_Result r = Parse(c.Movie);

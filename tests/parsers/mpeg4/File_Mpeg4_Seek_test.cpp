@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "engine/Quorvinta_Internal.h"
 
@@ -370,6 +371,7 @@ TEST(Mpeg4_Seek, SeeksLandOnTheKeyFrameAndGoOnToTheEnd)
         std::uint64_t Key;   // of the time, the frame and 50 %
         std::size_t Packets; // the peer's
         int Init_Pulls;
+        std::uint64_t Key_Decode = 0; // ns; 0: 40 ms a frame from 0
     } cases[] = {
         {fixtures + "gop12.mov", u"00:00:01.000", u"Frame=30", 24, 50, 1},
         {reference.Path, u"00:00:01.000", u"Frame=30", 24, 50, 3},
@@ -378,6 +380,8 @@ TEST(Mpeg4_Seek, SeeksLandOnTheKeyFrameAndGoOnToTheEnd)
         {fixtures + "av-frag.mp4", u"00:00:02.500", u"Frame=62", 50, 289, 1},
         {fixtures + "av-fk.mp4", u"00:00:02.500", u"Frame=62", 50, 289, 1},
         {fixtures + "av-fd.mp4", u"00:00:02.500", u"Frame=62", 50, 289, 1},
+        // A fragment per frame: its first frame lasts 786 ticks of 12800, the others 512.
+        {fixtures + "av-every-frame.mp4", u"00:00:00.500", u"Frame=15", 10, 73, 1, 421406250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Path);
@@ -392,7 +396,7 @@ TEST(Mpeg4_Seek, SeeksLandOnTheKeyFrameAndGoOnToTheEnd)
                 key = i;
         ASSERT_LT(key, all.size());
         EXPECT_EQ(all[key].Marks, 1u);
-        EXPECT_EQ(all[key].Decode, c.Key * 40000000);
+        EXPECT_EQ(all[key].Decode, c.Key_Decode != 0 ? c.Key_Decode : c.Key * 40000000);
         const std::vector<std::string> expected = Texts_From(all, key);
         for (const char16_t* seek : {c.Time, c.Frame, u"50%"})
             for (int pulls : {0, c.Init_Pulls, -1}) {
@@ -402,6 +406,29 @@ TEST(Mpeg4_Seek, SeeksLandOnTheKeyFrameAndGoOnToTheEnd)
                 EXPECT_EQ(Texts_From(r.Frames, 0), expected);
             }
     }
+}
+
+TEST(Mpeg4_Seek, EveryFragmentSampleHasItsOwnSizeAndPlace)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    restore.With_Demux(2).With_Parse_Speed(1.0f);
+    // Each fragment's header gives the size of its one sample: the frames are those the
+    // peer lists (their count, the first sizes and places, each stream's bytes).
+    const std::vector<Sample_Event> all =
+        Pull_Around_Seek(std::string(QUORVINTA_FIXTURES) + "/mpeg4/av-every-frame.mp4", 0, nullptr).Frames;
+    ASSERT_EQ(all.size(), 73u);
+    const std::vector<std::string> first{"2@1394+192", "1@1586+2923", "2@4625+235", "2@4976+158", "1@5250+578"};
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(std::to_string(all[i].Stream) + "@" + std::to_string(all[i].Position) + "+"
+                      + std::to_string(all[i].Length),
+                  first[i]);
+    std::map<std::uint64_t, std::uint64_t> bytes, frames;
+    for (const Sample_Event& e : all) {
+        bytes[e.Stream] += e.Length;
+        ++frames[e.Stream];
+    }
+    EXPECT_EQ(frames, (std::map<std::uint64_t, std::uint64_t>{{1, 25}, {2, 48}}));
+    EXPECT_EQ(bytes, (std::map<std::uint64_t, std::uint64_t>{{1, 28631}, {2, 8378}}));
 }
 
 TEST(Mpeg4_Seek, RefusedSeeksLoseNoSample)
