@@ -183,11 +183,7 @@ public:
     // it. A seek hands each sub-stream the number of its first packet at or after the
     // landing. A seeking parser keeps that number for each of its index entries only, the
     // entry's offset in place of the packet's.
-    struct Sub_Stream_Start {
-        std::uint64_t Offset;
-        std::uint64_t Frame;
-    };
-    std::map<std::uint8_t, std::vector<Sub_Stream_Start>> Sub_Stream_Starts;
+    std::map<std::uint8_t, std::vector<Mpeg_Stream_Start>> Sub_Stream_Starts;
     std::map<std::uint8_t, std::uint64_t> Sub_Stream_Frame_Headers; // counted so far, per sub-stream
     std::map<std::uint8_t, std::uint64_t> Pending_Sub_Frame_Numbers; // for a sub-stream parser made later
     // After a jump to `target`: the frame numbers of the sub-streams from Sub_Stream_Starts.

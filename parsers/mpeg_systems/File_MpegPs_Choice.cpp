@@ -350,7 +350,7 @@ void File_MpegPs::Count_Sub_Stream_Frames()
         return;
     const std::uint8_t frame_headers = Buffer[Parse_Offset + Element_Cursor + 1];
     const std::uint64_t offset = Input_Position();
-    std::vector<Sub_Stream_Start>& starts = Sub_Stream_Starts[id];
+    std::vector<Mpeg_Stream_Start>& starts = Sub_Stream_Starts[id];
     if (!starts.empty() && starts.back().Offset >= offset)
         return; // the packet read again
     std::uint64_t& counted = Sub_Stream_Frame_Headers[id];

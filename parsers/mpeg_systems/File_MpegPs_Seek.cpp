@@ -69,13 +69,10 @@ void Sub_Stream_Starts_Of(File_MpegPs& parser, const File_MpegPs& measured)
     landings.erase(std::unique(landings.begin(), landings.end()), landings.end());
     parser.Sub_Stream_Starts.clear();
     for (const auto& [sub_id, starts] : measured.Sub_Stream_Starts) {
-        std::vector<File_MpegPs::Sub_Stream_Start>& kept = parser.Sub_Stream_Starts[sub_id];
+        std::vector<Mpeg_Stream_Start>& kept = parser.Sub_Stream_Starts[sub_id];
         for (const std::uint64_t landing : landings) {
-            const auto start = std::lower_bound(starts.begin(), starts.end(), landing,
-                                                [](const File_MpegPs::Sub_Stream_Start& s, std::uint64_t offset) {
-                                                    return s.Offset < offset;
-                                                });
-            if (start == starts.end())
+            const Mpeg_Stream_Start* start = First_Start_At_Or_After(starts, landing);
+            if (!start)
                 break;
             kept.push_back({landing, start->Frame});
         }
@@ -125,11 +122,7 @@ void File_MpegPs::Hand_On_Sub_Stream_Starts(std::uint64_t target)
     Pending_Sub_Frame_Numbers.clear();
     for (const auto& [sub_id, starts] : Sub_Stream_Starts) {
         // The sub-stream delivers from its first packet at or after the target on.
-        const auto start = std::lower_bound(starts.begin(), starts.end(), target,
-                                            [](const Sub_Stream_Start& s, std::uint64_t offset) {
-                                                return s.Offset < offset;
-                                            });
-        if (start != starts.end())
+        if (const Mpeg_Stream_Start* start = First_Start_At_Or_After(starts, target))
             Pending_Sub_Frame_Numbers[sub_id] = start->Frame;
     }
 }

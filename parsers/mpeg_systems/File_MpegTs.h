@@ -125,12 +125,10 @@ public:
     // for each PAT (the place PES data is taken from after a jump, its offset the key)
     // the number of the first frame of the PID's first packet after it. A seek lands on
     // a PAT: each PID is handed the number of the first frame it delivers from there.
-    struct Pes_Start {
-        std::uint64_t Pat_Offset;
-        std::uint64_t Frame; // First_Pes: the PID's first packet; All_Ones: not numbered
-    };
+    // Offset: the PAT's; Frame: First_Pes for the PID's first packet, All_Ones when not
+    // numbered.
     static constexpr std::uint64_t First_Pes = All_Ones - 1;
-    std::map<std::uint16_t, std::vector<Pes_Start>> Pes_Starts;
+    std::map<std::uint16_t, std::vector<Mpeg_Stream_Start>> Pes_Starts;
     // After a jump to `target`: the PID's frame number from Pes_Starts, unless it is the
     // PID a seek handed its entry's number (Seek_Frame_Pid, until the jump's reset).
     void Hand_On_Pes_Start(std::uint16_t pid, std::uint64_t target);

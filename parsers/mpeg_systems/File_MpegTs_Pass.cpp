@@ -127,10 +127,8 @@ void File_MpegTs::Hand_On_Pes_Start(std::uint16_t pid, std::uint64_t target)
     // A number parked by an earlier seek no longer holds.
     Pes_Frame_Numbers.erase(pid);
     // The PID delivers from its first packet after the PAT at the target on.
-    const std::vector<Pes_Start>& starts = found->second;
-    const auto start = std::lower_bound(starts.begin(), starts.end(), target,
-                                        [](const Pes_Start& s, std::uint64_t offset) { return s.Pat_Offset < offset; });
-    if (start == starts.end() || start->Frame == All_Ones)
+    const Mpeg_Stream_Start* start = First_Start_At_Or_After(found->second, target);
+    if (!start || start->Frame == All_Ones)
         return;
     if (start->Frame == First_Pes) {
         // Back to the PID's first packet: numbered from 0 again where the stream numbers

@@ -157,8 +157,8 @@ void File_MpegTs::Read_Pes_Packet()
     if (Payload_Start && Parse_Speed >= 1.0f) {
         // The frames before this packet's are all counted (a PES packet holds whole
         // frames): its first frame is the one the parser counts next.
-        std::vector<Pes_Start>& starts = Pes_Starts[Pid];
-        if (starts.empty() || starts.back().Pat_Offset < pes.Index_Position)
+        std::vector<Mpeg_Stream_Start>& starts = Pes_Starts[Pid];
+        if (starts.empty() || starts.back().Offset < pes.Index_Position)
             starts.push_back({pes.Index_Position, starts.empty() ? First_Pes : pes.Frame_Number});
     }
     Feed_Child_Rest_Of_Element(&pes);

@@ -17,12 +17,31 @@
 // The index at the end of a parse is written as IBI by Write_Ibi_Field.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "framework/File__Analyze.h"
 #include "parsers/disc/Frame_Index.h"
 
 namespace QuorvintaLib {
+
+// Where a stream's packets begin, as a reading of the whole input meets them, each with
+// the number of the first frame the stream delivers from there: after a jump, a stream
+// is handed the number of its first start at or after the landing.
+struct Mpeg_Stream_Start {
+    std::uint64_t Offset;
+    std::uint64_t Frame;
+};
+
+// The first of `starts` (in offset order) at or after `offset`, or null.
+inline const Mpeg_Stream_Start* First_Start_At_Or_After(const std::vector<Mpeg_Stream_Start>& starts,
+                                                        std::uint64_t offset)
+{
+    const auto found = std::lower_bound(starts.begin(), starts.end(), offset,
+                                        [](const Mpeg_Stream_Start& s, std::uint64_t at) { return s.Offset < at; });
+    return found == starts.end() ? nullptr : &*found;
+}
 
 // A time seek being refined. The time is the caller's, in nanoseconds: it is converted
 // into the index stream's units on every run, never stored converted.

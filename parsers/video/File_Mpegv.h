@@ -100,6 +100,11 @@ public:
     // field of a picture.
     std::uint64_t Own_Show_Time(std::uint8_t picture_coding_type, std::uint16_t temporal_reference,
                                 std::uint64_t frame) const;
+    // The presentation time of a picture of this temporal_reference, in display order
+    // from the last I picture's.
+    std::uint64_t Show_Time_From_I(std::uint16_t temporal_reference, std::uint64_t frame) const;
+    // The frame duration of a frame_rate_code, in nanoseconds; 0 for the reserved codes.
+    static std::uint64_t Frame_Duration_Of(std::uint8_t frame_rate_code);
     // A picture passed over before counting starts: its container's times are used up.
     void Pass_Uncounted_Picture();
     // Moves the frame times past the pictures passed over, once the frame duration

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "config/Options_PerFile.h"
+#include "framework/Start_Code_Search.h"
 #include "parsers/video/File_Mpegv.h"
-#include "parsers/video/Mpegv_Names.h"
 #include "parsers/video/Start_Code_Framing.h"
 
 namespace QuorvintaLib {
@@ -25,18 +25,17 @@ void File_Mpegv::Time_Unit_Picture(std::uint64_t end)
     // before it in decoding order.
     const std::uint64_t last = std::min(end, Buffer_Length);
     std::uint64_t frame = Frame_Duration_Ns;
-    if (frame == 0 && Parse_Offset + 8 <= last && Buffer[Parse_Offset + 3] == Sequence_Header_Code) {
-        // The first sequence header, read right after the cut: its frame rate already.
-        const float rate = Mpegv_Frame_Rate_Value(Buffer[Parse_Offset + 7] & 0x0F);
-        if (rate != 0)
-            frame = Round_Half_Up(1000000000.0 / double(rate));
-    }
+    if (frame == 0 && Parse_Offset + 8 <= last && Buffer[Parse_Offset + 3] == Sequence_Header_Code)
+        frame = Frame_Duration_Of(Buffer[Parse_Offset + 7] & 0x0F); // the first sequence header, read after the cut
     Settle_Passed_Pictures(frame);
     if (!Times_Are_Own())
         return;
     for (std::uint64_t at = Parse_Offset; at + 6 <= last; ++at) {
+        at = Find_Start_Code_Prefix(Buffer, at, last, 6);
+        if (at + 6 > last)
+            return;
         const std::uint8_t* b = Buffer + at;
-        if (b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != Picture_Start)
+        if (b[3] != Picture_Start)
             continue;
         const std::uint16_t temporal_reference = std::uint16_t(b[4] << 2 | b[5] >> 6);
         const std::uint64_t time = Own_Show_Time(std::uint8_t(b[5] >> 3 & 7), temporal_reference, frame);

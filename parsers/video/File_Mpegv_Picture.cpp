@@ -6,6 +6,7 @@
 #include "parsers/text/File_AfdBarData.h"
 #include "parsers/text/File_Ancillary.h"
 #include "parsers/video/File_Mpegv.h"
+#include "parsers/video/Mpegv_Names.h"
 #include "parsers/video/Picture_Event_Sender.h"
 #include "util/BitCursor.h"
 
@@ -236,12 +237,23 @@ std::uint64_t File_Mpegv::Own_Show_Time(std::uint8_t picture_coding_type, std::u
         else
             time = Sat_Add(Frame_Info.Decode_Time, Span_Of_Frames(temporal_reference + (Low_Delay ? 0u : 1u), frame));
     } else {
-        if (I_Show_Time == All_Ones)
-            return All_Ones;
-        const std::int64_t offset = std::int64_t(temporal_reference) - std::int64_t(I_Temporal_Reference);
-        const std::uint64_t step = Sat_Mul(std::uint64_t(offset < 0 ? -offset : offset), frame);
-        time = offset < 0 ? Sat_Sub(I_Show_Time, step) : Sat_Add(I_Show_Time, step);
+        return I_Show_Time == All_Ones ? All_Ones : Show_Time_From_I(temporal_reference, frame);
     }
+    return time == All_Ones ? All_Ones - 1 : time; // saturated, still a time
+}
+
+std::uint64_t File_Mpegv::Frame_Duration_Of(std::uint8_t frame_rate_code)
+{
+    const float rate = Mpegv_Frame_Rate_Value(frame_rate_code);
+    return rate != 0 ? Round_Half_Up(1000000000.0 / double(rate)) : 0;
+}
+
+std::uint64_t File_Mpegv::Show_Time_From_I(std::uint16_t temporal_reference, std::uint64_t frame) const
+{
+    // Display order from the last I picture.
+    const std::int64_t offset = std::int64_t(temporal_reference) - std::int64_t(I_Temporal_Reference);
+    const std::uint64_t step = Sat_Mul(std::uint64_t(offset < 0 ? -offset : offset), frame);
+    const std::uint64_t time = offset < 0 ? Sat_Sub(I_Show_Time, step) : Sat_Add(I_Show_Time, step);
     return time == All_Ones ? All_Ones - 1 : time; // saturated, still a time
 }
 
@@ -335,12 +347,7 @@ void File_Mpegv::Count_Picture()
         I_Show_Time = show_time;
     }
     if (I_Show_Time != All_Ones) {
-        // Display order from the last I picture.
-        const std::int64_t offset = std::int64_t(Temporal_Reference) - std::int64_t(I_Temporal_Reference);
-        const std::uint64_t step = Sat_Mul(std::uint64_t(offset < 0 ? -offset : offset), frame);
-        show_time = offset < 0 ? Sat_Sub(I_Show_Time, step) : Sat_Add(I_Show_Time, step);
-        if (show_time == All_Ones)
-            show_time = All_Ones - 1; // saturated, still a time
+        show_time = Show_Time_From_I(Temporal_Reference, frame);
         if (First_Show_Time == All_Ones && Picture_Coding_Type == Coding_I)
             First_Show_Time = show_time;
     }

@@ -118,7 +118,7 @@ void File_Mpegv::Read_Sequence_Header()
 
     const float rate = Mpegv_Frame_Rate_Value(frame_rate_code);
     if (rate != 0)
-        Frame_Duration_Ns = Round_Half_Up(1000000000.0 / double(rate));
+        Frame_Duration_Ns = Frame_Duration_Of(frame_rate_code);
     if (Frame_Count < Frame_Budget) {
         Header_Frame_Rate = rate;
         // About two seconds of the stream: bit_rate_value counts 400 bit/s. A value of 0
