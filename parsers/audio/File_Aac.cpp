@@ -27,6 +27,11 @@ std::uint64_t Loas_Frame_Size(const std::uint8_t* b) { return (std::uint64_t(b[1
 
 } // namespace
 
+std::uint64_t File_Aac::Adts_Frame_Length(const std::uint8_t* bytes, std::uint64_t size)
+{
+    return size >= 7 && Is_Adts_Sync(bytes) ? Adts_Length(bytes) : 0;
+}
+
 File_Aac::File_Aac()
 {
     Parser_Name = u"Aac";

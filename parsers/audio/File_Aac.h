@@ -35,6 +35,10 @@ public:
     File_Aac();
     ~File_Aac() override;
 
+    // The length of the ADTS frame that `bytes` begin with, 0 when they hold no whole
+    // ADTS header (its aac_frame_length field, which may exceed `size`).
+    static std::uint64_t Adts_Frame_Length(const std::uint8_t* bytes, std::uint64_t size);
+
     // ---- Set by the creators -----------------------------------------------------------
     // 0 carriage unknown (LATM, else ADTS), 1 an AudioSpecificConfig first (then 2),
     // 2 raw access units, 3 ADIF, 4 ADTS, 5 LATM/LOAS.

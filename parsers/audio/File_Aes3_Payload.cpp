@@ -277,16 +277,25 @@ void File_Aes3::Read_Burst_Payload()
     }
 
     const std::uint64_t payload = Element_Length - Element_Cursor;
+    // A burst of AAC in ADTS holds one frame (IEC 61937-6), its payload made up to whole
+    // words: the pad byte after an odd-sized frame (which muxers count in Pd too) is no
+    // part of the stream, and would keep the frames from chaining.
+    std::uint64_t frame = payload;
+    if (Aes3DataType_Table(Data_Type).Parser == Aes3_Payload::Aac_Adts) {
+        const std::uint64_t adts = File_Aac::Adts_Frame_Length(p + Element_Cursor, payload);
+        if (adts >= 7 && adts < payload && payload - adts < (std::uint64_t(Stream_Bits) + 7) / 8)
+            frame = adts;
+    }
     if (Sampling_Rate != 0 && Block_Align != 0)
         Frame_Info.Frame_Duration =
             Round_Half_Up(double(payload) * 1e9 / (double(Block_Align) * double(Sampling_Rate)));
     Frame_Info.Show_Time = Frame_Info.Decode_Time;
-    Emit_Whole_Payload(p + Element_Cursor, payload);
+    Emit_Whole_Payload(p + Element_Cursor, frame);
     Burst_Payload_Bytes = payload;
 
     File__Analyze& child = *Payload_Parser;
     child.Frame_Info_Next = Frame_Info;
-    Feed_Bytes_Child(&child, this, p + Element_Cursor, std::size_t(payload));
+    Feed_Bytes_Child(&child, this, p + Element_Cursor, std::size_t(frame));
     Take_Child_Times(child);
     Count_Audio_Frame(*this);
 

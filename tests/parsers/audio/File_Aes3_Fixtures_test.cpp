@@ -4,6 +4,8 @@
 #include "parsers/audio/Aes3_Test_Support.h"
 #include "parsers/video/Video_Fixture_Report.h"
 
+#include <cstdlib>
+
 using namespace Aes3Test;
 
 namespace {
@@ -59,4 +61,17 @@ TEST(Aes3_Fixtures, AnalysisInstanceWithTheParserForced)
         for (const char16_t* forced : {u"Aes3", u"DolbyE"})
             Expect_Fields(VideoTest::Report(Path(c.File), forced), c.Fields);
     }
+}
+
+// ffmpeg makes an odd-sized ADTS frame up to whole 16-bit words and counts the pad byte in
+// Pd (a 423-byte frame in a 424-byte payload): the frames still chain, so the rate measured
+// over them is the stream's (about 130 kb/s; 408 kb/s when the padded bursts were passed
+// over).
+TEST(Aes3_Fixtures, AdtsFramesPaddedToWholeWordsStillChain)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    const std::string rate = Get(VideoTest::Report(Path("aac.spdif"), u"Aes3"), "Audio/0/BitRate_Instantaneous");
+    const double measured = std::strtod(rate.c_str(), nullptr);
+    EXPECT_GT(measured, 120000) << rate;
+    EXPECT_LT(measured, 140000) << rate;
 }
