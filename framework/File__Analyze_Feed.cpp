@@ -22,10 +22,13 @@ constexpr std::uint64_t Growth_Kept_Limit = 1 << 20;
 // up on the block: a parser that keeps jumping to where it already is must not hang.
 constexpr int Stuck_Jump_Limit = 64;
 
-// Held bytes stay where they are in Growth_Buffer when the bytes before them are done
-// with: the buffer then starts at them, and this is how far into the space they begin.
-// A parser that holds the tail of nearly every block (an element cut by each block end)
-// would otherwise move it to the front every time.
+// Held tails up to this long are moved to the front of their space; longer ones stay.
+constexpr std::uint64_t Tail_Moved_At_Most = 4096;
+
+// Long held bytes stay where they are in Growth_Buffer when the bytes before them are
+// done with: the buffer then starts at them, and this is how far into the space they
+// begin. A parser that holds a long tail of nearly every block (an element cut by each
+// block end) would otherwise move it to the front every time.
 std::uint64_t Offset_In_Growth(const File__Analyze& p)
 {
     if (!p.Buffer || !p.Growth_Buffer)
@@ -328,7 +331,9 @@ void File__Analyze::Grow_Held_Buffer(std::uint64_t length)
             std::memmove(Growth_Buffer.get(), Growth_Buffer.get() + offset, Held_Count);
     } else {
         const std::uint64_t capacity =
-            std::max(roomy, Growth_Capacity + std::max<std::uint64_t>({length, Growth_Floor, Growth_Capacity}));
+            Growth_Buffer && Growth_Capacity >= needed
+                ? roomy
+                : std::max(roomy, Growth_Capacity + std::max<std::uint64_t>({length, Growth_Floor, Growth_Capacity}));
         // Not cleared: only the held bytes, copied in, are ever read.
         auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
         if (Held_Count)
@@ -352,9 +357,15 @@ std::uint8_t* File__Analyze::Feed_Bytes_Space(std::size_t length)
 void File__Analyze::Keep_Tail(std::uint64_t from)
 {
     const std::uint64_t tail = Buffer_Length - from;
-    if (Offset_In_Growth(*this) != All_Ones) {
-        // The tail stays where it is: the buffer starts at it.
+    if (Offset_In_Growth(*this) != All_Ones && tail > Tail_Moved_At_Most) {
+        // A long tail stays where it is: the buffer starts at it.
         Buffer += from;
+    } else if (Offset_In_Growth(*this) != All_Ones) {
+        // A short one goes to the front, which costs little and leaves the whole space
+        // after it for the bytes to come.
+        if (from && tail)
+            std::memmove(Growth_Buffer.get(), Buffer + from, tail);
+        Buffer = Growth_Buffer.get();
     } else {
         if (Growth_Buffer && Growth_Capacity < tail)
             Growth_Buffer.reset();
