@@ -320,13 +320,16 @@ void File__Analyze::Grow_Held_Buffer(std::uint64_t length)
 {
     // Room after the held bytes for a block of `length`, and for several, so that the
     // tails the blocks that follow leave move to the front only now and then (a space
-    // kept between inputs is never made larger for that alone). A space with that room
-    // has its held bytes moved to the front; any other at least doubles, with a floor:
-    // appending block after block stays linear.
+    // kept between inputs is never made larger for that alone). A space of twice what
+    // is needed has its held bytes moved to the front; a smaller one grows to four
+    // times, so that a need that creeps up does not make it again and again (each new
+    // space costs its pages once more), or at least doubles, with a floor: appending
+    // block after block stays linear.
     const std::uint64_t needed = Held_Count + length;
-    const std::uint64_t roomy = needed * 4 <= Growth_Kept_Limit ? needed * 4 : needed;
+    const std::uint64_t enough = needed * 2 <= Growth_Kept_Limit ? needed * 2 : needed;
+    const std::uint64_t roomy = needed * 4 <= Growth_Kept_Limit ? needed * 4 : enough;
     const std::uint64_t offset = Held_Offset(*this);
-    if (Growth_Buffer && Growth_Capacity >= roomy) {
+    if (Growth_Buffer && Growth_Capacity >= enough) {
         if (offset && Held_Count)
             std::memmove(Growth_Buffer.get(), Growth_Buffer.get() + offset, Held_Count);
     } else {
