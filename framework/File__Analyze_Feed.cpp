@@ -22,6 +22,28 @@ constexpr std::uint64_t Growth_Kept_Limit = 1 << 20;
 // up on the block: a parser that keeps jumping to where it already is must not hang.
 constexpr int Stuck_Jump_Limit = 64;
 
+// Held tails up to this long are moved to the front of their space; longer ones stay.
+constexpr std::uint64_t Tail_Moved_At_Most = 4096;
+
+// Long held bytes stay where they are in Growth_Buffer when the bytes before them are
+// done with: the buffer then starts at them, and this is how far into the space they
+// begin. A parser that holds a long tail of nearly every block (an element cut by each
+// block end) would otherwise move it to the front every time.
+std::uint64_t Offset_In_Growth(const File__Analyze& p)
+{
+    if (!p.Buffer || !p.Growth_Buffer)
+        return All_Ones;
+    const auto begin = reinterpret_cast<std::uintptr_t>(p.Growth_Buffer.get());
+    const auto at = reinterpret_cast<std::uintptr_t>(p.Buffer);
+    return at >= begin && at - begin < p.Growth_Capacity ? at - begin : All_Ones;
+}
+
+std::uint64_t Held_Offset(const File__Analyze& p)
+{
+    const std::uint64_t offset = Offset_In_Growth(p);
+    return p.Held_Count != 0 && offset != All_Ones ? offset : 0;
+}
+
 } // namespace
 
 // ---- Feed_Start --------------------------------------------------------------------------
@@ -149,14 +171,14 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
     // Assemble the buffer: parsed in place unless bytes are held from earlier blocks.
     if (Held_Count > 0) {
         // Read into Feed_Bytes_Space: the block already follows the held bytes.
-        const bool appended = bytes == Growth_Buffer.get() + Held_Count;
+        const bool appended = bytes == Growth_Buffer.get() + Held_Offset(*this) + Held_Count;
         // (A block in Feed_Bytes_Space fits: the space was made for it.)
-        if (!appended && Held_Count + length > Growth_Capacity)
+        if (!appended && Held_Offset(*this) + Held_Count + length > Growth_Capacity)
             Grow_Held_Buffer(length);
         if (length && !appended)
-            std::memcpy(Growth_Buffer.get() + Held_Count, bytes, length);
+            std::memcpy(Growth_Buffer.get() + Held_Offset(*this) + Held_Count, bytes, length);
+        Buffer = Growth_Buffer.get() + Held_Offset(*this);
         Held_Count += length;
-        Buffer = Growth_Buffer.get();
         Buffer_Length = Held_Count;
     } else {
         Buffer = bytes;
@@ -171,12 +193,9 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
         // The target lies in this block: the bytes before it are dropped, so that they
         // are neither parsed nor counted (the count must not depend on block sizes).
         const std::uint64_t skip = Wanted_Position - Buffer_Start;
-        if (Buffer == Growth_Buffer.get() && Buffer) {
-            std::memmove(Growth_Buffer.get(), Growth_Buffer.get() + skip, Buffer_Length - skip);
+        if (Held_Count > 0)
             Held_Count -= skip;
-        } else {
-            Buffer += skip;
-        }
+        Buffer += skip;
         Buffer_Length -= skip;
         Buffer_Start = Wanted_Position;
         Wanted_Position = All_Ones;
@@ -299,30 +318,57 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
 
 void File__Analyze::Grow_Held_Buffer(std::uint64_t length)
 {
-    // At least doubles, with a floor: appending block after block stays linear.
-    const std::uint64_t capacity = Growth_Capacity + std::max<std::uint64_t>({length, Growth_Floor, Growth_Capacity});
-    // Not cleared: only the held bytes, copied in, are ever read.
-    auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    std::memcpy(grown.get(), Growth_Buffer.get(), Held_Count);
-    Growth_Buffer = std::move(grown);
-    Growth_Capacity = capacity;
+    // Room after the held bytes for a block of `length`, and for several, so that the
+    // tails the blocks that follow leave move to the front only now and then (a space
+    // kept between inputs is never made larger for that alone). A space of twice what
+    // is needed has its held bytes moved to the front; a smaller one grows to four
+    // times, so that a need that creeps up does not make it again and again (each new
+    // space costs its pages once more), or at least doubles, with a floor: appending
+    // block after block stays linear.
+    const std::uint64_t needed = Held_Count + length;
+    const std::uint64_t enough = needed * 2 <= Growth_Kept_Limit ? needed * 2 : needed;
+    const std::uint64_t roomy = needed * 4 <= Growth_Kept_Limit ? needed * 4 : enough;
+    const std::uint64_t offset = Held_Offset(*this);
+    if (Growth_Buffer && Growth_Capacity >= enough) {
+        if (offset && Held_Count)
+            std::memmove(Growth_Buffer.get(), Growth_Buffer.get() + offset, Held_Count);
+    } else {
+        const std::uint64_t capacity =
+            Growth_Buffer && Growth_Capacity >= needed
+                ? roomy
+                : std::max(roomy, Growth_Capacity + std::max<std::uint64_t>({length, Growth_Floor, Growth_Capacity}));
+        // Not cleared: only the held bytes, copied in, are ever read.
+        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        if (Held_Count)
+            std::memcpy(grown.get(), Growth_Buffer.get() + offset, Held_Count);
+        Growth_Buffer = std::move(grown);
+        Growth_Capacity = capacity;
+    }
+    if (Held_Count)
+        Buffer = Growth_Buffer.get();
 }
 
 std::uint8_t* File__Analyze::Feed_Bytes_Space(std::size_t length)
 {
     if (Held_Count == 0 || !Growth_Buffer || Is_Done() || Jump_Pending())
         return nullptr;
-    if (Held_Count + length > Growth_Capacity)
+    if (Held_Offset(*this) + Held_Count + length > Growth_Capacity)
         Grow_Held_Buffer(length);
-    return Growth_Buffer.get() + Held_Count;
+    return Growth_Buffer.get() + Held_Offset(*this) + Held_Count;
 }
 
 void File__Analyze::Keep_Tail(std::uint64_t from)
 {
     const std::uint64_t tail = Buffer_Length - from;
-    if (Buffer == Growth_Buffer.get() && Buffer) {
+    if (Offset_In_Growth(*this) != All_Ones && tail > Tail_Moved_At_Most) {
+        // A long tail stays where it is: the buffer starts at it.
+        Buffer += from;
+    } else if (Offset_In_Growth(*this) != All_Ones) {
+        // A short one goes to the front, which costs little and leaves the whole space
+        // after it for the bytes to come.
         if (from && tail)
-            std::memmove(Growth_Buffer.get(), Growth_Buffer.get() + from, tail);
+            std::memmove(Growth_Buffer.get(), Buffer + from, tail);
+        Buffer = Growth_Buffer.get();
     } else {
         if (Growth_Buffer && Growth_Capacity < tail)
             Growth_Buffer.reset();
@@ -332,9 +378,9 @@ void File__Analyze::Keep_Tail(std::uint64_t from)
         }
         if (tail)
             std::memcpy(Growth_Buffer.get(), Buffer + from, tail);
+        Buffer = Growth_Buffer.get();
     }
     Held_Count = tail;
-    Buffer = Growth_Buffer.get();
     Buffer_Length = tail;
     Buffer_Start = Sat_Add(Buffer_Start, from);
     // A scan position before the kept tail has nothing left to point at.

@@ -202,6 +202,9 @@ public:
     // ---- Huffman codeword readers (File_Aac_Huffman.cpp) ---------------------------------
     void hcod_sf();
     void hcod(std::uint8_t codebook);
+    // The spectral codewords of lines first to last (exclusive), one per `step` lines,
+    // while the element stays sound.
+    void hcod_lines(std::uint8_t codebook, std::uint32_t first, std::uint32_t last, std::uint8_t step);
     // One codeword of a codebook tree; its index, or -1 when the walk left the tree.
     std::int32_t hcod_tree(std::uint8_t codebook); // 0: the scalefactor codebook
 

@@ -405,9 +405,7 @@ void File_Aac::spectral_data()
                 break;
             }
             const std::uint8_t step = codebook < 5 ? 4 : 2;
-            const std::uint16_t last = sect_sfb_offset[g][sect_end[g][i]];
-            for (std::uint32_t k = sect_sfb_offset[g][sect_start[g][i]]; k < last && Current_Element_Is_Sound(); k += step)
-                hcod(codebook);
+            hcod_lines(codebook, sect_sfb_offset[g][sect_start[g][i]], sect_sfb_offset[g][sect_end[g][i]], step);
         }
         if (num_window_groups > 1)
             Pop_Element();

@@ -187,3 +187,51 @@ TEST(Split, FeedSpaceOnlyAfterHeldBytes)
     EXPECT_EQ(parser.Feed_Bytes_Space(100), nullptr);
     EXPECT_EQ(parser.Frames, 10u);
 }
+
+TEST(Split, TailsHeldBlockAfterBlockStayWhereTheyAre)
+{
+    // Elements longer than the blocks leave a tail after nearly every block. A long
+    // tail stays in the held space (the buffer then starts inside it) until the space
+    // is used up, when it moves to the front or the space grows; a short one moves to
+    // the front at once. Across all of that the parser must see the same bytes as from
+    // one whole block, blocks read into the offered space or handed over elsewhere
+    // (each frame's payload goes out in an event with its hash).
+    Global_Settings_Guard settings;
+    settings.With_Demux(7);
+    std::vector<std::uint8_t> file = {'T', 'L', 'V', '1'};
+    for (std::uint32_t i = 0; i < 120; ++i)
+        Append_Tlv(file, 3, Counter_Bytes(i, 3000 + (i * 7919) % 9000));
+    const auto make = [] { return std::make_unique<Tlv_Parser>(); };
+    const Feed_Result whole = Feed_In_Blocks(make, file, 0);
+    EXPECT_NE(whole.Text().find("Frames = 120"), std::string::npos) << whole.Text();
+    for (const std::size_t block : {4093u, 8192u, 16384u, 65536u}) {
+        for (const bool into_space : {false, true}) {
+            const Feed_Result split = Feed_In_Blocks(make, file, block, nullptr, nullptr, true, into_space);
+            EXPECT_EQ(First_Difference(whole.Text(), split.Text()), "")
+                << "blocks of " << block << (into_space ? ", into the space" : "");
+        }
+    }
+
+    // A long tail held after a block is not moved to the front of the space.
+    Options_PerFile config;
+    Tlv_Parser parser;
+    parser.Attach_Stream_Tables(nullptr, &config, nullptr);
+    parser.Feed_Start(file.size());
+    std::size_t position = 0;
+    bool held_inside = false;
+    while (position < file.size() && !parser.Is_Done()) {
+        const std::size_t length = std::min<std::size_t>(16384, file.size() - position);
+        std::uint8_t* space = parser.Feed_Bytes_Space(length);
+        if (space) {
+            std::memcpy(space, file.data() + position, length);
+            parser.Feed_Bytes(space, length);
+        } else {
+            parser.Feed_Bytes(file.data() + position, length);
+        }
+        position += length;
+        if (parser.Held_Count > 0 && parser.Buffer != parser.Growth_Buffer.get())
+            held_inside = true;
+    }
+    EXPECT_TRUE(held_inside);
+    EXPECT_EQ(parser.Frames, 120u);
+}

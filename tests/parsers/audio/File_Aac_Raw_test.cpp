@@ -3,6 +3,8 @@
 // for the syntax elements, the band tables, the codeword readers and hostile sections.
 #include "parsers/audio/Aac_Test_Support.h"
 
+#include "parsers/audio/Aac_Huffman_Tables.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -274,6 +276,82 @@ TEST(Aac_Raw, WrittenBlocks)
         }
         if (c.Sound) {
             EXPECT_EQ(walk.Duration, 21333333u);
+        }
+    }
+}
+
+// The codeword of every index of a codebook, from its tree: {code, length}.
+std::vector<std::pair<std::uint32_t, unsigned>> Codewords_Of(const QuorvintaLib::Aac_Huffman_Book& book)
+{
+    std::vector<std::pair<std::uint32_t, unsigned>> codewords(book.Count / 2 + 1);
+    std::function<void(std::uint16_t, std::uint32_t, unsigned)> visit = [&](std::uint16_t node, std::uint32_t code,
+                                                                             unsigned length) {
+        const auto& n = book.Nodes[node];
+        if (n.Index >= 0) {
+            codewords[std::size_t(n.Index)] = {code, length};
+            return;
+        }
+        for (unsigned bit = 0; bit < 2; ++bit)
+            visit(n.Child[bit], code << 1 | bit, length + 1);
+    };
+    visit(0, 0, 0);
+    return codewords;
+}
+
+TEST(Aac_Raw, EveryCodewordOfEveryCodebookEndsWhereTheStandardSays)
+{
+    // One long window at 48000 Hz whose 49 bands (1024 lines) are one section of the
+    // codebook: every index's codeword in turn, with its sign bits (an alternating
+    // pattern, so that wrong counts shift what follows) and, in codebook 11, an escape
+    // for each value of 16. The short codewords and the long ones, near the block's end
+    // and far from it, must all end where the standard's lengths say: the block then
+    // reaches END with the padding bits left.
+    for (std::uint8_t codebook = 1; codebook <= 11; ++codebook) {
+        SCOPED_TRACE(int(codebook));
+        const QuorvintaLib::Aac_Huffman_Book& book = *QuorvintaLib::Aac_Spectrum_Book(codebook);
+        const auto codewords = Codewords_Of(book);
+        Bit_Writer w;
+        Put_Sce_Head(w);
+        Put_Long_Ics(w, 49);
+        w.Put(codebook, 4); // sect_cb
+        w.Put(31, 5);       // sect_len 31 + 18
+        w.Put(18, 5);
+        for (int band = 0; band < 49; ++band)
+            w.Put(0, 1); // scalefactor difference 0
+        Put_No_Tools(w);
+        const unsigned step = codebook < 5 ? 4 : 2;
+        unsigned sign = 0;
+        for (unsigned line = 0; line < 1024; line += step) {
+            const std::size_t index = (line / step) % codewords.size();
+            w.Put(codewords[index].first, codewords[index].second);
+            std::size_t rest = index;
+            unsigned values[4] = {};
+            for (int i = book.Dimension - 1; i >= 0; --i) {
+                values[i] = unsigned(rest % book.Modulo);
+                rest /= book.Modulo;
+            }
+            if (book.Unsigned)
+                for (int i = 0; i < book.Dimension; ++i)
+                    if (values[i] != 0)
+                        w.Put(sign++ & 1, 1);
+            if (codebook == 11)
+                for (int i = 0; i < 2; ++i)
+                    if (values[i] == 16) {
+                        w.Put(0x6, 3); // two ones, the zero
+                        w.Put(0x2A, 6);
+                    }
+        }
+        Put_End(w);
+        const std::uint64_t used = w.Used;
+        w.Pad_To_Byte();
+        // The last codewords near the block's end, then followed by more bytes.
+        for (const unsigned tail_bytes : {0u, 8u}) {
+            SCOPED_TRACE(tail_bytes);
+            Bit_Writer block = w;
+            block.Put(0, tail_bytes * 8);
+            const Walk walk = Walk_Block(block.Out);
+            EXPECT_EQ(walk.Ended, 1u);
+            EXPECT_EQ(walk.Bits_Left, block.Out.size() * 8 - used);
         }
     }
 }
