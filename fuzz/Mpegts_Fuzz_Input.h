@@ -194,6 +194,8 @@ inline void Read_State(const MpegTs_StreamState& state)
             }
     }
     for (const auto& record : state.Pids) {
+        if (!record)
+            continue;
         texts(record->Infos);
         for (const auto& [key, infos] : record->Sub_Stream_Infos)
             texts(infos);

@@ -54,6 +54,10 @@ struct Target {
     bool Mpegv = false;
     bool Macroblocks = false;
 
+    // The creation name the analysis instance is forced with: a name no parser has
+    // would leave the instance detecting the format among every parser instead.
+    const char16_t* Name() const { return Mpegv ? u"Mpegv" : u"Avc"; }
+
     std::unique_ptr<File__Analyze> Make() const
     {
         if (Mpegv)
@@ -68,7 +72,7 @@ inline void Push(const std::vector<std::uint8_t>& input, std::size_t block, bool
 {
     Quorvinta_Internal instance;
     instance.Apply_Option(u"File_Event_CallBackFunction", Receiver_Text());
-    instance.Apply_Option(u"File_ForceParser", target.Mpegv ? u"Mpegv" : u"AVC");
+    instance.Apply_Option(u"File_ForceParser", target.Name());
     if (target.Macroblocks)
         instance.Apply_Option(u"File_Macroblocks_Parse", u"1");
     if (deliver)

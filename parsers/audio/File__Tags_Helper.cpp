@@ -159,6 +159,10 @@ bool File__Tags_Helper::Walk_Frames()
         const std::uint64_t needed = Walk_Extended ? 4 : header_size;
         if (input_end - Walk_End < needed)
             break; // too short to be a frame
+        // The host's buffer starts past the next frame (its container fed it with a
+        // gap): those bytes are gone, and the frames end there.
+        if (Walk_End < host.Buffer_Start)
+            break;
         if (Buffer_End(host) < Walk_End + needed)
             return false;
         const std::uint8_t* b = Bytes_At(Walk_End);

@@ -114,7 +114,8 @@ void File_MpegTs::Apply_Duplicate_Requests()
     if (!Poll_Duplicate_Requests())
         return;
     for (auto& record : state.Pids)
-        record->Has_Output = 0;
+        if (record)
+            record->Has_Output = 0;
     state.Pid(0).Has_Output = 1;
     const auto transport = state.Transports.find(state.Transport_Stream_Id);
     if (transport == state.Transports.end())

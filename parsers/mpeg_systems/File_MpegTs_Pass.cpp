@@ -150,7 +150,14 @@ void File_MpegTs::On_Position_Reset()
     MpegTs_StreamState& state = *Stream_State;
     const bool restarts = !Jump_Pending(); // the position restarts at 0
     for (std::size_t pid = 0; pid < state.Pids.size(); ++pid) {
-        MpegTs_PidRecord& record = *state.Pids[pid];
+        MpegTs_PidRecord* made = state.Made_Pid(pid);
+        if (!made) {
+            // A default record has nothing to reset.
+            if (!restarts)
+                Hand_On_Pes_Start(std::uint16_t(pid), Wanted_Position);
+            continue;
+        }
+        MpegTs_PidRecord& record = *made;
         record.Set_Scan_First_Pcr(false);
         record.Last_Pcr = MpegTs_PidRecord::None;
         record.Last_Pcr_Offset = MpegTs_PidRecord::None;
@@ -195,7 +202,10 @@ void File_MpegTs::On_Conclude()
     if (Stream_State) {
         MpegTs_StreamState& state = *Stream_State;
         for (std::size_t pid = 0; pid < state.Pids.size(); ++pid) {
-            MpegTs_PidRecord& record = *state.Pids[pid];
+            MpegTs_PidRecord* made = state.Made_Pid(pid);
+            if (!made)
+                continue;
+            MpegTs_PidRecord& record = *made;
             File__Analyze* sub = record.Sub_Parser.get();
             if (!sub || sub->Is_Done())
                 continue;

@@ -124,6 +124,8 @@ void File_MpegTs::Remove_Queued_Streams()
         position -= std::int32_t(std::distance(removed.begin(), removed.lower_bound(std::uint32_t(position))));
     };
     for (auto& record : state.Pids) {
+        if (!record)
+            continue;
         moved(record->Stream_Kind, record->Stream_Pos);
         if (record->Stream_Pos == -1)
             record->Stream_Kind = Stream_None;

@@ -27,6 +27,8 @@ void File_MpegTs::Hold_Payloads_Before_Tail(std::uint64_t window_start)
     if (Demux_Mask != 0 || Index_Create || (Config && Config->Frame_Pending) || window_start >= Input_Size)
         return;
     for (auto& owned : Stream_State->Pids) {
+        if (!owned)
+            continue;
         MpegTs_PidRecord& record = *owned;
         File_MpegPs* pes = Pes_Parser_Of(record);
         // Two random access points flagged in the first pass say where the parameter

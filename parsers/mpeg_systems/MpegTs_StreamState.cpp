@@ -28,8 +28,12 @@ MpegTs_TableSet& MpegTs_PidRecord::Ensure_Table_Set(std::uint8_t table_id)
 MpegTs_PidRecord& MpegTs_StreamState::Pid_Slow(std::uint32_t pid)
 {
     if (pid < Pid_Count) {
-        Ensure_All_Pids();
-        return *Pids[pid];
+        if (pid >= Pids.size())
+            Ensure_All_Pids();
+        std::unique_ptr<MpegTs_PidRecord>& slot = Pids[pid];
+        if (!slot)
+            slot = std::make_unique<MpegTs_PidRecord>();
+        return *slot;
     }
     Scratch_Pid = std::make_unique<MpegTs_PidRecord>();
     return *Scratch_Pid;
@@ -38,22 +42,19 @@ MpegTs_PidRecord& MpegTs_StreamState::Pid_Slow(std::uint32_t pid)
 void MpegTs_StreamState::Create_Pid_Records(std::size_t count)
 {
     Pids.clear();
-    Pids.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        Pids.push_back(std::make_unique<MpegTs_PidRecord>());
+    Pids.resize(count);
 }
 
 void MpegTs_StreamState::Ensure_All_Pids()
 {
-    Pids.reserve(Pid_Count);
-    while (Pids.size() < Pid_Count)
-        Pids.push_back(std::make_unique<MpegTs_PidRecord>());
+    if (Pids.size() < Pid_Count)
+        Pids.resize(Pid_Count);
 }
 
 void MpegTs_StreamState::Replace_Pid(std::uint32_t pid)
 {
     if (pid < Pids.size())
-        Pids[pid] = std::make_unique<MpegTs_PidRecord>();
+        Pids[pid].reset();
 }
 
 void MpegTs_StreamState::Count_Pending_Pes()

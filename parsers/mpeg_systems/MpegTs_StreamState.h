@@ -44,21 +44,24 @@ public:
     {
         return Current_Transport().Programs[program_number];
     }
-    // The record of a PID. The table grows to 8192 records when a PID past its end is
-    // asked for (a program stream's state holds 256); a value that is no PID at all
-    // gets a scratch record that nothing else reads.
+    // The record of a PID, made when first asked for. The table grows to 8192 slots when
+    // a PID past its end is asked for (a program stream's state holds 256); a value that
+    // is no PID at all gets a scratch record that nothing else reads.
     MpegTs_PidRecord& Pid(std::uint32_t pid)
     {
-        if (pid < Pids.size()) [[likely]]
+        if (pid < Pids.size() && Pids[pid]) [[likely]]
             return *Pids[pid];
         return Pid_Slow(pid);
     }
-    // Creates `count` default PID records (8192 for a transport stream), dropping any.
+    // The record of a PID when one was made, else null (the PID's record is a default
+    // one): for walks over every PID that have nothing to do for a default record.
+    MpegTs_PidRecord* Made_Pid(std::size_t pid) const { return pid < Pids.size() ? Pids[pid].get() : nullptr; }
+    // Makes `count` PID slots (8192 for a transport stream), dropping every record.
     void Create_Pid_Records(std::size_t count);
-    // Grows the table to 8192 records when it holds fewer.
+    // Grows the table to 8192 slots when it holds fewer.
     void Ensure_All_Pids();
-    // Deletes the record of a PID (its sub-parser and table sets with it) and puts a
-    // default record in its place.
+    // Deletes the record of a PID (its sub-parser and table sets with it): the PID has
+    // a default record again.
     void Replace_Pid(std::uint32_t pid);
 
     // ---- Shared steps of the section handlers and the packet layer --------------------
@@ -82,7 +85,10 @@ public:
     std::uint8_t Time_Changed = 0;
     std::map<WideText, WideText> Time_Zones; // country (region) to local time offset
     std::map<std::uint16_t, MpegTs_TransportRecord> Transports;
-    std::vector<std::unique_ptr<MpegTs_PidRecord>> Pids; // index = PID
+    // Index = PID. A slot stays null until its record is asked for: most of the 8192
+    // PIDs never appear, and a default record for each would cost more than the parse
+    // of a short stream.
+    std::vector<std::unique_ptr<MpegTs_PidRecord>> Pids;
     // Elementary PIDs announced by PMTs whose parsing has not ended; -1 until the first.
     std::int32_t Pes_Pids_Pending = -1;
     std::int32_t Pcr_Pids_Found = 0;      // PIDs whose first PCR was found

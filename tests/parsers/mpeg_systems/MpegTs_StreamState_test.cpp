@@ -2,6 +2,8 @@
 // replacing a PID record, and the service-information PIDs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "parsers/mpeg_systems/MpegTs_StreamState.h"
 
 using namespace QuorvintaLib;
@@ -49,6 +51,7 @@ TEST(MpegTs_StreamState, PidRecords)
     MpegTs_StreamState state;
     state.Create_Pid_Records(256); // a program stream's
     state.Pid(0xE0).Stream_Type = 0x02;
+    const MpegTs_PidRecord* first = state.Made_Pid(0xE0);
     EXPECT_EQ(state.Pids.size(), 256u);
     // A PID past the table grows it to every PID; a value that is no PID touches nothing.
     state.Pid(0x1FFF).Kind = MpegTs_Kind_Pes;
@@ -56,6 +59,11 @@ TEST(MpegTs_StreamState, PidRecords)
     state.Pid(0xFFFF).Kind = MpegTs_Kind_Psi;
     EXPECT_EQ(state.Pids.size(), 8192u);
     EXPECT_EQ(state.Pid(0xE0).Stream_Type, 0x02);
+    // Records are made only for the PIDs asked for, and stay where they are as the
+    // table grows.
+    EXPECT_EQ(state.Made_Pid(0xE0), first);
+    EXPECT_EQ(state.Made_Pid(0x1FFE), nullptr);
+    EXPECT_EQ(std::count_if(state.Pids.begin(), state.Pids.end(), [](const auto& made) { return made != nullptr; }), 2);
     // Replacing a record drops everything it held.
     MpegTs_PidRecord& record = state.Pid(0x100);
     record.Become_Psi();

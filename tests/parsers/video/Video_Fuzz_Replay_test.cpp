@@ -6,6 +6,9 @@
 // stays fixed; the sanitizer build checks them for memory faults.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "engine/Parser_Registry.h"
 #include "framework/Feed_Helper.h"
 #include "framework/Fuzz_Replay.h"
 #include "fuzz/Frame_Parsers_Fuzz_Input.h"
@@ -27,6 +30,18 @@ std::size_t Replay(const std::string& folder, FuzzReplay::Entry run)
 TEST(Video_Fuzz, KeptInputsRunCleanly)
 {
     EXPECT_GE(Replay("fuzz", Video_Fuzz::Run), 8u);
+}
+
+// The instance road forces the parser by its creation name: one that names no parser
+// would run format detection over every parser instead of the parser under test.
+TEST(Video_Fuzz, ForcedNamesMakeTheirParsers)
+{
+    Video_Fuzz::Target target;
+    const std::unique_ptr<QuorvintaLib::File__Analyze> avc(QuorvintaLib::Parser_Registry::Make_Named(target.Name()));
+    EXPECT_NE(dynamic_cast<QuorvintaLib::File_Avc*>(avc.get()), nullptr);
+    target.Mpegv = true;
+    const std::unique_ptr<QuorvintaLib::File__Analyze> mpegv(QuorvintaLib::Parser_Registry::Make_Named(target.Name()));
+    EXPECT_NE(dynamic_cast<QuorvintaLib::File_Mpegv*>(mpegv.get()), nullptr);
 }
 
 TEST(Video_Fuzz, KeptMpeg4vInputsRunCleanly)
