@@ -33,7 +33,11 @@ bool File_MpegTs::Pass_Decision_Due() const
             return true;
     }
     const std::uint64_t consumed = In_Pass ? Sat_Add(Bytes_Parsed, Parse_Offset) : Bytes_Parsed;
-    return Parse_Speed < 0.8f && Sat_Sub(consumed, Bytes_Before_Sync) >= Max_Offset;
+    if (Parse_Speed < 0.8f)
+        return Sat_Sub(consumed, Bytes_Before_Sync) >= Max_Offset;
+    // Without a read limit the first pass still ends where the end window begins: the
+    // PID parsers that saw enough in it wait for the window to be fed again.
+    return Parse_Speed < 1.0f && End_Window != 0 && End_Window <= Input_Size && consumed >= Input_Size - End_Window;
 }
 
 bool File_MpegTs::Pmts_Never_Came() const
@@ -106,8 +110,12 @@ void File_MpegTs::On_Pass_Done()
 
     const bool seekable = !Config || Config->Read_IsSeekable();
     const std::uint64_t reached = stopped ? Input_Position() : Sat_Add(Buffer_Start, Buffer_Length);
-    if (Parse_Speed < 1.0f && seekable && End_Window != 0 && End_Window <= Input_Size
-        && reached < Input_Size - End_Window) {
+    // A first pass that ended at the window or in it goes back to where the window
+    // begins: the PID parsers that saw enough are fed again only after the reset of a
+    // jump. (Until_Done_On_Create is cleared once the window is entered.)
+    const bool before_window =
+        reached < Sat_Sub(Input_Size, End_Window) || (Until_Done_On_Create && reached < Input_Size);
+    if (Parse_Speed < 1.0f && seekable && End_Window != 0 && End_Window <= Input_Size && before_window) {
         // The end of the file: the last time stamps and clock references.
         Jump_To_Offset(Input_Size - End_Window);
         Until_Done_On_Create = 0;

@@ -182,8 +182,11 @@ void File_Mpeg_Psi::Read_Element_Body()
     Crc_Bytes = 0;
 
     // A section of the service-information tables ends the count of awaited PES PIDs:
-    // such streams are not fully announced by their PMTs.
-    if (Table_Id >= 0x40 && Stream_State && Stream_State->Pes_Pids_Pending != -1 && Stream_State->Pes_Pids_Pending != 0)
+    // such streams are not fully announced by their PMTs. A service description names
+    // the services the PAT already lists and announces no stream (ETSI EN 300 468 5.2.3),
+    // so it leaves the count alone.
+    if (Table_Id >= 0x40 && Table_Id != 0x42 && Table_Id != 0x46 && Stream_State
+        && Stream_State->Pes_Pids_Pending != -1 && Stream_State->Pes_Pids_Pending != 0)
         Stream_State->Pes_Pids_Pending = -1;
 
     // A section that ends the bytes given is the end of this parser's work.

@@ -139,6 +139,14 @@ TEST(Mpeg_Psi, UnhandledAndServiceInformationTables)
     EXPECT_EQ(sections.Text(), "table 0x00 x1\ntable 0x5D x1\nrow 0x00 x1\nrow 0x4E x1\n");
     // A service-information section ends the count of awaited PES PIDs.
     EXPECT_EQ(state.Pes_Pids_Pending, -1);
+
+    // A service description names services and announces no stream: the count stays.
+    for (const std::uint8_t table_id : {0x42, 0x46}) {
+        MpegTs_StreamState described;
+        described.Pes_Pids_Pending = 2;
+        Feed_All(described, {TsWriter::Sdt(1, {{1, {}}}, table_id)});
+        EXPECT_EQ(described.Pes_Pids_Pending, 2) << int(table_id);
+    }
 }
 
 TEST(Mpeg_Psi, PatEntries)
