@@ -175,7 +175,8 @@ struct Trace {
     }
 };
 
-// One way: the input fed in blocks of `block` bytes (0: whole) with the settings given.
+// One way: the input fed in blocks of Fuzz_Support::Step_Of(block) bytes with the
+// settings given.
 // `steps` receives the frames taken as one step.
 inline std::string Run_One_Way(const std::vector<std::uint8_t>& input, std::size_t block, const Settings& s,
                                bool frame_steps, std::uint64_t* steps = nullptr)
@@ -217,7 +218,7 @@ inline std::string Run_One_Way(const std::vector<std::uint8_t>& input, std::size
     }
     if (s.Child && s.Container_Times) {
         // Slices of `block` bytes, each with its time, as a container gives its essence.
-        const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
+        const std::size_t step = Fuzz_Support::Step_Of(block, input.size());
         for (std::size_t position = 0, slice = 0; position < input.size() && !parser.Is_Done();
              position += step, ++slice) {
             parser.Frame_Info_Next.Show_Time = parser.Frame_Info_Next.Decode_Time = slice * 40000000;

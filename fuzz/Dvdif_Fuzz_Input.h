@@ -6,18 +6,19 @@
 //                     pairs to the decoder alone; 3 with bit 2 set: the command-line tool's
 //                     two analyses and its receiver on a generated stream damaged by the
 //                     bytes as edits, and the check that Out holds exactly the whole frames
-//                     of In
 //                     of In; 3 with bits 2-3 = 2 (byte 0 & 0x0F = 0x0B): the whole-frame step of
 //                     the DV parser against its per-block way on a longer generated stream
 //                     damaged by the bytes as edits, and the check that both give the same
 //                     (fuzz/Dvdif_Both_Ways.h)
 //           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery with frame cutting;
-//           bit 4: pack-only mode (each 5 bytes: pack id and data); bit 5: a jump half way;
+//           bit 4: pack-only mode (each 5 bytes: pack id and data, 1024 packs at most);
+//           bit 5: a jump half way;
 //           bit 6: ignore the transmitting flags; bit 7: fed as a child of a container
 //           In the comparison of both ways: bit 4 no frame cutting, bit 5 fed as a child,
 //           bit 6 next-packet mode, bit 7 ignore the transmitting flags
 //   byte 1  block size of the feeds (0: the whole input at once); 509 times that for a
-//           generated stream
+//           generated stream; larger where it would cut the input into more than 1024
+//           blocks (Fuzz_Support::Step_Of)
 //   byte 2  the generated stream (mode 2 and the tool's): system, captions, frames; in
 //           the comparison bits 0-2 choose the stream, bit 3 a jump half way, bit 4 parse
 //           speed 0.5, bit 5 a child fed by its container with the times of each slice
@@ -57,6 +58,9 @@ using Fuzz_Support::Feed;
 using Fuzz_Support::Push_Into;
 using Fuzz_Support::Read_Every_Field;
 using Fuzz_Support::Register;
+
+// The most packs fed in pack-only mode.
+constexpr std::size_t Most_Packs = 1024;
 
 // Generated streams, made once.
 inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
@@ -270,7 +274,10 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     }
 
     if (mode & 0x10) {
-        for (std::size_t i = 0; i + 5 <= input.size(); i += 5) {
+        // One call per pack, as a container gives them: the first Most_Packs packs only (a
+        // generated stream would make some 86000 calls of bytes that are mostly not packs).
+        const std::size_t end = std::min(input.size(), Most_Packs * 5);
+        for (std::size_t i = 0; i + 5 <= end; i += 5) {
             parser.Pack_Only_Id = input[i] ? input[i] : 0x50;
             parser.Feed_Bytes(input.data() + i + 1, 4);
         }

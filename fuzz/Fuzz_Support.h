@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,11 +34,38 @@ inline std::uint64_t Payload_Sum = 0;
 #define FUZZ_SUPPORT_NO_COVERAGE
 #endif
 
-// FNV-1a of `length` bytes, every byte read.
+#if defined(__SANITIZE_ADDRESS__)
+#define FUZZ_SUPPORT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FUZZ_SUPPORT_ASAN 1
+#endif
+#endif
+#if defined(FUZZ_SUPPORT_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
+// A hash of `length` bytes, every byte read: FNV-1a steps over 8-byte words (each
+// folded once more), then over the last bytes one by one. Under AddressSanitizer the whole span is checked first, and a span
+// not wholly addressable is read byte by byte, where the sanitizer reports the first byte
+// outside it (a word read across the end of a buffer could pass its check).
 FUZZ_SUPPORT_NO_COVERAGE inline std::uint64_t Hash_Bytes(const std::uint8_t* bytes, std::size_t length)
 {
+#if defined(FUZZ_SUPPORT_ASAN)
+    const bool addressable = __asan_region_is_poisoned(const_cast<std::uint8_t*>(bytes), length) == nullptr;
+#else
+    const bool addressable = true;
+#endif
     std::uint64_t hash = 1469598103934665603ull;
-    for (std::size_t i = 0; i < length; ++i)
+    std::size_t i = 0;
+    if (addressable)
+        for (; i + 8 <= length; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+            hash ^= hash >> 32;
+        }
+    for (; i < length; ++i)
         hash = (hash ^ bytes[i]) * 1099511628211ull;
     return hash;
 }
@@ -57,6 +85,29 @@ inline void Receive(const unsigned char* record, std::uint32_t size, void*)
         for (std::uint32_t i = 0; i < event.Level_Count; ++i)
             Payload_Sum += event.Level_Ids[i] + event.Level_Id_Digits[i] + event.Level_Source_Ids[i];
     }
+}
+
+// libFuzzer flags a target runs with unless its command line sets them again (the last
+// one given wins): put before the command line's own, from the target's
+// LLVMFuzzerInitialize, which libFuzzer calls before it reads its flags.
+// "-entropic=0": the entropic schedule's bookkeeping of every input over the tens of
+// thousands of features a parser target reaches cost more than the parse itself.
+inline void Default_Flags(int* argc, char*** argv, std::initializer_list<const char*> flags)
+{
+    static std::vector<char*> arguments;
+    arguments.assign(*argv, *argv + *argc);
+    std::vector<char*> added;
+    for (const char* flag : flags)
+        added.push_back(const_cast<char*>(flag));
+    arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), added.begin(), added.end());
+    arguments.push_back(nullptr);
+    *argc = int(arguments.size() - 1);
+    *argv = arguments.data();
+}
+
+inline void Default_Flags(int* argc, char*** argv)
+{
+    Default_Flags(argc, argv, {"-entropic=0"});
 }
 
 // The registration text of Receive ("File_Event_CallBackFunction").
@@ -110,12 +161,31 @@ inline void Read_Every_Field(const File__Analyze& parser)
     }
 }
 
-// With `jump`, once half is read: `half_way` when given (a seek request, say), else a
-// jump a third of the way back.
+// The most blocks an input is cut into. Every block costs a pass of the parser, which
+// mostly reads the header it waits on again: an input of tens of kilobytes in blocks of
+// a few bytes cost thousands of passes, most of an execution. Blocks of at least 1/1024
+// of the input still cut its elements at every offset of their headers, since the
+// elements lie at every offset of the blocks; inputs up to 1024 blocks are cut as asked.
+constexpr std::size_t Most_Blocks = 1024;
+
+// The size of the blocks an input of `size` bytes is fed in when `block` is asked for
+// (0: the whole input at once): `block`, or more where it would make more than
+// Most_Blocks of them.
+inline std::size_t Step_Of(std::size_t block, std::size_t size)
+{
+    if (!block)
+        return std::max<std::size_t>(size, 1);
+    return std::max(block, (size + Most_Blocks - 1) / Most_Blocks);
+}
+
+// The bytes fed to `parser` in blocks of Step_Of(block) bytes, as a reader feeds them:
+// wanted positions are honoured, the parse is resumed after every next-packet pause, and
+// the input ended at last. With `jump`, once half is read: `half_way` when given (a seek
+// request, say), else a jump a third of the way back.
 inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, std::size_t block, bool jump,
                  const std::function<void(File__Analyze&)>& half_way = nullptr)
 {
-    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
+    const std::size_t step = Step_Of(block, input.size());
     std::size_t position = 0;
     bool jumped = false;
     std::size_t guard = 0;
@@ -158,7 +228,7 @@ inline void Feed(File__Analyze& parser, const std::vector<std::uint8_t>& input, 
     }
 }
 
-// The bytes pushed into an analysis instance in blocks of `block` (0: whole), as a caller
+// The bytes pushed into an analysis instance in blocks of Step_Of(block), as a caller
 // of the push interface does: wanted positions are honoured, and in next-packet mode the
 // parse is resumed after every pause (the block given again when asked) and the input
 // ended again while a frame waits.
@@ -167,7 +237,7 @@ inline void Push_Into(Quorvinta_Internal& instance, const std::vector<std::uint8
                       bool size_known = true, const std::function<void(Quorvinta_Internal&)>& half_way = nullptr)
 {
     instance.Input_Start(size_known ? input.size() : All_Ones, WideText());
-    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
+    const std::size_t step = Step_Of(block, input.size());
     auto resume = [&](const std::uint8_t* bytes, std::size_t length) {
         for (int pauses = 0; instance.Config.Frame_Pending && pauses < 10000; ++pauses) {
             instance.Config.Frame_Pending = false;

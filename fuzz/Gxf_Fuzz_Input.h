@@ -10,7 +10,8 @@
 //           and 2); bit 6: next-packet mode with a receiver (modes 0 and 2); bit 7:
 //           "file_audio_mergemonostreams"
 //   byte 1  block size of the feeds (0: the whole input at once); 97 times that for a
-//           generated stream
+//           generated stream; larger where it would cut the input into more than 1024
+//           blocks (Fuzz_Support::Step_Of); 37 times that for the sub-parsers (mode 3)
 //   byte 2  the generated stream (mode 2), the seek (method: low 2 bits and 4 for an
 //           unknown one, value: the rest), the time-code frame-rate code (mode 3)
 // Every run ends the input and reads every field; delivered frames are read whole.
@@ -149,7 +150,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         File__Analyze& parser = mode & 0x10 ? static_cast<File__Analyze&>(umf) : time_code;
         time_code.Frame_Rate_Code = choice % 10;
         File__Analyze::Feed_Start_Child(&parser, &container, size);
-        const std::size_t step = block ? block * 37 : std::max<std::size_t>(size, 1);
+        const std::size_t step = Fuzz_Support::Step_Of(block * 37, size);
         for (std::size_t at = 0; at < size; at += step)
             File__Analyze::Feed_Bytes_Child(&parser, &container, data + at, std::min(step, size - at));
         File__Analyze::Conclude_Child(&container, &parser);

@@ -7,7 +7,8 @@
 //              "file_demux_pcm_20bitto16bit" and "file_audio_mergemonostreams"; bit 5: fed
 //              straight to a File_Lxf, then a seek over the time index it made (bits 6-7:
 //              the method) and the input fed again from where the seek goes
-//   byte 1     block size of the feeds (0: the whole input at once)
+//   byte 1     block size of the feeds (0: the whole input at once); larger where it
+//              would cut the input into more than 1024 blocks (Fuzz_Support::Step_Of)
 //   bytes 2-5  the seek's value, little-endian (milliseconds for a time)
 // Through an analysis instance the parser is forced by its creation name ("Lxf"), as the
 // push interface takes it. Every run ends the input and reads every field.

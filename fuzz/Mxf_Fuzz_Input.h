@@ -10,7 +10,8 @@
 //           a duration detection: the fuzz target has no analysis instance to nest);
 //           bit 6: next-packet mode with a receiver (modes 0, 2 and 3)
 //   byte 1  block size of the feeds (0: the whole input at once); 97 times that for a
-//           generated stream
+//           generated stream; larger where it would cut the input into more than 1024
+//           blocks (Fuzz_Support::Step_Of)
 //   byte 2  the generated stream (mode 2): 0 frame-wrapped content packages, 1 a hidden
 //           partition, 2 a clip, 3 the other sets, 4 every descriptor set with measured
 //           system items and ancillary, channel-pair, data and nested system items, 5 a
