@@ -3,6 +3,8 @@
 #include "config/Builtin_Table_Data.h"
 #include "util/WideText.h"
 
+#include <algorithm>
+
 namespace QuorvintaLib {
 
 using OrnLib::WideText;
@@ -71,6 +73,29 @@ QUORVINTA_LOADER(Builtin_Vorbis_Vendors, RowMap)
 QUORVINTA_LOADER(Builtin_Summary_Templates, TextGrid)
 
 #undef QUORVINTA_LOADER
+
+Builtin_Terms::Builtin_Terms(std::string_view Utf8)
+    : Text(WideText::Text_Of_Utf8(Utf8))
+{
+    Index.reserve(std::size_t(std::count(Utf8.begin(), Utf8.end(), '\n')) + 1);
+    OrnLib::TermMap::For_Each_Term(Text, [this](std::u16string_view key, std::u16string_view term) {
+        Index.insert_or_assign(key, term);
+    });
+}
+
+const std::u16string_view* Builtin_Terms::Find(std::u16string_view Key) const
+{
+    auto found = Index.find(Key);
+    return found != Index.end() ? &found->second : nullptr;
+}
+
+const Builtin_Terms& Builtin_Default_Terms()
+{
+    // Never freed: the terms serve every analysis until the process ends, and
+    // nothing at exit needs them gone.
+    static const Builtin_Terms* const terms = new Builtin_Terms(Builtin_Table_Text("Builtin_Default_Language"));
+    return *terms;
+}
 
 const char* Builtin_CodecId_Table_Name(std::size_t Family, std::size_t Kind)
 {

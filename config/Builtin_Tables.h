@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <unordered_map>
 
 namespace QuorvintaLib {
 
@@ -53,5 +54,27 @@ const char* Builtin_CodecId_Table_Name(std::size_t Family, std::size_t Kind);
 const char* Builtin_Fields_Table_Name(std::size_t Kind);
 // Name of encoder table 0 DivX, 1 XviD, 2 MainConcept AVC, 3 Vorbis; null otherwise.
 const char* Builtin_Encoder_Table_Name(std::size_t Which);
+
+// The terms of a built-in language table, read as TermMap::Split reads them (a key
+// met again replaces the earlier term), indexed by key: views into one decoded copy
+// of the table, so that building it allocates little and a look-up copies nothing.
+class Builtin_Terms {
+public:
+    explicit Builtin_Terms(std::string_view Utf8);
+    Builtin_Terms(const Builtin_Terms&) = delete;
+    Builtin_Terms& operator=(const Builtin_Terms&) = delete;
+
+    // The term of the key; null when the table has none.
+    const std::u16string_view* Find(std::u16string_view Key) const;
+    // Every key and its term, in no particular order.
+    const std::unordered_map<std::u16string_view, std::u16string_view>& All() const { return Index; }
+
+private:
+    const OrnLib::WideText Text;
+    std::unordered_map<std::u16string_view, std::u16string_view> Index;
+};
+
+// The built-in English terms, parsed on first use and kept for the life of the process.
+const Builtin_Terms& Builtin_Default_Terms();
 
 } // namespace QuorvintaLib

@@ -106,26 +106,19 @@ const WideText& Options_Global::Lengthen_Language_Code(const WideText& Code)
 
 WideText Options_Global::Find_Language_Code(const WideText& Name)
 {
-    // Always the English terms, whatever the interface language.
-    std::shared_ptr<const TermMap> english;
-    {
-        SyncLockHolder hold(Global_Lock);
-        if (!English_Terms) {
-            auto terms = std::make_shared<TermMap>();
-            Load_Builtin_Default_Language(*terms);
-            English_Terms = std::move(terms);
-        }
-        english = English_Terms;
-    }
+    // Always the English terms, whatever the interface language; of several keys with
+    // that name, the first in unit order.
     WideText wanted = Lowered(Name);
     constexpr std::u16string_view Prefix = u"Language_";
-    for (const auto& [key, value] : *english) {
-        if (Lowered(value) != wanted)
+    std::u16string_view first;
+    bool found = false;
+    for (const auto& [key, term] : Builtin_Default_Terms().All()) {
+        if (!key.starts_with(Prefix) || (found && key >= first) || Lowered(WideText(term)) != wanted)
             continue;
-        if (std::u16string_view(key).substr(0, Prefix.size()) == Prefix)
-            return key.substr(Prefix.size());
+        first = key;
+        found = true;
     }
-    return {};
+    return found ? WideText(first.substr(Prefix.size())) : WideText();
 }
 
 std::shared_ptr<const TextGrid> Options_Global::Field_Definitions_Of_Kind(std::size_t Kind)

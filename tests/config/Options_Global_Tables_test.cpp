@@ -1,3 +1,4 @@
+#include "config/Builtin_Table_Data.h"
 #include "config/Builtin_Tables.h"
 #include "config/Options_Global.h"
 
@@ -42,6 +43,29 @@ TEST(Builtin_Tables, Loaders_Read_The_Embedded_Text)
     OrnLib::TermMap english;
     QuorvintaLib::Load_Builtin_Default_Language(english);
     EXPECT_EQ(U8(english.Lookup(W("Language_fr"))), "French");
+}
+
+// The index of the built-in terms reads its text as a term map's split does: the same
+// keys and terms, a repeated key keeping its last term, a CR before the LF in the term.
+TEST(Options_Global_Tables, Builtin_Terms_Read_As_A_Term_Map)
+{
+    const std::string_view texts[] = {
+        "a;1\nb;2;x\nno separator\n;empty key\na;again\r\nlast;line",
+        QuorvintaLib::Builtin_Table_Text("Builtin_Default_Language"),
+    };
+    for (std::string_view text : texts) {
+        const QuorvintaLib::Builtin_Terms terms(text);
+        OrnLib::TermMap map;
+        map.Split(WideText::Text_Of_Utf8(text));
+        EXPECT_GT(map.size(), 3u);
+        EXPECT_EQ(terms.All().size(), map.size());
+        for (const auto& [key, term] : map) {
+            const std::u16string_view* found = terms.Find(key);
+            ASSERT_NE(found, nullptr) << U8(key);
+            EXPECT_EQ(*found, term) << U8(key);
+        }
+    }
+    EXPECT_EQ(QuorvintaLib::Builtin_Terms("a;1").Find(u"b"), nullptr);
 }
 
 TEST(Options_Global_Tables, Look_Ups)
