@@ -10,6 +10,7 @@
 #pragma once
 
 #include "config/Event_Records.h"
+#include "util/Keyed_Rows.h"
 #include "util/SyncLock.h"
 #include "util/TextGrid.h"
 #include "util/TextList.h"
@@ -206,6 +207,7 @@ private:
     std::shared_ptr<const Interface_Terms> Terms() const;
     std::shared_ptr<const TextGrid> Translated(const TextGrid& Catalog) const;
     std::shared_ptr<const RowMap> Load_Row_Table(std::shared_ptr<const RowMap>& Slot, const char* Name);
+    const OrnLib::Keyed_Rows& Load_Keyed_Rows(std::unique_ptr<const OrnLib::Keyed_Rows>& Slot, const char* Name);
 
     mutable SyncLock Global_Lock;
 
@@ -248,8 +250,10 @@ private:
     std::shared_ptr<const RowMap> Formats;
     std::shared_ptr<const RowMap> Codecs;
     std::shared_ptr<const RowMap> Encoder_Tables[4];
-    std::shared_ptr<const RowMap> Language_Codes_3_To_2;
-    std::shared_ptr<const RowMap> Language_Codes_2_To_3;
+    // The same tables for look-ups of single rows, each loaded on its first look-up.
+    std::unique_ptr<const OrnLib::Keyed_Rows> CodecId_Rows[CodecId_Family_Count * Stream_Kind_Count];
+    std::unique_ptr<const OrnLib::Keyed_Rows> Codec_Rows;
+    std::unique_ptr<const OrnLib::Keyed_Rows> Language_Code_Rows[2]; // 3 to 2, 2 to 3
     std::shared_ptr<const TextGrid> Field_Catalogs[Stream_Kind_Count];
     TextGrid Option_Record;
     std::map<WideText, std::map<WideText, WideText>> CustomMapping;
