@@ -8,7 +8,9 @@
 #include "util/TextGrid.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace QuorvintaLib {
 
@@ -53,5 +55,38 @@ const char* Builtin_CodecId_Table_Name(std::size_t Family, std::size_t Kind);
 const char* Builtin_Fields_Table_Name(std::size_t Kind);
 // Name of encoder table 0 DivX, 1 XviD, 2 MainConcept AVC, 3 Vorbis; null otherwise.
 const char* Builtin_Encoder_Table_Name(std::size_t Which);
+
+// The terms of a built-in language table, read as TermMap::Split reads them (a key
+// met again replaces the earlier term), indexed by key: views into one decoded copy
+// of the table in an open-addressed hash index, so that building it allocates three
+// times in all and a look-up copies nothing.
+class Builtin_Terms {
+public:
+    struct Term {
+        std::u16string_view Key;
+        std::u16string_view Text;
+    };
+
+    explicit Builtin_Terms(std::string_view Utf8);
+    Builtin_Terms(const Builtin_Terms&) = delete;
+    Builtin_Terms& operator=(const Builtin_Terms&) = delete;
+
+    // The term of the key; null when the table has none.
+    const std::u16string_view* Find(std::u16string_view Key) const;
+    // Every key and its term, once each, in no particular order.
+    const std::vector<Term>& All() const { return Terms; }
+
+private:
+    // The slot of the key: the one holding it, or the empty one where it belongs.
+    std::uint32_t& Slot_Of(std::u16string_view Key);
+    const std::uint32_t& Slot_Of(std::u16string_view Key) const;
+
+    const OrnLib::WideText Text;
+    std::vector<Term> Terms;
+    std::vector<std::uint32_t> Slots; // 1 + the index in Terms; 0 for an empty slot
+};
+
+// The built-in English terms, parsed on first use and kept for the life of the process.
+const Builtin_Terms& Builtin_Default_Terms();
 
 } // namespace QuorvintaLib

@@ -59,8 +59,10 @@ void Options_Global::Fill_Defaults()
 
 Options_Global& Global_Options()
 {
-    static Options_Global options;
-    return options;
+    // Never destroyed: the settings and loaded tables serve every analysis until the
+    // process ends, and freeing them at exit would only cost time.
+    static Options_Global* const options = new Options_Global;
+    return *options;
 }
 
 const std::shared_ptr<const TextGrid>& Empty_Field_Catalog()

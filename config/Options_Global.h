@@ -10,6 +10,7 @@
 #pragma once
 
 #include "config/Event_Records.h"
+#include "util/Keyed_Rows.h"
 #include "util/SyncLock.h"
 #include "util/TextGrid.h"
 #include "util/TextList.h"
@@ -48,6 +49,13 @@ enum Encoder_Table : std::size_t {
     Encoder_XviD = 1,
     Encoder_MainConcept_Avc = 2,
     Encoder_Vorbis = 3,
+};
+
+// The terms of the interface language: those of the applied table, and behind them,
+// unless the language is "raw", the built-in English terms.
+struct Interface_Terms {
+    TermMap Own;
+    bool With_Builtin = true;
 };
 
 class Options_Global {
@@ -196,9 +204,10 @@ private:
     WideText Dispatch(const WideText& Key, const WideText& Value, bool From_File);
     WideText Forward(const char16_t* Key, const WideText& Value, bool From_File);
     void Record_Key(const WideText& Key);
-    std::shared_ptr<const TermMap> Terms() const;
+    std::shared_ptr<const Interface_Terms> Terms() const;
     std::shared_ptr<const TextGrid> Translated(const TextGrid& Catalog) const;
     std::shared_ptr<const RowMap> Load_Row_Table(std::shared_ptr<const RowMap>& Slot, const char* Name);
+    const OrnLib::Keyed_Rows& Load_Keyed_Rows(std::unique_ptr<const OrnLib::Keyed_Rows>& Slot, const char* Name);
 
     mutable SyncLock Global_Lock;
 
@@ -233,7 +242,7 @@ private:
     WideText Quote;
     WideText DecimalPoint;
     WideText ThousandsPoint;
-    mutable std::shared_ptr<const TermMap> Language_Terms; // loaded on first use
+    mutable std::shared_ptr<const Interface_Terms> Language_Terms; // made on first use
     TextGrid Inform_Template;
     TextGrid Inform_Replace;
     std::uint32_t Trace_Format;
@@ -241,9 +250,10 @@ private:
     std::shared_ptr<const RowMap> Formats;
     std::shared_ptr<const RowMap> Codecs;
     std::shared_ptr<const RowMap> Encoder_Tables[4];
-    std::shared_ptr<const RowMap> Language_Codes_3_To_2;
-    std::shared_ptr<const RowMap> Language_Codes_2_To_3;
-    std::shared_ptr<const TermMap> English_Terms; // for Find_Language_Code, never changes
+    // The same tables for look-ups of single rows, each loaded on its first look-up.
+    std::unique_ptr<const OrnLib::Keyed_Rows> CodecId_Rows[CodecId_Family_Count * Stream_Kind_Count];
+    std::unique_ptr<const OrnLib::Keyed_Rows> Codec_Rows;
+    std::unique_ptr<const OrnLib::Keyed_Rows> Language_Code_Rows[2]; // 3 to 2, 2 to 3
     std::shared_ptr<const TextGrid> Field_Catalogs[Stream_Kind_Count];
     TextGrid Option_Record;
     std::map<WideText, std::map<WideText, WideText>> CustomMapping;

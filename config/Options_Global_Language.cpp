@@ -13,12 +13,15 @@ namespace {
 
 // The term of Key, or Key itself when the language does not know it. Never adds
 // to the map: keys come from field names and values found in media files.
-const WideText& Term_Of(const TermMap* Terms, const WideText& Key)
+std::u16string_view Term_Of(const Interface_Terms* Terms, const WideText& Key)
 {
     if (Terms) {
-        auto found = Terms->find(Key);
-        if (found != Terms->end())
+        auto found = Terms->Own.find(Key);
+        if (found != Terms->Own.end())
             return found->second;
+        if (Terms->With_Builtin)
+            if (const std::u16string_view* term = Builtin_Default_Terms().Find(Key))
+                return *term;
     }
     return Key;
 }
@@ -48,36 +51,34 @@ WideText Base_Field_Name(WideText Name)
 
 } // namespace
 
-std::shared_ptr<const TermMap> Options_Global::Terms() const
+std::shared_ptr<const Interface_Terms> Options_Global::Terms() const
 {
     SyncLockHolder hold(Global_Lock);
-    if (!Language_Terms) {
-        // Look-ups before the defaults are filled see the built-in English terms.
-        auto terms = std::make_shared<TermMap>();
-        Load_Builtin_Default_Language(*terms);
-        Language_Terms = std::move(terms);
-    }
+    // Look-ups before the defaults are filled see the built-in English terms.
+    if (!Language_Terms)
+        Language_Terms = std::make_shared<const Interface_Terms>();
     return Language_Terms;
 }
 
 void Options_Global::Apply_Language(const TextGrid& Table)
 {
-    auto terms = std::make_shared<TermMap>();
+    auto terms = std::make_shared<Interface_Terms>();
+    TermMap& own = terms->Own;
     bool raw = Table.size() == 1 && Table[0].size() == 1 && Table[0][0] == u"raw";
     if (raw) {
-        (*terms)[u"  Config_Text_ColumnSize"] = u"32";
-        (*terms)[u"  Config_Text_Separator"] = u" : ";
-        (*terms)[u"  Config_Text_NumberTag"] = u" #";
-        (*terms)[u"  Config_Text_FloatSeparator"] = u".";
-        (*terms)[u"  Config_Text_ThousandsSeparator"] = u"";
+        terms->With_Builtin = false;
+        own[u"  Config_Text_ColumnSize"] = u"32";
+        own[u"  Config_Text_Separator"] = u" : ";
+        own[u"  Config_Text_NumberTag"] = u" #";
+        own[u"  Config_Text_FloatSeparator"] = u".";
+        own[u"  Config_Text_ThousandsSeparator"] = u"";
     } else {
-        Load_Builtin_Default_Language(*terms);
         for (std::size_t row = 0; row < Table.size(); ++row) {
             const TextList& cells = Table[row];
             if (cells.size() >= 2)
-                (*terms)[cells[0]] = cells[1];
+                own[cells[0]] = cells[1];
             else if (cells.size() == 1)
-                (*terms)[cells[0]] = WideText();
+                own[cells[0]] = WideText();
         }
     }
 
@@ -104,7 +105,7 @@ bool Options_Global::Read_Language_Raw() const
 
 std::shared_ptr<const TextGrid> Options_Global::Translated(const TextGrid& Catalog) const
 {
-    std::shared_ptr<const TermMap> terms = Terms();
+    std::shared_ptr<const Interface_Terms> terms = Terms();
     bool raw = Read_Language_Raw();
     auto out = std::make_shared<TextGrid>(Catalog);
     for (std::size_t row = 0; row < out->size(); ++row) {
@@ -112,20 +113,20 @@ std::shared_ptr<const TextGrid> Options_Global::Translated(const TextGrid& Catal
         WideText unit = out->Cell(row, 2);
         WideText translated;
         if (raw) {
-            translated = Term_Of(terms.get(), name);
+            translated.assign(Term_Of(terms.get(), name));
         } else {
             name = Base_Field_Name(name);
             std::size_t slash = name.find(u'/');
             if (slash != WideText::npos) {
-                translated = Term_Of(terms.get(), name.substr(0, slash));
+                translated.assign(Term_Of(terms.get(), name.substr(0, slash)));
                 translated += u'/';
                 translated += Term_Of(terms.get(), name.substr(slash + 1));
             } else {
-                translated = Term_Of(terms.get(), name);
+                translated.assign(Term_Of(terms.get(), name));
             }
         }
         out->Cell_Growing(row, 4) = translated;
-        out->Cell_Growing(row, 5) = Term_Of(terms.get(), unit);
+        out->Cell_Growing(row, 5).assign(Term_Of(terms.get(), unit));
     }
     return out;
 }
@@ -141,9 +142,9 @@ void Options_Global::Translate_Field_Definitions(std::size_t Kind)
 
 WideText Options_Global::Translate_Text(const WideText& Text) const
 {
-    std::shared_ptr<const TermMap> terms = Terms();
+    std::shared_ptr<const Interface_Terms> terms = Terms();
     if (Text.find(u" / ") == WideText::npos)
-        return Term_Of(terms.get(), Text);
+        return WideText(Term_Of(terms.get(), Text));
     TextList items;
     items.Use_Separator(0, u" / ");
     items.Split(Text);

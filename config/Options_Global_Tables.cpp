@@ -1,4 +1,5 @@
 // Look-ups in the built-in tables and the listings of the info_* options.
+#include "config/Builtin_Table_Data.h"
 #include "config/Builtin_Tables.h"
 #include "config/Options_Global.h"
 
@@ -43,6 +44,17 @@ std::shared_ptr<const RowMap> Options_Global::Load_Row_Table(std::shared_ptr<con
     return Slot;
 }
 
+// Loaded once, never replaced: references into the rows stay valid.
+const OrnLib::Keyed_Rows& Options_Global::Load_Keyed_Rows(std::unique_ptr<const OrnLib::Keyed_Rows>& Slot,
+                                                          const char* Name)
+{
+    SyncLockHolder hold(Global_Lock);
+    if (!Slot)
+        Slot = std::make_unique<const OrnLib::Keyed_Rows>(
+            Name ? WideText::Text_Of_Utf8(Builtin_Table_Text(Name)) : WideText());
+    return *Slot;
+}
+
 std::shared_ptr<const RowMap> Options_Global::Formats_Table()
 {
     return Load_Row_Table(Formats, "Builtin_Formats");
@@ -74,7 +86,7 @@ const WideText& Options_Global::Lookup_Format(const WideText& Name, std::size_t 
 
 const WideText& Options_Global::Lookup_Codec(const WideText& Key, std::size_t Column)
 {
-    return Codecs_Table()->Item_Of(Key, Column);
+    return Load_Keyed_Rows(Codec_Rows, "Builtin_Codecs").Item_Of(Key, Column);
 }
 
 const WideText& Options_Global::Lookup_Codec_Of_Kind(std::size_t Kind, const WideText& Key, std::size_t Column)
@@ -84,48 +96,42 @@ const WideText& Options_Global::Lookup_Codec_Of_Kind(std::size_t Kind, const Wid
         Letters[0], Letters[1], Letters[2], Letters[3], Letters[4], Letters[5], Letters[6], Letters[7], WideText(),
     };
     const WideText& letter = Kind_Letters[Kind < 8 ? Kind : 8];
-    return Codecs_Table()->Item_Of_Matching(Key, Column, letter);
+    return Load_Keyed_Rows(Codec_Rows, "Builtin_Codecs").Item_Of_Matching(Key, Column, letter);
 }
 
 const WideText& Options_Global::Lookup_CodecId(std::size_t Family, std::size_t Kind, const WideText& Id, std::size_t Column)
 {
     if (Family >= CodecId_Family_Count || Kind >= Stream_Kind_Count)
         return Empty();
-    return CodecId_Table(Family, Kind)->Item_Of(Id, Column);
+    return Load_Keyed_Rows(CodecId_Rows[Family * Stream_Kind_Count + Kind], Builtin_CodecId_Table_Name(Family, Kind))
+        .Item_Of(Id, Column);
 }
 
 const WideText& Options_Global::Shorten_Language_Code(const WideText& Code)
 {
-    return Load_Row_Table(Language_Codes_3_To_2, "Builtin_Language_Codes_3_To_2")->Item_Of(Lowered(Code), 1);
+    return Load_Keyed_Rows(Language_Code_Rows[0], "Builtin_Language_Codes_3_To_2").Item_Of(Lowered(Code), 1);
 }
 
 const WideText& Options_Global::Lengthen_Language_Code(const WideText& Code)
 {
-    return Load_Row_Table(Language_Codes_2_To_3, "Builtin_Language_Codes_2_To_3")->Item_Of(Lowered(Code), 1);
+    return Load_Keyed_Rows(Language_Code_Rows[1], "Builtin_Language_Codes_2_To_3").Item_Of(Lowered(Code), 1);
 }
 
 WideText Options_Global::Find_Language_Code(const WideText& Name)
 {
-    // Always the English terms, whatever the interface language.
-    std::shared_ptr<const TermMap> english;
-    {
-        SyncLockHolder hold(Global_Lock);
-        if (!English_Terms) {
-            auto terms = std::make_shared<TermMap>();
-            Load_Builtin_Default_Language(*terms);
-            English_Terms = std::move(terms);
-        }
-        english = English_Terms;
-    }
+    // Always the English terms, whatever the interface language; of several keys with
+    // that name, the first in unit order.
     WideText wanted = Lowered(Name);
     constexpr std::u16string_view Prefix = u"Language_";
-    for (const auto& [key, value] : *english) {
-        if (Lowered(value) != wanted)
+    std::u16string_view first;
+    bool found = false;
+    for (const Builtin_Terms::Term& term : Builtin_Default_Terms().All()) {
+        if (!term.Key.starts_with(Prefix) || (found && term.Key >= first) || Lowered(WideText(term.Text)) != wanted)
             continue;
-        if (std::u16string_view(key).substr(0, Prefix.size()) == Prefix)
-            return key.substr(Prefix.size());
+        first = term.Key;
+        found = true;
     }
-    return {};
+    return found ? WideText(first.substr(Prefix.size())) : WideText();
 }
 
 std::shared_ptr<const TextGrid> Options_Global::Field_Definitions_Of_Kind(std::size_t Kind)

@@ -3,6 +3,7 @@
 #include "engine/Quorvinta_Internal.h"
 
 #include "config/Options_Global.h"
+#include "framework/Stream_Catalog.h"
 
 #include <mutex>
 #include <string_view>
@@ -70,7 +71,8 @@ WideText Current_Field_Name(StreamCategory kind, WideText name)
 
 std::uint32_t Quorvinta_Internal::Catalog_Size(StreamCategory kind)
 {
-    return static_cast<std::uint32_t>(Global_Options().Field_Definitions_Of_Kind(kind)->size());
+    // The catalog has the rows of the field definitions, without their translations.
+    return static_cast<std::uint32_t>(Catalog_Of(kind).Rows());
 }
 
 void Quorvinta_Internal::Refresh_If_Changed()
@@ -115,6 +117,8 @@ WideText Quorvinta_Internal::Field_By_Index(StreamCategory kind, std::uint32_t s
         const auto& row = Stream_Values.Kinds[kind][stream];
         return field < row.size() ? row[field] : WideText();
     }
+    if (info == 0)
+        return Catalog_Of(kind).Name(field);
     return Global_Options().Field_Definition_Cell(kind, field, info);
 }
 
@@ -146,8 +150,16 @@ WideText Quorvinta_Internal::Field_By_Name(StreamCategory kind, std::uint32_t st
             return {};
     }
 
-    auto catalog = Global_Options().Field_Definitions_Of_Kind(kind);
-    std::size_t index = catalog->Row_Where(search, name);
+    // Names are found in the catalog, other columns in the translated definitions; so
+    // is an empty name, which a row without cells, named "" in the catalog, never has.
+    std::size_t index = OrnLib::TextGrid::npos;
+    if (search == 0 && !name.empty()) {
+        const std::int32_t row = Catalog_Of(kind).Find(name);
+        if (row >= 0)
+            index = std::size_t(row);
+    } else {
+        index = Global_Options().Field_Definitions_Of_Kind(kind)->Row_Where(search, name);
+    }
     if (index != OrnLib::TextGrid::npos)
         return Field_By_Index(kind, stream, static_cast<std::uint32_t>(index), info);
 

@@ -1,5 +1,6 @@
 #include "framework/Stream_Catalog.h"
 
+#include "config/Builtin_Tables.h"
 #include "config/Options_Global.h"
 
 #include <array>
@@ -34,19 +35,26 @@ bool Is_Suffixed(const WideText& name, const WideText& base, std::u16string_view
 
 } // namespace
 
-Stream_Catalog::Stream_Catalog(const std::vector<Row>& rows)
+Stream_Catalog::Stream_Catalog(OrnLib::TextGrid&& rows)
 {
     const std::size_t count = rows.size();
+    auto take = [&rows](std::size_t row, std::size_t column) {
+        return column < rows[row].size() ? std::move(rows[row][column]) : WideText();
+    };
     Names.reserve(count);
     Units.reserve(count);
+    Unit_Classes.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        Names.push_back(rows[i].Name);
-        Units.push_back(rows[i].Unit);
-        Unit_Classes.push_back(Classify_Unit(rows[i].Unit));
-        By_Name.emplace(rows[i].Name, std::int32_t(i));  // the first row of a name wins
-        if (rows[i].Name == u"StreamKind" && Kind_Name_Text.empty())
-            Kind_Name_Text = rows[i].Fixed;
+        Names.push_back(take(i, 0));
+        Units.push_back(take(i, 2));
+        Unit_Classes.push_back(Classify_Unit(Units.back()));
+        if (Names.back() == u"StreamKind" && Kind_Name_Text.empty())
+            Kind_Name_Text = take(i, 1);
     }
+    // Names is complete and never changes again: the index may view its texts.
+    By_Name.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        By_Name.emplace(Names[i], std::int32_t(i)); // the first row of a name wins
     Sibling_Bits.assign(count, 0);
     Proportions.assign(count, -1);
     for (std::size_t i = 0; i < count; ++i) {
@@ -103,26 +111,21 @@ std::int32_t Stream_Catalog::Proportion_Of(std::size_t field) const
 
 const Stream_Catalog& Catalog_Of(std::size_t kind)
 {
+    // Built from the built-in table itself: names, fixed values and units are not
+    // translated, so the catalog needs neither the language nor the translated
+    // definitions. Kept for the life of the process.
     static const Stream_Catalog empty;
     static std::array<std::once_flag, Stream_Kind_Count> once;
-    static std::array<Stream_Catalog, Stream_Kind_Count> catalogs;
+    static std::array<const Stream_Catalog*, Stream_Kind_Count> catalogs;
     if (kind >= Stream_Kind_Count)
         return empty;
     std::call_once(once[kind], [kind] {
-        std::vector<Stream_Catalog::Row> rows;
-        if (auto grid = Global_Options().Field_Definitions_Of_Kind(kind)) {
-            rows.reserve(grid->size());
-            for (const auto& row : *grid) {
-                Stream_Catalog::Row r;
-                if (row.size() > 0) r.Name = row[0];
-                if (row.size() > 1) r.Fixed = row[1];
-                if (row.size() > 2) r.Unit = row[2];
-                rows.push_back(std::move(r));
-            }
-        }
-        catalogs[kind] = Stream_Catalog(rows);
+        OrnLib::TextGrid rows;
+        rows.Use_Maximum(1, 3); // the cells after the unit are not read here
+        Load_Builtin_Table(Builtin_Fields_Table_Name(kind), rows);
+        catalogs[kind] = new Stream_Catalog(std::move(rows));
     });
-    return catalogs[kind];
+    return *catalogs[kind];
 }
 
 } // namespace QuorvintaLib

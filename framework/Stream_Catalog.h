@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/Stream_Tables.h"
+#include "util/TextGrid.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,27 +52,21 @@ public:
     const WideText& Kind_Name() const { return Kind_Name_Text; }
     const Known_Fields& Known() const { return Known_Rows; }
 
-    // Builds a catalog from rows of (name, fixed value, unit).
-    struct Row { WideText Name, Fixed, Unit; };
-    explicit Stream_Catalog(const std::vector<Row>& rows);
+    // Builds a catalog from the rows of a field-definition table, taking their cells:
+    // cell 0 the name, cell 1 the fixed value, cell 2 the unit.
+    explicit Stream_Catalog(OrnLib::TextGrid&& rows);
     Stream_Catalog() = default;
+    // The index holds views of the names: a copy would point into its source.
+    Stream_Catalog(const Stream_Catalog&) = delete;
+    Stream_Catalog& operator=(const Stream_Catalog&) = delete;
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
-    };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(std::u16string_view a, std::u16string_view b) const { return a == b; }
-    };
-
     std::vector<WideText> Names;
     std::vector<WideText> Units;
     std::vector<Unit_Class> Unit_Classes;
     std::vector<std::uint8_t> Sibling_Bits;
     std::vector<std::int32_t> Proportions;
-    std::unordered_map<std::u16string, std::int32_t, Hash, Equal> By_Name;
+    std::unordered_map<std::u16string_view, std::int32_t> By_Name; // views of Names
     WideText Kind_Name_Text;
     Known_Fields Known_Rows;
 };

@@ -4,20 +4,21 @@
 namespace OrnLib {
 
 // Lines end at LF; lines without ";" are skipped; the last line needs no LF.
-void RowMap::Split(const WideText& text)
+void RowMap::Split(std::u16string_view text)
 {
     clear();
     std::size_t p = 0;
     const std::size_t n = text.size();
     while (p < n) {
         std::size_t line_end = text.find(u'\n', p);
-        if (line_end == WideText::npos)
+        if (line_end == std::u16string_view::npos)
             line_end = n;
-        std::size_t semicolon = text.find(u';', p);
-        if (semicolon < line_end) {
-            WideText key(text, p, semicolon - p);
+        const std::u16string_view line = text.substr(p, line_end - p);
+        const std::size_t semicolon = line.find(u';');
+        if (semicolon != std::u16string_view::npos) {
+            WideText key(line.substr(0, semicolon));
             // Insertion at the end of the equal range keeps equal keys in file order.
-            emplace_hint(upper_bound(key), std::move(key), TextList(WideText(text, p, line_end - p)));
+            emplace_hint(upper_bound(key), std::move(key), TextList(line));
         }
         p = line_end + 1;
     }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <string_view>
 
 namespace OrnLib {
 
@@ -19,7 +20,7 @@ public:
 
     // Replaces the content: each line holding a ";" is split as a TextList with the
     // defaults and stored under the text before its first ";".
-    void Split(const WideText& text);
+    void Split(std::u16string_view text);
 
     // Item of the first row stored under the key; the shared empty text when the key
     // is absent or that row has no such item.

@@ -1,6 +1,8 @@
 // TextGrid: split and join of a table of delimited text, and cell access.
 #include "util/TextGrid.h"
 
+#include <algorithm>
+
 namespace OrnLib {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 // is part of the cell, and a lone quote closes it. A line end inside quotes belongs to
 // the cell. Gives the text's size when no line end is found.
 template <typename Is_Line_End>
-std::size_t Find_Row_End(const WideText& text, std::size_t start, const WideText& column_separator,
+std::size_t Find_Row_End(std::u16string_view text, std::size_t start, const WideText& column_separator,
                          const WideText& quote, Is_Line_End is_line_end)
 {
     const std::size_t n = text.size();
@@ -55,7 +57,7 @@ std::size_t Find_Row_End(const WideText& text, std::size_t start, const WideText
 
 } // namespace
 
-TextGrid::TextGrid(const WideText& text)
+TextGrid::TextGrid(std::u16string_view text)
 {
     Split(text);
 }
@@ -63,7 +65,7 @@ TextGrid::TextGrid(const WideText& text)
 TextGrid::TextGrid(const char16_t* text)
 {
     if (text)
-        Split(WideText(text));
+        Split(std::u16string_view(text));
 }
 
 void TextGrid::Set_Up_Row(TextList& row) const
@@ -78,7 +80,7 @@ void TextGrid::Set_Up_Row(TextList& row) const
 // line end of the text outside quotes decides between "\r\n", "\n" and "\r", so that
 // files from any system split into the same rows. A text ending with a line end
 // gives no empty last row; two line ends in a row give a row without items.
-void TextGrid::Split(const WideText& text)
+void TextGrid::Split(std::u16string_view text)
 {
     clear();
     const std::size_t n = text.size();
@@ -96,6 +98,12 @@ void TextGrid::Split(const WideText& text)
             line_end = u"\r";
     }
 
+    // A text holds at most one row more than units that begin a line end.
+    std::size_t most = 1;
+    if (!line_end.empty())
+        most += std::size_t(std::count(text.begin(), text.end(), line_end[0]));
+    reserve(most);
+
     std::size_t p = 0;
     while (p < n) {
         std::size_t end = n;
@@ -105,10 +113,9 @@ void TextGrid::Split(const WideText& text)
                 return text[i] == first_unit && text.compare(i, line_end.size(), line_end) == 0;
             });
         }
-        TextList row;
+        TextList& row = emplace_back();
         Set_Up_Row(row);
-        row.Split(WideText(text.substr(p, end - p)));
-        push_back(std::move(row));
+        row.Split(text.substr(p, end - p));
         if (end >= n)
             break;
         p = end + line_end.size();
@@ -228,14 +235,14 @@ void TextGrid::Use_Quote(const WideText& quote)
         row.Use_Quote(quote);
 }
 
-void TextGrid::Limit_Items(std::size_t level)
+void TextGrid::Use_Maximum(std::size_t level, std::uint32_t maximum)
 {
     if (level == 0) {
-        Maximums[0] = 2;
+        Maximums[0] = maximum;
     } else if (level == 1) {
-        Maximums[1] = 2;
+        Maximums[1] = maximum;
         for (TextList& row : *this)
-            row.Use_Maximum(2);
+            row.Use_Maximum(maximum);
     }
 }
 

@@ -23,11 +23,11 @@ public:
     TextGrid& operator=(const TextGrid&) = default;
     TextGrid& operator=(TextGrid&&) = default;
     ~TextGrid() = default;
-    explicit TextGrid(const WideText& text);     // defaults, then Split
+    explicit TextGrid(std::u16string_view text); // defaults, then Split
     explicit TextGrid(const char16_t* text);     // zero-terminated units; null gives no rows
 
     // Replaces the rows by those of the text (see the rules in TextGrid.cpp).
-    void Split(const WideText& text);
+    void Split(std::u16string_view text);
     // The rows joined by their own Join, with the row separator between rows.
     WideText Join() const;
     WideText Join_Row(std::size_t row) const;
@@ -54,7 +54,9 @@ public:
     void Use_Separator(std::size_t level, const WideText& separator);
     void Use_Quote(const WideText& quote);
     // Sets the maximum of the level to 2 (for level 1, in every row too).
-    void Limit_Items(std::size_t level);
+    void Limit_Items(std::size_t level) { Use_Maximum(level, 2); }
+    // Sets the maximum of the level (for level 1, in every row too).
+    void Use_Maximum(std::size_t level, std::uint32_t maximum);
 
     const WideText& Separator(std::size_t level) const { return Separators[level ? 1 : 0]; }
     const WideText& Quote() const { return Quote_Text; }

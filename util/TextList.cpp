@@ -5,7 +5,7 @@
 
 namespace OrnLib {
 
-TextList::TextList(const WideText& text)
+TextList::TextList(std::u16string_view text)
 {
     Split(text);
 }
@@ -61,17 +61,27 @@ WideText TextList::Join(std::u16string_view also_quote) const
 // separator that follows the closing quote, whatever the separator's length. In
 // every item a doubled quote stands for one quote. A separator at the very end gives
 // no empty last item. Items beyond the maximum are dropped.
-void TextList::Split(const WideText& text)
+void TextList::Split(std::u16string_view text)
 {
     clear();
     const std::size_t n = text.size();
+    if (!n)
+        return;
     const bool has_quote = !Quote_Text.empty();
     const char16_t q = has_quote ? Quote_Text[0] : 0;
-    const WideText doubled_quote = Quote_Text + Quote_Text;
+    const std::size_t separator_size = Separator_Text.size();
 
+    // A text holds at most one item more than units that begin a separator.
+    std::size_t most = 1;
+    if (separator_size)
+        most += std::size_t(std::count(text.begin(), text.end(), Separator_Text[0]));
+    reserve(std::min<std::size_t>(most, Maximum_Items));
+
+    // Items beyond the maximum are dropped: the rest of the text need not be read.
     std::size_t p = 0;
-    while (p < n) {
-        WideText item;
+    while (p < n && size() < Maximum_Items) {
+        std::size_t begin;
+        std::size_t end;
         std::size_t next;
         if (has_quote && text[p] == q) {
             std::size_t close = WideText::npos;
@@ -85,32 +95,30 @@ void TextList::Split(const WideText& text)
                 close = i;
                 break;
             }
-            std::size_t end = close == WideText::npos ? n : close;
-            std::size_t begin = std::min(p + Quote_Text.size(), end);
-            item.assign(text, begin, end - begin);
+            end = close == WideText::npos ? n : close;
+            begin = std::min(p + Quote_Text.size(), end);
             if (close == WideText::npos) {
                 next = n;
-            } else if (Separator_Text.empty()) {
+            } else if (!separator_size) {
                 next = close + 1;
             } else {
                 // Units between the closing quote and the separator belong to no item.
                 std::size_t separator = text.find(Separator_Text, close + 1);
-                next = separator == WideText::npos ? n : separator + Separator_Text.size();
+                next = separator == WideText::npos ? n : separator + separator_size;
             }
         } else {
             // An empty separator cannot divide: the rest of the text is one item.
-            std::size_t separator = Separator_Text.empty()       ? WideText::npos
-                                    : Separator_Text.size() == 1 ? text.find(Separator_Text[0], p)
-                                                                 : text.find(Separator_Text, p);
-            std::size_t end = separator == WideText::npos ? n : separator;
-            item.assign(text, p, end - p);
-            next = separator == WideText::npos ? n : separator + Separator_Text.size();
+            std::size_t separator = !separator_size      ? WideText::npos
+                                    : separator_size == 1 ? text.find(Separator_Text[0], p)
+                                                          : text.find(Separator_Text, p);
+            begin = p;
+            end = separator == WideText::npos ? n : separator;
+            next = separator == WideText::npos ? n : separator + separator_size;
         }
+        WideText& item = emplace_back(text.substr(begin, end - begin));
         // Only an item holding the quote's first unit can hold a doubled quote.
         if (has_quote && item.find(q) != WideText::npos)
-            item.Replace_Text(doubled_quote, Quote_Text, 0, WideText::Option_Replace_All);
-        if (size() < Maximum_Items)
-            push_back(std::move(item));
+            item.Replace_Text(Quote_Text + Quote_Text, Quote_Text, 0, WideText::Option_Replace_All);
         p = next;
     }
 }

@@ -22,7 +22,7 @@ public:
     TextList(TextList&&) = default;
     TextList& operator=(const TextList&) = default;
     TextList& operator=(TextList&&) = default;
-    explicit TextList(const WideText& text); // defaults, then Split
+    explicit TextList(std::u16string_view text); // defaults, then Split
     static TextList Construct_Parse_One();   // the one-item list "1"
 
     // The items joined with the separator; items holding the separator, the quote, CR
@@ -31,7 +31,7 @@ public:
     // The same, quoting also the items that hold also_quote (a table's row separator).
     WideText Join(std::u16string_view also_quote) const;
     // Replaces the items by those of the text (see the rules in TextList.cpp).
-    void Split(const WideText& text);
+    void Split(std::u16string_view text);
 
     bool Equals(const TextList& other) const { return Join() == other.Join(); }
     bool Differs(const TextList& other) const { return !Equals(other); }

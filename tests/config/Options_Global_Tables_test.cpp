@@ -1,3 +1,4 @@
+#include "config/Builtin_Table_Data.h"
 #include "config/Builtin_Tables.h"
 #include "config/Options_Global.h"
 
@@ -42,6 +43,68 @@ TEST(Builtin_Tables, Loaders_Read_The_Embedded_Text)
     OrnLib::TermMap english;
     QuorvintaLib::Load_Builtin_Default_Language(english);
     EXPECT_EQ(U8(english.Lookup(W("Language_fr"))), "French");
+}
+
+// The index of the built-in terms reads its text as a term map's split does: the same
+// keys and terms, a repeated key keeping its last term, a CR before the LF in the term.
+TEST(Options_Global_Tables, Builtin_Terms_Read_As_A_Term_Map)
+{
+    const std::string_view texts[] = {
+        "a;1\nb;2;x\nno separator\n;empty key\na;again\r\nlast;line",
+        QuorvintaLib::Builtin_Table_Text("Builtin_Default_Language"),
+    };
+    for (std::string_view text : texts) {
+        const QuorvintaLib::Builtin_Terms terms(text);
+        OrnLib::TermMap map;
+        map.Split(WideText::Text_Of_Utf8(text));
+        EXPECT_GT(map.size(), 3u);
+        EXPECT_EQ(terms.All().size(), map.size());
+        for (const auto& [key, term] : map) {
+            const std::u16string_view* found = terms.Find(key);
+            ASSERT_NE(found, nullptr) << U8(key);
+            EXPECT_EQ(*found, term) << U8(key);
+        }
+    }
+    EXPECT_EQ(QuorvintaLib::Builtin_Terms("a;1").Find(u"b"), nullptr);
+}
+
+// Look-ups of single rows, which split only the rows asked for, answer as the whole
+// loaded tables do, for every key of the codec, codec-identifier and language tables.
+TEST(Options_Global_Tables, Row_Look_Ups_Answer_As_The_Whole_Tables)
+{
+    Options_Global options;
+    const WideText letters[] = {W("G"), W("V"), W("A"), W("T")}; // kinds 0 to 3
+    auto codecs = options.Codecs_Table();
+    ASSERT_GT(codecs->size(), 1000u);
+    for (const auto& [key, row] : *codecs)
+        for (std::size_t column = 0; column <= row.size(); ++column) {
+            EXPECT_EQ(options.Lookup_Codec(key, column), codecs->Item_Of(key, column)) << U8(key);
+            for (std::size_t kind = 0; kind < 4; ++kind)
+                EXPECT_EQ(options.Lookup_Codec_Of_Kind(kind, key, column),
+                          codecs->Item_Of_Matching(key, column, letters[kind]))
+                    << U8(key);
+        }
+    for (std::size_t family = 0; family < QuorvintaLib::CodecId_Family_Count; ++family)
+        for (std::size_t kind = 0; kind < QuorvintaLib::Stream_Kind_Count; ++kind) {
+            auto table = options.CodecId_Table(family, kind);
+            for (const auto& [key, row] : *table)
+                for (std::size_t column = 0; column <= row.size(); ++column)
+                    EXPECT_EQ(options.Lookup_CodecId(family, kind, key, column), table->Item_Of(key, column))
+                        << family << " " << kind << " " << U8(key);
+        }
+    OrnLib::RowMap short_codes, long_codes;
+    QuorvintaLib::Load_Builtin_Language_Codes_3_To_2(short_codes);
+    QuorvintaLib::Load_Builtin_Language_Codes_2_To_3(long_codes);
+    for (const auto& [key, row] : short_codes) {
+        WideText lower = key;
+        lower.Lowercase_In_Place();
+        EXPECT_EQ(options.Shorten_Language_Code(key), short_codes.Item_Of(lower, 1)) << U8(key);
+    }
+    for (const auto& [key, row] : long_codes) {
+        WideText lower = key;
+        lower.Lowercase_In_Place();
+        EXPECT_EQ(options.Lengthen_Language_Code(key), long_codes.Item_Of(lower, 1)) << U8(key);
+    }
 }
 
 TEST(Options_Global_Tables, Look_Ups)

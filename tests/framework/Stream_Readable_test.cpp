@@ -20,6 +20,25 @@ protected:
     }
 };
 
+// The catalog reads the field-definition tables itself: its rows, names, units and
+// kind names are those of the definitions that the queries answer.
+TEST(StreamCatalog, RowsOfTheFieldDefinitions)
+{
+    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
+        const Stream_Catalog& catalog = Catalog_Of(kind);
+        const auto definitions = Global_Options().Field_Definitions_Of_Kind(kind);
+        ASSERT_EQ(catalog.Rows(), definitions->size()) << kind;
+        for (std::size_t row = 0; row < catalog.Rows(); ++row) {
+            const WideText& name = catalog.Name(row);
+            EXPECT_EQ(name, definitions->Cell(row, 0)) << kind << " " << row;
+            EXPECT_EQ(catalog.Unit(row), definitions->Cell(row, 2)) << kind << " " << row;
+            EXPECT_EQ(std::size_t(catalog.Find(name)), definitions->Row_Where(0, name)) << U8(name);
+        }
+        EXPECT_EQ(catalog.Kind_Name(), definitions->Cell(definitions->Row_Where(0, u"StreamKind"), 1)) << kind;
+    }
+    EXPECT_EQ(Catalog_Of(Stream_Kind_Count).Rows(), 0u);
+}
+
 } // namespace
 
 TEST_F(Readable_Test, Durations)

@@ -98,6 +98,14 @@ TEST(TextListSplit, MaximumDropsLaterItems)
     list.Use_Maximum(0);
     list.Split(WideText(u"a;b"));
     EXPECT_TRUE(list.empty());
+    // The items kept are those of a whole split, whatever follows them: an open quote,
+    // a doubled one.
+    list.Use_Maximum(2);
+    list.Split(WideText(u"a;\"x;\"\"y\";\"z;w"));
+    EXPECT_EQ(Items(list), (std::vector<std::u16string>{u"a", u"x;\"y"}));
+    list.Use_Maximum(1);
+    list.Split(WideText(u"a;\"b;c"));
+    EXPECT_EQ(Items(list), (std::vector<std::u16string>{u"a"}));
 }
 
 TEST(TextList, ConstructionCopyAndAssignItems)
