@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/audio/File_Aac.h"
 #include "tests/parsers/audio/Aac_Sbr_Writer.h"
@@ -158,6 +159,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     Fuzz_Support::Input_Head head;
     if (!Fuzz_Support::Begin(data, size, Generated, head))
         return 0;
+    head.Step = Fuzz_Pace::Step(head.Step, head.Input.size());
     const std::uint32_t road = head.Mode >> 4;
     if (road == 6 || road == 7) {
         Fuzz_Support::Push(head.Input, head.Step, false, u"Aac");

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/audio/File_Ac3.h"
 #include "tests/parsers/audio/Ac3_Writer.h"
@@ -119,6 +120,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     Fuzz_Support::Input_Head head;
     if (!Fuzz_Support::Begin(data, size, Generated, head))
         return 0;
+    head.Step = Fuzz_Pace::Step(head.Step, head.Input.size());
     if (!(head.Mode & 0x01)) {
         Fuzz_Support::Push(head.Input, head.Step, false, u"Ac3");
         return 0;

@@ -21,6 +21,7 @@
 
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
+#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/containers/File_Flv.h"
 #include "tests/parsers/containers/Flv_Writer.h"
@@ -110,6 +111,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     Fuzz_Support::Input_Head head;
     if (!Fuzz_Support::Begin(data, size, Base_File, head))
         return 0;
+    head.Step = Fuzz_Pace::Step(head.Step, head.Input.size());
     const bool next_packet = (head.Mode & 0x20) != 0;
     static const std::uint64_t values[] = {0, 1, 13, 5000, 1000000000, 30, ~0ull, 100000};
     const std::uint64_t method = (head.Choice >> 2) & 0x03;

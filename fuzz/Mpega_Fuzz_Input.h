@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/audio/File_Mpega.h"
 #include "tests/parsers/audio/Mpega_Writer.h"
@@ -71,6 +72,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     Fuzz_Support::Input_Head head;
     if (!Fuzz_Support::Begin(data, size, Generated, head))
         return 0;
+    head.Step = Fuzz_Pace::Step(head.Step, head.Input.size());
     if (head.Mode & 0x01)
         Fuzz_Support::Feed_New<File_Mpega>(head.Input, head.Step, (head.Mode & 0x20) != 0);
     else
