@@ -13,7 +13,8 @@
 //   bit 0:    modes 0, 3, 4 and 5 as a child of the test parent (bytes in blocks), else
 //             directly; with mode 6 or 7 before the modulo, the bytes are pushed
 //             through an analysis instance with "File_ForceParser" "Aac" instead
-// Every run ends the input and reads every field.
+// The block size is raised where it would cut the input into more than
+// Fuzz_Pace::Max_Blocks blocks. Every run ends the input and reads every field.
 #pragma once
 
 #include <algorithm>

@@ -11,7 +11,8 @@
 //   bit 5: a budget of 2 with WAVE delays, as the RIFF creator sets (bit 0 set)
 //   bit 6: demux cutting of the frames (bit 0 set)
 //   bit 7: a jump back once half the input is read (bit 0 set, bit 4 clear)
-// Every run ends the input and reads every field.
+// The block size is raised where it would cut the input into more than
+// Fuzz_Pace::Max_Blocks blocks. Every run ends the input and reads every field.
 #pragma once
 
 #include <algorithm>

@@ -10,7 +10,8 @@
 //           modes 0 and 2 with bit 4, in place of the jump; method: bits 2-3 of byte 2,
 //           value: bits 4-6)
 //   byte 1  block size of the feeds (0: the whole input at once); 97 times that for a
-//           generated file
+//           generated file; raised where it would cut the input into more than
+//           Fuzz_Pace::Max_Blocks blocks
 //   byte 2  the generated file (modes 2 and 3), the seek (bit 6)
 // Every run ends the input and reads every field; delivered payloads are read whole.
 #pragma once

@@ -7,7 +7,8 @@
 //   bit 0: fed directly to a File_Mpega (a jump back with bit 5), else pushed into an
 //          analysis instance with "Mpega" forced
 //   bit 4: next-packet mode (pushed)
-// Every run ends the input and reads every field.
+// The block size is raised where it would cut the input into more than
+// Fuzz_Pace::Max_Blocks blocks. Every run ends the input and reads every field.
 #pragma once
 
 #include <array>

@@ -290,7 +290,6 @@ inline void Feed_With_Seek(const Bytes& input, std::size_t block, const char16_t
     for (int i = 1; i <= 8; ++i)
         value = value << 8 | input[i];
     const Bytes file(input.begin() + 9, input.end());
-    block = Fuzz_Pace::Step(block, file.size());
     Options_PerFile config;
     Fuzz_Support::Register(config);
     if (rate)
@@ -307,7 +306,8 @@ inline void Feed_With_Seek(const Bytes& input, std::size_t block, const char16_t
     parser.Buffer_Start = position;
     parser.Wanted_Position = All_Ones;
     const Bytes rest(file.begin() + std::ptrdiff_t(position), file.end());
-    const std::size_t step = block ? block : std::max<std::size_t>(rest.size(), 1);
+    const std::size_t paced = Fuzz_Pace::Step(block, rest.size());
+    const std::size_t step = paced ? paced : std::max<std::size_t>(rest.size(), 1);
     for (std::size_t at = 0; at < rest.size() && !parser.Is_Done() && parser.Wanted_Position == All_Ones; at += step)
         parser.Feed_Bytes(rest.data() + at, std::min(step, rest.size() - at));
     parser.Feed_End();
