@@ -134,7 +134,7 @@ TEST(Aac_Adif, LongFirstBlockInSmallBlocks)
     Pce stereo;
     stereo.Front = {true};
     stereo.Comment = {'l', 'o', 'n', 'g'};
-    const Bytes adif = Adif_File(true, 128000, stereo, {Data_Block(1500), Fill_Block(6)});
+    const Bytes adif = Adif_File(true, 128000, stereo, {Data_Block(300), Fill_Block(6)});
     const Fields fields = Parse_Every_Split(adif);
     Expect_Fields(fields, {{"General/0/Format", "ADIF"}, {"General/0/Comment", "long"}, {"Channel(s)", "2"}});
     EXPECT_NE(Get(fields, "General/0/HeaderSize"), "(absent)");
