@@ -6,7 +6,8 @@
 //   Rm:  0 the analysis engine with the RealMedia parser forced, 1 a RealVideo and 2 a
 //        RealAudio type-specific block handed over by a container, 3 a whole RealMedia
 //        file handed over as one block.
-//   Mk:  the analysis engine with the Matroska parser forced; bit 0 of the first byte
+//   Mk:  the analysis engine with the Matroska parser forced (the block size raised to cut
+//        the data into at most Fuzz_Pace::Max_Blocks blocks); bit 0 of the first byte
 //        turns the container demux on (every frame fed is an event), bit 1 reads the
 //        whole file (parse speed 1), bit 2 asks for a seek half way through (method:
 //        bits 3-4, value: bits 5-7).
@@ -21,6 +22,7 @@
 
 #include "config/Options_Global.h"
 #include "engine/Quorvinta_Internal.h"
+#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "framework/File__Analyze.h"
 #include "parsers/containers/File_Mk.h"
@@ -171,8 +173,8 @@ inline int Run_Mk(const std::uint8_t* data, std::size_t size)
     global.Fill_Defaults();
     global.Write_Demux(data[0] & 1 ? 2 : 0);
     global.Write_ParseSpeed(data[0] & 2 ? 1.0f : 0.5f);
-    const std::size_t block = Block_Size(data[1]);
     const std::vector<std::uint8_t> input(data + 2, data + size);
+    const std::size_t block = Fuzz_Pace::Step(Block_Size(data[1]), input.size());
     std::function<void(QuorvintaLib::Quorvinta_Internal&)> seek;
     if (data[0] & 4)
         seek = [mode = data[0]](QuorvintaLib::Quorvinta_Internal& instance) {

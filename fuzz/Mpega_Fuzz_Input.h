@@ -7,7 +7,8 @@
 //   bit 0: fed directly to a File_Mpega (a jump back with bit 5), else pushed into an
 //          analysis instance with "Mpega" forced
 //   bit 4: next-packet mode (pushed)
-// Every run ends the input and reads every field.
+// The block size is raised where it would cut the input into more than
+// Fuzz_Pace::Max_Blocks blocks. Every run ends the input and reads every field.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/audio/File_Mpega.h"
 #include "tests/parsers/audio/Mpega_Writer.h"
@@ -71,6 +73,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     Fuzz_Support::Input_Head head;
     if (!Fuzz_Support::Begin(data, size, Generated, head))
         return 0;
+    head.Step = Fuzz_Pace::Step(head.Step, head.Input.size());
     if (head.Mode & 0x01)
         Fuzz_Support::Feed_New<File_Mpega>(head.Input, head.Step, (head.Mode & 0x20) != 0);
     else

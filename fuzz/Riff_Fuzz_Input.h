@@ -9,7 +9,8 @@
 //           block; 6 the rest damaged by 5-byte edits of a good AVI file (hdrl with
 //           MPEG-4 Visual, PCM, iavs and text streams, INFO, JUNK, movi with a "rec " list,
 //           idx1), 7 of a good OpenDML file (super indexes, ix00 chunks, an AVIX form)
-//   byte 1  block size of the feeds (Container_Fuzz::Block_Size)
+//   byte 1  block size of the feeds (Container_Fuzz::Block_Size, raised to cut what is
+//           fed into at most Fuzz_Pace::Max_Blocks blocks)
 //   byte 2  bit 0: parse speed 1 (else 0.5); bit 1: frame delivery; bit 2: next-packet
 //           mode (road 0); bits 3-4: "file_demux_rate" 0, 100, 0.5 or 100000
 #pragma once
@@ -21,6 +22,7 @@
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "fuzz/Container_Fuzz_Input.h"
+#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/containers/File_Riff.h"
 
@@ -274,7 +276,7 @@ inline void Feed_Straight(const Bytes& input, std::size_t block, bool jump)
     File_Riff parser;
     parser.Attach_Stream_Tables(nullptr, &config, nullptr);
     parser.Feed_Start(input.size());
-    Fuzz_Support::Feed(parser, input, block, jump);
+    Fuzz_Support::Feed(parser, input, Fuzz_Pace::Step(block, input.size()), jump);
     Fuzz_Support::Read_Every_Field(parser);
 }
 
@@ -304,7 +306,8 @@ inline void Feed_With_Seek(const Bytes& input, std::size_t block, const char16_t
     parser.Buffer_Start = position;
     parser.Wanted_Position = All_Ones;
     const Bytes rest(file.begin() + std::ptrdiff_t(position), file.end());
-    const std::size_t step = block ? block : std::max<std::size_t>(rest.size(), 1);
+    const std::size_t paced = Fuzz_Pace::Step(block, rest.size());
+    const std::size_t step = paced ? paced : std::max<std::size_t>(rest.size(), 1);
     for (std::size_t at = 0; at < rest.size() && !parser.Is_Done() && parser.Wanted_Position == All_Ones; at += step)
         parser.Feed_Bytes(rest.data() + at, std::min(step, rest.size() - at));
     parser.Feed_End();
@@ -316,9 +319,9 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     if (size < 3)
         return 0;
     const std::uint8_t road = data[0] % 8;
-    const std::size_t block = Container_Fuzz::Block_Size(data[1]);
     const std::uint8_t flags = data[2];
     const Bytes input(data + 3, data + size);
+    const std::size_t block = Container_Fuzz::Block_Size(data[1]);
 
     Options_Global& global = Global_Options();
     global.Fill_Defaults();
@@ -327,6 +330,8 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     static const char16_t* const rates[] = {nullptr, u"100", u"0.5", u"100000"};
     const char16_t* rate = rates[(flags >> 3) & 3];
 
+    // The good files, made once.
+    static const Bytes wave = Good_Wave(), aiff = Good_Aiff(), avi = Good_Avi(), opendml = Good_Opendml();
     switch (road) {
     case 0: {
         Quorvinta_Internal instance;
@@ -336,7 +341,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
             instance.Apply_Option(u"File_NextPacket", u"1");
         if (rate)
             instance.Apply_Option(u"File_Demux_Rate", rate);
-        Fuzz_Support::Push_Into(instance, input, block);
+        Fuzz_Support::Push_Into(instance, input, Fuzz_Pace::Step(block, input.size()));
         Fuzz_Support::Read_Every_Field(instance);
         break;
     }
@@ -345,23 +350,23 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         break;
     case 2: {
         Container_Fuzz::Carrier carrier([] { return new File_Riff; });
-        Container_Fuzz::Feed(carrier, input, block);
+        Container_Fuzz::Feed(carrier, input, Fuzz_Pace::Step(block, input.size()));
         break;
     }
     case 3:
-        Feed_Straight(Fuzz_Support::Damaged(Good_Wave(), input.data(), input.size()), block, false);
+        Feed_Straight(Fuzz_Support::Damaged(wave, input.data(), input.size()), block, false);
         break;
     case 4:
-        Feed_Straight(Fuzz_Support::Damaged(Good_Aiff(), input.data(), input.size()), block, false);
+        Feed_Straight(Fuzz_Support::Damaged(aiff, input.data(), input.size()), block, false);
         break;
     case 5:
         Feed_With_Seek(input, block, rate);
         break;
     case 6:
-        Feed_Straight(Fuzz_Support::Damaged(Good_Avi(), input.data(), input.size()), block, false);
+        Feed_Straight(Fuzz_Support::Damaged(avi, input.data(), input.size()), block, false);
         break;
     default:
-        Feed_Straight(Fuzz_Support::Damaged(Good_Opendml(), input.data(), input.size()), block, false);
+        Feed_Straight(Fuzz_Support::Damaged(opendml, input.data(), input.size()), block, false);
         break;
     }
     global.Write_ParseSpeed(0.5f);

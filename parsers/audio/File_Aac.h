@@ -106,6 +106,9 @@ public:
     bool Pce_Refused = false;            // the last program config element was refused
     bool Latm_Passed = false;            // the rest of the current element was passed over
     std::uint32_t Raw_Block_End_Bits = 0; // bits after the raw data block being read (LATM slots)
+    // Where the ADIF header last waited for bytes, and with how many at hand.
+    std::uint64_t Adif_Wait_Start = All_Ones;
+    std::uint64_t Adif_Wait_Bytes = 0;
 
     // ---- Configuration readers (File_Aac_Config.cpp) ------------------------------------
     void Read_Audio_Object_Type(std::uint8_t& object_type);
@@ -148,6 +151,7 @@ public:
     void Read_PayloadLengthInfo();
     void Read_PayloadMux();
     void Read_Adif_Header();
+    void Read_Adif_Header_And_First_Block();
     void Read_Adts_Frame();
     void Read_Adts_Fixed_Header();
     void Read_Adts_Variable_Header();

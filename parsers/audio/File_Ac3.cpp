@@ -18,6 +18,8 @@ constexpr std::int32_t I(std::size_t field) { return std::int32_t(field); }
 bool Is_Sync(const std::uint8_t* b) { return b[0] == 0x0B && b[1] == 0x77; }
 bool Is_Swapped_Sync(const std::uint8_t* b) { return b[0] == 0x77 && b[1] == 0x0B; }
 bool Either_Sync(const std::uint8_t* b) { return Is_Sync(b) || Is_Swapped_Sync(b); }
+// The major sync of an MLP or TrueHD access unit, 4 bytes in (8 bytes at hand).
+bool Major_Sync(const std::uint8_t* b) { return b[4] == 0xF8 && b[5] == 0x72 && b[6] == 0x6F && (b[7] & 0xFE) == 0xBA; }
 
 // The word forms of SMPTE 337M (IEC 61937) bursts in which an AC-3 frame's bytes follow
 // one another: the preamble words Pa and Pb, and where the payload begins after them
@@ -196,7 +198,7 @@ bool File_Ac3::Test_Frame_At_Offset(std::uint64_t offset)
         }
     }
     if (TrueHD_Seen
-        || (available >= 8 && b[4] == 0xF8 && b[5] == 0x72 && b[6] == 0x6F && (b[7] & 0xFE) == 0xBA)) {
+        || (available >= 8 && Major_Sync(b))) {
         TrueHD_Present = true;
         In_Sync = true;
         return true;
@@ -236,6 +238,12 @@ bool File_Ac3::Find_Sync_Point()
     if (Parse_Offset < floor)
         Parse_Offset = floor;
     while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 8) {
+        // Most bytes of a search begin nothing: passed as the whole test would pass them.
+        if (!TrueHD_Seen && !Either_Sync(Buffer + Parse_Offset) && !Major_Sync(Buffer + Parse_Offset)) {
+            In_Sync = false;
+            ++Parse_Offset;
+            continue;
+        }
         if (!Test_Frame_At_Offset(Parse_Offset)) {
             keep_time_stamp();
             return false;

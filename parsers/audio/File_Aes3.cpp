@@ -266,7 +266,9 @@ bool File_Aes3::Find_Sync_Point()
         const std::uint8_t* p = Buffer + Parse_Offset;
         const std::uint64_t offset = Stream_Offset();
         for (const Aes3_Preamble_Form& form : Preamble_Forms) {
-            if (!Form_Allowed(form) || offset % form.Block_Size != 0 || std::memcmp(p, form.Bytes, form.Block_Size) != 0)
+            // The first byte rules out nearly every form at nearly every position.
+            if (p[0] != form.Bytes[0] || !Form_Allowed(form) || offset % form.Block_Size != 0
+                || std::memcmp(p, form.Bytes, form.Block_Size) != 0)
                 continue;
             Form = &form;
             Block_Align = form.Block_Size;

@@ -22,9 +22,10 @@ constexpr std::uint64_t Id3v1_Window = 160;             // ID3v1 and a Lyrics3 o
 // Bytes before a window that the search rather waits through than jumps over.
 constexpr std::uint64_t Window_Wait_Distance = 0x10000;
 
+// The first byte settles nearly every position of a scan without a call.
 bool Starts_With(const std::uint8_t* bytes, const char* text)
 {
-    return std::memcmp(bytes, text, std::strlen(text)) == 0;
+    return bytes[0] == std::uint8_t(text[0]) && std::memcmp(bytes, text, std::strlen(text)) == 0;
 }
 
 std::uint32_t Le32(const std::uint8_t* p)

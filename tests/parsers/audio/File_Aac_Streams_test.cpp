@@ -127,6 +127,19 @@ TEST(Aac_Adif, HeaderAndProgramConfigElement)
     EXPECT_EQ(Get(Parse_Every_Split(Repeat_Frames(Adts{}, {20, 20, 20, 20}), 3), "General/0/Format"), "(absent)");
 }
 
+// The header waits for its whole first raw data block; read again only as the bytes at
+// hand grow, it still gives every split what the whole file gives.
+TEST(Aac_Adif, LongFirstBlockInSmallBlocks)
+{
+    Pce stereo;
+    stereo.Front = {true};
+    stereo.Comment = {'l', 'o', 'n', 'g'};
+    const Bytes adif = Adif_File(true, 128000, stereo, {Data_Block(300), Fill_Block(6)});
+    const Fields fields = Parse_Every_Split(adif);
+    Expect_Fields(fields, {{"General/0/Format", "ADIF"}, {"General/0/Comment", "long"}, {"Channel(s)", "2"}});
+    EXPECT_NE(Get(fields, "General/0/HeaderSize"), "(absent)");
+}
+
 TEST(Aac_Pce, ChannelTextsAndRefusals)
 {
     struct Case {
