@@ -14,7 +14,7 @@
 //             directly; with mode 6 or 7 before the modulo, the bytes are pushed
 //             through an analysis instance with "File_ForceParser" "Aac" instead
 // The block size is raised where it would cut the input into more than
-// Fuzz_Pace::Max_Blocks blocks. Every run ends the input and reads every field.
+// Fuzz_Support::Few_Blocks blocks. Every run ends the input and reads every field.
 #pragma once
 
 #include <algorithm>
@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/audio/File_Aac.h"
 #include "tests/parsers/audio/Aac_Sbr_Writer.h"
@@ -160,7 +159,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     Fuzz_Support::Input_Head head;
     if (!Fuzz_Support::Begin(data, size, Generated, head))
         return 0;
-    head.Step = Fuzz_Pace::Step(head.Step, head.Input.size());
+    head.Step = Fuzz_Support::Paced_Step(head.Step, head.Input.size(), Fuzz_Support::Few_Blocks);
     const std::uint32_t road = head.Mode >> 4;
     if (road == 6 || road == 7) {
         Fuzz_Support::Push(head.Input, head.Step, false, u"Aac");

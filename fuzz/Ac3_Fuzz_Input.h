@@ -12,7 +12,7 @@
 //   bit 6: demux cutting of the frames (bit 0 set)
 //   bit 7: a jump back once half the input is read (bit 0 set, bit 4 clear)
 // The block size is raised where it would cut the input into more than
-// Fuzz_Pace::Max_Blocks blocks. Every run ends the input and reads every field.
+// Fuzz_Support::Few_Blocks blocks. Every run ends the input and reads every field.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/audio/File_Ac3.h"
 #include "tests/parsers/audio/Ac3_Writer.h"
@@ -121,7 +120,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     Fuzz_Support::Input_Head head;
     if (!Fuzz_Support::Begin(data, size, Generated, head))
         return 0;
-    head.Step = Fuzz_Pace::Step(head.Step, head.Input.size());
+    head.Step = Fuzz_Support::Paced_Step(head.Step, head.Input.size(), Fuzz_Support::Few_Blocks);
     if (!(head.Mode & 0x01)) {
         Fuzz_Support::Push(head.Input, head.Step, false, u"Ac3");
         return 0;

@@ -7,7 +7,7 @@
 //        RealAudio type-specific block handed over by a container, 3 a whole RealMedia
 //        file handed over as one block.
 //   Mk:  the analysis engine with the Matroska parser forced (the block size raised to cut
-//        the data into at most Fuzz_Pace::Max_Blocks blocks); bit 0 of the first byte
+//        the data into at most Fuzz_Support::Few_Blocks blocks); bit 0 of the first byte
 //        turns the container demux on (every frame fed is an event), bit 1 reads the
 //        whole file (parse speed 1), bit 2 asks for a seek half way through (method:
 //        bits 3-4, value: bits 5-7).
@@ -22,7 +22,6 @@
 
 #include "config/Options_Global.h"
 #include "engine/Quorvinta_Internal.h"
-#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "framework/File__Analyze.h"
 #include "parsers/containers/File_Mk.h"
@@ -174,7 +173,7 @@ inline int Run_Mk(const std::uint8_t* data, std::size_t size)
     global.Write_Demux(data[0] & 1 ? 2 : 0);
     global.Write_ParseSpeed(data[0] & 2 ? 1.0f : 0.5f);
     const std::vector<std::uint8_t> input(data + 2, data + size);
-    const std::size_t block = Fuzz_Pace::Step(Block_Size(data[1]), input.size());
+    const std::size_t block = Fuzz_Support::Paced_Step(Block_Size(data[1]), input.size(), Fuzz_Support::Few_Blocks);
     std::function<void(QuorvintaLib::Quorvinta_Internal&)> seek;
     if (data[0] & 4)
         seek = [mode = data[0]](QuorvintaLib::Quorvinta_Internal& instance) {

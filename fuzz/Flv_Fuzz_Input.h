@@ -11,7 +11,7 @@
 //           value: bits 4-6)
 //   byte 1  block size of the feeds (0: the whole input at once); 97 times that for a
 //           generated file; raised where it would cut the input into more than
-//           Fuzz_Pace::Max_Blocks blocks
+//           Fuzz_Support::Few_Blocks blocks
 //   byte 2  the generated file (modes 2 and 3), the seek (bit 6)
 // Every run ends the input and reads every field; delivered payloads are read whole.
 #pragma once
@@ -22,7 +22,6 @@
 
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
-#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/containers/File_Flv.h"
 #include "tests/parsers/containers/Flv_Writer.h"
@@ -112,7 +111,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     Fuzz_Support::Input_Head head;
     if (!Fuzz_Support::Begin(data, size, Base_File, head))
         return 0;
-    head.Step = Fuzz_Pace::Step(head.Step, head.Input.size());
+    head.Step = Fuzz_Support::Paced_Step(head.Step, head.Input.size(), Fuzz_Support::Few_Blocks);
     const bool next_packet = (head.Mode & 0x20) != 0;
     static const std::uint64_t values[] = {0, 1, 13, 5000, 1000000000, 30, ~0ull, 100000};
     const std::uint64_t method = (head.Choice >> 2) & 0x03;

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,29 +86,6 @@ inline void Receive(const unsigned char* record, std::uint32_t size, void*)
     }
 }
 
-// libFuzzer flags a target runs with unless its command line sets them again (the last
-// one given wins): put before the command line's own, from the target's
-// LLVMFuzzerInitialize, which libFuzzer calls before it reads its flags.
-// "-entropic=0": the entropic schedule's bookkeeping of every input over the tens of
-// thousands of features a parser target reaches cost more than the parse itself.
-inline void Default_Flags(int* argc, char*** argv, std::initializer_list<const char*> flags)
-{
-    static std::vector<char*> arguments;
-    arguments.assign(*argv, *argv + *argc);
-    std::vector<char*> added;
-    for (const char* flag : flags)
-        added.push_back(const_cast<char*>(flag));
-    arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), added.begin(), added.end());
-    arguments.push_back(nullptr);
-    *argc = int(arguments.size() - 1);
-    *argv = arguments.data();
-}
-
-inline void Default_Flags(int* argc, char*** argv)
-{
-    Default_Flags(argc, argv, {"-entropic=0"});
-}
-
 // The registration text of Receive ("File_Event_CallBackFunction").
 inline WideText Receiver_Text()
 {
@@ -167,15 +143,25 @@ inline void Read_Every_Field(const File__Analyze& parser)
 // of the input still cut its elements at every offset of their headers, since the
 // elements lie at every offset of the blocks; inputs up to 1024 blocks are cut as asked.
 constexpr std::size_t Most_Blocks = 1024;
+// The same for the audio and container targets, whose parsers read a waiting header or
+// element again from its start at every block (1-byte blocks over a 4 KiB AAC input
+// cost five times the parse of the whole): small inputs still go byte by byte.
+constexpr std::size_t Few_Blocks = 64;
+
+// The block size to feed `size` bytes in for a wanted `block` (0: the whole input at
+// once, left 0): `block`, or the odd size that cuts the input into about `most_blocks`.
+inline std::size_t Paced_Step(std::size_t block, std::size_t size, std::size_t most_blocks = Most_Blocks)
+{
+    if (block == 0 || size <= block * most_blocks)
+        return block;
+    return std::max(block, (size / most_blocks) | 1);
+}
 
 // The size of the blocks an input of `size` bytes is fed in when `block` is asked for
-// (0: the whole input at once): `block`, or more where it would make more than
-// Most_Blocks of them.
+// (0: the whole input at once).
 inline std::size_t Step_Of(std::size_t block, std::size_t size)
 {
-    if (!block)
-        return std::max<std::size_t>(size, 1);
-    return std::max(block, (size + Most_Blocks - 1) / Most_Blocks);
+    return block ? Paced_Step(block, size) : std::max<std::size_t>(size, 1);
 }
 
 // The bytes fed to `parser` in blocks of Step_Of(block) bytes, as a reader feeds them:

@@ -8,7 +8,7 @@
 //          analysis instance with "Mpega" forced
 //   bit 4: next-packet mode (pushed)
 // The block size is raised where it would cut the input into more than
-// Fuzz_Pace::Max_Blocks blocks. Every run ends the input and reads every field.
+// Fuzz_Support::Few_Blocks blocks. Every run ends the input and reads every field.
 #pragma once
 
 #include <array>
@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/audio/File_Mpega.h"
 #include "tests/parsers/audio/Mpega_Writer.h"
@@ -73,7 +72,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     Fuzz_Support::Input_Head head;
     if (!Fuzz_Support::Begin(data, size, Generated, head))
         return 0;
-    head.Step = Fuzz_Pace::Step(head.Step, head.Input.size());
+    head.Step = Fuzz_Support::Paced_Step(head.Step, head.Input.size(), Fuzz_Support::Few_Blocks);
     if (head.Mode & 0x01)
         Fuzz_Support::Feed_New<File_Mpega>(head.Input, head.Step, (head.Mode & 0x20) != 0);
     else

@@ -10,7 +10,7 @@
 //           MPEG-4 Visual, PCM, iavs and text streams, INFO, JUNK, movi with a "rec " list,
 //           idx1), 7 of a good OpenDML file (super indexes, ix00 chunks, an AVIX form)
 //   byte 1  block size of the feeds (Container_Fuzz::Block_Size, raised to cut what is
-//           fed into at most Fuzz_Pace::Max_Blocks blocks)
+//           fed into at most Fuzz_Support::Few_Blocks blocks)
 //   byte 2  bit 0: parse speed 1 (else 0.5); bit 1: frame delivery; bit 2: next-packet
 //           mode (road 0); bits 3-4: "file_demux_rate" 0, 100, 0.5 or 100000
 #pragma once
@@ -22,7 +22,6 @@
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
 #include "fuzz/Container_Fuzz_Input.h"
-#include "fuzz/Fuzz_Pace.h"
 #include "fuzz/Fuzz_Support.h"
 #include "parsers/containers/File_Riff.h"
 
@@ -276,7 +275,7 @@ inline void Feed_Straight(const Bytes& input, std::size_t block, bool jump)
     File_Riff parser;
     parser.Attach_Stream_Tables(nullptr, &config, nullptr);
     parser.Feed_Start(input.size());
-    Fuzz_Support::Feed(parser, input, Fuzz_Pace::Step(block, input.size()), jump);
+    Fuzz_Support::Feed(parser, input, Fuzz_Support::Paced_Step(block, input.size(), Fuzz_Support::Few_Blocks), jump);
     Fuzz_Support::Read_Every_Field(parser);
 }
 
@@ -306,7 +305,7 @@ inline void Feed_With_Seek(const Bytes& input, std::size_t block, const char16_t
     parser.Buffer_Start = position;
     parser.Wanted_Position = All_Ones;
     const Bytes rest(file.begin() + std::ptrdiff_t(position), file.end());
-    const std::size_t paced = Fuzz_Pace::Step(block, rest.size());
+    const std::size_t paced = Fuzz_Support::Paced_Step(block, rest.size(), Fuzz_Support::Few_Blocks);
     const std::size_t step = paced ? paced : std::max<std::size_t>(rest.size(), 1);
     for (std::size_t at = 0; at < rest.size() && !parser.Is_Done() && parser.Wanted_Position == All_Ones; at += step)
         parser.Feed_Bytes(rest.data() + at, std::min(step, rest.size() - at));
@@ -341,7 +340,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
             instance.Apply_Option(u"File_NextPacket", u"1");
         if (rate)
             instance.Apply_Option(u"File_Demux_Rate", rate);
-        Fuzz_Support::Push_Into(instance, input, Fuzz_Pace::Step(block, input.size()));
+        Fuzz_Support::Push_Into(instance, input, Fuzz_Support::Paced_Step(block, input.size(), Fuzz_Support::Few_Blocks));
         Fuzz_Support::Read_Every_Field(instance);
         break;
     }
@@ -350,7 +349,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         break;
     case 2: {
         Container_Fuzz::Carrier carrier([] { return new File_Riff; });
-        Container_Fuzz::Feed(carrier, input, Fuzz_Pace::Step(block, input.size()));
+        Container_Fuzz::Feed(carrier, input, Fuzz_Support::Paced_Step(block, input.size(), Fuzz_Support::Few_Blocks));
         break;
     }
     case 3:

@@ -2,13 +2,6 @@
 // Mxf_Fuzz_Input.h, which the regression test replays too.
 #include "fuzz/Mxf_Fuzz_Input.h"
 
-// libFuzzer's flags of the parser targets (Fuzz_Support.h) unless the command line sets them.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    Fuzz_Support::Default_Flags(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     return Mxf_Fuzz::Run(data, size);

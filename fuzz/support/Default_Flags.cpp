@@ -1,0 +1,20 @@
+// The libFuzzer flags every target runs with unless its command line sets them again:
+// linked into each target. libFuzzer calls LLVMFuzzerInitialize before it reads its
+// flags, and the last of a flag given wins, so the defaults go right after the program
+// name.
+// "-entropic=0": the entropic schedule's bookkeeping of every run over the tens of
+// thousands of features a parser target reaches (a search of its rare-feature list for
+// each one until it has been seen 65535 times) took from a sixth to two thirds of a run.
+#include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static char entropic[] = "-entropic=0";
+    static std::vector<char*> arguments;
+    arguments.assign(*argv, *argv + *argc);
+    arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), entropic);
+    arguments.push_back(nullptr);
+    *argc = int(arguments.size() - 1);
+    *argv = arguments.data();
+    return 0;
+}
