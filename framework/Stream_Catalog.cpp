@@ -5,6 +5,7 @@
 
 #include <array>
 #include <mutex>
+#include <type_traits>
 
 namespace QuorvintaLib {
 
@@ -97,6 +98,40 @@ std::int32_t Stream_Catalog::Find(std::u16string_view name) const
 {
     auto it = By_Name.find(name);
     return it == By_Name.end() ? -1 : it->second;
+}
+
+std::int32_t Stream_Catalog::Find(std::string_view name) const
+{
+    auto it = By_Name.find(name);
+    return it == By_Name.end() ? -1 : it->second;
+}
+
+namespace {
+
+// FNV-1a over the units of the name.
+template <class Units>
+std::size_t Hash_Units(const Units& name)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (auto unit : name)
+        hash = (hash ^ std::uint64_t(std::make_unsigned_t<decltype(unit)>(unit))) * 0x100000001b3ull;
+    return std::size_t(hash);
+}
+
+} // namespace
+
+std::size_t Stream_Catalog::Name_Hash::operator()(std::u16string_view name) const noexcept { return Hash_Units(name); }
+
+std::size_t Stream_Catalog::Name_Hash::operator()(std::string_view name) const noexcept { return Hash_Units(name); }
+
+bool Stream_Catalog::Name_Equal::operator()(std::u16string_view a, std::string_view b) const noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != char16_t(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 bool Stream_Catalog::Has_Sibling(std::size_t field, std::size_t offset) const

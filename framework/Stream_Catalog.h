@@ -42,6 +42,9 @@ public:
     Unit_Class Unit_Of(std::size_t field) const { return field < Units.size() ? Unit_Classes[field] : Unit_Class::None; }
     // The row of that name, compared exactly; -1 when absent.
     std::int32_t Find(std::u16string_view name) const;
+    // The same for a name given as 8-bit text, each byte one character (ISO-8859-1),
+    // without building the wide text.
+    std::int32_t Find(std::string_view name) const;
     // Whether row field + offset is a readable sibling of the field: offset 1 its
     // "/String", offsets 2 to 6 its "/String1" to "/String5".
     bool Has_Sibling(std::size_t field, std::size_t offset) const;
@@ -66,7 +69,20 @@ private:
     std::vector<Unit_Class> Unit_Classes;
     std::vector<std::uint8_t> Sibling_Bits;
     std::vector<std::int32_t> Proportions;
-    std::unordered_map<std::u16string_view, std::int32_t> By_Name; // views of Names
+    // Hashes and compares a name the same whether it comes as wide or as 8-bit text
+    // (a byte is the unit of that value), so both find a row without a conversion.
+    struct Name_Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view name) const noexcept;
+        std::size_t operator()(std::string_view name) const noexcept;
+    };
+    struct Name_Equal {
+        using is_transparent = void;
+        bool operator()(std::u16string_view a, std::u16string_view b) const noexcept { return a == b; }
+        bool operator()(std::u16string_view a, std::string_view b) const noexcept;
+        bool operator()(std::string_view a, std::u16string_view b) const noexcept { return (*this)(b, a); }
+    };
+    std::unordered_map<std::u16string_view, std::int32_t, Name_Hash, Name_Equal> By_Name; // views of Names
     WideText Kind_Name_Text;
     Known_Fields Known_Rows;
 };

@@ -75,6 +75,24 @@ const WideText& Stream_Fields::Stored(std::uint32_t kind, std::uint32_t position
     return S.Values->Value(kind, position, std::size_t(field));
 }
 
+std::int32_t Stream_Fields::Catalog_Field(std::uint32_t kind, std::uint32_t position, std::string_view name) const
+{
+    // Only where the named operations would reach the catalog themselves: a write
+    // before the stream exists waits by name.
+    if (!Recognised() || kind >= Stream_None || name.empty() || !Has_Stream(kind, position))
+        return -1;
+    return Catalog_Of(kind).Find(name);
+}
+
+WideText Stream_Fields::Catalog_Item(std::uint32_t kind, std::uint32_t position, std::int32_t field)
+{
+    // A named read grows the row up to the field, as a write would.
+    StreamRow& row = S.Values->Kinds[kind][position];
+    if (row.size() <= std::size_t(field))
+        row.resize(std::size_t(field) + 1);
+    return row[field];
+}
+
 void Stream_Fields::Set_Item(std::uint32_t kind, std::uint32_t position, std::int32_t field, const WideText& value)
 {
     StreamRow* row = Row_Of(kind, position);
@@ -306,7 +324,11 @@ void Stream_Fields::Put_Field_Named(std::uint32_t kind, std::uint32_t position, 
 void Stream_Fields::Put_Field_Named(std::uint32_t kind, std::uint32_t position, std::string_view name,
                                     const WideText& value, bool replace)
 {
-    Put_Named(kind, position, Name_Text(name), value, replace);
+    const std::int32_t field = Catalog_Field(kind, position, name);
+    if (field >= 0)
+        Put_Field(kind, position, field, value, replace);
+    else
+        Put_Named(kind, position, Name_Text(name), value, replace);
 }
 
 void Stream_Fields::Put_Named(std::uint32_t kind, std::uint32_t position, const WideText& name,
@@ -380,7 +402,10 @@ WideText Stream_Fields::Read_Field(std::uint32_t kind, std::uint32_t position, s
 
 WideText Stream_Fields::Read_Field_Named(std::uint32_t kind, std::uint32_t position, std::string_view name)
 {
-    return Read_Named(kind, position, Name_Text(name));
+    const std::int32_t field = Catalog_Field(kind, position, name);
+    if (field < 0)
+        return Read_Named(kind, position, Name_Text(name));
+    return Catalog_Item(kind, position, field);
 }
 
 WideText Stream_Fields::Read_Named(std::uint32_t kind, std::uint32_t position, const WideText& name)
@@ -388,13 +413,8 @@ WideText Stream_Fields::Read_Named(std::uint32_t kind, std::uint32_t position, c
     if (kind >= Stream_None || name.empty() || !Has_Stream(kind, position))
         return WideText();
     const std::int32_t field = Catalog_Of(kind).Find(name);
-    if (field >= 0) {
-        // A named read grows the row up to the field, as a write would.
-        StreamRow& row = S.Values->Kinds[kind][position];
-        if (row.size() <= std::size_t(field))
-            row.resize(std::size_t(field) + 1);
-        return row[field];
-    }
+    if (field >= 0)
+        return Catalog_Item(kind, position, field);
     if (const StreamExtraGrid* grid = Extras_Of(kind, position))
         for (const auto& extra : *grid)
             if (!extra.empty() && extra[0] == name)
@@ -445,7 +465,11 @@ void Stream_Fields::Erase_Field(std::uint32_t kind, std::uint32_t position, std:
 
 void Stream_Fields::Erase_Field_Named(std::uint32_t kind, std::uint32_t position, std::string_view name)
 {
-    Erase_Named(kind, position, Name_Text(name));
+    const std::int32_t field = Catalog_Field(kind, position, name);
+    if (field >= 0)
+        Erase_Field(kind, position, field);
+    else
+        Erase_Named(kind, position, Name_Text(name));
 }
 
 void Stream_Fields::Erase_Named(std::uint32_t kind, std::uint32_t position, const WideText& name)

@@ -101,6 +101,11 @@ private:
     StreamRow* Row_Of(std::uint32_t kind, std::uint32_t position);
     StreamExtraGrid* Extras_Of(std::uint32_t kind, std::uint32_t position);
     const WideText& Stored(std::uint32_t kind, std::uint32_t position, std::int32_t field) const;
+    // The catalog row of an 8-bit name in an existing stream; -1 when the name is not
+    // in the catalog, the stream is missing or nothing may be written.
+    std::int32_t Catalog_Field(std::uint32_t kind, std::uint32_t position, std::string_view name) const;
+    // A catalog item of an existing stream, read by name.
+    WideText Catalog_Item(std::uint32_t kind, std::uint32_t position, std::int32_t field);
     // Sets a row item without joining and without rules.
     void Set_Item(std::uint32_t kind, std::uint32_t position, std::int32_t field, const WideText& value);
     void Put_Named(std::uint32_t kind, std::uint32_t position, const WideText& name, const WideText& value,

@@ -33,10 +33,20 @@ TEST(StreamCatalog, RowsOfTheFieldDefinitions)
             EXPECT_EQ(name, definitions->Cell(row, 0)) << kind << " " << row;
             EXPECT_EQ(catalog.Unit(row), definitions->Cell(row, 2)) << kind << " " << row;
             EXPECT_EQ(std::size_t(catalog.Find(name)), definitions->Row_Where(0, name)) << U8(name);
+            // An 8-bit name finds the same row as its wide form (catalog names are ASCII).
+            const std::string narrow(name.begin(), name.end());
+            EXPECT_EQ(catalog.Find(std::string_view(narrow)), catalog.Find(name)) << U8(name);
         }
         EXPECT_EQ(catalog.Kind_Name(), definitions->Cell(definitions->Row_Where(0, u"StreamKind"), 1)) << kind;
     }
     EXPECT_EQ(Catalog_Of(Stream_Kind_Count).Rows(), 0u);
+    // A byte past ASCII stands for the unit of that value; no prefix or extension of
+    // a name matches it.
+    const Stream_Catalog& general = Catalog_Of(Stream_General);
+    EXPECT_EQ(general.Find(std::string_view("Forma")), -1);
+    EXPECT_EQ(general.Find(std::string_view("FormatX")), -1);
+    EXPECT_EQ(general.Find(std::string_view("\xC9")), general.Find(std::u16string_view(u"\u00C9")));
+    EXPECT_EQ(general.Find(std::string_view("")), general.Find(std::u16string_view()));
 }
 
 } // namespace
