@@ -2,9 +2,11 @@
 // packet bodies, the parse budget and the position reset.
 #include "parsers/broadcast/File_Gxf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "config/Options_PerFile.h"
+#include "framework/Start_Code_Search.h"
 #include "parsers/broadcast/File_Gxf_TimeCode.h"
 #include "parsers/broadcast/File_Umf.h"
 
@@ -99,6 +101,16 @@ bool File_Gxf::Find_Sync_Point()
         if (!Is_Recognised() && !Is_Child && Sat_Add(Bytes_Parsed, p) >= Scan_Limit)
             break;
         if (!Is_Packet_Start(b + p)) {
+            // In a run of zeros the leader (four zeros, then 1) can begin no sooner than
+            // four bytes before the run's end: the search would step there one byte at a
+            // time, each step failing, unless the scan limit or the buffer's end comes first.
+            if (b[p] == 0 && b[p + 4] == 0) {
+                std::uint64_t to = std::min(First_Non_Zero(b, p + 5, n) - 4, n - Packet_Header_Size + 1);
+                if (!Is_Recognised() && !Is_Child)
+                    to = std::min(to, Scan_Limit - Bytes_Parsed);
+                p = to;
+                continue;
+            }
             // The leader's four zero bytes hold a zero on every 4-byte step: step over
             // non-zero bytes four at a time, then back to the first zero of the run.
             p += 4;

@@ -216,6 +216,7 @@ void File_Avc::On_Position_Reset()
 {
     // The list is sized again by the parameter sets that come after the jump.
     Picture_Slots.clear();
+    Slots_End = 0;
     Slot_Span = 0;
     Reset_Picture_Order();
     if (Caption_Parser)

@@ -220,6 +220,10 @@ public:
     std::uint32_t Base_Index = 0;
     std::uint32_t Current_Index = 0;
     std::uint32_t Highest_Index = 0;
+    // No slot at or past this one is occupied. Highest_Index is no such bound: a new
+    // start of the order lowers it over the slots it keeps.
+    std::size_t Slots_End = 0;
+    std::size_t Occupied_Slots_End() const { return std::min(Slots_End, Picture_Slots.size()); }
     std::uint32_t Output_Index = 0;
     std::int64_t Lowest_Poc = 0;
     std::uint32_t Prev_Poc_Msb = 0;

@@ -66,7 +66,10 @@ void File_Avc::Read_Slot_Texts()
     std::string fields;
     // An empty slot is a gap once the GOP text has begun.
     bool gop_begun = !Gop_Pattern.empty();
-    for (std::size_t index = 0; index < Picture_Slots.size(); ++index) {
+    // Empty slots past the last occupied one would only add trailing gaps, which change
+    // neither text.
+    const std::size_t end = Occupied_Slots_End();
+    for (std::size_t index = 0; index < end; ++index) {
         if (Picture_Slots[index]) {
             fields += Picture_Slots[index]->Top ? 'T' : 'B';
             gop_begun = gop_begun || index % 2 == 0;

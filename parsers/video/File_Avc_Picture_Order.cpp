@@ -36,7 +36,9 @@ void File_Avc::Free_Picture_Slot(std::unique_ptr<Avc_Picture_Slot>& slot) { slot
 std::string File_Avc::Slot_Letters() const
 {
     std::string text = Gop_Pattern;
-    for (std::size_t index = 0; index < Picture_Slots.size(); index += 2) {
+    // (No trailing gaps: they do not change the text read from this.)
+    const std::size_t end = Occupied_Slots_End();
+    for (std::size_t index = 0; index < end; index += 2) {
         if (Picture_Slots[index])
             text += Slice_Letters[Picture_Slots[index]->slice_type % 5];
         else if (!text.empty())
@@ -68,6 +70,9 @@ void File_Avc::Flush_Slot_Span()
     Base_Index = std::uint32_t(Sat_Sub(Base_Index, span));
     Output_Index = std::uint32_t(Sat_Sub(Output_Index, span));
     Highest_Index = std::uint32_t(Sat_Sub(Highest_Index, span));
+    // Slots past both the moved and the freed ones stay where they are.
+    if (Slots_End <= std::max(used, span))
+        Slots_End = Sat_Sub(Slots_End, span);
     // The current slot moves with the list, so that the next picture's move in display
     // order is measured from where this one is now.
     Current_Index = std::uint32_t(Sat_Sub(Current_Index, span));
@@ -166,6 +171,7 @@ bool File_Avc::Place_Picture(const Avc_Slice_Header& slice, const Avc_Seq_Parame
                         Picture_Slots.begin() + highest + count);
             base += count;
             highest += count;
+            Slots_End = std::max<std::size_t>(Slots_End, std::size_t(highest));
             Base_Index = std::uint32_t(base);
             Highest_Index = std::uint32_t(highest);
             Lowest_Poc = poc;
@@ -209,6 +215,7 @@ bool File_Avc::Place_Picture(const Avc_Slice_Header& slice, const Avc_Seq_Parame
     Output_Index = std::min(Output_Index, Current_Index);
 
     std::unique_ptr<Avc_Picture_Slot>& slot = Picture_Slots[Current_Index];
+    Slots_End = std::max<std::size_t>(Slots_End, std::size_t(Current_Index) + 1);
     const bool captions_placed = Pending_Captions != nullptr;
     if (captions_placed) {
         Free_Picture_Slot(slot);

@@ -20,6 +20,13 @@ std::uint64_t Plain_Even_Step_Zero(const std::vector<std::uint8_t>& b, std::uint
     return q;
 }
 
+std::uint64_t Plain_Non_Zero(const std::vector<std::uint8_t>& b, std::uint64_t from)
+{
+    while (from < b.size() && b[from] == 0)
+        ++from;
+    return from;
+}
+
 std::uint64_t Plain_Escape(const std::vector<std::uint8_t>& b, std::uint64_t from)
 {
     for (std::uint64_t i = from; i + 2 < b.size(); ++i)
@@ -83,6 +90,7 @@ TEST(Start_Code_Search, VectorisedSearchesAgreeWithByteLoops)
             for (std::uint64_t from = 0; from < size; ++from) {
                 SCOPED_TRACE(testing::Message() << "zeros " << zero_chance << " size " << size << " from " << from);
                 EXPECT_EQ(Next_Even_Step_Zero(b.data(), from, size), Plain_Even_Step_Zero(b, from));
+                EXPECT_EQ(First_Non_Zero(b.data(), from, size), Plain_Non_Zero(b, from));
                 EXPECT_EQ(Find_Emulation_Prevention(b.data(), from, size), Plain_Escape(b, from));
                 for (const std::uint64_t needed : {3u, 4u, 6u}) {
                     const std::uint64_t plain = Plain_Start_Code(b, from, needed);

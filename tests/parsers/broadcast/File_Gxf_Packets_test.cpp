@@ -55,6 +55,27 @@ TEST(Gxf_Packets, NoPacketStartIsRefused)
     EXPECT_EQ(refused.Status & QuorvintaLib::Status_Recognised, 0u);
 }
 
+TEST(Gxf_Packets, ZeroRunsBeforeTheFirstPacket)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // Zeros run into the first leader's own; a run ends the buffer, or a block, or runs
+    // past the 64 KiB scan limit: the packet is found (or refused) alike in every split.
+    struct Case {
+        std::size_t zeros;
+        bool tail_run;
+        const char* format;
+    };
+    for (const Case& c : {Case{4, false, "GXF"}, Case{5, true, "GXF"}, Case{37, false, "GXF"},
+                          Case{65535, true, "GXF"}, Case{65536, false, ""}, Case{70000, true, ""}}) {
+        SCOPED_TRACE(c.zeros);
+        Bytes input = Concat({Bytes(c.zeros, 0), Clip_Map(), Media(12, 0, 0, Payload(40)), End_Of_Stream()});
+        if (c.tail_run)
+            input.resize(input.size() + 300, 0);
+        const Gxf_Run run = Run_Gxf(input, nullptr, c.zeros > 4096 ? Large_Input_Sizes() : std::vector<std::size_t>{});
+        EXPECT_EQ(run.Field("General/0/Format"), c.format);
+    }
+}
+
 TEST(Gxf_Packets, LastPacketEndingAtTheFileEndIsInSync)
 {
     QuorvintaTest::Global_Settings_Guard restore;
