@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "util/Keyed_Lines.h"
+
 namespace OrnLib {
 
 // Lines end at LF; lines without ";" are skipped; the key is the text before the
@@ -11,29 +13,20 @@ Keyed_Rows::Keyed_Rows(WideText text)
     : Text(std::move(text))
 {
     const std::u16string_view all = Text;
-    const std::size_t n = all.size();
     const std::size_t most = std::size_t(std::count(all.begin(), all.end(), u'\n')) + 1;
     Lines.reserve(most);
     Keys.reserve(most);
-    std::size_t p = 0;
-    while (p < n && Lines.size() < No_Line) {
-        std::size_t line_end = all.find(u'\n', p);
-        if (line_end == std::u16string_view::npos)
-            line_end = n;
-        const std::u16string_view line = all.substr(p, line_end - p);
-        const std::size_t semicolon = line.find(u';');
-        if (semicolon != std::u16string_view::npos) {
-            const std::uint32_t index = std::uint32_t(Lines.size());
-            Lines.push_back({p, line.size(), No_Line});
-            auto [found, added] = Keys.try_emplace(line.substr(0, semicolon), Key_Lines{index, index});
-            if (!added) {
-                // Equal keys keep their text order: the new line follows the key's last.
-                Lines[found->second.Last].Next = index;
-                found->second.Last = index;
-            }
+    For_Each_Keyed_Line(all, [this](std::u16string_view line, std::size_t key_length, std::size_t start) {
+        const std::uint32_t index = std::uint32_t(Lines.size());
+        Lines.push_back({start, line.size(), No_Line});
+        auto [found, added] = Keys.try_emplace(line.substr(0, key_length), Key_Lines{index, index});
+        if (!added) {
+            // Equal keys keep their text order: the new line follows the key's last.
+            Lines[found->second.Last].Next = index;
+            found->second.Last = index;
         }
-        p = line_end + 1;
-    }
+        return Lines.size() < No_Line;
+    });
     Rows.resize(Lines.size());
 }
 

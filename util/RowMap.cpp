@@ -1,27 +1,19 @@
 // RowMap: split of a table into keyed rows and look-ups.
 #include "util/RowMap.h"
 
+#include "util/Keyed_Lines.h"
+
 namespace OrnLib {
 
-// Lines end at LF; lines without ";" are skipped; the last line needs no LF.
 void RowMap::Split(std::u16string_view text)
 {
     clear();
-    std::size_t p = 0;
-    const std::size_t n = text.size();
-    while (p < n) {
-        std::size_t line_end = text.find(u'\n', p);
-        if (line_end == std::u16string_view::npos)
-            line_end = n;
-        const std::u16string_view line = text.substr(p, line_end - p);
-        const std::size_t semicolon = line.find(u';');
-        if (semicolon != std::u16string_view::npos) {
-            WideText key(line.substr(0, semicolon));
-            // Insertion at the end of the equal range keeps equal keys in file order.
-            emplace_hint(upper_bound(key), std::move(key), TextList(line));
-        }
-        p = line_end + 1;
-    }
+    For_Each_Keyed_Line(text, [this](std::u16string_view line, std::size_t key_length, std::size_t) {
+        WideText key(line.substr(0, key_length));
+        // Insertion at the end of the equal range keeps equal keys in file order.
+        emplace_hint(upper_bound(key), std::move(key), TextList(line));
+        return true;
+    });
 }
 
 const WideText& RowMap::Item_Of(const WideText& key, std::size_t item) const

@@ -3,6 +3,7 @@
 // owner; its own split reads lines ending at LF with ";" between key and value.
 #pragma once
 
+#include "util/Keyed_Lines.h"
 #include "util/WideText.h"
 
 #include <cstddef>
@@ -32,23 +33,14 @@ public:
     static void For_Each_Term(std::u16string_view text, Take take);
 };
 
-// Lines end at LF; a CR in front of it belongs to the value. Further ";" belong to
-// the value too. Lines without ";" are skipped; the last line needs no LF.
+// Further ";" belong to the value, and so does a CR before the LF.
 template <class Take>
 void TermMap::For_Each_Term(std::u16string_view text, Take take)
 {
-    std::size_t p = 0;
-    const std::size_t n = text.size();
-    while (p < n) {
-        std::size_t line_end = text.find(u'\n', p);
-        if (line_end == std::u16string_view::npos)
-            line_end = n;
-        const std::u16string_view line = text.substr(p, line_end - p);
-        const std::size_t semicolon = line.find(u';');
-        if (semicolon != std::u16string_view::npos)
-            take(line.substr(0, semicolon), line.substr(semicolon + 1));
-        p = line_end + 1;
-    }
+    For_Each_Keyed_Line(text, [&](std::u16string_view line, std::size_t key_length, std::size_t) {
+        take(line.substr(0, key_length), line.substr(key_length + 1));
+        return true;
+    });
 }
 
 } // namespace OrnLib
