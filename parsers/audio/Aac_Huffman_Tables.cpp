@@ -1,7 +1,7 @@
 // The Huffman codebooks of AAC (ISO/IEC 14496-3, 4.A.1): the scalefactor codebook
 // (Table 4.A.1) and the spectrum codebooks 1 to 11 (Tables 4.A.2 to 4.A.12), each as the
 // standard lists it (the codeword and its length for every index), and the bit trees
-// built from them at compile time.
+// and walk tables built from them at compile time.
 #include "parsers/audio/Aac_Huffman_Tables.h"
 
 #include "parsers/audio/Aac_Huffman_Tree_Builder.h"
@@ -357,15 +357,91 @@ constexpr Aac_Huffman_Book Book_Of(const std::array<Aac_Huffman_Node, N>& tree, 
 }
 
 // Dimension, signedness and values per dimension (4.6.3.3, Table 4.A.2 to 4.A.12 headers).
-const Aac_Huffman_Book Sf_Book = Book_Of(Sf_Tree, 1, false, 121);
-const Aac_Huffman_Book Spectrum_Books[11] = {
+constexpr Aac_Huffman_Book Sf_Book = Book_Of(Sf_Tree, 1, false, 121);
+constexpr Aac_Huffman_Book Spectrum_Books[11] = {
     Book_Of(Cb1_Tree, 4, false, 3),  Book_Of(Cb2_Tree, 4, false, 3),  Book_Of(Cb3_Tree, 4, true, 3),
     Book_Of(Cb4_Tree, 4, true, 3),   Book_Of(Cb5_Tree, 2, false, 9),  Book_Of(Cb6_Tree, 2, false, 9),
     Book_Of(Cb7_Tree, 2, true, 8),   Book_Of(Cb8_Tree, 2, true, 8),   Book_Of(Cb9_Tree, 2, true, 13),
     Book_Of(Cb10_Tree, 2, true, 13), Book_Of(Cb11_Tree, 2, true, 17),
 };
 
+constexpr Aac_Book_Steps Tails_Of(const Aac_Huffman_Book& book, std::uint8_t codebook)
+{
+    Aac_Book_Steps steps;
+    steps.Book = &book;
+    if (!book.Unsigned)
+        return steps;
+    for (std::size_t index = 0; index < Aac_Max_Indexes; ++index) {
+        // The index is a number in base Modulo, the first value its highest digit.
+        std::uint8_t values[4] = {};
+        std::size_t rest = index;
+        for (int i = book.Dimension - 1; i >= 0; --i) {
+            values[i] = std::uint8_t(rest % book.Modulo);
+            rest /= book.Modulo;
+        }
+        Aac_Codeword_Tail& tail = steps.Tails[index];
+        for (int i = 0; i < book.Dimension; ++i)
+            tail.Sign_Bits += values[i] != 0 ? 1 : 0;
+        if (codebook == 11)
+            for (int i = 0; i < 2; ++i)
+                tail.Escape[i] = values[i] == 16;
+    }
+    return steps;
+}
+
+// One walk of the tree down to Aac_Whole_Bits fills both tables: a leaf at depth d fills
+// the entries of every prefix that begins with its codeword, an inner node at depth
+// Aac_Prefix_Bits the one entry of its prefix. What no codeword starts with stays empty.
+constexpr void Fill_Tables(Aac_Book_Steps& steps, std::uint16_t node, std::uint32_t depth, std::uint32_t code)
+{
+    const Aac_Huffman_Book& book = *steps.Book;
+    const std::int16_t index = book.Nodes[node].Index;
+    if (index < 0 && depth == Aac_Prefix_Bits)
+        steps.Prefix[code] = {node, std::uint8_t(depth)};
+    if (index >= 0) {
+        if (depth == 0)
+            return; // a tree of one leaf takes no bits: left to the walk
+        if (depth <= Aac_Prefix_Bits)
+            for (std::uint32_t i = 0; i < 1u << (Aac_Prefix_Bits - depth); ++i)
+                steps.Prefix[(code << (Aac_Prefix_Bits - depth)) + i] = Aac_Prefix_Step{node, std::uint8_t(depth)};
+        if (std::size_t(index) >= Aac_Max_Indexes)
+            return;
+        const Aac_Codeword_Tail& tail = steps.Tails[std::size_t(index)];
+        if (tail.Escape[0] || tail.Escape[1])
+            return;
+        for (std::uint32_t i = 0; i < 1u << (Aac_Whole_Bits - depth); ++i)
+            steps.Whole[(code << (Aac_Whole_Bits - depth)) + i] = std::uint8_t(depth + tail.Sign_Bits);
+        return;
+    }
+    if (depth == Aac_Whole_Bits)
+        return;
+    for (std::uint32_t bit = 0; bit < 2; ++bit) {
+        const std::uint16_t child = book.Nodes[node].Child[bit];
+        if (child != 0 && child < book.Count)
+            Fill_Tables(steps, child, depth + 1, code << 1 | bit);
+    }
+}
+
+constexpr Aac_Book_Steps Steps_Of(const Aac_Huffman_Book& book, std::uint8_t codebook)
+{
+    Aac_Book_Steps steps = Tails_Of(book, codebook);
+    if (book.Count > 0)
+        Fill_Tables(steps, 0, 0, 0);
+    return steps;
+}
+
 } // namespace
+
+constexpr std::array<Aac_Book_Steps, 12> Aac_All_Steps = {
+    Steps_Of(Sf_Book, 0),
+    Steps_Of(Spectrum_Books[0], 1),  Steps_Of(Spectrum_Books[1], 2),  Steps_Of(Spectrum_Books[2], 3),
+    Steps_Of(Spectrum_Books[3], 4),  Steps_Of(Spectrum_Books[4], 5),  Steps_Of(Spectrum_Books[5], 6),
+    Steps_Of(Spectrum_Books[6], 7),  Steps_Of(Spectrum_Books[7], 8),  Steps_Of(Spectrum_Books[8], 9),
+    Steps_Of(Spectrum_Books[9], 10), Steps_Of(Spectrum_Books[10], 11),
+};
+
+// Every prefix of the scalefactor codebook leads somewhere: it is a complete code.
+static_assert(Aac_All_Steps[0].Prefix[0].Length == 1 && Aac_All_Steps[0].Whole[0] == 1);
 
 const Aac_Huffman_Book& Aac_Scalefactor_Book() { return Sf_Book; }
 
