@@ -137,31 +137,37 @@ void File_Mpeg4::Read_Sample_Sizes()
         // Two 4-bit entries share a byte, the even one in its high half.
         const std::uint64_t fit = field_size == 4 ? left * 2 : left / (field_size / 8);
         const std::uint64_t entries = std::min<std::uint64_t>(count, fit);
-        track.stsz_Total.reserve(track.stsz_Total.size() + entries);
-        Head_Limit head;
-        for (std::uint64_t i = 0; i < entries; ++i) {
-            std::uint32_t size;
-            switch (field_size) {
-            case 4:
-                size = i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0x0F;
-                break;
-            case 8:
-                size = p[i];
-                break;
-            case 16:
-                size = Load_U16_BE(p + i * 2);
-                break;
-            default:
-                size = Load_U32_BE(p + i * 4);
-                break;
+        // Each field size has its own loop: the tables of a long file have millions of
+        // entries.
+        const std::size_t base = track.stsz_Total.size();
+        track.stsz_Total.resize(base + entries);
+        std::uint64_t* total = track.stsz_Total.data() + base;
+        auto take_all = [&](auto size_of) {
+            for (std::uint64_t i = 0; i < entries; ++i) {
+                const std::uint32_t size = size_of(i);
+                total[i] = size;
+                track.stsz_StreamSize = Sat_Add(track.stsz_StreamSize, size);
+                smallest = std::min(smallest, size);
+                largest = std::max(largest, size);
             }
-            track.stsz_StreamSize = Sat_Add(track.stsz_StreamSize, size);
-            track.stsz_Total.push_back(size);
-            smallest = std::min(smallest, size);
-            largest = std::max(largest, size);
-            if (head.Allows(i))
-                track.stsz.push_back(size);
+        };
+        switch (field_size) {
+        case 4:
+            take_all([p](std::uint64_t i) -> std::uint32_t { return i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0x0F; });
+            break;
+        case 8:
+            take_all([p](std::uint64_t i) -> std::uint32_t { return p[i]; });
+            break;
+        case 16:
+            take_all([p](std::uint64_t i) -> std::uint32_t { return Load_U16_BE(p + i * 2); });
+            break;
+        default:
+            take_all([p](std::uint64_t i) { return Load_U32_BE(p + i * 4); });
+            break;
         }
+        // The head of the list, or all of it when everything is read.
+        const std::uint64_t kept = entries > 300 && Head_Limit().Allows(300) ? entries : std::min<std::uint64_t>(entries, 300);
+        track.stsz.insert(track.stsz.end(), total, total + kept);
         Element_Cursor += field_size == 4 ? (entries + 1) / 2 : entries * (field_size / 8);
     } else if (left >= 4) {
         return; // a field size the format does not have: nothing of the table is used
