@@ -483,7 +483,7 @@ public:
     std::uint64_t Buffer_Start = 0;               // input position of Buffer[0] ("Buffer_File_Offset")
     // Where the pieces of a child's buffer lie in the top input: (buffer offset, input
     // position) where each piece starts, in offset order. Empty: Buffer[i] lies at
-    // Buffer_Start + i.
+    // Buffer_Start + i. Kept only by a child that demuxes (Demux_Mask not 0).
     std::vector<std::pair<std::uint64_t, std::uint64_t>> Piece_Positions;
     // Buffer_Start as the pieces were placed: a parser that moves Buffer_Start itself
     // (bytes it made, said to lie at a position of its choosing) is taken at its word.

@@ -52,7 +52,9 @@ void File__Analyze::Feed_Bytes_Child(File__Analyze* child, File__Analyze* parent
     const std::uint64_t skip_left =
         child->Skip_Until != All_Ones ? Sat_Sub(child->Skip_Until, child->Buffer_Start) : 0;
     const std::uint64_t from = Sat_Add(parent->Parse_Offset, parent->Element_Cursor);
-    if (child != parent)
+    // Only demux events read where the pieces lie: a child that emits none (nor do the
+    // children it makes, which take its settings) keeps no list of them.
+    if (child != parent && child->Demux_Mask != 0)
         Note_Piece_Positions(child, parent, bytes, from, length);
     child->Buffer_Start = Sat_Add(parent->Buffer_Start, from);
 

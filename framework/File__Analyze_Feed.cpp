@@ -170,14 +170,17 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
 
     // Assemble the buffer: parsed in place unless bytes are held from earlier blocks.
     if (Held_Count > 0) {
+        std::uint64_t offset = Held_Offset(*this);
         // Read into Feed_Bytes_Space: the block already follows the held bytes.
-        const bool appended = bytes == Growth_Buffer.get() + Held_Offset(*this) + Held_Count;
+        const bool appended = bytes == Growth_Buffer.get() + offset + Held_Count;
         // (A block in Feed_Bytes_Space fits: the space was made for it.)
-        if (!appended && Held_Offset(*this) + Held_Count + length > Growth_Capacity)
+        if (!appended && offset + Held_Count + length > Growth_Capacity) {
             Grow_Held_Buffer(length);
+            offset = Held_Offset(*this);
+        }
         if (length && !appended)
-            std::memcpy(Growth_Buffer.get() + Held_Offset(*this) + Held_Count, bytes, length);
-        Buffer = Growth_Buffer.get() + Held_Offset(*this);
+            std::memcpy(Growth_Buffer.get() + offset + Held_Count, bytes, length);
+        Buffer = Growth_Buffer.get() + offset;
         Held_Count += length;
         Buffer_Length = Held_Count;
     } else {
@@ -360,13 +363,14 @@ std::uint8_t* File__Analyze::Feed_Bytes_Space(std::size_t length)
 void File__Analyze::Keep_Tail(std::uint64_t from)
 {
     const std::uint64_t tail = Buffer_Length - from;
-    if (Offset_In_Growth(*this) != All_Ones && tail > Tail_Moved_At_Most) {
+    const bool in_growth = Offset_In_Growth(*this) != All_Ones;
+    if (in_growth && tail > Tail_Moved_At_Most) {
         // A long tail stays where it is: the buffer starts at it.
         Buffer += from;
-    } else if (Offset_In_Growth(*this) != All_Ones) {
+    } else if (in_growth) {
         // A short one goes to the front, which costs little and leaves the whole space
         // after it for the bytes to come.
-        if (from && tail)
+        if (tail && Buffer + from != Growth_Buffer.get())
             std::memmove(Growth_Buffer.get(), Buffer + from, tail);
         Buffer = Growth_Buffer.get();
     } else {
@@ -382,6 +386,10 @@ void File__Analyze::Keep_Tail(std::uint64_t from)
     }
     Held_Count = tail;
     Buffer_Length = tail;
+    if (from == 0) {
+        Parse_Offset = 0; // nothing dropped: positions, scan and spans stay
+        return;
+    }
     Buffer_Start = Sat_Add(Buffer_Start, from);
     // A scan position before the kept tail has nothing left to point at.
     Scan_Offset = Scan_Offset >= from ? Scan_Offset - from : 0;

@@ -64,23 +64,32 @@ inline std::uint64_t Find_Zero_Pair(const std::uint8_t* buffer, std::uint64_t fr
 {
     std::uint64_t q = from;
 #if defined(__SSE2__)
-    // Thirty-two bytes a step, each looked at once: the pair that starts at the last of
-    // them takes its second zero from the byte after, which is readable (at most `limit`).
+    // Thirty-two bytes a step: where each byte and the one after it are zero, for the
+    // pairs that begin in the step, the last of them taking its second zero from the
+    // byte after the step, which is readable (at most `limit`). Coded data holds zero
+    // bytes often but pairs seldom: a step without a pair costs one test.
+    const __m128i zero = _mm_setzero_si128();
+    const auto pairs_at = [&](std::uint64_t at) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at + 1));
+        return _mm_and_si128(_mm_cmpeq_epi8(first, zero), _mm_cmpeq_epi8(second, zero));
+    };
     for (; q + 32 <= limit; q += 32) {
-        const std::uint64_t zeros = std::uint64_t(Byte_Mask_16(buffer + q, 0))
-                                    | std::uint64_t(Byte_Mask_16(buffer + q + 16, 0)) << 16
-                                    | std::uint64_t(buffer[q + 32] == 0) << 32;
-        if (const std::uint64_t pairs = zeros & (zeros >> 1) & 0xFFFFFFFFu)
-            return q + std::uint64_t(std::countr_zero(pairs));
+        const __m128i low = pairs_at(q);
+        const __m128i high = pairs_at(q + 16);
+        if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0)
+            continue;
+        const unsigned pairs = unsigned(_mm_movemask_epi8(low)) | unsigned(_mm_movemask_epi8(high)) << 16;
+        return q + std::uint64_t(std::countr_zero(pairs));
     }
     for (; q + 16 <= limit; q += 16)
-        if (const unsigned pairs = Byte_Mask_16(buffer + q, 0) & Byte_Mask_16(buffer + q + 1, 0))
+        if (const unsigned pairs = unsigned(_mm_movemask_epi8(pairs_at(q))))
             return q + std::uint64_t(std::countr_zero(pairs));
     if (q < limit && limit - from >= 16) {
         // The last positions, in one step that overlaps positions already looked at,
         // where no pair begins.
         const std::uint64_t last = limit - 16;
-        if (const unsigned pairs = Byte_Mask_16(buffer + last, 0) & Byte_Mask_16(buffer + last + 1, 0))
+        if (const unsigned pairs = unsigned(_mm_movemask_epi8(pairs_at(last))))
             return last + std::uint64_t(std::countr_zero(pairs));
         return limit;
     }

@@ -4,6 +4,8 @@
 // decision to describe the streams or jump to the end of the file.
 #include "parsers/mpeg_systems/File_MpegPs.h"
 
+#include <array>
+
 #include "config/Options_PerFile.h"
 #include "parsers/mpeg_systems/File_Mpeg_Psi.h"
 #include "parsers/mpeg_systems/MpegTs_StreamState.h"
@@ -47,6 +49,15 @@ constexpr Dispatch_Row Dispatch[] = {
     {0xFF, 0xFF, nullptr, false},
 };
 
+// The row of each stream_id, looked up once per packet instead of searched.
+constexpr auto Dispatch_Row_Of = [] {
+    std::array<std::uint8_t, 256> rows{};
+    for (std::size_t i = 0; i < std::size(Dispatch); ++i)
+        for (unsigned id = Dispatch[i].First; id <= Dispatch[i].Last; ++id)
+            rows[id] = std::uint8_t(i);
+    return rows;
+}();
+
 } // namespace
 
 void File_MpegPs::Confirm_Program_Stream()
@@ -78,17 +89,13 @@ void File_MpegPs::Read_Element_Body()
         In_Sync = false; // the next packet is searched for again
         return;
     }
-    for (const Dispatch_Row& row : Dispatch) {
-        if (Stream_Id < row.First || Stream_Id > row.Last)
-            continue;
-        if (row.Distrusted)
-            Distrust(*this);
-        else if (row.Read)
-            (this->*row.Read)();
-        else
-            Pass_Whole_Element();
-        return;
-    }
+    const Dispatch_Row& row = Dispatch[Dispatch_Row_Of[Stream_Id]];
+    if (row.Distrusted)
+        Distrust(*this);
+    else if (row.Read)
+        (this->*row.Read)();
+    else
+        Pass_Whole_Element();
 }
 
 // ---- Pack header (ISO/IEC 13818-1 2.5.3.3, ISO/IEC 11172-1 2.4.3.2) ----------------------
