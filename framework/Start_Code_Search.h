@@ -106,16 +106,15 @@ inline std::uint64_t Find_Zero_Pair(const std::uint8_t* buffer, std::uint64_t fr
 // `size` when there is none.
 inline std::uint64_t Find_Emulation_Prevention(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t size)
 {
-    std::uint64_t i = from;
-#if defined(__SSE2__)
-    for (; i + 18 <= size; i += 16)
-        if (const unsigned at = Byte_Mask_16(buffer + i, 0) & Byte_Mask_16(buffer + i + 1, 0)
-                                & Byte_Mask_16(buffer + i + 2, 3))
-            return i + 2 + std::uint64_t(std::countr_zero(at));
-#endif
-    for (; i + 2 < size; ++i)
-        if (buffer[i] == 0 && buffer[i + 1] == 0 && buffer[i + 2] == 3)
-            return i + 2;
+    // From zero pair to zero pair: coded data holds few.
+    for (std::uint64_t i = from; i + 2 < size;) {
+        const std::uint64_t pair = Find_Zero_Pair(buffer, i, size - 2);
+        if (pair >= size - 2)
+            break;
+        if (buffer[pair + 2] == 3)
+            return pair + 2;
+        i = pair + 1;
+    }
     return size;
 }
 
