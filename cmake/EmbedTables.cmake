@@ -16,8 +16,8 @@ function(quorvinta_embed_tables out_var)
       DEPENDS ${_t} ${QUORVINTA_EMBED_SCRIPT}
       COMMENT "Embedding table ${_n}")
     list(APPEND _generated ${_cpp})
-    string(APPEND _decls "extern const unsigned char Table_${_n}[];\nextern const std::size_t Table_${_n}_Size;\n")
-    string(APPEND _rows "    {\"${_n}\", Table_${_n}, Table_${_n}_Size},\n")
+    string(APPEND _decls "extern const unsigned char Table_${_n}[];\nextern const char16_t Table_${_n}_Units[];\nextern const std::size_t Table_${_n}_Size;\n")
+    string(APPEND _rows "    {\"${_n}\", Table_${_n}, Table_${_n}_Units, Table_${_n}_Size},\n")
   endforeach()
   set(_index ${CMAKE_BINARY_DIR}/embedded_tables/Embedded_Index.cpp)
   file(WRITE ${_index}.in
@@ -28,7 +28,7 @@ function(quorvinta_embed_tables out_var)
 namespace QuorvintaLib::Embedded {
 ${_decls}
 const Embedded_Table Embedded_Tables[] = {
-${_rows}    {nullptr, nullptr, 0},
+${_rows}    {nullptr, nullptr, nullptr, 0},
 };
 } // namespace QuorvintaLib::Embedded
 ")

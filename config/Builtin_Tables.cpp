@@ -3,8 +3,6 @@
 #include "config/Builtin_Table_Data.h"
 #include "util/WideText.h"
 
-#include <algorithm>
-#include <utility>
 
 namespace QuorvintaLib {
 
@@ -14,8 +12,7 @@ namespace {
 
 WideText Table_Text(std::string_view Name)
 {
-    std::string_view bytes = Builtin_Table_Text(Name);
-    return WideText::Text_Of_Utf8(bytes);
+    return WideText(Builtin_Table_Units(Name));
 }
 
 // The maps keep their separators for their owner; their own split reads LF lines.
@@ -75,55 +72,27 @@ QUORVINTA_LOADER(Builtin_Summary_Templates, TextGrid)
 
 #undef QUORVINTA_LOADER
 
-Builtin_Terms::Builtin_Terms(std::string_view Utf8)
-    : Text(WideText::Text_Of_Utf8(Utf8))
+Builtin_Terms::Builtin_Terms(std::u16string_view Text)
+    : Lines(Text, OrnLib::Line_Index::Lines_Taken::Keyed)
 {
-    // At most one term a line; at least twice as many slots as terms, a power of two.
-    const std::size_t lines = std::size_t(std::count(Utf8.begin(), Utf8.end(), '\n')) + 1;
-    Terms.reserve(lines);
-    std::size_t slots = 16;
-    while (slots < 2 * lines)
-        slots *= 2;
-    Slots.assign(slots, 0);
-    OrnLib::TermMap::For_Each_Term(Text, [this](std::u16string_view key, std::u16string_view text) {
-        std::uint32_t& slot = Slot_Of(key);
-        if (slot) {
-            Terms[slot - 1].Text = text;
-            return;
-        }
-        Terms.push_back({key, text});
-        slot = std::uint32_t(Terms.size());
-    });
+    // A key's last line is the one that ends its chain.
+    for (std::uint32_t line = 0; line < Lines.Size(); ++line)
+        Keys += Lines.Next(line) == OrnLib::Line_Index::None;
 }
 
-const std::uint32_t& Builtin_Terms::Slot_Of(std::u16string_view Key) const
+std::optional<std::u16string_view> Builtin_Terms::Find(std::u16string_view Key) const
 {
-    // FNV-1a over the units, then linear probing: the index is never full.
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (char16_t unit : Key)
-        hash = (hash ^ unit) * 0x100000001b3ull;
-    const std::size_t mask = Slots.size() - 1;
-    for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask)
-        if (!Slots[i] || Terms[Slots[i] - 1].Key == Key)
-            return Slots[i];
-}
-
-std::uint32_t& Builtin_Terms::Slot_Of(std::u16string_view Key)
-{
-    return const_cast<std::uint32_t&>(std::as_const(*this).Slot_Of(Key));
-}
-
-const std::u16string_view* Builtin_Terms::Find(std::u16string_view Key) const
-{
-    const std::uint32_t slot = Slot_Of(Key);
-    return slot ? &Terms[slot - 1].Text : nullptr;
+    const std::uint32_t line = Lines.Last(Key);
+    if (line == OrnLib::Line_Index::None)
+        return std::nullopt;
+    return Term_Of_Line(Lines.Line(line), Key.size());
 }
 
 const Builtin_Terms& Builtin_Default_Terms()
 {
     // Never freed: the terms serve every analysis until the process ends, and
     // nothing at exit needs them gone.
-    static const Builtin_Terms* const terms = new Builtin_Terms(Builtin_Table_Text("Builtin_Default_Language"));
+    static const Builtin_Terms* const terms = new Builtin_Terms(Builtin_Table_Units("Builtin_Default_Language"));
     return *terms;
 }
 

@@ -3,14 +3,15 @@
 // target's row separator at "\r\n" for later joins.
 #pragma once
 
+#include "util/Line_Index.h"
 #include "util/RowMap.h"
 #include "util/TermMap.h"
 #include "util/TextGrid.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 namespace QuorvintaLib {
 
@@ -56,35 +57,43 @@ const char* Builtin_Fields_Table_Name(std::size_t Kind);
 // Name of encoder table 0 DivX, 1 XviD, 2 MainConcept AVC, 3 Vorbis; null otherwise.
 const char* Builtin_Encoder_Table_Name(std::size_t Which);
 
-// The terms of a built-in language table, read as TermMap::Split reads them (a key
-// met again replaces the earlier term), indexed by key: views into one decoded copy
-// of the table in an open-addressed hash index, so that building it allocates three
-// times in all and a look-up copies nothing.
+// The terms of a language table, read as TermMap::Split reads them (a key met again
+// replaces the earlier term), indexed by key: views into the text, which must outlive
+// the object unchanged, so that building it copies nothing and allocates no term.
 class Builtin_Terms {
 public:
-    struct Term {
-        std::u16string_view Key;
-        std::u16string_view Text;
-    };
-
-    explicit Builtin_Terms(std::string_view Utf8);
+    explicit Builtin_Terms(std::u16string_view Text);
     Builtin_Terms(const Builtin_Terms&) = delete;
     Builtin_Terms& operator=(const Builtin_Terms&) = delete;
 
-    // The term of the key; null when the table has none.
-    const std::u16string_view* Find(std::u16string_view Key) const;
-    // Every key and its term, once each, in no particular order.
-    const std::vector<Term>& All() const { return Terms; }
+    // The term of the key; nothing when the table has none.
+    std::optional<std::u16string_view> Find(std::u16string_view Key) const;
+    // The number of keys.
+    std::size_t Size() const { return Keys; }
+    // Calls take(key, term) for every key once, with its term, in text order of the
+    // keys' last lines.
+    template <class Take>
+    void For_Each(Take take) const;
 
 private:
-    // The slot of the key: the one holding it, or the empty one where it belongs.
-    std::uint32_t& Slot_Of(std::u16string_view Key);
-    const std::uint32_t& Slot_Of(std::u16string_view Key) const;
+    static std::u16string_view Term_Of_Line(std::u16string_view Line, std::size_t Key_Size)
+    {
+        return Line.substr(Key_Size + 1);
+    }
 
-    const OrnLib::WideText Text;
-    std::vector<Term> Terms;
-    std::vector<std::uint32_t> Slots; // 1 + the index in Terms; 0 for an empty slot
+    const OrnLib::Line_Index Lines;
+    std::size_t Keys = 0;
 };
+
+template <class Take>
+void Builtin_Terms::For_Each(Take take) const
+{
+    for (std::uint32_t line = 0; line < Lines.Size(); ++line)
+        if (Lines.Next(line) == OrnLib::Line_Index::None) {
+            const std::u16string_view key = Lines.Key(line);
+            take(key, Term_Of_Line(Lines.Line(line), key.size()));
+        }
+}
 
 // The built-in English terms, parsed on first use and kept for the life of the process.
 const Builtin_Terms& Builtin_Default_Terms();

@@ -190,6 +190,9 @@ public:
     WideText Field_Definition_Cell(std::size_t Kind, std::size_t Index, std::size_t Column);
     std::shared_ptr<const TextGrid> Field_Definitions_Of_Kind(std::size_t Kind);
 
+    // The format table's rows, for walks over it without splitting every row.
+    const OrnLib::Keyed_Rows& Format_Rows();
+
     // Whole loaded tables, for the readers and parsers that walk them.
     std::shared_ptr<const RowMap> Formats_Table();
     std::shared_ptr<const RowMap> Codecs_Table();
@@ -253,6 +256,7 @@ private:
     // The same tables for look-ups of single rows, each loaded on its first look-up.
     std::unique_ptr<const OrnLib::Keyed_Rows> CodecId_Rows[CodecId_Family_Count * Stream_Kind_Count];
     std::unique_ptr<const OrnLib::Keyed_Rows> Codec_Rows;
+    std::unique_ptr<const OrnLib::Keyed_Rows> Format_Keyed_Rows;
     std::unique_ptr<const OrnLib::Keyed_Rows> Language_Code_Rows[2]; // 3 to 2, 2 to 3
     std::shared_ptr<const TextGrid> Field_Catalogs[Stream_Kind_Count];
     TextGrid Option_Record;

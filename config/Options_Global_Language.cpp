@@ -3,6 +3,7 @@
 #include "config/Option_File.h"
 #include "config/Options_Global.h"
 
+#include <optional>
 #include <string_view>
 
 namespace QuorvintaLib {
@@ -20,7 +21,7 @@ std::u16string_view Term_Of(const Interface_Terms* Terms, const WideText& Key)
         if (found != Terms->Own.end())
             return found->second;
         if (Terms->With_Builtin)
-            if (const std::u16string_view* term = Builtin_Default_Terms().Find(Key))
+            if (const std::optional<std::u16string_view> term = Builtin_Default_Terms().Find(Key))
                 return *term;
     }
     return Key;

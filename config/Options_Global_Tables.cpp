@@ -50,8 +50,7 @@ const OrnLib::Keyed_Rows& Options_Global::Load_Keyed_Rows(std::unique_ptr<const 
 {
     SyncLockHolder hold(Global_Lock);
     if (!Slot)
-        Slot = std::make_unique<const OrnLib::Keyed_Rows>(
-            Name ? WideText::Text_Of_Utf8(Builtin_Table_Text(Name)) : WideText());
+        Slot = std::make_unique<const OrnLib::Keyed_Rows>(Name ? Builtin_Table_Units(Name) : std::u16string_view());
     return *Slot;
 }
 
@@ -79,9 +78,14 @@ std::shared_ptr<const RowMap> Options_Global::Encoder_Table_Of(std::size_t Which
     return Load_Row_Table(Encoder_Tables[Which], Builtin_Encoder_Table_Name(Which));
 }
 
+const OrnLib::Keyed_Rows& Options_Global::Format_Rows()
+{
+    return Load_Keyed_Rows(Format_Keyed_Rows, "Builtin_Formats");
+}
+
 const WideText& Options_Global::Lookup_Format(const WideText& Name, std::size_t Column)
 {
-    return Formats_Table()->Item_Of(Name, Column);
+    return Format_Rows().Item_Of(Name, Column);
 }
 
 const WideText& Options_Global::Lookup_Codec(const WideText& Key, std::size_t Column)
@@ -125,12 +129,12 @@ WideText Options_Global::Find_Language_Code(const WideText& Name)
     constexpr std::u16string_view Prefix = u"Language_";
     std::u16string_view first;
     bool found = false;
-    for (const Builtin_Terms::Term& term : Builtin_Default_Terms().All()) {
-        if (!term.Key.starts_with(Prefix) || (found && term.Key >= first) || Lowered(WideText(term.Text)) != wanted)
-            continue;
-        first = term.Key;
+    Builtin_Default_Terms().For_Each([&](std::u16string_view key, std::u16string_view text) {
+        if (!key.starts_with(Prefix) || (found && key >= first) || Lowered(WideText(text)) != wanted)
+            return;
+        first = key;
         found = true;
-    }
+    });
     return found ? WideText(first.substr(Prefix.size())) : WideText();
 }
 

@@ -118,7 +118,7 @@ WideText Quorvinta_Internal::Field_By_Index(StreamCategory kind, std::uint32_t s
         return field < row.size() ? row[field] : WideText();
     }
     if (info == 0)
-        return Catalog_Of(kind).Name(field);
+        return WideText(Catalog_Of(kind).Name(field));
     return Global_Options().Field_Definition_Cell(kind, field, info);
 }
 

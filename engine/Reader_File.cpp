@@ -6,6 +6,7 @@
 #include "engine/Quorvinta_Internal.h"
 #include "util/ByteOrder.h"
 #include "util/FilePath.h"
+#include "util/Keyed_Rows.h"
 
 #include <cerrno>
 #include <chrono>
@@ -47,6 +48,32 @@ WideText Decimal(std::uint64_t value)
     return WideText::Text_Of_U64(value);
 }
 
+// The first row of the format table, in key order, whose extensions hold the
+// extension: of the rows that list it, the one of the smallest key, the first of that
+// key in text order. Only the rows whose line holds the extension are split (an
+// extension with a quote, which a split may unquote, tries every row).
+const OrnLib::TextList* Format_Row_Of_Extension(const OrnLib::Keyed_Rows& formats, const WideText& extension)
+{
+    const WideText followed = extension + u" ";
+    const WideText preceded = u" " + extension;
+    const bool every_row = extension.find(u'"') != WideText::npos;
+    const OrnLib::Line_Index& lines = formats.Lines();
+    const OrnLib::TextList* found = nullptr;
+    std::u16string_view found_key;
+    for (std::uint32_t line = 0; line < lines.Size(); ++line) {
+        const std::u16string_view key = lines.Key(line);
+        if ((found && key >= found_key) || (!every_row && lines.Line(line).find(extension) == std::u16string_view::npos))
+            continue;
+        const OrnLib::TextList& cells = formats.Row(line);
+        const WideText& listed = cells.size() > 6 ? cells[6] : OrnLib::Empty_Text();
+        if (listed == extension || listed.find(followed) != WideText::npos || listed.find(preceded) != WideText::npos) {
+            found = &cells;
+            found_key = key;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 int Reader_File::Try_Open(Quorvinta_Internal* instance, const WideText& name)
@@ -61,14 +88,11 @@ int Reader_File::Try_Open(Quorvinta_Internal* instance, const WideText& name)
 
     // Column 4 of the format table is the parser name, column 6 the format's
     // extensions, lower case, separated by blanks.
-    std::shared_ptr<const OrnLib::RowMap> formats = Global_Options().Formats_Table();
+    const OrnLib::Keyed_Rows& formats = Global_Options().Format_Rows();
     const OrnLib::TextList* row = nullptr;
     WideText forced = instance->Config.Read_ForceParser();
-    if (!forced.empty()) {
-        auto found = formats->find(forced);
-        if (found != formats->end())
-            row = &found->second;
-    }
+    if (!forced.empty())
+        row = formats.Row_Of(forced);
     if (!row && !forced.empty()) {
         // A parser's own name, as pushed input takes it ("Aes3" for bursts the trial
         // order would give to another parser): that parser first.
@@ -77,18 +101,8 @@ int Reader_File::Try_Open(Quorvinta_Internal* instance, const WideText& name)
         if (Open_Failed)
             return 0;
     }
-    if (!row) {
-        const WideText followed = extension + u" ";
-        const WideText preceded = u" " + extension;
-        for (const auto& [format, cells] : *formats) {
-            const WideText& listed = cells.size() > 6 ? cells[6] : OrnLib::Empty_Text();
-            if (listed == extension || listed.find(followed) != WideText::npos ||
-                listed.find(preceded) != WideText::npos) {
-                row = &cells;
-                break;
-            }
-        }
-    }
+    if (!row)
+        row = Format_Row_Of_Extension(formats, extension);
 
     if (row) {
         const WideText parser_name = row->size() > 4 ? (*row)[4] : WideText();

@@ -5,13 +5,12 @@
 #pragma once
 
 #include "framework/Stream_Tables.h"
-#include "util/TextGrid.h"
+#include "util/Line_Index.h"
+#include "util/WideText.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace QuorvintaLib {
@@ -36,10 +35,11 @@ struct Known_Fields {
 
 class Stream_Catalog {
 public:
-    std::size_t Rows() const { return Names.size(); }
-    const WideText& Name(std::size_t field) const;
-    const WideText& Unit(std::size_t field) const;
-    Unit_Class Unit_Of(std::size_t field) const { return field < Units.size() ? Unit_Classes[field] : Unit_Class::None; }
+    std::size_t Rows() const { return Lines.Size(); }
+    // Views of the table text.
+    std::u16string_view Name(std::size_t field) const;
+    std::u16string_view Unit(std::size_t field) const;
+    Unit_Class Unit_Of(std::size_t field) const { return field < Unit_Classes.size() ? Unit_Classes[field] : Unit_Class::None; }
     // The row of that name, compared exactly; -1 when absent.
     std::int32_t Find(std::u16string_view name) const;
     // The same for a name given as 8-bit text, each byte one character (ISO-8859-1),
@@ -55,34 +55,21 @@ public:
     const WideText& Kind_Name() const { return Kind_Name_Text; }
     const Known_Fields& Known() const { return Known_Rows; }
 
-    // Builds a catalog from the rows of a field-definition table, taking their cells:
-    // cell 0 the name, cell 1 the fixed value, cell 2 the unit.
-    explicit Stream_Catalog(OrnLib::TextGrid&& rows);
+    // Builds a catalog from the text of a field-definition table, which must outlive
+    // it unchanged: a row a line, its items separated by ";" (the built-in tables hold
+    // no quotes), item 0 the name, item 1 the fixed value, item 2 the unit.
+    explicit Stream_Catalog(std::u16string_view table);
     Stream_Catalog() = default;
-    // The index holds views of the names: a copy would point into its source.
+    // The names and units are views of the text: a copy would point into its source.
     Stream_Catalog(const Stream_Catalog&) = delete;
     Stream_Catalog& operator=(const Stream_Catalog&) = delete;
 
 private:
-    std::vector<WideText> Names;
-    std::vector<WideText> Units;
+    const OrnLib::Line_Index Lines; // a row's key is its name
+    std::vector<std::u16string_view> Units;
     std::vector<Unit_Class> Unit_Classes;
     std::vector<std::uint8_t> Sibling_Bits;
     std::vector<std::int32_t> Proportions;
-    // Hashes and compares a name the same whether it comes as wide or as 8-bit text
-    // (a byte is the unit of that value), so both find a row without a conversion.
-    struct Name_Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::u16string_view name) const noexcept;
-        std::size_t operator()(std::string_view name) const noexcept;
-    };
-    struct Name_Equal {
-        using is_transparent = void;
-        bool operator()(std::u16string_view a, std::u16string_view b) const noexcept { return a == b; }
-        bool operator()(std::u16string_view a, std::string_view b) const noexcept;
-        bool operator()(std::string_view a, std::u16string_view b) const noexcept { return (*this)(b, a); }
-    };
-    std::unordered_map<std::u16string_view, std::int32_t, Name_Hash, Name_Equal> By_Name; // views of Names
     WideText Kind_Name_Text;
     Known_Fields Known_Rows;
 };

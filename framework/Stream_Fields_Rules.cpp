@@ -150,7 +150,7 @@ void Stream_Fields::Rules_Lists_And_Texts(std::uint32_t kind, std::uint32_t posi
         // L3: bit-rate mode text.
         if ((kind == Stream_General && field == I(Field_General::OverallBitRate_Mode))
             || (kind != Stream_General && field == Common(Common_BitRate_Mode, kind))) {
-            const WideText sibling = catalog.Name(std::size_t(field)) + u"/String";
+            const WideText sibling = WideText(catalog.Name(std::size_t(field))) + u"/String";
             Erase_Named(kind, position, sibling);
             std::vector<WideText> parts = Split_Items(Stored(kind, position, field), Tag_Separator_Text);
             for (WideText& part : parts)

@@ -83,7 +83,7 @@ void Stream_Fields::Derive_Kilo_Texts(std::uint32_t kind, std::uint32_t position
         return;
     Options_Global& options = Global_Options();
     Erase_Field(kind, position, field + 1);
-    const WideText& unit = catalog.Unit(std::size_t(field));
+    const WideText unit(catalog.Unit(std::size_t(field)));
     const bool audio = kind == Stream_Audio;
     const bool pcm_like_bit_rate = audio && field == std::int32_t(Field_Audio::BitRate)
                                    && Is_Pcm_Like_Format(Stored(kind, position, std::int32_t(Field_Audio::Format)));
@@ -119,7 +119,7 @@ void Stream_Fields::Derive_Translated_Text(std::uint32_t kind, std::uint32_t pos
 void Stream_Fields::Derive_Unit_Texts(std::uint32_t kind, std::uint32_t position, std::int32_t field)
 {
     const Stream_Catalog& catalog = Catalog_Of(kind);
-    const WideText& unit = catalog.Unit(std::size_t(field));
+    const WideText unit(catalog.Unit(std::size_t(field)));
     if (unit.empty() || !catalog.Has_Sibling(std::size_t(field), 1))
         return;
     Options_Global& options = Global_Options();

@@ -2,9 +2,11 @@
 // look-ups of a few rows in a large table. Building it only indexes the lines by
 // their key; a row is split into its items when it is first asked for, and kept, so
 // the references answered stay valid for the life of the object. Look-ups may come
-// from several threads at once.
+// from several threads at once. The text is viewed, not copied: it must outlive the
+// object unchanged.
 #pragma once
 
+#include "util/Line_Index.h"
 #include "util/TextList.h"
 #include "util/WideText.h"
 
@@ -13,14 +15,13 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace OrnLib {
 
 class Keyed_Rows {
 public:
-    explicit Keyed_Rows(WideText text);
+    explicit Keyed_Rows(std::u16string_view text);
     Keyed_Rows(const Keyed_Rows&) = delete;
     Keyed_Rows& operator=(const Keyed_Rows&) = delete;
 
@@ -30,23 +31,16 @@ public:
     // As RowMap::Item_Of_Matching: the item of the first row under the key whose item
     // 3 equals the text.
     const WideText& Item_Of_Matching(std::u16string_view key, std::size_t item, const WideText& item3) const;
+    // The first row stored under the key, or null.
+    const TextList* Row_Of(std::u16string_view key) const;
 
-private:
-    static constexpr std::uint32_t No_Line = 0xFFFFFFFFu;
-    struct Line {
-        std::size_t Begin;
-        std::size_t Size;
-        std::uint32_t Next; // the next line of the same key, in text order
-    };
+    // The rows by line, in text order, for walks over the whole table: the line's
+    // text and key, and its row (an empty one past the last line).
+    const Line_Index& Lines() const { return Index; }
     const TextList& Row(std::uint32_t line) const;
 
-    const WideText Text;
-    std::vector<Line> Lines;
-    struct Key_Lines {
-        std::uint32_t First;
-        std::uint32_t Last;
-    };
-    std::unordered_map<std::u16string_view, Key_Lines> Keys; // views of Text
+private:
+    const Line_Index Index;
     mutable std::vector<std::unique_ptr<const TextList>> Rows;
     mutable std::mutex Rows_Lock;
 };

@@ -5,6 +5,8 @@
 #include "config/Test_Support.h"
 
 #include <atomic>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -49,23 +51,29 @@ TEST(Builtin_Tables, Loaders_Read_The_Embedded_Text)
 // keys and terms, a repeated key keeping its last term, a CR before the LF in the term.
 TEST(Options_Global_Tables, Builtin_Terms_Read_As_A_Term_Map)
 {
-    const std::string_view texts[] = {
-        "a;1\nb;2;x\nno separator\n;empty key\na;again\r\nlast;line",
-        QuorvintaLib::Builtin_Table_Text("Builtin_Default_Language"),
+    const std::u16string_view texts[] = {
+        u"a;1\nb;2;x\nno separator\n;empty key\na;again\r\nlast;line",
+        QuorvintaLib::Builtin_Table_Units("Builtin_Default_Language"),
     };
-    for (std::string_view text : texts) {
+    for (std::u16string_view text : texts) {
         const QuorvintaLib::Builtin_Terms terms(text);
         OrnLib::TermMap map;
-        map.Split(WideText::Text_Of_Utf8(text));
+        map.Split(WideText(text));
         EXPECT_GT(map.size(), 3u);
-        EXPECT_EQ(terms.All().size(), map.size());
+        EXPECT_EQ(terms.Size(), map.size());
+        std::size_t walked = 0;
+        terms.For_Each([&](std::u16string_view key, std::u16string_view term) {
+            ++walked;
+            EXPECT_EQ(map.Lookup(WideText(key)), term) << U8(WideText(key));
+        });
+        EXPECT_EQ(walked, map.size());
         for (const auto& [key, term] : map) {
-            const std::u16string_view* found = terms.Find(key);
-            ASSERT_NE(found, nullptr) << U8(key);
+            const std::optional<std::u16string_view> found = terms.Find(key);
+            ASSERT_TRUE(found) << U8(key);
             EXPECT_EQ(*found, term) << U8(key);
         }
     }
-    EXPECT_EQ(QuorvintaLib::Builtin_Terms("a;1").Find(u"b"), nullptr);
+    EXPECT_FALSE(QuorvintaLib::Builtin_Terms(u"a;1").Find(u"b"));
 }
 
 // Look-ups of single rows, which split only the rows asked for, answer as the whole

@@ -29,7 +29,7 @@ TEST(StreamCatalog, RowsOfTheFieldDefinitions)
         const auto definitions = Global_Options().Field_Definitions_Of_Kind(kind);
         ASSERT_EQ(catalog.Rows(), definitions->size()) << kind;
         for (std::size_t row = 0; row < catalog.Rows(); ++row) {
-            const WideText& name = catalog.Name(row);
+            const WideText name(catalog.Name(row));
             EXPECT_EQ(name, definitions->Cell(row, 0)) << kind << " " << row;
             EXPECT_EQ(catalog.Unit(row), definitions->Cell(row, 2)) << kind << " " << row;
             EXPECT_EQ(std::size_t(catalog.Find(name)), definitions->Row_Where(0, name)) << U8(name);
@@ -251,7 +251,7 @@ TEST(CommonFields, EveryIdentityLandsOnTheRowOfItsName)
         for (std::uint32_t id = 0; id < Common_Field_Count; ++id) {
             const std::int32_t index = Locate_Common_Field(id, kind);
             if (index >= 0) {
-                EXPECT_EQ(U8(catalog.Name(std::size_t(index))), names[id]) << kind << " " << id;
+                EXPECT_EQ(U8(WideText(catalog.Name(std::size_t(index)))), names[id]) << kind << " " << id;
                 ++mapped;
             }
         }

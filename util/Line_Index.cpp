@@ -1,0 +1,115 @@
+// Line_Index: one pass over a table text, keys in an open-addressed hash index.
+#include "util/Line_Index.h"
+
+#include <algorithm>
+
+namespace OrnLib {
+
+namespace {
+
+constexpr std::uint64_t Fnv_Prime = 0x100000001b3ull;
+
+template <class Units>
+bool Same_Units(std::u16string_view a, const Units& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != char16_t(static_cast<std::make_unsigned_t<typename Units::value_type>>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Line_Index::Line_Index(std::u16string_view text, Lines_Taken taken)
+    : Text(text)
+{
+    // The lines first, each key hashed while its end is looked for.
+    const std::size_t n = text.size();
+    std::size_t p = 0;
+    while (p < n && Entries.size() < None - 1) {
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        std::size_t i = p;
+        while (i < n && text[i] != u';' && text[i] != u'\n') {
+            hash = (hash ^ text[i]) * Fnv_Prime;
+            ++i;
+        }
+        const bool keyed = i < n && text[i] == u';';
+        std::size_t end = i;
+        while (end < n && text[end] != u'\n')
+            ++end;
+        if (keyed || taken == Lines_Taken::Every) {
+            const std::uint32_t line = std::uint32_t(Entries.size());
+            Entries.push_back({p, end - p, i - p, hash, None, line});
+        }
+        p = end + 1;
+    }
+
+    // Then the keys: at least twice as many slots as lines, a power of two, so that a
+    // probe always meets an empty slot.
+    std::size_t slots = 16;
+    while (slots < 2 * Entries.size())
+        slots *= 2;
+    Slots.assign(slots, 0);
+    const std::size_t mask = slots - 1;
+    for (std::uint32_t line = 0; line < Entries.size(); ++line) {
+        const std::u16string_view key = Key(line);
+        std::size_t s = std::size_t(Entries[line].Hash) & mask;
+        while (Slots[s] && Key(Slots[s] - 1) != key)
+            s = (s + 1) & mask;
+        if (!Slots[s]) {
+            Slots[s] = line + 1;
+            continue;
+        }
+        // Equal keys keep their text order: the new line follows the key's last.
+        Entry& first = Entries[Slots[s] - 1];
+        Entries[first.Last].Next = line;
+        first.Last = line;
+    }
+}
+
+template <class Units>
+std::uint32_t Line_Index::Find_Slot(const Units& key, std::uint64_t hash) const
+{
+    if (Slots.empty())
+        return None;
+    const std::size_t mask = Slots.size() - 1;
+    for (std::size_t s = std::size_t(hash) & mask;; s = (s + 1) & mask) {
+        if (!Slots[s])
+            return None;
+        if (Same_Units(Key(Slots[s] - 1), key))
+            return Slots[s] - 1;
+    }
+}
+
+std::uint32_t Line_Index::First(std::u16string_view key) const
+{
+    return Find_Slot(key, Line_Key_Hash(key));
+}
+
+std::uint32_t Line_Index::First(std::string_view key) const
+{
+    return Find_Slot(key, Line_Key_Hash(key));
+}
+
+std::uint32_t Line_Index::Last(std::u16string_view key) const
+{
+    const std::uint32_t first = First(key);
+    return first == None ? None : Entries[first].Last;
+}
+
+std::u16string_view Line_Index::Item(std::u16string_view line, std::size_t column)
+{
+    std::size_t begin = 0;
+    for (; column; --column) {
+        const std::size_t separator = line.find(u';', begin);
+        if (separator == std::u16string_view::npos)
+            return {};
+        begin = separator + 1;
+    }
+    const std::size_t end = std::min(line.find(u';', begin), line.size());
+    return line.substr(begin, end - begin);
+}
+
+} // namespace OrnLib
