@@ -167,12 +167,14 @@ inline std::vector<std::uint8_t> Damaged(const std::vector<std::uint8_t>& stream
     return out;
 }
 
+// Every field of every stream of `parser`, so that each text is really read. A stream's
+// field count is asked once: each count looks its catalog up again.
 inline void Read_Every_Field(const File__Analyze& parser)
 {
     for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
         const auto k = StreamCategory(kind);
-        for (std::uint32_t position = 0; position < parser.Count_Items(k); ++position)
-            for (std::uint32_t field = 0; field < parser.Count_Items(k, position); ++field)
+        for (std::uint32_t position = 0, count = parser.Count_Items(k); position < count; ++position)
+            for (std::uint32_t field = 0, fields = parser.Count_Items(k, position); field < fields; ++field)
                 Payload_Sum += parser.Field_Info_At(k, position, field, 1).size();
     }
 }
