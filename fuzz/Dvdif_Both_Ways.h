@@ -112,8 +112,8 @@ inline std::string Fields_Of(const File__Analyze& parser)
     std::string text;
     for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
         const auto k = StreamCategory(kind);
-        for (std::uint32_t position = 0; position < parser.Count_Items(k); ++position)
-            for (std::uint32_t field = 0; field < parser.Count_Items(k, position); ++field) {
+        for (std::uint32_t position = 0, count = parser.Count_Items(k); position < count; ++position)
+            for (std::uint32_t field = 0, fields = parser.Count_Items(k, position); field < fields; ++field) {
                 const WideText& value = parser.Field_Info_At(k, position, field, 1);
                 if (!value.empty())
                     text += "field " + std::to_string(kind) + "/" + std::to_string(position) + " "

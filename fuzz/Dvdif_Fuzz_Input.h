@@ -3,13 +3,13 @@
 //   byte 0  bits 0-1: what is fed: 0 the bytes themselves, 1 the bytes themselves through an
 //                     analysis instance with the DV parser forced (bit 5 then sets next-packet
 //                     mode), 2 a generated DV stream damaged by the bytes as edits, 3 CEA-608
-//                     pairs to the decoder alone; 3 with bit 2 set: the command-line tool's
-//                     two analyses and its receiver on a generated stream damaged by the
-//                     bytes as edits, and the check that Out holds exactly the whole frames
-//                     of In; 3 with bits 2-3 = 2 (byte 0 & 0x0F = 0x0B): the whole-frame step of
-//                     the DV parser against its per-block way on a longer generated stream
-//                     damaged by the bytes as edits, and the check that both give the same
-//                     (fuzz/Dvdif_Both_Ways.h)
+//                     pairs to the decoder alone (the first Most_Pairs); 3 with bit 2 set:
+//                     the command-line tool's two analyses and its receiver on a generated
+//                     stream damaged by the bytes as edits, and the check that Out holds
+//                     exactly the whole frames of In; 3 with bits 2-3 = 2 (byte 0 & 0x0F =
+//                     0x0B): the whole-frame step of the DV parser against its per-block
+//                     way on a longer generated stream damaged by the bytes as edits, and
+//                     the check that both give the same (fuzz/Dvdif_Both_Ways.h)
 //           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery with frame cutting;
 //           bit 4: pack-only mode (each 5 bytes: pack id and data, 1024 packs at most);
 //           bit 5: a jump half way;
@@ -61,6 +61,10 @@ using Fuzz_Support::Register;
 
 // The most packs fed in pack-only mode.
 constexpr std::size_t Most_Packs = 1024;
+// The most CEA-608 pairs fed to the decoder alone: more than a caption screen, every XDS
+// packet and the decoder's other state need (inputs grow to hundreds of kilobytes, each
+// pair a call of the decoder).
+constexpr std::size_t Most_Pairs = 4096;
 
 // Generated streams, made once.
 inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
@@ -241,7 +245,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         File_Eia608 decoder;
         decoder.Attach_Stream_Tables(nullptr, &config, nullptr);
         decoder.Feed_Start(All_Ones);
-        for (std::size_t i = 0; i + 2 <= size; i += 2)
+        for (std::size_t i = 0; i + 2 <= std::min(size, Most_Pairs * 2); i += 2)
             decoder.Feed_Bytes(data + i, 2);
         decoder.On_Position_Reset();
         decoder.Feed_End();

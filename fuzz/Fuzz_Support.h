@@ -99,40 +99,82 @@ inline void Register(Options_PerFile& config)
 
 // Edits of 5 bytes: kind, 3-byte position (modulo the size), value. Kinds: set a byte,
 // xor a byte, drop a byte run, insert a zero run, cut the stream there.
-inline std::vector<std::uint8_t> Damaged(std::vector<std::uint8_t> stream, const std::uint8_t* edits, std::size_t count)
+// The stream is edited as runs of a few KiB, so that an edit moves the bytes of one run
+// and not the rest of a stream of megabytes (under AddressSanitizer a move is a byte
+// loop, and a few hundred edits of a generated stream cost more than its parse); the
+// whole copies are made with memcpy.
+inline std::vector<std::uint8_t> Damaged(const std::vector<std::uint8_t>& stream, const std::uint8_t* edits,
+                                         std::size_t count)
 {
-    for (std::size_t i = 0; i + 5 <= count && !stream.empty(); i += 5) {
+    constexpr std::size_t Run = 4096;
+    using Bytes = std::vector<std::uint8_t>;
+    std::vector<Bytes> runs;
+    for (std::size_t start = 0; start < stream.size(); start += Run) {
+        runs.emplace_back(std::min(Run, stream.size() - start));
+        std::memcpy(runs.back().data(), stream.data() + start, runs.back().size());
+    }
+    std::size_t size = stream.size();
+    for (std::size_t i = 0; i + 5 <= count && size != 0; i += 5) {
         const std::size_t position =
-            ((std::size_t(edits[i + 1]) << 16) | (std::size_t(edits[i + 2]) << 8) | edits[i + 3]) * 7 % stream.size();
+            ((std::size_t(edits[i + 1]) << 16) | (std::size_t(edits[i + 2]) << 8) | edits[i + 3]) * 7 % size;
         const std::uint8_t value = edits[i + 4];
+        // The run that holds byte `position`, and the byte's offset in it.
+        std::size_t r = 0;
+        std::size_t offset = position;
+        while (offset >= runs[r].size())
+            offset -= runs[r++].size();
+        Bytes& run = runs[r];
         switch (edits[i] % 5) {
         case 0:
-            stream[position] = value;
+            run[offset] = value;
             break;
         case 1:
-            stream[position] ^= value;
+            run[offset] ^= value;
             break;
-        case 2:
-            stream.erase(stream.begin() + std::ptrdiff_t(position),
-                         stream.begin() + std::ptrdiff_t(std::min(stream.size(), position + value + 1)));
+        case 2: {
+            std::size_t left = std::min(size, position + value + 1) - position;
+            size -= left;
+            for (std::size_t k = r; left != 0; ++k, offset = 0) {
+                const std::size_t n = std::min(left, runs[k].size() - offset);
+                runs[k].erase(runs[k].begin() + std::ptrdiff_t(offset), runs[k].begin() + std::ptrdiff_t(offset + n));
+                left -= n;
+            }
             break;
+        }
         case 3:
-            stream.insert(stream.begin() + std::ptrdiff_t(position), std::size_t(value) + 1, 0);
+            run.insert(run.begin() + std::ptrdiff_t(offset), std::size_t(value) + 1, 0);
+            size += std::size_t(value) + 1;
+            if (run.size() > 2 * Run) {
+                Bytes tail(run.begin() + std::ptrdiff_t(Run), run.end());
+                run.resize(Run);
+                runs.insert(runs.begin() + std::ptrdiff_t(r + 1), std::move(tail));
+            }
             break;
         default:
-            stream.resize(position);
+            run.resize(offset);
+            runs.resize(r + 1);
+            size = position;
             break;
         }
     }
-    return stream;
+    Bytes out(size);
+    std::size_t at = 0;
+    for (const Bytes& run : runs) {
+        if (!run.empty())
+            std::memcpy(out.data() + at, run.data(), run.size());
+        at += run.size();
+    }
+    return out;
 }
 
+// Every field of every stream of `parser`, so that each text is really read. A stream's
+// field count is asked once: each count looks its catalog up again.
 inline void Read_Every_Field(const File__Analyze& parser)
 {
     for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
         const auto k = StreamCategory(kind);
-        for (std::uint32_t position = 0; position < parser.Count_Items(k); ++position)
-            for (std::uint32_t field = 0; field < parser.Count_Items(k, position); ++field)
+        for (std::uint32_t position = 0, count = parser.Count_Items(k); position < count; ++position)
+            for (std::uint32_t field = 0, fields = parser.Count_Items(k, position); field < fields; ++field)
                 Payload_Sum += parser.Field_Info_At(k, position, field, 1).size();
     }
 }

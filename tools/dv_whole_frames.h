@@ -19,6 +19,16 @@
 
 namespace DvWhole {
 
+// The fuzz targets check what they deliver against these functions: their compares and
+// branches are left out of the fuzzer's coverage hooks, which they would only mislead (a
+// new branch of the check is no new behaviour of the parser) and which cost more than
+// the parse checked, a hook at every byte of the search.
+#if defined(__clang__)
+#define DV_WHOLE_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define DV_WHOLE_NO_COVERAGE
+#endif
+
 struct Frame {
     std::uint64_t Position;
     std::uint64_t Length;
@@ -27,7 +37,7 @@ struct Frame {
 
 // Section type and block number of block `index` (0 to 149) of a DIF sequence: header,
 // subcode 0-1, VAUX 0-2, then nine groups of an audio block and fifteen video blocks.
-inline void Sequence_Place(std::size_t index, std::uint8_t& section, std::uint8_t& number)
+DV_WHOLE_NO_COVERAGE inline void Sequence_Place(std::size_t index, std::uint8_t& section, std::uint8_t& number)
 {
     if (index < 6) {
         static constexpr std::uint8_t sections[6] = {0, 1, 1, 2, 2, 2};
@@ -44,7 +54,8 @@ inline void Sequence_Place(std::size_t index, std::uint8_t& section, std::uint8_
 
 // The IDs of the block at `b` are those of block `index` of a frame with `sequences`
 // DIF sequences a channel; `id1_mask` chooses the bits of ID byte 1 compared.
-inline bool Block_Is(const std::uint8_t* b, std::uint64_t index, std::uint64_t sequences, std::uint8_t id1_mask)
+DV_WHOLE_NO_COVERAGE inline bool Block_Is(const std::uint8_t* b, std::uint64_t index, std::uint64_t sequences,
+                                          std::uint8_t id1_mask)
 {
     const std::uint64_t sequence = index / DvGen::Sequence_Blocks;
     const std::uint64_t channel = sequence / sequences;
@@ -57,7 +68,8 @@ inline bool Block_Is(const std::uint8_t* b, std::uint64_t index, std::uint64_t s
 }
 
 // Sequence start of a channel at `at`: `channel_0` asks for channel 0 (FSC 0, FSP 1).
-inline bool Sequence_Start_At(const std::vector<std::uint8_t>& in, std::uint64_t at, bool channel_0)
+DV_WHOLE_NO_COVERAGE inline bool Sequence_Start_At(const std::vector<std::uint8_t>& in, std::uint64_t at,
+                                                   bool channel_0)
 {
     if (at > in.size() || in.size() - at < 8 * DvGen::Block_Size)
         return false;
@@ -70,7 +82,7 @@ inline bool Sequence_Start_At(const std::vector<std::uint8_t>& in, std::uint64_t
     return true;
 }
 
-inline std::uint64_t Nominal_Length(const std::vector<std::uint8_t>& in, std::uint64_t at)
+DV_WHOLE_NO_COVERAGE inline std::uint64_t Nominal_Length(const std::vector<std::uint8_t>& in, std::uint64_t at)
 {
     const std::uint64_t channel = (in[at + 3] & 0x80) ? 144000 : 120000;
     std::uint64_t length = channel;
@@ -79,7 +91,8 @@ inline std::uint64_t Nominal_Length(const std::vector<std::uint8_t>& in, std::ui
     return length;
 }
 
-inline bool Blocks_In_Place(const std::vector<std::uint8_t>& in, std::uint64_t at, std::uint64_t length)
+DV_WHOLE_NO_COVERAGE inline bool Blocks_In_Place(const std::vector<std::uint8_t>& in, std::uint64_t at,
+                                                 std::uint64_t length)
 {
     const std::uint64_t sequences = (in[at + 3] & 0x80) ? 12 : 10;
     for (std::uint64_t i = 0; i * DvGen::Block_Size < length; ++i)
@@ -89,12 +102,16 @@ inline bool Blocks_In_Place(const std::vector<std::uint8_t>& in, std::uint64_t a
 }
 
 // Every whole frame of `in`, in order.
-inline std::vector<Frame> Whole_Frames(const std::vector<std::uint8_t>& in)
+DV_WHOLE_NO_COVERAGE inline std::vector<Frame> Whole_Frames(const std::vector<std::uint8_t>& in)
 {
     std::vector<std::uint64_t> starts;
+    // A start's first block is a header block (section type 0) of DIF sequence 0 with block
+    // number 0: its three ID bytes are tested at every byte before the whole start is.
+    const std::uint8_t* const bytes = in.data();
     for (std::uint64_t at = 0; at + 8 * DvGen::Block_Size <= in.size(); ++at)
-        if (in[at + 2] == 0 && Sequence_Start_At(in, at, true))
-            starts.push_back(at);
+        if (bytes[at + 2] == 0 && (bytes[at + 1] & 0xF0) == 0 && (bytes[at] & 0xE0) == 0
+            && Sequence_Start_At(in, at, true))
+            starts.push_back(std::uint64_t{at});
     std::vector<Frame> frames;
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const std::uint64_t at = starts[i];
@@ -110,7 +127,8 @@ inline std::vector<Frame> Whole_Frames(const std::vector<std::uint8_t>& in)
 
 // What a frame extractor that keeps the frames of `frame_size` bytes must write: those
 // whole frames, back to back, in the order of `in`.
-inline std::vector<std::uint8_t> Kept_Frames(const std::vector<std::uint8_t>& in, std::uint64_t frame_size)
+DV_WHOLE_NO_COVERAGE inline std::vector<std::uint8_t> Kept_Frames(const std::vector<std::uint8_t>& in,
+                                                                   std::uint64_t frame_size)
 {
     std::vector<std::uint8_t> out;
     for (const Frame& frame : Whole_Frames(in))
