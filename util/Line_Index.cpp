@@ -31,9 +31,12 @@ Line_Index::Line_Index(std::u16string_view text, Lines_Taken taken)
     while (p < n && Entries.size() < None - 1) {
         std::uint64_t hash = 0xcbf29ce484222325ull;
         std::size_t i = p;
-        while (i < n && text[i] != u';' && text[i] != u'\n') {
-            hash = (hash ^ text[i]) * Fnv_Prime;
-            ++i;
+        for (; i < n; ++i) {
+            // Both ends of a key are below the letters.
+            const char16_t unit = text[i];
+            if (unit <= u';' && (unit == u';' || unit == u'\n'))
+                break;
+            hash = (hash ^ unit) * Fnv_Prime;
         }
         const bool keyed = i < n && text[i] == u';';
         std::size_t end = i;
