@@ -65,7 +65,7 @@ public:
     Stream_Catalog& operator=(const Stream_Catalog&) = delete;
 
 private:
-    const OrnLib::Line_Index Lines; // a row's key is its name
+    const OrnLib::Line_Index Lines{}; // a row's key is its name
     std::vector<std::u16string_view> Units;
     std::vector<Unit_Class> Unit_Classes;
     std::vector<std::uint8_t> Sibling_Bits;
