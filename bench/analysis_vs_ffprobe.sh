@@ -29,7 +29,10 @@ done
 [ -s "$work/big.dv" ] || "$build/tools/make_dv" --system pal --frames 7500 "$work/big.dv"
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-seconds() { local s e; s=$(date +%s%N); "$@" >/dev/null 2>&1; e=$(date +%s%N); awk -v d=$((e - s)) 'BEGIN {printf "%.6f", d / 1e9}'; }
+# Timed with the shell's own clock, in microseconds (the decimal separator, which
+# follows the locale, is dropped): reading it starts no process, whose start would be
+# timed too.
+seconds() { local s e; s=${EPOCHREALTIME/[.,]/}; "$@" >/dev/null 2>&1; e=${EPOCHREALTIME/[.,]/}; awk -v d=$((e - s)) 'BEGIN {printf "%.6f", d / 1e6}'; }
 printf '%-8s %10s %10s %7s %12s\n' file engine ffprobe ratio 'MiB read'
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 for f in big.mp4 big.ts big.mkv big.dv; do
