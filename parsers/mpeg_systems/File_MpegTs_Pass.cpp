@@ -72,15 +72,15 @@ void File_MpegTs::On_Pass_Done()
     if ((!state.Pat_Seen && !state.No_Pat_Pmt) || Pmts_Never_Came()) {
         // No PAT and no PMT, or no PMT of the PAT's programs: read again from the start,
         // every PID probed as PES. The PAT's transport_stream_id stays the General "ID".
+        // A probed PID's record is made when the PID is first met.
         state.Create_Pid_Records(MpegTs_StreamState::Pid_Count);
         state.Pes_Pids_Pending = -1;
-        for (std::uint32_t pid = First_Probed_Pid; pid <= Last_Probed_Pid; ++pid) {
-            MpegTs_PidRecord& record = state.Pid(pid);
-            record.Kind = MpegTs_Kind_Pes;
-            record.Set_Scan_Tables(true);
-            record.Set_Scan_First_Pcr(true);
-            record.Set_Scan_Until_Done(true);
-        }
+        state.Probe_Record = MpegTs_PidRecord();
+        state.Probe_Record.Kind = MpegTs_Kind_Pes;
+        state.Probe_Record.Set_Scan_Tables(true);
+        state.Probe_Record.Set_Scan_First_Pcr(true);
+        state.Probe_Record.Set_Scan_Until_Done(true);
+        state.Probe_Pids(First_Probed_Pid, Last_Probed_Pid);
         state.No_Pat_Pmt = 1;
         Put_Field_Named(Stream_General, 0, "Format_Profile", u"No PAT/PMT");
         Bytes_Parsed = 0;
@@ -157,15 +157,9 @@ void File_MpegTs::On_Position_Reset()
         return;
     MpegTs_StreamState& state = *Stream_State;
     const bool restarts = !Jump_Pending(); // the position restarts at 0
-    for (std::size_t pid = 0; pid < state.Pids.size(); ++pid) {
-        MpegTs_PidRecord* made = state.Made_Pid(pid);
-        if (!made) {
-            // A default record has nothing to reset.
-            if (!restarts)
-                Hand_On_Pes_Start(std::uint16_t(pid), Wanted_Position);
-            continue;
-        }
-        MpegTs_PidRecord& record = *made;
+    // The clock references are looked for again; PES data waits for the PAT and the PMT
+    // again, and every table is parsed again.
+    auto reset = [](MpegTs_PidRecord& record) {
         record.Set_Scan_First_Pcr(false);
         record.Last_Pcr = MpegTs_PidRecord::None;
         record.Last_Pcr_Offset = MpegTs_PidRecord::None;
@@ -175,6 +169,28 @@ void File_MpegTs::On_Position_Reset()
         record.Held_Until = MpegTs_PidRecord::None;
         record.Pass_Continuations = 0;
         record.Rest_Passed = 0;
+    };
+    auto again = [](MpegTs_PidRecord& record) {
+        record.Pat_Offset = MpegTs_PidRecord::None;
+        for (auto& set : record.Table_Sets)
+            if (set)
+                for (auto& [extension, section] : set->Extensions)
+                    section.Version = MpegTs_SectionState::No_Version;
+    };
+    // The probed PIDs' records not made yet: they are made as this one is now.
+    reset(state.Probe_Record);
+    again(state.Probe_Record);
+    // The made records, in PID order; a default record has nothing to reset, only its
+    // start to hand on after a jump.
+    auto start = Pes_Starts.begin();
+    for (std::size_t pid = state.Next_Made_Pid(0);; pid = state.Next_Made_Pid(pid + 1)) {
+        for (; !restarts && start != Pes_Starts.end() && start->first < pid; ++start)
+            if (!state.Made_Pid(start->first))
+                Hand_On_Pes_Start(start->first, Wanted_Position);
+        if (pid >= state.Pids.size())
+            break;
+        MpegTs_PidRecord& record = *state.Made_Pid(pid);
+        reset(record);
         if (File_MpegPs* pes = Pes_Parser_Of(record))
             pes->Hold_Delivery = false;
         if (File__Analyze* sub = record.Sub_Parser.get()) {
@@ -188,12 +204,7 @@ void File_MpegTs::On_Position_Reset()
             Hand_On_Pes_Start(std::uint16_t(pid), Wanted_Position);
         if (File__Analyze* sub = record.Sub_Parser.get())
             sub->Reset_Position();
-        // PES data waits for the PAT and the PMT again, and every table is parsed again.
-        record.Pat_Offset = MpegTs_PidRecord::None;
-        for (auto& set : record.Table_Sets)
-            if (set)
-                for (auto& [extension, section] : set->Extensions)
-                    section.Version = MpegTs_SectionState::No_Version;
+        again(record);
     }
     Seek_Frame_Pid = No_Seek_Pid;
     state.Last_Time.clear();
@@ -209,11 +220,8 @@ void File_MpegTs::On_Conclude()
 {
     if (Stream_State) {
         MpegTs_StreamState& state = *Stream_State;
-        for (std::size_t pid = 0; pid < state.Pids.size(); ++pid) {
-            MpegTs_PidRecord* made = state.Made_Pid(pid);
-            if (!made)
-                continue;
-            MpegTs_PidRecord& record = *made;
+        for (std::size_t pid = state.Next_Made_Pid(0); pid < state.Pids.size(); pid = state.Next_Made_Pid(pid + 1)) {
+            MpegTs_PidRecord& record = *state.Made_Pid(pid);
             File__Analyze* sub = record.Sub_Parser.get();
             if (!sub || sub->Is_Done())
                 continue;

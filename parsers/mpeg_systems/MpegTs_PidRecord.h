@@ -56,6 +56,8 @@ public:
     void Set_Scan_Last_Pcr(bool on) { Set_Flag(Flag_Last_Pcr, on); }
     void Set_Scan_Until_Done(bool on) { Set_Flag(Flag_Until_Done, on); }
     void Set_Scan_End_Data(bool on) { Set_Flag(Flag_End_Data, on); }
+    // The six flags of another record.
+    void Take_Scan_Flags(const MpegTs_PidRecord& other) { Scan_Flags = other.Scan_Flags; }
 
     // ---- Tables -----------------------------------------------------------------------
     // The table set of a table_id, or null when that table_id is not followed here.

@@ -2,6 +2,9 @@
 
 #include "parsers/mpeg_systems/MpegTs_OutputFilter.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace QuorvintaLib {
 
 MpegTs_StreamState::MpegTs_StreamState() : Streams_To_Remove(Stream_Kind_Count) {}
@@ -31,30 +34,71 @@ MpegTs_PidRecord& MpegTs_StreamState::Pid_Slow(std::uint32_t pid)
         if (pid >= Pids.size())
             Ensure_All_Pids();
         std::unique_ptr<MpegTs_PidRecord>& slot = Pids[pid];
-        if (!slot)
+        if (!slot) {
             slot = std::make_unique<MpegTs_PidRecord>();
+            Set_Bit(Made_Bits, pid, true);
+            if (Probe_Pending(pid)) {
+                slot->Kind = Probe_Record.Kind;
+                slot->Take_Scan_Flags(Probe_Record);
+                Set_Bit(Probe_Bits, pid, false);
+            }
+        }
         return *slot;
     }
     Scratch_Pid = std::make_unique<MpegTs_PidRecord>();
     return *Scratch_Pid;
 }
 
+void MpegTs_StreamState::Set_Bit(std::vector<std::uint64_t>& bits, std::size_t pid, bool on)
+{
+    const std::uint64_t bit = std::uint64_t(1) << (pid % 64);
+    bits[pid / 64] = on ? bits[pid / 64] | bit : bits[pid / 64] & ~bit;
+}
+
+std::size_t MpegTs_StreamState::Next_Made_Pid(std::size_t pid) const
+{
+    for (std::size_t word = pid / 64; word < Made_Bits.size(); ++word) {
+        std::uint64_t bits = Made_Bits[word];
+        if (word == pid / 64)
+            bits &= ~std::uint64_t(0) << (pid % 64);
+        if (bits)
+            return std::min(Pids.size(), word * 64 + std::size_t(std::countr_zero(bits)));
+    }
+    return Pids.size();
+}
+
 void MpegTs_StreamState::Create_Pid_Records(std::size_t count)
 {
     Pids.clear();
     Pids.resize(count);
+    Made_Bits.assign((count + 63) / 64, 0);
+    Probe_Bits.assign((count + 63) / 64, 0);
 }
 
 void MpegTs_StreamState::Ensure_All_Pids()
 {
-    if (Pids.size() < Pid_Count)
+    if (Pids.size() < Pid_Count) {
         Pids.resize(Pid_Count);
+        Made_Bits.resize(Pid_Count / 64, 0);
+        Probe_Bits.resize(Pid_Count / 64, 0);
+    }
+}
+
+void MpegTs_StreamState::Probe_Pids(std::uint32_t first, std::uint32_t last)
+{
+    Ensure_All_Pids();
+    for (std::uint32_t pid = first; pid <= last && pid < Pids.size(); ++pid)
+        if (!Pids[pid])
+            Set_Bit(Probe_Bits, pid, true);
 }
 
 void MpegTs_StreamState::Replace_Pid(std::uint32_t pid)
 {
-    if (pid < Pids.size())
+    if (pid < Pids.size()) {
         Pids[pid].reset();
+        Set_Bit(Made_Bits, pid, false);
+        Set_Bit(Probe_Bits, pid, false);
+    }
 }
 
 void MpegTs_StreamState::Count_Pending_Pes()

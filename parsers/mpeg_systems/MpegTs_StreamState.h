@@ -54,8 +54,21 @@ public:
         return Pid_Slow(pid);
     }
     // The record of a PID when one was made, else null (the PID's record is a default
-    // one): for walks over every PID that have nothing to do for a default record.
+    // one, or the probing record while Probe_Pending holds): for walks over every PID
+    // that have nothing to do for a default record.
     MpegTs_PidRecord* Made_Pid(std::size_t pid) const { return pid < Pids.size() ? Pids[pid].get() : nullptr; }
+    // The first PID from `pid` on whose record was made, Pids.size() when none. Walks go
+    // from one to the next, so that they pass over the slots never asked for; a record
+    // made or deleted during a walk is seen as a walk of every slot would see it.
+    std::size_t Next_Made_Pid(std::size_t pid) const;
+    // PIDs first..last are probed as PES: each one's record, when first asked for, is a
+    // copy of Probe_Record (its kind and scan flags) instead of a default one.
+    void Probe_Pids(std::uint32_t first, std::uint32_t last);
+    // The PID's record, not yet made, is to be a copy of Probe_Record.
+    bool Probe_Pending(std::size_t pid) const
+    {
+        return pid < Probe_Bits.size() * 64 && (Probe_Bits[pid / 64] >> (pid % 64) & 1);
+    }
     // Makes `count` PID slots (8192 for a transport stream), dropping every record.
     void Create_Pid_Records(std::size_t count);
     // Grows the table to 8192 slots when it holds fewer.
@@ -89,6 +102,9 @@ public:
     // PIDs never appear, and a default record for each would cost more than the parse
     // of a short stream.
     std::vector<std::unique_ptr<MpegTs_PidRecord>> Pids;
+    // What every probed PID's record is until it is made: walks that change each record
+    // (a position reset) change this one too.
+    MpegTs_PidRecord Probe_Record;
     // Elementary PIDs announced by PMTs whose parsing has not ended; -1 until the first.
     std::int32_t Pes_Pids_Pending = -1;
     std::int32_t Pcr_Pids_Found = 0;      // PIDs whose first PCR was found
@@ -111,7 +127,10 @@ public:
 
 private:
     MpegTs_PidRecord& Pid_Slow(std::uint32_t pid);
+    void Set_Bit(std::vector<std::uint64_t>& bits, std::size_t pid, bool on);
     std::unique_ptr<MpegTs_PidRecord> Scratch_Pid;
+    std::vector<std::uint64_t> Made_Bits;  // one bit per slot of Pids: its record was made
+    std::vector<std::uint64_t> Probe_Bits; // one bit per slot: Probe_Pending
 };
 
 } // namespace QuorvintaLib

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "parsers/mpeg_systems/MpegTs_StreamState.h"
 
@@ -114,4 +115,57 @@ TEST(MpegTs_StreamState, ServiceInformationPidsOnlyWithoutARole)
     EXPECT_FALSE(other.Pid(0x12).Table_Set(0x4F));
     EXPECT_TRUE(other.Pid(0x12).Table_Set(0x5F));
     EXPECT_FALSE(other.Pid(0x12).Table_Set(0x60));
+}
+
+TEST(MpegTs_StreamState, ProbedPidsAreMadeFromTheProbeRecord)
+{
+    MpegTs_StreamState state;
+    state.Create_Pid_Records(MpegTs_StreamState::Pid_Count);
+    state.Pid(0x40).Stream_Type = 0x1B; // made before the probe: left as it is
+    state.Probe_Record.Kind = MpegTs_Kind_Pes;
+    state.Probe_Record.Set_Scan_Tables(true);
+    state.Probe_Record.Set_Scan_Until_Done(true);
+    state.Probe_Pids(0x20, 0x1FFE);
+    EXPECT_FALSE(state.Probe_Pending(0x1F));
+    EXPECT_FALSE(state.Probe_Pending(0x40));
+    EXPECT_FALSE(state.Probe_Pending(0x1FFF));
+    EXPECT_TRUE(state.Probe_Pending(0x1FFE));
+    EXPECT_EQ(state.Made_Pid(0x100), nullptr);
+    // A change of the probe record before a PID is met is what the PID's record gets.
+    state.Probe_Record.Set_Scan_First_Pcr(false);
+    state.Probe_Record.Set_Scan_Tables(false);
+    const MpegTs_PidRecord& probed = state.Pid(0x100);
+    EXPECT_EQ(probed.Kind, MpegTs_Kind_Pes);
+    EXPECT_FALSE(probed.Scan_Tables());
+    EXPECT_TRUE(probed.Scan_Until_Done());
+    EXPECT_FALSE(state.Probe_Pending(0x100));
+    EXPECT_EQ(state.Pid(0x40).Kind, MpegTs_Kind_None);
+    // A replaced record and a new table are default records again.
+    state.Replace_Pid(0x100);
+    EXPECT_EQ(state.Pid(0x100).Kind, MpegTs_Kind_None);
+    state.Create_Pid_Records(MpegTs_StreamState::Pid_Count);
+    EXPECT_FALSE(state.Probe_Pending(0x200));
+    EXPECT_EQ(state.Pid(0x200).Kind, MpegTs_Kind_None);
+}
+
+TEST(MpegTs_StreamState, WalkOfMadeRecordsSeesWhatAWalkOfEverySlotSees)
+{
+    MpegTs_StreamState state;
+    state.Create_Pid_Records(256);
+    for (std::uint32_t pid : {0x00u, 0x3Fu, 0x40u, 0xFFu, 0x1FFFu})
+        state.Pid(pid);
+    state.Replace_Pid(0x3F);
+    // Made during the walk: one behind it (not seen) and one ahead of it (seen).
+    std::vector<std::size_t> walked;
+    for (std::size_t pid = state.Next_Made_Pid(0); pid < state.Pids.size(); pid = state.Next_Made_Pid(pid + 1)) {
+        walked.push_back(pid);
+        if (pid == 0x40) {
+            state.Pid(0x10);
+            state.Pid(0x1000);
+            state.Replace_Pid(0xFF);
+        }
+    }
+    EXPECT_EQ(walked, (std::vector<std::size_t>{0x00, 0x40, 0x1000, 0x1FFF}));
+    state.Create_Pid_Records(256);
+    EXPECT_EQ(state.Next_Made_Pid(0), 256u);
 }

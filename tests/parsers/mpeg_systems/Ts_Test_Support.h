@@ -315,7 +315,9 @@ inline std::string Dump_State(const MpegTs_StreamState& state)
     }
     for (std::size_t pid = 0; pid < state.Pids.size(); ++pid) {
         const MpegTs_PidRecord fresh;
-        const MpegTs_PidRecord& r = state.Made_Pid(pid) ? *state.Made_Pid(pid) : fresh;
+        const MpegTs_PidRecord& r = state.Made_Pid(pid)         ? *state.Made_Pid(pid)
+                                    : state.Probe_Pending(pid) ? state.Probe_Record
+                                                               : fresh;
         const bool tables = !r.Table_Sets.empty();
         if (r.Kind == fresh.Kind && !tables && !r.Any_Scan() && r.Program_Numbers.empty() && r.Infos.empty()
             && r.First_Pcr == fresh.First_Pcr && r.Pat_Offset == fresh.Pat_Offset && r.Scrambled_Count == 0
