@@ -28,6 +28,17 @@ WideText Name_Text(std::string_view name)
 
 WideText Decimal(std::uint64_t value) { return WideText::Text_Of_U64(value); }
 
+// Rows grow up to the field reached; the first growth takes room for every catalog field
+// of the kind, so that a row filled field by field moves once, not at every doubling.
+void Grow_Row(StreamRow& row, std::uint32_t kind, std::size_t field)
+{
+    if (row.size() > field)
+        return;
+    if (row.capacity() <= field)
+        row.reserve(std::max(field + 1, Catalog_Of(kind).Rows()));
+    row.resize(field + 1);
+}
+
 } // namespace
 
 // ---- Small accessors -----------------------------------------------------------------
@@ -88,8 +99,7 @@ WideText Stream_Fields::Catalog_Item(std::uint32_t kind, std::uint32_t position,
 {
     // A named read grows the row up to the field, as a write would.
     StreamRow& row = S.Values->Kinds[kind][position];
-    if (row.size() <= std::size_t(field))
-        row.resize(std::size_t(field) + 1);
+    Grow_Row(row, kind, std::size_t(field));
     return row[field];
 }
 
@@ -98,8 +108,7 @@ void Stream_Fields::Set_Item(std::uint32_t kind, std::uint32_t position, std::in
     StreamRow* row = Row_Of(kind, position);
     if (!row || field < 0 || field > Max_Field_Index)
         return;
-    if (row->size() <= std::size_t(field))
-        row->resize(std::size_t(field) + 1);
+    Grow_Row(*row, kind, std::size_t(field));
     (*row)[field] = value;
 }
 
@@ -295,8 +304,7 @@ void Stream_Fields::Put_Field(std::uint32_t kind, std::uint32_t position, std::i
     }
 
     StreamRow& row = S.Values->Kinds[kind][position];
-    if (row.size() <= std::size_t(field))
-        row.resize(std::size_t(field) + 1);
+    Grow_Row(row, kind, std::size_t(field));
     WideText& item = row[field];
     if (item.empty() || replace) {
         item = value;

@@ -134,7 +134,8 @@ std::size_t Stream_Fields::Absorb_Parser_Stream(std::uint32_t source_position, S
     const StreamExtraGrid* source_extras = source.Extras_Of(kind, source_position);
     for (std::size_t i = First_Content_Field; i < source_count; ++i) {
         if (i < catalog_rows) {
-            const WideText value = source.Stored(kind, source_position, std::int32_t(i));
+            // Read in place: most of a stream's fields are empty, and a write copies its value first.
+            const WideText& value = source.Stored(kind, source_position, std::int32_t(i));
             if (!value.empty() && (overwrite || Stored(kind, position, std::int32_t(i)).empty()))
                 Put_Field(kind, position, std::int32_t(i), value, true);
             continue;

@@ -175,32 +175,36 @@ void Stream_Fields::Settle_Title_Fields()
 {
     if (!Has_Stream(Stream_General, 0))
         return;
+    // The title, "/More" and "/Url" names of each group, in that order.
+    static const WideText Title[3] = {u"Title", u"Title/More", u"Title/Url"};
+    static const WideText Movie[3] = {u"Movie", u"Movie/More", u"Movie/Url"};
+    static const WideText Track[3] = {u"Track", u"Track/More", u"Track/Url"};
+    static const WideText Genre = u"Genre";
     const bool movie = Stream_Count(Stream_Video) > 0;
-    const char16_t* const own = movie ? u"Movie" : u"Track";
+    const WideText* const own = movie ? Movie : Track;
     auto get = [&](const WideText& name) { return Read_Named(Stream_General, 0, name); };
     auto put = [&](const WideText& name, const WideText& value) { Put_Named(Stream_General, 0, name, value, false); };
 
     // Title -> Movie or Track, for the title and its "/More" and "/Url" parts.
-    for (const char16_t* part : {u"", u"/More", u"/Url"}) {
-        const WideText title = get(WideText(u"Title") + part);
-        if (!title.empty() && get(WideText(u"Movie") + part).empty() && get(WideText(u"Track") + part).empty())
-            put(WideText(own) + part, title);
+    for (std::size_t part = 0; part < 3; ++part) {
+        const WideText title = get(Title[part]);
+        if (!title.empty() && get(Movie[part]).empty() && get(Track[part]).empty())
+            put(own[part], title);
     }
     // Movie, then Track -> Title.
-    for (const char16_t* part : {u"", u"/More", u"/Url"}) {
-        for (const char16_t* from : {u"Movie", u"Track"}) {
-            const WideText title_name = WideText(u"Title") + part;
-            const WideText source = get(WideText(from) + part);
-            if (get(title_name).empty() && !source.empty())
-                put(title_name, source);
+    for (std::size_t part = 0; part < 3; ++part) {
+        for (const WideText* from : {Movie, Track}) {
+            const WideText source = get(from[part]);
+            if (get(Title[part]).empty() && !source.empty())
+                put(Title[part], source);
         }
     }
     // A numeric genre (ID3v1 genre numbers) becomes its name.
-    const WideText genre = get(u"Genre");
+    const WideText genre = get(Genre);
     if (!genre.empty() && genre.size() <= 3 && genre[0] >= u'0' && genre[0] <= u'9') {
         const WideText key = WideText(genre.size() == 1 ? u"Genre_00" : genre.size() == 2 ? u"Genre_0" : u"Genre_")
                              + genre;
-        Put_Named(Stream_General, 0, u"Genre", Translate(key), true);
+        Put_Named(Stream_General, 0, Genre, Translate(key), true);
     }
 }
 
