@@ -194,7 +194,6 @@ public:
     const OrnLib::Keyed_Rows& Format_Rows();
 
     // Whole loaded tables, for the readers and parsers that walk them.
-    std::shared_ptr<const RowMap> Formats_Table();
     std::shared_ptr<const RowMap> Codecs_Table();
     std::shared_ptr<const RowMap> CodecId_Table(std::size_t Family, std::size_t Kind);
     std::shared_ptr<const RowMap> Encoder_Table_Of(std::size_t Which);
@@ -250,7 +249,6 @@ private:
     TextGrid Inform_Replace;
     std::uint32_t Trace_Format;
     std::shared_ptr<const RowMap> CodecId_Tables[CodecId_Family_Count * Stream_Kind_Count];
-    std::shared_ptr<const RowMap> Formats;
     std::shared_ptr<const RowMap> Codecs;
     std::shared_ptr<const RowMap> Encoder_Tables[4];
     // The same tables for look-ups of single rows, each loaded on its first look-up.

@@ -54,11 +54,6 @@ const OrnLib::Keyed_Rows& Options_Global::Load_Keyed_Rows(std::unique_ptr<const 
     return *Slot;
 }
 
-std::shared_ptr<const RowMap> Options_Global::Formats_Table()
-{
-    return Load_Row_Table(Formats, "Builtin_Formats");
-}
-
 std::shared_ptr<const RowMap> Options_Global::Codecs_Table()
 {
     return Load_Row_Table(Codecs, "Builtin_Codecs");

@@ -443,8 +443,6 @@ constexpr std::array<Aac_Book_Steps, 12> Aac_All_Steps = {
 // Every prefix of the scalefactor codebook leads somewhere: it is a complete code.
 static_assert(Aac_All_Steps[0].Prefix[0].Length == 1 && Aac_All_Steps[0].Whole[0] == 1);
 
-const Aac_Huffman_Book& Aac_Scalefactor_Book() { return Sf_Book; }
-
 const Aac_Huffman_Book* Aac_Spectrum_Book(std::uint8_t codebook)
 {
     return codebook >= 1 && codebook <= 11 ? &Spectrum_Books[codebook - 1] : nullptr;

@@ -23,7 +23,6 @@ struct Aac_Huffman_Book {
     std::uint8_t Modulo;      // values per dimension (the index is a number in this base)
 };
 
-const Aac_Huffman_Book& Aac_Scalefactor_Book();
 // Codebooks 1 to 11; null for the others.
 const Aac_Huffman_Book* Aac_Spectrum_Book(std::uint8_t codebook);
 
