@@ -74,6 +74,11 @@ public:
     // ---- PES PIDs (File_MpegTs_Pes.cpp) ------------------------------------------------
     // A packet of a PES PID whose scan flags want it, as an element from its payload.
     void Read_Pes_Packet();
+    // The part of Read_Pes_Packet that feeds the PID's PES parser the rest of the element.
+    void Feed_Pes_Parser(MpegTs_PidRecord& record, File_MpegPs& pes);
+    // A packet in the body of a PES packet, fed by the packet skipper itself where the
+    // element pass would do nothing more with it: false when it must take the pass.
+    bool Feed_Continuation_Packet(MpegTs_PidRecord& record);
     // After every feed of the PES parser of the current PID.
     void After_Pes_Feed();
     void On_Raw_Buffer() override;

@@ -4,6 +4,8 @@
 // adaptation field (Read_Element_Header), then the payload by PID (Read_Element_Body).
 #include "parsers/mpeg_systems/File_MpegTs.h"
 
+#include "config/Options_PerFile.h"
+
 namespace QuorvintaLib {
 
 namespace {
@@ -126,10 +128,19 @@ bool File_MpegTs::Verify_Sync_Point()
             // that packet is passed over here (clear packets only: the scrambled ones
             // are counted by the packet reader).
             const bool passed = record.Pass_Continuations && !Payload_Start && !(p[3] & 0xC0);
-            if (passed)
+            if (passed) {
                 record.Rest_Passed = 1;
-            else if (record.Scan_Payload() || record.Scan_Until_Done() || record.Scan_End_Data())
-                return true;
+            } else if (record.Scan_Payload() || record.Scan_Until_Done() || record.Scan_End_Data()) {
+                // The body of a PES packet, in a packet with nothing but payload: fed here
+                // when nothing else is to be done with it.
+                const std::uint64_t packet_end = Parse_Offset + Packet_Size;
+                if (Payload_Start || (p[3] & 0xF0) != 0x10 || record.Kind != MpegTs_Kind_Pes
+                    || !Feed_Continuation_Packet(record))
+                    return true;
+                if (Parse_Offset != packet_end || (Config && Config->Frame_Pending))
+                    return false; // the pass stops after this packet, as it would after its element
+                continue;
+            }
             if ((record.Scan_First_Pcr() || record.Scan_Last_Pcr()) && Has_Pcr(p))
                 Take_Pcr(Pcr_Of(p + 6), packet_offset);
         }

@@ -140,6 +140,12 @@ void File_MpegTs::Read_Pes_Packet()
         Pass_Rest_Of_Element(); // fed again from the next payload unit start
         return;
     }
+    Feed_Pes_Parser(record, pes);
+}
+
+void File_MpegTs::Feed_Pes_Parser(MpegTs_PidRecord& record, File_MpegPs& pes)
+{
+    MpegTs_StreamState& state = *Stream_State;
     if (record.Is_Pcr_Pid)
         pes.Frame_Info.Clock_Time = record.Last_Pcr == MpegTs_PidRecord::None ? All_Ones : record.Last_Pcr * 1000 / 27;
     if (state.Transport_Stream_Id != MpegTs_StreamState::No_Transport && !record.Program_Numbers.empty()) {
@@ -164,6 +170,40 @@ void File_MpegTs::Read_Pes_Packet()
     Feed_Child_Rest_Of_Element(&pes);
     record.Pass_Continuations = pes.In_Held_Packet_Body();
     After_Pes_Feed();
+}
+
+bool File_MpegTs::Feed_Continuation_Packet(MpegTs_PidRecord& record)
+{
+    // The packet has no payload unit start, no adaptation field and no scrambling (the
+    // skipper checked). What the element pass would add for it: a demux event, an output
+    // copy, a seek's refinement, pull delivery, times handed to this parser, a suffix to
+    // leave out; and its PES parser must take it as Read_Pes_Packet would.
+    File_MpegPs* pes = Pes_Parser_Of(record);
+    if (!pes || !pes->In_Sync || pes->Hold_Delivery || !record.Pes_Seen || record.Has_Output || Demux_Mask != 0
+        || Cut_Frames || Packet_Suffix_Size != 0 || Seek.Refining() || (Config && Config->Frame_Pending)
+        || Frame_Info_Pending.Has_Time())
+        return false;
+    // The element: the header read (Read_Element_Header), the payload in place.
+    const std::uint64_t packet_start = Parse_Offset;
+    Packet_Offset = Input_Position();
+    Scrambling = 0;
+    Random_Access = 0;
+    ++Frame_Count;
+    Header_Length = Packet_Prefix_Size + 4;
+    Parse_Offset += Header_Length;
+    Element_Length = Packet_Size - Header_Length;
+    Element_Cursor = 0;
+    Element_Id = Pid;
+    if (record.Scrambled_Count != 0)
+        --record.Scrambled_Count;
+    Feed_Pes_Parser(record, *pes);
+    if (Jump_Pending() || (Is_Done() && !Keep_Parsing))
+        return true; // the pass ends here, in the element, as it would after its body
+    Parse_Offset = packet_start + Packet_Size;
+    Header_Length = 0;
+    Element_Length = 0;
+    Element_Cursor = 0;
+    return true;
 }
 
 void File_MpegTs::After_Pes_Feed()
