@@ -2,12 +2,35 @@
 #include "util/Line_Index.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace OrnLib {
 
 namespace {
 
 constexpr std::uint64_t Fnv_Prime = 0x100000001b3ull;
+
+// The first LF at or after `from`, or `n`: eight units a step where the processor can,
+// for the values of a row are most of a table's text.
+std::size_t Line_End(const char16_t* text, std::size_t from, std::size_t n)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (const unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lf))))
+            return i + std::size_t(std::countr_zero(found)) / 2;
+    }
+#endif
+    while (i < n && text[i] != u'\n')
+        ++i;
+    return i;
+}
 
 template <class Units>
 bool Same_Units(std::u16string_view a, const Units& b)
@@ -39,9 +62,7 @@ Line_Index::Line_Index(std::u16string_view text, Lines_Taken taken)
             hash = (hash ^ unit) * Fnv_Prime;
         }
         const bool keyed = i < n && text[i] == u';';
-        std::size_t end = i;
-        while (end < n && text[end] != u'\n')
-            ++end;
+        const std::size_t end = Line_End(text.data(), i, n);
         if (keyed || taken == Lines_Taken::Every) {
             const std::uint32_t line = std::uint32_t(Entries.size());
             Entries.push_back({p, end - p, i - p, hash, None, line});
