@@ -3,8 +3,6 @@
 // that begins inside it, or the first bytes of one at its end) sends it through the
 // whole feed. However the PES packets lie in the transport packets, the PES parser
 // counts the same PES packets and time stamps and the video parser gets the same bytes.
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "parsers/mpeg_systems/File_MpegPs.h"
@@ -22,19 +20,7 @@ constexpr std::uint16_t Video_Pid = 0x101;
 // time stamp.
 std::vector<Bytes> Video_Pes_Packets(bool unbounded, std::size_t& payload_bytes)
 {
-    std::ifstream in(std::string(QUORVINTA_FIXTURES) + "/video/avc-ipp.h264", std::ios::binary);
-    EXPECT_TRUE(in.good());
-    const Bytes h264{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<Bytes> pictures;
-    std::size_t from = 0;
-    for (std::size_t at = 4; at + 3 < h264.size(); ++at) {
-        if (!(h264[at] == 0 && h264[at + 1] == 0 && h264[at + 2] == 1 && (h264[at + 3] & 0x1F) == 1))
-            continue;
-        const std::size_t cut = h264[at - 1] == 0 ? at - 1 : at;
-        pictures.emplace_back(h264.begin() + std::ptrdiff_t(from), h264.begin() + std::ptrdiff_t(cut));
-        from = cut;
-    }
-    pictures.emplace_back(h264.begin() + std::ptrdiff_t(from), h264.end());
+    const std::vector<Bytes> pictures = Avc_Ipp_Pictures();
     std::vector<Bytes> packets;
     payload_bytes = 0;
     for (std::size_t k = 0; k < 3; ++k)
