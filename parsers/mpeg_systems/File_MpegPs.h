@@ -151,6 +151,11 @@ public:
     {
         return Hold_Delivery && Held_Count == 0 && (Continuation_Bytes != 0 || Unbounded_Packet);
     }
+    // The payload of a transport packet inside the packet being read (`parent` the
+    // transport parser, standing at the payload): taken as a feed of it would take it,
+    // without a pass of this parser, when its state allows. False, with nothing changed,
+    // when the payload must be fed.
+    bool Feed_Continuation(const File__Analyze& parent, const std::uint8_t* bytes, std::size_t length);
     // The rest of the current packet will not come.
     void Drop_Packet_Rest()
     {
@@ -207,6 +212,9 @@ private:
     void Confirm_Program_Stream();
     // The body of a packet continued in this buffer: `length` bytes from the offset.
     void Read_Continuation(std::uint64_t length);
+    // Read_Continuation of a whole buffer (the offset at its start), taking the bytes of
+    // a `video` record's packet straight to its delivery when given.
+    void Continue_Packet(MpegPs_StreamRecord* video, std::uint64_t length);
     // Counts a packet of the record (and of `main`, the stream_id's own record of a
     // sub-stream), with the first-packet bookkeeping; true at the record's first packet.
     bool Count_Packet(MpegPs_StreamRecord& record, MpegPs_StreamRecord* main);

@@ -167,7 +167,11 @@ void File_MpegTs::Feed_Pes_Parser(MpegTs_PidRecord& record, File_MpegPs& pes)
         if (starts.empty() || starts.back().Offset < pes.Index_Position)
             starts.push_back({pes.Index_Position, starts.empty() ? First_Pes : pes.Frame_Number});
     }
-    Feed_Child_Rest_Of_Element(&pes);
+    if (Payload_Start || Element_Cursor > Element_Length || !Buffer
+        || !pes.Feed_Continuation(*this, Buffer + Parse_Offset + Element_Cursor,
+                                  std::size_t(Element_Length - Element_Cursor)))
+        Feed_Child_Rest_Of_Element(&pes);
+    Element_Cursor = Element_Length;
     record.Pass_Continuations = pes.In_Held_Packet_Body();
     After_Pes_Feed();
 }

@@ -1,8 +1,6 @@
 // The end window of an AVC PID: its payloads are held back up to the last random access
 // points, its PES headers are still read, and what is reported stays what the parse of
 // every picture of the window gives.
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "parsers/mpeg_systems/Ts_Test_Support.h"
@@ -21,22 +19,7 @@ namespace {
 // of its time stamp and, when `flagged`, the random_access_indicator.
 Bytes Avc_Stream(std::size_t groups, bool unbounded, bool flagged, std::size_t& group_bytes)
 {
-    std::ifstream in(std::string(QUORVINTA_FIXTURES) + "/video/avc-ipp.h264", std::ios::binary);
-    EXPECT_TRUE(in.good());
-    const Bytes h264{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    // Access units: each ends where the start code of the next picture's slice begins.
-    std::vector<Bytes> pictures;
-    std::size_t from = 0;
-    for (std::size_t at = 4; at + 3 < h264.size(); ++at) {
-        const bool slice = h264[at] == 0 && h264[at + 1] == 0 && h264[at + 2] == 1 && (h264[at + 3] & 0x1F) == 1;
-        if (!slice)
-            continue;
-        const std::size_t cut = h264[at - 1] == 0 ? at - 1 : at;
-        pictures.emplace_back(h264.begin() + std::ptrdiff_t(from), h264.begin() + std::ptrdiff_t(cut));
-        from = cut;
-    }
-    pictures.emplace_back(h264.begin() + std::ptrdiff_t(from), h264.end());
-    EXPECT_EQ(pictures.size(), 25u);
+    const std::vector<Bytes> pictures = Avc_Ipp_Pictures();
 
     Stream s;
     s.Sections(0, TsWriter::Pat(1, 0, {{1, 0x100}}));

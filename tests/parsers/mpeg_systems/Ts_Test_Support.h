@@ -40,6 +40,28 @@ inline Bytes Read_Fixture(const std::string& name)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// avc-ipp.h264 (25 pictures, the first an IDR picture after the parameter sets, no B
+// picture) cut into its access units: each ends where the next picture's slice begins.
+inline std::vector<Bytes> Avc_Ipp_Pictures()
+{
+    std::ifstream in(std::string(QUORVINTA_FIXTURES) + "/video/avc-ipp.h264", std::ios::binary);
+    EXPECT_TRUE(in.good());
+    const Bytes h264{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<Bytes> pictures;
+    std::size_t from = 0;
+    for (std::size_t at = 4; at + 3 < h264.size(); ++at) {
+        const bool slice = h264[at] == 0 && h264[at + 1] == 0 && h264[at + 2] == 1 && (h264[at + 3] & 0x1F) == 1;
+        if (!slice)
+            continue;
+        const std::size_t cut = h264[at - 1] == 0 ? at - 1 : at;
+        pictures.emplace_back(h264.begin() + std::ptrdiff_t(from), h264.begin() + std::ptrdiff_t(cut));
+        from = cut;
+    }
+    pictures.emplace_back(h264.begin() + std::ptrdiff_t(from), h264.end());
+    EXPECT_EQ(pictures.size(), 25u);
+    return pictures;
+}
+
 // t.ts with each packet of its PMT PID 0x1000 replaced: by a null packet when `section`
 // is empty, else, where a section starts, by `section` after a pointer_field of 0.
 inline Bytes With_Pmt_Packets(Bytes ts, const Bytes& section)
