@@ -140,8 +140,11 @@ inline void Resize_Kept(std::vector<std::uint8_t>& buffer, std::size_t size)
 // stays a view of the stream until an edit touches it, and the result is put together
 // from the views and the edited runs.
 // `out` is sized with Resize_Kept.
-inline void Damaged(const std::vector<std::uint8_t>& stream, const std::uint8_t* edits, std::size_t count,
-                    std::vector<std::uint8_t>& out)
+// Left out of the coverage hooks, as the harness's other loops: a hook on each step of
+// the search for an edit's run cost more than the edits, and tells the fuzzer nothing
+// of the parser.
+FUZZ_SUPPORT_NO_COVERAGE inline void Damaged(const std::vector<std::uint8_t>& stream, const std::uint8_t* edits,
+                                             std::size_t count, std::vector<std::uint8_t>& out)
 {
     constexpr std::size_t Run_Bytes = 4096;
     using Bytes = std::vector<std::uint8_t>;
@@ -156,14 +159,22 @@ inline void Damaged(const std::vector<std::uint8_t>& stream, const std::uint8_t*
     runs.reserve(stream.size() / Run_Bytes + 1);
     for (std::size_t start = 0; start < stream.size(); start += Run_Bytes)
         runs.push_back(Run{start, std::min(Run_Bytes, stream.size() - start), false, {}});
-    // The bytes of run `r`, to be edited.
-    auto edited = [&](std::size_t r) -> Bytes& {
+    // The bytes of run `r`, made anew with `drop` bytes at `offset` left out and `zeros`
+    // zero bytes put there instead; copied with memcpy, since AddressSanitizer's move of
+    // overlapping bytes (vector insert and erase) is a byte loop.
+    auto edited = [&](std::size_t r, std::size_t offset = 0, std::size_t drop = 0, std::size_t zeros = 0) -> Bytes& {
         Run& run = runs[r];
-        if (!run.Edited) {
-            run.Own.resize(run.Length);
-            std::memcpy(run.Own.data(), stream.data() + run.From, run.Length);
-            run.Edited = true;
-        }
+        const std::uint8_t* const from = run.Edited ? run.Own.data() : stream.data() + run.From;
+        const std::size_t tail = run.Size() - offset - drop;
+        if (run.Edited && drop == 0 && zeros == 0)
+            return run.Own;
+        Bytes bytes(offset + zeros + tail);
+        if (offset != 0)
+            std::memcpy(bytes.data(), from, offset);
+        if (tail != 0)
+            std::memcpy(bytes.data() + offset + zeros, from + offset + drop, tail);
+        run.Own = std::move(bytes);
+        run.Edited = true;
         return run.Own;
     };
     std::size_t size = stream.size();
@@ -188,18 +199,17 @@ inline void Damaged(const std::vector<std::uint8_t>& stream, const std::uint8_t*
             size -= left;
             for (std::size_t k = r; left != 0; ++k, offset = 0) {
                 const std::size_t n = std::min(left, runs[k].Size() - offset);
-                Bytes& run = edited(k);
-                run.erase(run.begin() + std::ptrdiff_t(offset), run.begin() + std::ptrdiff_t(offset + n));
+                edited(k, offset, n);
                 left -= n;
             }
             break;
         }
         case 3: {
-            Bytes& run = edited(r);
-            run.insert(run.begin() + std::ptrdiff_t(offset), std::size_t(value) + 1, 0);
+            Bytes& run = edited(r, offset, 0, std::size_t(value) + 1);
             size += std::size_t(value) + 1;
             if (run.size() > 2 * Run_Bytes) {
-                Run tail{0, 0, true, Bytes(run.begin() + std::ptrdiff_t(Run_Bytes), run.end())};
+                Run tail{0, 0, true, Bytes(run.size() - Run_Bytes)};
+                std::memcpy(tail.Own.data(), run.data() + Run_Bytes, tail.Own.size());
                 run.resize(Run_Bytes);
                 runs.insert(runs.begin() + std::ptrdiff_t(r + 1), std::move(tail));
             }
