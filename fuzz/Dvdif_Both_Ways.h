@@ -128,6 +128,13 @@ inline std::string Fields_Of(const File__Analyze& parser)
 struct Trace {
     const File_DvDif* Parser = nullptr;
     std::string Text;
+    // The payload of the copy of an event delivered last, and its hash: the copies of one
+    // event follow each other (versions 3 to 0) with nothing parsed in between, so the
+    // next copy of the same bytes takes the hash made for it.
+    const std::uint8_t* Hashed_Payload = nullptr;
+    std::uint32_t Hashed_Length = 0;
+    std::uint32_t Hashed_Version = 0;
+    std::uint64_t Hash = 0;
 
     static void Receive(const unsigned char* record, std::uint32_t size, void* user)
     {
@@ -139,6 +146,9 @@ struct Trace {
         std::uint32_t word = 0;
         std::memcpy(&word, record, 4);
         char line[512];
+        const std::uint32_t version = Event_Layout_Version(word);
+        const std::uint8_t* const hashed = Hashed_Payload;
+        Hashed_Payload = nullptr;
         if (Event_Kind(word) != Event_Kind_Payload) {
             // The other records of a parser hold no addresses: their bytes tell all.
             std::snprintf(line, sizeof line, "event %08X size=%u", word, size);
@@ -153,7 +163,12 @@ struct Trace {
         }
         Payload_Event e{};
         std::memcpy(&e, record, std::min<std::size_t>(size, sizeof e));
-        const std::uint64_t hash = Fuzz_Support::Hash_Bytes(e.Payload, e.Payload_Length);
+        if (!(hashed && hashed == e.Payload && Hashed_Length == e.Payload_Length && version + 1 == Hashed_Version))
+            Hash = Fuzz_Support::Hash_Bytes(e.Payload, e.Payload_Length);
+        Hashed_Payload = e.Payload;
+        Hashed_Length = e.Payload_Length;
+        Hashed_Version = version;
+        const std::uint64_t hash = Hash;
         std::snprintf(line, sizeof line,
                       "payload %08X size=%u pos=%llu clock=%llX show=%llX decode=%llX kind=%u length=%u data=%016llX "
                       "duration=%llX marks=%llX ordinal=%llX levels=",
@@ -170,7 +185,7 @@ struct Trace {
             Text += line;
         }
         Text += "\n";
-        if (Event_Layout_Version(word) == 3 && Parser)
+        if (version == 3 && Parser)
             Text += State_Of(*Parser);
     }
 };
@@ -240,8 +255,16 @@ inline std::string Run_One_Way(const std::vector<std::uint8_t>& input, std::size
 inline std::string Compare(const std::vector<std::uint8_t>& input, std::size_t block, const Settings& s,
                            std::uint64_t* steps = nullptr)
 {
+    // The fast way first: when it took no frame as one step, it went the per-block way
+    // all along (the step is only ever asked about, never prepared), so the reference
+    // would repeat it exactly.
+    std::uint64_t taken = 0;
+    const std::string fast = Run_One_Way(input, block, s, true, &taken);
+    if (steps)
+        *steps = taken;
+    if (taken == 0)
+        return std::string();
     const std::string reference = Run_One_Way(input, block, s, false);
-    const std::string fast = Run_One_Way(input, block, s, true, steps);
     if (reference == fast)
         return std::string();
     std::size_t a = 0;

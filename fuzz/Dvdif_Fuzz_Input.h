@@ -66,6 +66,16 @@ constexpr std::size_t Most_Packs = 1024;
 // pair a call of the decoder).
 constexpr std::size_t Most_Pairs = 4096;
 
+// The input made of a generated stream and the edits of an execution, in one buffer kept
+// from one execution to the next (Fuzz_Support::Resize_Kept).
+inline const std::vector<std::uint8_t>& Damaged_Input(const std::vector<std::uint8_t>& stream,
+                                                      const std::uint8_t* edits, std::size_t count)
+{
+    static std::vector<std::uint8_t> input;
+    Damaged(stream, edits, count, input);
+    return input;
+}
+
 // Generated streams, made once.
 inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
 {
@@ -137,7 +147,7 @@ inline std::string Compare_Both_Ways(const std::uint8_t* data, std::size_t size)
     settings.Jump = data[2] & 0x08;
     settings.Parse_Speed = data[2] & 0x10 ? 0.5f : 1.0f;
     settings.Container_Times = settings.Child && (data[2] & 0x20);
-    const std::vector<std::uint8_t> input = Damaged(Comparison_Stream(data[2]), data + 3, size - 3);
+    const std::vector<std::uint8_t>& input = Damaged_Input(Comparison_Stream(data[2]), data + 3, size - 3);
     return Dvdif_Both_Ways::Compare(input, std::size_t(data[1]) * 509, settings);
 }
 
@@ -237,7 +247,7 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     }
 
     if ((mode & 0x07) == 7) {
-        Run_Tool(Damaged(Base_Stream(base), data, size), block * 509);
+        Run_Tool(Damaged_Input(Base_Stream(base), data, size), block * 509);
         return 0;
     }
 
@@ -258,11 +268,10 @@ inline int Run(const std::uint8_t* data, std::size_t size)
         return 0;
     }
 
-    std::vector<std::uint8_t> input;
-    if ((mode & 0x03) == 2)
-        input = Damaged(Base_Stream(base), data, size);
-    else
-        input.assign(data, data + size);
+    std::vector<std::uint8_t> bytes;
+    if ((mode & 0x03) != 2)
+        bytes.assign(data, data + size);
+    const std::vector<std::uint8_t>& input = (mode & 0x03) == 2 ? Damaged_Input(Base_Stream(base), data, size) : bytes;
 
     File_DvDif parser;
     File__Analyze container; // a plain parent, as a container would be

@@ -44,10 +44,31 @@ inline std::uint64_t Payload_Sum = 0;
 #include <sanitizer/asan_interface.h>
 #endif
 
-// A hash of `length` bytes, every byte read: FNV-1a steps over 8-byte words (each
-// folded once more), then over the last bytes one by one. Under AddressSanitizer the whole span is checked first, and a span
-// not wholly addressable is read byte by byte, where the sanitizer reports the first byte
-// outside it (a word read across the end of a buffer could pass its check).
+#if defined(__clang__)
+#define FUZZ_SUPPORT_NO_ASAN __attribute__((no_sanitize("address")))
+#else
+#define FUZZ_SUPPORT_NO_ASAN
+#endif
+
+// FNV-1a steps over the whole 8-byte words of `length` bytes, each folded once more.
+// Only called on a span AddressSanitizer has found wholly addressable, so the loads need
+// no check of their own (a check on each word cost as much as the hash).
+FUZZ_SUPPORT_NO_COVERAGE FUZZ_SUPPORT_NO_ASAN inline std::uint64_t Hash_Words(const std::uint8_t* bytes,
+                                                                              std::size_t length, std::uint64_t hash)
+{
+    for (std::size_t i = 0; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * 1099511628211ull;
+        hash ^= hash >> 32;
+    }
+    return hash;
+}
+
+// A hash of `length` bytes, every byte read: Hash_Words, then the last bytes one by one.
+// Under AddressSanitizer the whole span is checked first, and a span not wholly
+// addressable is read byte by byte, where the sanitizer reports the first byte outside it
+// (a word read across the end of a buffer could pass its check).
 FUZZ_SUPPORT_NO_COVERAGE inline std::uint64_t Hash_Bytes(const std::uint8_t* bytes, std::size_t length)
 {
 #if defined(FUZZ_SUPPORT_ASAN)
@@ -57,13 +78,10 @@ FUZZ_SUPPORT_NO_COVERAGE inline std::uint64_t Hash_Bytes(const std::uint8_t* byt
 #endif
     std::uint64_t hash = 1469598103934665603ull;
     std::size_t i = 0;
-    if (addressable)
-        for (; i + 8 <= length; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            hash = (hash ^ word) * 1099511628211ull;
-            hash ^= hash >> 32;
-        }
+    if (addressable) {
+        hash = Hash_Words(bytes, length, hash);
+        i = length & ~std::size_t(7);
+    }
     for (; i < length; ++i)
         hash = (hash ^ bytes[i]) * 1099511628211ull;
     return hash;
@@ -97,22 +115,68 @@ inline void Register(Options_PerFile& config)
     config.Register_Receiver(Receiver_Text());
 }
 
+// `buffer` resized to `size` bytes for new contents, its allocation kept when it holds
+// them: an input of megabytes made anew at every execution is a fresh mapping under
+// AddressSanitizer, and touching its pages cost more than filling them. The bytes of the
+// allocation past `size` are poisoned, so that a read past the end of the input is still
+// reported at its first byte.
+inline void Resize_Kept(std::vector<std::uint8_t>& buffer, std::size_t size)
+{
+#if defined(FUZZ_SUPPORT_ASAN)
+    if (buffer.capacity() != 0)
+        __asan_unpoison_memory_region(buffer.data(), buffer.capacity());
+#endif
+    buffer.resize(size);
+#if defined(FUZZ_SUPPORT_ASAN)
+    __asan_poison_memory_region(buffer.data() + size, buffer.capacity() - size);
+#endif
+}
+
 // Edits of 5 bytes: kind, 3-byte position (modulo the size), value. Kinds: set a byte,
 // xor a byte, drop a byte run, insert a zero run, cut the stream there.
 // The stream is edited as runs of a few KiB, so that an edit moves the bytes of one run
 // and not the rest of a stream of megabytes (under AddressSanitizer a move is a byte
-// loop, and a few hundred edits of a generated stream cost more than its parse); the
-// whole copies are made with memcpy.
-inline std::vector<std::uint8_t> Damaged(const std::vector<std::uint8_t>& stream, const std::uint8_t* edits,
-                                         std::size_t count)
+// loop, and a few hundred edits of a generated stream cost more than its parse). A run
+// stays a view of the stream until an edit touches it, and the result is put together
+// from the views and the edited runs.
+// `out` is sized with Resize_Kept.
+// Left out of the coverage hooks, as the harness's other loops: a hook on each step of
+// the search for an edit's run cost more than the edits, and tells the fuzzer nothing
+// of the parser.
+FUZZ_SUPPORT_NO_COVERAGE inline void Damaged(const std::vector<std::uint8_t>& stream, const std::uint8_t* edits,
+                                             std::size_t count, std::vector<std::uint8_t>& out)
 {
-    constexpr std::size_t Run = 4096;
+    constexpr std::size_t Run_Bytes = 4096;
     using Bytes = std::vector<std::uint8_t>;
-    std::vector<Bytes> runs;
-    for (std::size_t start = 0; start < stream.size(); start += Run) {
-        runs.emplace_back(std::min(Run, stream.size() - start));
-        std::memcpy(runs.back().data(), stream.data() + start, runs.back().size());
-    }
+    struct Run {
+        std::size_t From = 0;   // where its bytes lie in the stream, while not edited
+        std::size_t Length = 0; // their count, while not edited
+        bool Edited = false;
+        Bytes Own;              // its bytes once edited
+        std::size_t Size() const { return Edited ? Own.size() : Length; }
+    };
+    std::vector<Run> runs;
+    runs.reserve(stream.size() / Run_Bytes + 1);
+    for (std::size_t start = 0; start < stream.size(); start += Run_Bytes)
+        runs.push_back(Run{start, std::min(Run_Bytes, stream.size() - start), false, {}});
+    // The bytes of run `r`, made anew with `drop` bytes at `offset` left out and `zeros`
+    // zero bytes put there instead; copied with memcpy, since AddressSanitizer's move of
+    // overlapping bytes (vector insert and erase) is a byte loop.
+    auto edited = [&](std::size_t r, std::size_t offset = 0, std::size_t drop = 0, std::size_t zeros = 0) -> Bytes& {
+        Run& run = runs[r];
+        const std::uint8_t* const from = run.Edited ? run.Own.data() : stream.data() + run.From;
+        const std::size_t tail = run.Size() - offset - drop;
+        if (run.Edited && drop == 0 && zeros == 0)
+            return run.Own;
+        Bytes bytes(offset + zeros + tail);
+        if (offset != 0)
+            std::memcpy(bytes.data(), from, offset);
+        if (tail != 0)
+            std::memcpy(bytes.data() + offset + zeros, from + offset + drop, tail);
+        run.Own = std::move(bytes);
+        run.Edited = true;
+        return run.Own;
+    };
     std::size_t size = stream.size();
     for (std::size_t i = 0; i + 5 <= count && size != 0; i += 5) {
         const std::size_t position =
@@ -121,49 +185,61 @@ inline std::vector<std::uint8_t> Damaged(const std::vector<std::uint8_t>& stream
         // The run that holds byte `position`, and the byte's offset in it.
         std::size_t r = 0;
         std::size_t offset = position;
-        while (offset >= runs[r].size())
-            offset -= runs[r++].size();
-        Bytes& run = runs[r];
+        while (offset >= runs[r].Size())
+            offset -= runs[r++].Size();
         switch (edits[i] % 5) {
         case 0:
-            run[offset] = value;
+            edited(r)[offset] = value;
             break;
         case 1:
-            run[offset] ^= value;
+            edited(r)[offset] ^= value;
             break;
         case 2: {
             std::size_t left = std::min(size, position + value + 1) - position;
             size -= left;
             for (std::size_t k = r; left != 0; ++k, offset = 0) {
-                const std::size_t n = std::min(left, runs[k].size() - offset);
-                runs[k].erase(runs[k].begin() + std::ptrdiff_t(offset), runs[k].begin() + std::ptrdiff_t(offset + n));
+                const std::size_t n = std::min(left, runs[k].Size() - offset);
+                edited(k, offset, n);
                 left -= n;
             }
             break;
         }
-        case 3:
-            run.insert(run.begin() + std::ptrdiff_t(offset), std::size_t(value) + 1, 0);
+        case 3: {
+            Bytes& run = edited(r, offset, 0, std::size_t(value) + 1);
             size += std::size_t(value) + 1;
-            if (run.size() > 2 * Run) {
-                Bytes tail(run.begin() + std::ptrdiff_t(Run), run.end());
-                run.resize(Run);
+            if (run.size() > 2 * Run_Bytes) {
+                Run tail{0, 0, true, Bytes(run.size() - Run_Bytes)};
+                std::memcpy(tail.Own.data(), run.data() + Run_Bytes, tail.Own.size());
+                run.resize(Run_Bytes);
                 runs.insert(runs.begin() + std::ptrdiff_t(r + 1), std::move(tail));
             }
             break;
+        }
         default:
-            run.resize(offset);
+            if (runs[r].Edited)
+                runs[r].Own.resize(offset);
+            else
+                runs[r].Length = offset;
             runs.resize(r + 1);
             size = position;
             break;
         }
     }
-    Bytes out(size);
+    // Copied with memcpy: AddressSanitizer's own move of a range insert is a byte loop.
+    Resize_Kept(out, size);
     std::size_t at = 0;
-    for (const Bytes& run : runs) {
-        if (!run.empty())
-            std::memcpy(out.data() + at, run.data(), run.size());
-        at += run.size();
+    for (const Run& run : runs) {
+        if (run.Size() != 0)
+            std::memcpy(out.data() + at, run.Edited ? run.Own.data() : stream.data() + run.From, run.Size());
+        at += run.Size();
     }
+}
+
+inline std::vector<std::uint8_t> Damaged(const std::vector<std::uint8_t>& stream, const std::uint8_t* edits,
+                                         std::size_t count)
+{
+    std::vector<std::uint8_t> out;
+    Damaged(stream, edits, count, out);
     return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "tools/make_dv_lib.h"
@@ -130,11 +131,20 @@ DV_WHOLE_NO_COVERAGE inline std::vector<Frame> Whole_Frames(const std::vector<st
 DV_WHOLE_NO_COVERAGE inline std::vector<std::uint8_t> Kept_Frames(const std::vector<std::uint8_t>& in,
                                                                    std::uint64_t frame_size)
 {
-    std::vector<std::uint8_t> out;
-    for (const Frame& frame : Whole_Frames(in))
+    // Sized first, then copied with memcpy: AddressSanitizer's move of a range insert is
+    // a byte loop.
+    const std::vector<Frame> frames = Whole_Frames(in);
+    std::size_t size = 0;
+    for (const Frame& frame : frames)
         if (frame.Length == frame_size)
-            out.insert(out.end(), in.begin() + std::ptrdiff_t(frame.Position),
-                       in.begin() + std::ptrdiff_t(frame.Position + frame.Length));
+            size += std::size_t(frame.Length);
+    std::vector<std::uint8_t> out(size);
+    std::size_t at = 0;
+    for (const Frame& frame : frames)
+        if (frame.Length == frame_size) {
+            std::memcpy(out.data() + at, in.data() + frame.Position, std::size_t(frame.Length));
+            at += std::size_t(frame.Length);
+        }
     return out;
 }
 

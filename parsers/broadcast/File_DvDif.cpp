@@ -324,16 +324,20 @@ void File_DvDif::Reset_Continuity()
 
 bool File_DvDif::Verify_Sync_Point()
 {
+    // Called for every block: the parser's state is read once into locals and written
+    // back once.
     if (Pack_Only_Id)
         return true;
-    if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < Block_Size)
+    const std::uint64_t offset = Parse_Offset;
+    const std::uint64_t length = Buffer_Length;
+    if (offset > length || length - offset < Block_Size)
         return false;
     const std::uint64_t position = Input_Position();
     // The same block again after a wait (for the frame cutter, for a whole element):
     // its order was checked and recorded already.
     if (position == Verified_Position)
         return true;
-    const std::uint8_t* p = Buffer + Parse_Offset;
+    const std::uint8_t* p = Buffer + offset;
     bool frame_start = false;
     if ((p[0] & 0xE0) == 0) { // section type 0: a header block, or an empty one
         if (p[0] == 0 && p[1] == 0 && p[2] == 0)
@@ -341,9 +345,9 @@ bool File_DvDif::Verify_Sync_Point()
         // Whether this block opens a frame needs the eight blocks of the sequence start;
         // the header body uses the answer (frame clock, population).
         if ((p[1] & 0xFC) == 0x04 && p[2] == 0) {
-            if (Buffer_Length - Parse_Offset >= Frame_Start_Bytes)
+            if (length - offset >= Frame_Start_Bytes)
                 frame_start = Is_Frame_Start(p, false);
-            else if (Sat_Add(Buffer_Start, Buffer_Length) < Input_Size)
+            else if (Sat_Add(Buffer_Start, length) < Input_Size)
                 return false;
         }
     }
@@ -353,47 +357,53 @@ bool File_DvDif::Verify_Sync_Point()
     // across it (a frame shortened by a few bytes) is not a block of this frame, and the
     // next frame must be found where it starts.
     if (Cut_Frames) {
-        const std::uint64_t here = Sat_Add(Bytes_Parsed, Parse_Offset);
-        if (Cut_Window_Start > here && Cut_Window_Start < here + Block_Size)
+        const std::uint64_t here = Sat_Add(Bytes_Parsed, offset);
+        const std::uint64_t window = Cut_Window_Start;
+        if (window > here && window < here + Block_Size)
             error = true;
         // Nor is what follows a frame cut at its nominal length, up to the next frame
         // start: blocks of section type 7 (0xFF filler) would pass the order check, and
         // blocks read on from there would run across a frame start off the block grid.
-        if (Cut_Gap && Cut_Window_Start == here && !frame_start)
+        if (window == here && !frame_start && Cut_Gap)
             error = true;
     }
 
-    Current_Sct = p[0] >> 5;
-    Current_Dbn = p[2];
+    const std::uint8_t sct = p[0] >> 5;
+    const std::uint8_t dbn = p[2];
+    Current_Sct = sct;
+    Current_Dbn = dbn;
 
     // Sequence numbers wrap to 0 only after the last sequence of a channel. Current_Dseq
     // is still the number of the block before this one.
     if (!error && Header_Seen) {
-        if (Current_Dseq != Previous_Dseq && Current_Dseq == 0 && Previous_Dseq != (Dsf ? 11 : 9))
+        const std::uint8_t dseq = Current_Dseq;
+        const std::uint8_t previous = Previous_Dseq;
+        if (dseq != previous && dseq == 0 && previous != (Dsf ? 11 : 9))
             error = true;
-        Previous_Dseq = Current_Dseq;
+        Previous_Dseq = dseq;
     }
 
     // Block order inside a sequence: header, subcode 0-1, VAUX 0-2, then nine groups of
     // one audio block and fifteen video blocks.
+    std::array<std::uint8_t, 8>& last_dbn = Last_Dbn;
     if (!error) {
-        const std::uint8_t expected = std::uint8_t(Last_Dbn[Current_Sct] + 1);
-        const std::uint8_t dbn = Current_Dbn;
-        switch (Current_Sct) {
+        const std::uint8_t expected = std::uint8_t(last_dbn[sct] + 1);
+        const std::uint8_t previous = Previous_Sct;
+        switch (sct) {
         case 0:
-            error = Previous_Sct != 4 || dbn != 0;
+            error = previous != 4 || dbn != 0;
             break;
         case 1:
-            error = Previous_Sct != (dbn == 0 ? 0 : 1) || !(dbn == expected || (expected == 2 && dbn == 0));
+            error = previous != (dbn == 0 ? 0 : 1) || !(dbn == expected || (expected == 2 && dbn == 0));
             break;
         case 2:
-            error = Previous_Sct != (dbn == 0 ? 1 : 2) || !(dbn == expected || (expected == 3 && dbn == 0));
+            error = previous != (dbn == 0 ? 1 : 2) || !(dbn == expected || (expected == 3 && dbn == 0));
             break;
         case 3:
-            error = Previous_Sct != (dbn == 0 ? 2 : 4) || !(dbn == expected || (expected == 9 && dbn == 0));
+            error = previous != (dbn == 0 ? 2 : 4) || !(dbn == expected || (expected == 9 && dbn == 0));
             break;
         case 4:
-            error = (Previous_Sct != 3 && Previous_Sct != 4) || !(dbn == expected || (expected == 135 && dbn == 0));
+            error = (previous != 3 && previous != 4) || !(dbn == expected || (expected == 135 && dbn == 0));
             break;
         default:
             break;
@@ -408,8 +418,8 @@ bool File_DvDif::Verify_Sync_Point()
         }
         In_Sync = false;
     }
-    Previous_Sct = Current_Sct;
-    Last_Dbn[Current_Sct] = Current_Dbn;
+    Previous_Sct = sct;
+    last_dbn[sct] = dbn;
     if (!error) {
         Verified_Position = position;
         Frame_Start_Here = frame_start;
@@ -463,9 +473,10 @@ void File_DvDif::Read_Element_Header()
 
 void File_DvDif::Read_Element_Body()
 {
-    if (Element_Id == All_Ones)
+    const std::uint64_t id = Element_Id;
+    if (id == All_Ones)
         return; // an empty block
-    if (Element_Id == Whole_Frame_Id) {
+    if (id == Whole_Frame_Id) {
         Read_Frame_Step();
         return;
     }

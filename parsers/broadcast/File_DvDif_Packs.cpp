@@ -240,15 +240,17 @@ void File_DvDif::Read_Pack()
     // copy the block's state and give it back, since no read can fall short, and a
     // reader that distrusts marks the block either way. Many packs of a frame have no
     // reader at all (0xFF, no information, fills VAUX areas): they are only passed.
-    if (!Pack_Only_Id && Element_Cursor <= Element_Length && Element_Length - Element_Cursor >= 5) {
-        const std::uint8_t* const pack = Buffer + Parse_Offset + Element_Cursor;
+    const std::uint64_t cursor = Element_Cursor;
+    const std::uint64_t length = Element_Length;
+    if (!Pack_Only_Id && cursor <= length && length - cursor >= 5) {
+        const std::uint8_t* const pack = Buffer + Parse_Offset + cursor;
         const std::uint8_t row = Pack_Rows[pack[0]];
         if (row == 0) {
-            Element_Cursor += 5;
+            Element_Cursor = cursor + 5;
             return;
         }
         if (Whole_In_Element(5)) {
-            Element_Cursor += 5;
+            Element_Cursor = cursor + 5;
             if (Current_Element_Is_Sound())
                 Dispatch_Pack(row, std::uint32_t(pack[1]) << 24 | std::uint32_t(pack[2]) << 16
                                        | std::uint32_t(pack[3]) << 8 | pack[4]);

@@ -96,6 +96,9 @@ TEST(Fuzz_Damaged, EditsAtRunBoundariesAsThePlainWay)
 TEST(Fuzz_Damaged, RandomEditsAsThePlainWay)
 {
     std::mt19937 random(7);
+    // One buffer for every round, as a fuzz target keeps it from one input to the next:
+    // what a longer stream left in it is not part of a shorter one.
+    std::vector<std::uint8_t> kept;
     for (int round = 0; round < 200; ++round) {
         const std::vector<std::uint8_t> stream = Counting(random() % 40000);
         // Cuts are rare, so that the stream stays long over many edits.
@@ -106,7 +109,9 @@ TEST(Fuzz_Damaged, RandomEditsAsThePlainWay)
             if (edits[i] % 5 == 4 && random() % 16 != 0)
                 edits[i] = std::uint8_t(random() % 4);
         SCOPED_TRACE(round);
-        ASSERT_EQ(Fuzz_Support::Damaged(stream, edits.data(), edits.size()),
-                  Plain_Damaged(stream, edits.data(), edits.size()));
+        const std::vector<std::uint8_t> plain = Plain_Damaged(stream, edits.data(), edits.size());
+        ASSERT_EQ(Fuzz_Support::Damaged(stream, edits.data(), edits.size()), plain);
+        Fuzz_Support::Damaged(stream, edits.data(), edits.size(), kept);
+        ASSERT_EQ(kept, plain);
     }
 }
