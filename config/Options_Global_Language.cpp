@@ -27,6 +27,23 @@ std::u16string_view Term_Of(const Interface_Terms* Terms, const WideText& Key)
     return Key;
 }
 
+// Text in the language of Terms: each part of a " / " list on its own.
+WideText Translated_Text(const Interface_Terms* Terms, const WideText& Text)
+{
+    if (Text.find(u" / ") == WideText::npos)
+        return WideText(Term_Of(Terms, Text));
+    TextList items;
+    items.Use_Separator(0, u" / ");
+    items.Split(Text);
+    WideText out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i)
+            out += u" / ";
+        out += Term_Of(Terms, items[i]);
+    }
+    return out;
+}
+
 bool Starts_With(const WideText& Text, std::u16string_view Prefix)
 {
     return std::u16string_view(Text).substr(0, Prefix.size()) == Prefix;
@@ -143,27 +160,19 @@ void Options_Global::Translate_Field_Definitions(std::size_t Kind)
 
 WideText Options_Global::Translate_Text(const WideText& Text) const
 {
-    std::shared_ptr<const Interface_Terms> terms = Terms();
-    if (Text.find(u" / ") == WideText::npos)
-        return WideText(Term_Of(terms.get(), Text));
-    TextList items;
-    items.Use_Separator(0, u" / ");
-    items.Split(Text);
-    WideText out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i)
-            out += u" / ";
-        out += Term_Of(terms.get(), items[i]);
-    }
-    return out;
+    return Translated_Text(Terms().get(), Text);
 }
 
 WideText Options_Global::Translate_Amount(const WideText& Value, const WideText& Unit, bool No_Plural) const
 {
     if (Value.empty())
         return {};
-    if (Translate_Text(Unit + u"1").empty())
-        return Value + Translate_Text(Unit);
+    // The terms taken once for the whole text: an amount is written at every size, rate
+    // and duration a parser gives.
+    const std::shared_ptr<const Interface_Terms> terms = Terms();
+    auto translate = [&](const WideText& text) { return Translated_Text(terms.get(), text); };
+    if (translate(Unit + u"1").empty())
+        return Value + translate(Unit);
 
     // Plural form: 0 (the number itself is not shown), 1, 2, 3, or -1 for none.
     int form = -1;
@@ -196,33 +205,33 @@ WideText Options_Global::Translate_Amount(const WideText& Value, const WideText&
     std::size_t point = number.find(u'.');
     std::size_t integer_end = number.size();
     if (point != WideText::npos) {
-        number.replace(point, 1, Translate_Text(u"  Config_Text_FloatSeparator"));
+        number.replace(point, 1, translate(u"  Config_Text_FloatSeparator"));
         integer_end = point;
     }
     // One separator, in front of the last three digits of the integer part, when a
     // digit stands before them: a sign alone ("-123") takes none.
     std::size_t integer_start = !number.empty() && (number[0] == u'-' || number[0] == u'+') ? 1 : 0;
     if (integer_end > integer_start + 3)
-        number.insert(integer_end - 3, Translate_Text(u"  Config_Text_ThousandsSeparator"));
+        number.insert(integer_end - 3, translate(u"  Config_Text_ThousandsSeparator"));
 
     switch (form) {
     case 0: {
         // A language without a term for the zero form (the look-up answers the key
         // itself) shows the number as any other: "0 Bytes", not the key.
         const WideText key = Unit + u"0";
-        WideText zero = Translate_Text(key);
+        WideText zero = translate(key);
         if (zero != key)
             return zero;
-        return number + Translate_Text(Unit + u"3");
+        return number + translate(Unit + u"3");
     }
     case 1:
-        return number + Translate_Text(Unit + u"1");
+        return number + translate(Unit + u"1");
     case 2:
-        return number + Translate_Text(Unit + u"2");
+        return number + translate(Unit + u"2");
     case 3:
-        return number + Translate_Text(Unit + u"3");
+        return number + translate(Unit + u"3");
     default:
-        return number + Translate_Text(Unit);
+        return number + translate(Unit);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "config/Options_Global.h"
 
 #include <array>
-#include <mutex>
 
 namespace QuorvintaLib {
 
@@ -113,15 +112,18 @@ const Stream_Catalog& Catalog_Of(std::size_t kind)
 {
     // Built from the built-in table itself: names, fixed values and units are not
     // translated, so the catalog needs neither the language nor the translated
-    // definitions. Kept for the life of the process.
+    // definitions. Kept for the life of the process. Every kind is built at the first
+    // call: each field write and read asks for its catalog, and a once-flag per kind
+    // cost more at every call than the check of one initialised static.
     static const Stream_Catalog empty;
-    static std::array<std::once_flag, Stream_Kind_Count> once;
-    static std::array<const Stream_Catalog*, Stream_Kind_Count> catalogs;
+    static const std::array<const Stream_Catalog*, Stream_Kind_Count> catalogs = [] {
+        std::array<const Stream_Catalog*, Stream_Kind_Count> made{};
+        for (std::size_t k = 0; k < Stream_Kind_Count; ++k)
+            made[k] = new Stream_Catalog(Builtin_Table_Units(Builtin_Fields_Table_Name(k)));
+        return made;
+    }();
     if (kind >= Stream_Kind_Count)
         return empty;
-    std::call_once(once[kind], [kind] {
-        catalogs[kind] = new Stream_Catalog(Builtin_Table_Units(Builtin_Fields_Table_Name(kind)));
-    });
     return *catalogs[kind];
 }
 

@@ -192,12 +192,19 @@ void Stream_Fields::Renumber(std::uint32_t kind)
 {
     const Known_Fields& known = Catalog_Of(kind).Known();
     const std::size_t count = Stream_Count(kind);
+    // These numbers have no readable forms and no rules: a stream added at the end
+    // leaves the numbers of the others as they were, and only changed ones are written.
+    const WideText count_text = Decimal(count);
+    auto put = [&](std::uint32_t p, std::int32_t field, const WideText& value) {
+        if (Stored(kind, p, field) != value)
+            Put_Field(kind, p, field, value, true);
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t p = std::uint32_t(i);
-        Put_Field(kind, p, known.StreamCount, Decimal(count), true);
-        Put_Field(kind, p, known.StreamKindID, Decimal(i), true);
+        put(p, known.StreamCount, count_text);
+        put(p, known.StreamKindID, Decimal(i));
         if (count >= 2)
-            Put_Field(kind, p, known.StreamKindPos, Decimal(i + 1), true);
+            put(p, known.StreamKindPos, Decimal(i + 1));
         else
             Erase_Field(kind, p, known.StreamKindPos);  // a single stream has no position
     }

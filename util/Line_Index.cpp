@@ -37,8 +37,12 @@ bool Same_Units(std::u16string_view a, const Units& b)
 {
     if (a.size() != b.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != char16_t(static_cast<std::make_unsigned_t<typename Units::value_type>>(b[i])))
+    // Through the pointers: every key of a field write or read is compared here, and in
+    // an instrumented build an element access is a call.
+    const char16_t* x = a.data();
+    const auto* y = b.data();
+    for (std::size_t i = 0, n = a.size(); i < n; ++i)
+        if (x[i] != char16_t(static_cast<std::make_unsigned_t<typename Units::value_type>>(y[i])))
             return false;
     return true;
 }
@@ -102,7 +106,8 @@ std::uint32_t Line_Index::Find_Slot(const Units& key, std::uint64_t hash) const
     for (std::size_t s = std::size_t(hash) & mask;; s = (s + 1) & mask) {
         if (!Slots[s])
             return None;
-        if (Same_Units(Key(Slots[s] - 1), key))
+        const Entry& entry = Entries[Slots[s] - 1];
+        if (Same_Units(std::u16string_view(Text.data() + entry.Begin, entry.Key_Size), key))
             return Slots[s] - 1;
     }
 }
