@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUORVINTA_ZERO_PAIR_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace QuorvintaLib {
 
@@ -58,9 +62,49 @@ inline std::uint64_t First_Non_Zero(const std::uint8_t* buffer, std::uint64_t fr
     return q;
 }
 
-// The first position in [`from`, `limit`) where two zero bytes begin, or `limit`; the
-// byte at `limit` must be readable.
-inline std::uint64_t Find_Zero_Pair(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t limit)
+namespace Start_Code_Search_Detail {
+
+#if defined(QUORVINTA_ZERO_PAIR_AVX2)
+inline bool Has_Avx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+// Bit i set where a zero pair begins at `at` + i, for the 32 positions from `at` (the
+// byte after them read too).
+__attribute__((target("avx2"))) inline unsigned Zero_Pairs_32(const std::uint8_t* at)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i first = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), zero);
+    const __m256i second = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), zero);
+    return unsigned(_mm256_movemask_epi8(_mm256_and_si256(first, second)));
+}
+
+// Find_Zero_Pair with 256-bit compares, on processors that have them, for spans of 32
+// positions or more: thirty-two a step, then one step that ends at `limit` and overlaps
+// positions already looked at, where no pair begins.
+__attribute__((target("avx2"))) inline std::uint64_t Zero_Pair_Avx2(const std::uint8_t* buffer, std::uint64_t from,
+                                                                     std::uint64_t limit)
+{
+    std::uint64_t q = from;
+    for (; q + 32 <= limit; q += 32)
+        if (const unsigned pairs = Zero_Pairs_32(buffer + q))
+            return q + std::uint64_t(std::countr_zero(pairs));
+    if (q < limit) {
+        const std::uint64_t last = limit - 32;
+        if (const unsigned pairs = Zero_Pairs_32(buffer + last))
+            return last + std::uint64_t(std::countr_zero(pairs));
+    }
+    return limit;
+}
+#endif
+
+// Find_Zero_Pair with the processor's base vector compares (or none).
+inline std::uint64_t Zero_Pair_Base(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t limit)
 {
     std::uint64_t q = from;
 #if defined(__SSE2__)
@@ -98,6 +142,19 @@ inline std::uint64_t Find_Zero_Pair(const std::uint8_t* buffer, std::uint64_t fr
         if (buffer[q] == 0 && buffer[q + 1] == 0)
             return q;
     return limit;
+}
+
+} // namespace Start_Code_Search_Detail
+
+// The first position in [`from`, `limit`) where two zero bytes begin, or `limit`; the
+// byte at `limit` must be readable.
+inline std::uint64_t Find_Zero_Pair(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t limit)
+{
+#if defined(QUORVINTA_ZERO_PAIR_AVX2)
+    if (from + 32 <= limit && Start_Code_Search_Detail::Has_Avx2())
+        return Start_Code_Search_Detail::Zero_Pair_Avx2(buffer, from, limit);
+#endif
+    return Start_Code_Search_Detail::Zero_Pair_Base(buffer, from, limit);
 }
 
 // The first zero pair that begins at or after `from` and has its third byte before

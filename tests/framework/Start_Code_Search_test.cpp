@@ -111,6 +111,30 @@ TEST(Start_Code_Search, VectorisedSearchesAgreeWithByteLoops)
         }
 }
 
+TEST(Start_Code_Search, ZeroPairsFoundAsByteLoopsFindThem)
+{
+    // Every span of every buffer, through whichever compares the processor has and
+    // through the base ones; the byte at the span's end may be a pair's second zero.
+    const auto plain = [](const std::vector<std::uint8_t>& b, std::uint64_t from, std::uint64_t limit) {
+        for (std::uint64_t q = from; q < limit; ++q)
+            if (b[q] == 0 && b[q + 1] == 0)
+                return q;
+        return limit;
+    };
+    for (const double zero_chance : {0.0, 0.02, 0.3, 1.0})
+        for (const std::size_t size : {1u, 31u, 33u, 34u, 64u, 97u, 130u}) {
+            const std::vector<std::uint8_t> b = Random_Bytes(size, zero_chance, unsigned(size * 13 + zero_chance * 10));
+            for (std::uint64_t limit = 0; limit < size; ++limit)
+                for (std::uint64_t from = 0; from <= limit; ++from) {
+                    const std::uint64_t expected = plain(b, from, limit);
+                    ASSERT_EQ(Find_Zero_Pair(b.data(), from, limit), expected)
+                        << "zeros " << zero_chance << " size " << size << " from " << from << " limit " << limit;
+                    ASSERT_EQ(Start_Code_Search_Detail::Zero_Pair_Base(b.data(), from, limit), expected)
+                        << "zeros " << zero_chance << " size " << size << " from " << from << " limit " << limit;
+                }
+        }
+}
+
 TEST(Start_Code_Search, EscapesFoundFromTheLeftAcrossTheVectorSteps)
 {
     // 00 00 03 00 00 03 straddling the 16-byte steps: both escapes, the second one only
