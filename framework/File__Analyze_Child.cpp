@@ -37,6 +37,40 @@ void File__Analyze::Feed_Start_Child_Full_Size(File__Analyze* child, File__Analy
         Feed_Start_Child(child, parent, parent->Input_Size);
 }
 
+// Inlined into Feed_Bytes_Child: the call would cost a good part of what a child fed
+// packet by packet spends on a packet it only appends.
+inline void File__Analyze::Feed_Child_Times(File__Analyze* child, File__Analyze* parent,
+                                            const std::uint8_t* bytes, std::size_t length)
+{
+    child->Pes_Started = parent->Pes_Started;
+    child->Pes_Has_Time = parent->Pes_Has_Time;
+
+    if (child->Frame_Info_Next.Decode_Time != All_Ones) {
+        if (child->Buffer_Length > 0) {
+            // The held bytes keep the times that applied to them; the times given for
+            // this slice take over once parsing passes them.
+            child->Frame_Info.Span_End = child->Buffer_Length;
+            child->Frame_Info_Pending = child->Frame_Info_Next;
+        } else {
+            // Nothing held: the new times apply at once, and nothing rolls back.
+            child->Frame_Info = child->Frame_Info_Next;
+            child->Frame_Info_Pending = QuorvintaLib::Frame_Info{};
+        }
+        child->Frame_Info_Next = QuorvintaLib::Frame_Info{};
+    }
+    if (parent->Frame_Number != All_Ones)
+        child->Frame_Number = parent->Frame_Number;
+
+    // A frame delivered by the parent does not stop the child from parsing its slice.
+    Options_PerFile* config = child->Config;
+    const bool pending = config && config->Frame_Pending;
+    if (config)
+        config->Frame_Pending = false;
+    child->Feed_Bytes(bytes, length);
+    if (config && pending)
+        config->Frame_Pending = true;
+}
+
 void File__Analyze::Feed_Bytes_Child(File__Analyze* child, File__Analyze* parent, const std::uint8_t* bytes,
                                      std::size_t length, bool own_positions)
 {
@@ -105,38 +139,6 @@ void File__Analyze::Note_Piece_Positions(File__Analyze* child, const File__Analy
                                [](std::uint64_t offset, const auto& piece) { return offset < piece.first; });
     for (; at != theirs.end() && at->first - from < length; ++at)
         add(held + (at->first - from), at->second);
-}
-
-void File__Analyze::Feed_Child_Times(File__Analyze* child, File__Analyze* parent, const std::uint8_t* bytes,
-                                     std::size_t length)
-{
-    child->Pes_Started = parent->Pes_Started;
-    child->Pes_Has_Time = parent->Pes_Has_Time;
-
-    if (child->Frame_Info_Next.Decode_Time != All_Ones) {
-        if (child->Buffer_Length > 0) {
-            // The held bytes keep the times that applied to them; the times given for
-            // this slice take over once parsing passes them.
-            child->Frame_Info.Span_End = child->Buffer_Length;
-            child->Frame_Info_Pending = child->Frame_Info_Next;
-        } else {
-            // Nothing held: the new times apply at once, and nothing rolls back.
-            child->Frame_Info = child->Frame_Info_Next;
-            child->Frame_Info_Pending = QuorvintaLib::Frame_Info{};
-        }
-        child->Frame_Info_Next = QuorvintaLib::Frame_Info{};
-    }
-    if (parent->Frame_Number != All_Ones)
-        child->Frame_Number = parent->Frame_Number;
-
-    // A frame delivered by the parent does not stop the child from parsing its slice.
-    Options_PerFile* config = child->Config;
-    const bool pending = config && config->Frame_Pending;
-    if (config)
-        config->Frame_Pending = false;
-    child->Feed_Bytes(bytes, length);
-    if (config && pending)
-        config->Frame_Pending = true;
 }
 
 void File__Analyze::Feed_Child_Rest_Of_Element(File__Analyze* child)

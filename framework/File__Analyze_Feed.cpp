@@ -44,6 +44,28 @@ std::uint64_t Held_Offset(const File__Analyze& p)
     return p.Held_Count != 0 && offset != All_Ones ? offset : 0;
 }
 
+// Rebase_Frame_Spans for the pieces' positions: the piece the new first byte lies in
+// starts there.
+void Rebase_Piece_Positions(File__Analyze& p, std::uint64_t dropped)
+{
+    auto& pieces = p.Piece_Positions;
+    auto first = std::upper_bound(pieces.begin(), pieces.end(), dropped,
+                                  [](std::uint64_t offset, const auto& piece) { return offset < piece.first; });
+    if (first != pieces.begin())
+        --first;
+    pieces.erase(pieces.begin(), first);
+    auto& [offset, position] = pieces.front();
+    if (offset <= dropped) {
+        position = File__Analyze::Sat_Add(position, dropped - offset);
+        offset = 0;
+    } else {
+        offset -= dropped;
+    }
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        pieces[i].first -= dropped;
+    p.Pieces_Buffer_Start = p.Buffer_Start; // every caller has moved it past the dropped bytes
+}
+
 } // namespace
 
 // ---- Feed_Start --------------------------------------------------------------------------
@@ -209,7 +231,18 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
         Config->Write_Progress(float(double(Bytes_Parsed) / double(Config->Total_Size)));
 
     const bool reaches_end = Sat_Add(Buffer_Start, Buffer_Length) == Input_Size;
-    if ((Buffer_Length >= Minimum_Pass_Bytes || reaches_end) && (reaches_end || !Pass_Would_Wait())) {
+    if ((Buffer_Length < Minimum_Pass_Bytes && !reaches_end) || (!reaches_end && Pass_Would_Wait())) {
+        // No pass over held bytes short of the input end: nothing was parsed, so nothing
+        // but the bytes changed, and they all stay. (A child fed packet by packet waits
+        // so for most of its packets.)
+        if (Held_Count > 0 && Parse_Offset == 0 && Input_Position() < Input_Size) {
+            // Keeping them moves only a short tail that is not at the front of its space.
+            if (Held_Count <= Tail_Moved_At_Most && Buffer != Growth_Buffer.get())
+                Keep_Tail(0);
+            Check_Held_Limit();
+            return;
+        }
+    } else {
         std::uint64_t last_start = Buffer_Start;
         int stuck = 0;
         while (Run_Buffer_Pass()) {
@@ -397,30 +430,15 @@ void File__Analyze::Keep_Tail(std::uint64_t from)
     Parse_Offset = 0;
 }
 
-void File__Analyze::Rebase_Frame_Spans(std::uint64_t dropped)
+inline void File__Analyze::Rebase_Frame_Spans(std::uint64_t dropped)
 {
     // The spans count in buffer offsets: times that applied up to a point before the
     // new first byte apply no longer.
     Frame_Info.Span_End = Sat_Sub(Frame_Info.Span_End, dropped);
     Frame_Info_Pending.Span_End = Sat_Sub(Frame_Info_Pending.Span_End, dropped);
-    // So do the pieces' positions: the piece the new first byte lies in starts there.
-    if (dropped == 0 || Piece_Positions.empty())
-        return;
-    auto first = std::upper_bound(Piece_Positions.begin(), Piece_Positions.end(), dropped,
-                                  [](std::uint64_t offset, const auto& piece) { return offset < piece.first; });
-    if (first != Piece_Positions.begin())
-        --first;
-    Piece_Positions.erase(Piece_Positions.begin(), first);
-    auto& [offset, position] = Piece_Positions.front();
-    if (offset <= dropped) {
-        position = Sat_Add(position, dropped - offset);
-        offset = 0;
-    } else {
-        offset -= dropped;
-    }
-    for (std::size_t i = 1; i < Piece_Positions.size(); ++i)
-        Piece_Positions[i].first -= dropped;
-    Pieces_Buffer_Start = Buffer_Start; // every caller has moved it past the dropped bytes
+    // So do the pieces' positions, which only a parser that emits demux events keeps.
+    if (dropped != 0 && !Piece_Positions.empty())
+        Rebase_Piece_Positions(*this, dropped);
 }
 
 std::uint64_t File__Analyze::Top_Position_Of(std::uint64_t offset) const

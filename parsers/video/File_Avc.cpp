@@ -301,13 +301,13 @@ void File_Avc::Read_Element_Header()
     Set_Element_Id(nal_unit_type);
 }
 
-std::uint64_t File_Avc::Search_Nal_End() const
+inline std::uint64_t File_Avc::Search_Nal_End() const
 {
     const std::uint64_t from = Scan_Offset ? Scan_Offset : Sat_Add(Parse_Offset, 4);
     return Find_Start_Code_Or_Resume_If(Buffer, from, Buffer_Length, 5, Is_Start_Code_Prefix);
 }
 
-bool File_Avc::Nal_End_May_Follow() const
+inline bool File_Avc::Nal_End_May_Follow() const
 {
     const bool buffer_ends_input = Input_Size != All_Ones && Sat_Add(Buffer_Start, Buffer_Length) >= Input_Size;
     return !Whole_Buffer_Elements && !buffer_ends_input;
@@ -341,10 +341,11 @@ bool File_Avc::Pass_Would_Wait()
     // frames, and whose unit adds no index entry at each pass (a sequence parameter set
     // or an access unit delimiter does).
     if (!Is_Child || !In_Sync || Scan_Offset == 0 || Parse_Offset != 0 || Cut_Frames
-        || Searched_Nal_Type == Avc_Nal::Sps || Searched_Nal_Type == Avc_Nal::Access_Unit_Delimiter)
+        || Searched_Nal_Type == Avc_Nal::Sps || Searched_Nal_Type == Avc_Nal::Access_Unit_Delimiter
+        || !Nal_End_May_Follow())
         return false;
     const std::uint64_t p = Search_Nal_End();
-    if (p + 5 <= Buffer_Length || !Nal_End_May_Follow())
+    if (p + 5 <= Buffer_Length)
         return false;
     Scan_Offset = p;
     return true;

@@ -374,10 +374,14 @@ TEST(HeldBytes, MoreThanTheLimitConcludesAndIsLogged)
     const std::string registration = "CallBack=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&Log_Sink::Receive))
                                      + ";UserHandler=memory://" + std::to_string(reinterpret_cast<std::uintptr_t>(&logs));
     global.Register_Receiver(OrnLib::WideText::Text_Of_Utf8(registration));
-    {
+    // The same whether a pass looks at each block or the parser says a pass would only
+    // wait again, so that none runs.
+    for (const bool pass_would_wait : {false, true}) {
+        logs.clear();
         Parser_Fixture f;
         f->File_Header_Read = [](Scripted_Parser& p) { p.Confirm_Format(); };
         f->Raw_Buffer = [](Scripted_Parser& p) { p.Ask_More_Data(); }; // waits for a frame end that never comes
+        f->Would_Wait = [&](Scripted_Parser& p) { return pass_would_wait && p.Held_Count > 0; };
         f->Feed_Start(QuorvintaLib::All_Ones);
         std::vector<std::uint8_t> block = Zeros(65536);
         int blocks = 0;
@@ -385,11 +389,55 @@ TEST(HeldBytes, MoreThanTheLimitConcludesAndIsLogged)
             f.Feed(block);
             ++blocks;
         }
-        EXPECT_TRUE(f->Is_Done());
-        EXPECT_EQ(blocks, 17) << "concluded once more than 1 MiB is held";
+        EXPECT_TRUE(f->Is_Done()) << pass_would_wait;
+        EXPECT_EQ(blocks, 17) << "concluded once more than 1 MiB is held; pass would wait: " << pass_would_wait;
         EXPECT_LE(f->Held_Count, 0x100000u + 65536u);
+        // Once, with its own code: a receiver can tell it from plain messages.
+        EXPECT_EQ(logs, std::vector<std::uint32_t>{QuorvintaLib::Log_Code_Held_Limit}) << pass_would_wait;
     }
     global.Register_Receiver(OrnLib::WideText());
-    // Once, with its own code: a receiver can tell it from plain messages.
-    EXPECT_EQ(logs, std::vector<std::uint32_t>{QuorvintaLib::Log_Code_Held_Limit});
+}
+
+// Blocks that no pass looks at (the parser said a pass would only wait again, or too few
+// bytes are held for its minimum) are appended to the held bytes, past the size at which a
+// held tail is no longer moved: the next pass sees them all, in order.
+TEST(HeldBytes, BlocksNoPassLooksAtReachTheNextPassWholeAndInOrder)
+{
+    std::vector<std::uint8_t> input(10000);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = std::uint8_t(i % 251);
+    // A first block read by a pass, then blocks without one, the last of which one reads.
+    const std::size_t sizes[] = {10, 7, 4000, 1, 3000, 2000, 982};
+    for (const bool by_minimum : {false, true}) {
+        Parser_Fixture f;
+        bool waiting = false;
+        int passes = 0;
+        std::vector<std::uint8_t> seen;
+        f->File_Header_Read = [](Scripted_Parser& p) { p.Confirm_Format(); };
+        f->Raw_Buffer = [&](Scripted_Parser& p) {
+            ++passes;
+            seen.assign(p.Buffer, p.Buffer + p.Buffer_Length);
+            p.Ask_More_Data();
+        };
+        f->Would_Wait = [&](Scripted_Parser&) { return waiting; };
+        f->Feed_Start(QuorvintaLib::All_Ones);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            const bool last = i + 1 == std::size(sizes);
+            if (i == 1) {
+                if (by_minimum)
+                    f->Minimum_Pass_Bytes = input.size();
+                else
+                    waiting = true;
+            }
+            if (last)
+                waiting = false;
+            f->Feed_Bytes(input.data() + at, sizes[i]);
+            at += sizes[i];
+            EXPECT_EQ(passes, last ? 2 : 1) << "block " << i << ", by minimum: " << by_minimum;
+            EXPECT_EQ(f->Held_Count, at) << "block " << i << ", by minimum: " << by_minimum;
+        }
+        ASSERT_EQ(at, input.size());
+        EXPECT_TRUE(seen == input) << "by minimum: " << by_minimum;
+    }
 }

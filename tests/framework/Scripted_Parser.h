@@ -10,7 +10,7 @@ namespace QuorvintaTest {
 
 class Scripted_Parser : public QuorvintaLib::File__Analyze {
 public:
-    std::function<bool(Scripted_Parser&)> File_Header_Check;
+    std::function<bool(Scripted_Parser&)> File_Header_Check, Would_Wait;
     std::function<void(Scripted_Parser&)> File_Header_Read, Element_Header, Element_Body, Raw_Buffer, Pass_Done,
         Format_Confirmed;
     int Format_Confirmed_Calls = 0;
@@ -43,6 +43,7 @@ public:
         if (Pass_Done)
             Pass_Done(*this);
     }
+    bool Pass_Would_Wait() override { return Would_Wait && Would_Wait(*this); }
     void On_Format_Confirmed() override
     {
         ++Format_Confirmed_Calls;
