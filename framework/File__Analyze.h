@@ -544,6 +544,13 @@ public:
     bool Header_Pending = true;
     std::uint32_t Trust_Budget = 0xFFFFFFFF;
     std::uint32_t Trust_Multiplier = 1;
+    // The distrusted elements a buffer of `bytes` may hold before an unrecognised format
+    // is refused: about one per 8 KiB, at least two, times Trust_Multiplier.
+    void Set_Trust_Budget(std::uint64_t bytes)
+    {
+        const std::uint64_t budget = (bytes > 16384 ? bytes / 8192 : 2) * std::uint64_t(Trust_Multiplier);
+        Trust_Budget = std::uint32_t(budget < 0xFFFFFFFF ? budget : 0xFFFFFFFF);
+    }
     std::uint32_t Level = 0;
     bool Stay_In_Element = false;                 // "Element_Has_Children"
     std::uint64_t Element_Id = 0;

@@ -210,9 +210,7 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
         Buffer_Length = length;
     }
 
-    // About one distrusted element per 8 KiB of buffer, at least two.
-    const std::uint64_t budget = (Buffer_Length > 16384 ? Buffer_Length / 8192 : 2) * std::uint64_t(Trust_Multiplier);
-    Trust_Budget = std::uint32_t(std::min<std::uint64_t>(budget, 0xFFFFFFFF));
+    Set_Trust_Budget(Buffer_Length);
 
     if (Jump_Pending()) {
         // The target lies in this block: the bytes before it are dropped, so that they

@@ -9,8 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUORVINTA_ZERO_PAIR_AVX2 1
+
+#include "framework/Cpu_Features.h"
+#if defined(QUORVINTA_X86_AVX2)
 #include <immintrin.h>
 #endif
 
@@ -64,16 +65,7 @@ inline std::uint64_t First_Non_Zero(const std::uint8_t* buffer, std::uint64_t fr
 
 namespace Start_Code_Search_Detail {
 
-#if defined(QUORVINTA_ZERO_PAIR_AVX2)
-inline bool Has_Avx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
+#if defined(QUORVINTA_X86_AVX2)
 // Bit i set where a zero pair begins at `at` + i, for the 32 positions from `at` (the
 // byte after them read too).
 __attribute__((target("avx2"))) inline unsigned Zero_Pairs_32(const std::uint8_t* at)
@@ -150,8 +142,8 @@ inline std::uint64_t Zero_Pair_Base(const std::uint8_t* buffer, std::uint64_t fr
 // byte at `limit` must be readable.
 inline std::uint64_t Find_Zero_Pair(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t limit)
 {
-#if defined(QUORVINTA_ZERO_PAIR_AVX2)
-    if (from + 32 <= limit && Start_Code_Search_Detail::Has_Avx2())
+#if defined(QUORVINTA_X86_AVX2)
+    if (from + 32 <= limit && Cpu_Has_Avx2())
         return Start_Code_Search_Detail::Zero_Pair_Avx2(buffer, from, limit);
 #endif
     return Start_Code_Search_Detail::Zero_Pair_Base(buffer, from, limit);

@@ -7,12 +7,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define QUORVINTA_DV_AVX2 1
-#endif
 
 #include "config/Options_PerFile.h"
+#include "framework/Cpu_Features.h"
+#if defined(QUORVINTA_X86_AVX2)
+#include <immintrin.h>
+#endif
 #include "parsers/broadcast/File_DvDif_Layout.h"
 #include "parsers/text/File_Eia608.h"
 
@@ -33,7 +33,7 @@ std::uint64_t Frame_Search_Span(std::uint64_t frame_bytes, std::uint64_t held_li
     return std::max(frame_bytes, std::min(2 * frame_bytes - 1, held));
 }
 
-#if defined(QUORVINTA_DV_AVX2)
+#if defined(QUORVINTA_X86_AVX2)
 // The filter of Next_Frame_Start with 256-bit compares, 64 offsets a step, on processors
 // that have them. True with `offset` at the frame start found; false with `offset` at
 // the first chunk of 64 that does not lie before `last`.
@@ -68,15 +68,6 @@ __attribute__((target("avx2"))) bool Next_Frame_Start_Avx2(const std::uint8_t* b
     }
     return false;
 }
-
-bool Has_Avx2()
-{
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 #endif
 
 // Offset, at or after `from`, of the first frame start whose 640 bytes lie before `end`
@@ -94,8 +85,8 @@ std::uint64_t Next_Frame_Start(const std::uint8_t* buffer, std::uint64_t from, s
         return from;
     const std::uint64_t last = end - Frame_Start_Bytes;
     std::uint64_t offset = from;
-#if defined(QUORVINTA_DV_AVX2)
-    if (Has_Avx2() && Next_Frame_Start_Avx2(buffer, offset, last, weak_header))
+#if defined(QUORVINTA_X86_AVX2)
+    if (Cpu_Has_Avx2() && Next_Frame_Start_Avx2(buffer, offset, last, weak_header))
         return offset;
 #endif
 #if defined(__SSE2__)

@@ -7,8 +7,6 @@
 // every count and position a feed would leave; otherwise it is fed as usual.
 #include "parsers/mpeg_systems/File_MpegPs.h"
 
-#include <algorithm>
-
 #include "config/Options_PerFile.h"
 
 namespace QuorvintaLib {
@@ -65,8 +63,7 @@ bool File_MpegPs::Feed_Continuation(const File__Analyze& parent, const std::uint
     Bytes_Fed = Sat_Add(Bytes_Fed, length);
     Buffer = bytes;
     Buffer_Length = length;
-    const std::uint64_t budget = (length > 16384 ? length / 8192 : 2) * std::uint64_t(Trust_Multiplier);
-    Trust_Budget = std::uint32_t(std::min<std::uint64_t>(budget, 0xFFFFFFFF));
+    Set_Trust_Budget(length);
 
     // The pass: the continuation as the per-buffer hook reads it, then what the pass does
     // once it has found nothing more in the buffer.
