@@ -19,12 +19,13 @@ struct Frame_Target {
     OrnLib::DiskFile Output;                       // Out, created new
     bool Write_Failed = false;                     // a frame could not be written whole
     std::FILE* Progress = stdout;                  // where the progress lines go
-    // Whole frames not yet written: Out is written in runs of a few frames, since
-    // one write per frame costs more than the copy itself. `Flush_Output` writes them.
+    // Frame bytes not yet written: Out is written in runs of a fixed size, which may
+    // end inside a frame, since one write per frame costs more than the copy itself.
+    // `Flush_Output` writes them.
     std::vector<unsigned char> Pending;
 };
 
-// Writes the frames kept in `Pending` to Out; false (and Write_Failed) when they could
+// Writes the bytes kept in `Pending` to Out; false (and Write_Failed) when they could
 // not all be written.
 bool Flush_Output(Frame_Target& target);
 
