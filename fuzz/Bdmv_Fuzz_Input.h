@@ -30,8 +30,8 @@ inline const std::string& Disc_Root()
 {
     static const std::string root = [] {
         const std::string made = Nested_Open_Log::Make_Process_Folder("quorvinta_bdmv_fuzz");
-        // The stream file beside this header's source tree.
-        const std::string source = std::filesystem::path(__FILE__).parent_path().parent_path().string();
+        // The stream file of the source tree's fixtures.
+        const std::string source = std::string(QUORVINTA_SOURCE_DIR);
         std::string root_path, error;
         std::optional<BdmvGen::Tree> tree = BdmvGen::Parse_Command_Line(
             {made + "/disc", "--stream-file", source + "/tests/fixtures/disc/small.m2ts", "--stream",

@@ -23,7 +23,7 @@ inline const Folders& The_Folders()
 {
     static const Folders folders = [] {
         const std::string made = Nested_Open_Log::Make_Process_Folder("quorvinta_clips_fuzz");
-        const std::string fixtures = std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/tests/fixtures";
+        const std::string fixtures = std::string(QUORVINTA_SOURCE_DIR) + "/tests/fixtures";
         Folders made_folders{made + "/card/CONTENTS", made + "/xdcam"};
         for (const char* folder : {"/CLIP", "/VIDEO", "/AUDIO"})
             std::filesystem::create_directories(made_folders.Card + folder);

@@ -31,7 +31,7 @@ inline const std::string& List_Folder()
     static const std::string folder = [] {
         const std::string made = Nested_Open_Log::Make_Process_Folder("quorvinta_lists_fuzz");
         const std::string fixtures =
-            std::filesystem::path(__FILE__).parent_path().parent_path().string() + "/tests/fixtures/disc";
+            std::string(QUORVINTA_SOURCE_DIR) + "/tests/fixtures/disc";
         const std::string in = made + "/list";
         std::filesystem::create_directories(in);
         std::filesystem::copy_file(fixtures + "/linked/tiny.mxf", in + "/tiny.mxf");
