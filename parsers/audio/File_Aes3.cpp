@@ -4,7 +4,9 @@
 // stream fields in File_Aes3_Streams.cpp, seeking in File_Aes3_Seek.cpp.
 #include "parsers/audio/File_Aes3.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
 
 #include "parsers/audio/Audio_Frame_Steps.h"
 
@@ -68,6 +70,18 @@ constexpr Length_Code_Place Length_Code_Places[] = {
 
 constexpr std::uint64_t Preamble_Search_Bytes = 16;
 constexpr std::uint8_t Iec61937_Eac3_Data_Type = 21;
+
+// For each byte value, the preamble forms that open with it (bit i: Preamble_Forms[i]):
+// six values of 256 can start a burst, so that the search looks at one byte per
+// position and compares the forms only where one may start.
+constexpr std::size_t Form_Count = std::size(Preamble_Forms);
+static_assert(Form_Count <= 16);
+constexpr std::array<std::uint16_t, 256> First_Byte_Forms = [] {
+    std::array<std::uint16_t, 256> forms{};
+    for (std::size_t i = 0; i < Form_Count; ++i)
+        forms[Preamble_Forms[i].Bytes[0]] |= std::uint16_t(1u << i);
+    return forms;
+}();
 
 bool All_Zero(const std::uint8_t* p, std::uint64_t n)
 {
@@ -264,11 +278,20 @@ bool File_Aes3::Find_Sync_Point()
         return false;
     while (Parse_Offset + Preamble_Search_Bytes <= Buffer_Length) {
         const std::uint8_t* p = Buffer + Parse_Offset;
+        std::uint16_t forms = First_Byte_Forms[p[0]];
+        if (forms == 0 && Block_Align == 0) {
+            // No form opens with this byte: on to the next byte that may open one.
+            const std::uint64_t last = Buffer_Length - Preamble_Search_Bytes;
+            std::uint64_t next = Parse_Offset + 1;
+            while (next <= last && First_Byte_Forms[Buffer[next]] == 0)
+                ++next;
+            Parse_Offset = next;
+            continue;
+        }
         const std::uint64_t offset = Stream_Offset();
-        for (const Aes3_Preamble_Form& form : Preamble_Forms) {
-            // The first byte rules out nearly every form at nearly every position.
-            if (p[0] != form.Bytes[0] || !Form_Allowed(form) || offset % form.Block_Size != 0
-                || std::memcmp(p, form.Bytes, form.Block_Size) != 0)
+        for (; forms != 0; forms &= std::uint16_t(forms - 1)) {
+            const Aes3_Preamble_Form& form = Preamble_Forms[__builtin_ctz(forms)];
+            if (!Form_Allowed(form) || offset % form.Block_Size != 0 || std::memcmp(p, form.Bytes, form.Block_Size) != 0)
                 continue;
             Form = &form;
             Block_Align = form.Block_Size;
