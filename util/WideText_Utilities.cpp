@@ -45,6 +45,20 @@ std::u16string Folded_Copy(const WideText& text)
     return copy;
 }
 
+// Whether two texts are equal after folding, each taken up to its first zero unit as
+// Folded_Copy takes it, compared in place.
+bool Folded_Equal(const WideText& left, const WideText& right)
+{
+    const std::u16string_view a(left.c_str());
+    const std::u16string_view b(right.c_str());
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Ascii_Lower(a[i]) != Ascii_Lower(b[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 char16_t WideText::Char_At_Growing(std::size_t index)
@@ -141,6 +155,11 @@ bool WideText::Test_Relation(std::u16string_view operator_text, const WideText& 
     if (Is_Digits() && other.Is_Digits())
         return Compare(operator_text, Parse_S64(), other.Parse_S64(), matched);
 
+    // Equality, the test most callers make (a line looked up in a list), needs no copies.
+    if (operator_text == u"==")
+        return Folded_Equal(*this, other);
+    if (operator_text == u"!=" || operator_text == u"<>")
+        return !Folded_Equal(*this, other);
     std::u16string left = Folded_Copy(*this);
     std::u16string right = Folded_Copy(other);
     bool result = Compare(operator_text, left, right, matched);

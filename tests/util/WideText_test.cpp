@@ -231,6 +231,9 @@ TEST(WideTextUtilities, TestRelation)
         {u"7", u"<>", u"8", true},
         {u"abc", u"!=", u"ABD", true},
         {u"007", u"==", u"7", true},
+        {u"abc", u"==", u"abcd", false},
+        {u"Ab", u"<>", u"aB", false},
+        {u"a[", u"==", u"A{", false},  // only letters fold
     };
     for (const Relation_Case& c : cases) {
         EXPECT_EQ(WideText(c.left).Test_Relation(c.op, WideText(c.right)), c.expected)
