@@ -75,20 +75,44 @@ struct Pattern_Row {
     const char16_t* Information;
     const char16_t* Codec;
     bool (*Test)(const TextList& lines);
+    char16_t Opens_With; // the first character of the first line, which every match needs
 };
 
 // Tested in this order; the first that matches names the file.
 constexpr Pattern_Row Patterns[] = {
-    {u"SubRip", u"", u"SubRip", Sub_Rip},
-    {u"SSA", u"SubStation Alpha", u"SSA", Sub_Station},
-    {u"ASS", u"Advanced SubStation Alpha", u"ASS", Advanced_Sub_Station},
-    {u"Adobe encore DVD", u"", u"Adobe", Adobe_Encore},
-    {u"AQTitle", u"", u"AQTitle", Aq_Title},
-    {u"Captions 32", u"", u"Caption 32", Captions_32},
-    {u"Captions Inc", u"", u"Captions inc", Captions_Inc},
-    {u"Cheeta", u"", u"", Cheeta},
-    {u"CPC Captioning", u"", u"CPC Captioning", Cpc_Captioning},
+    {u"SubRip", u"", u"SubRip", Sub_Rip, u'1'},
+    {u"SSA", u"SubStation Alpha", u"SSA", Sub_Station, u'['},
+    {u"ASS", u"Advanced SubStation Alpha", u"ASS", Advanced_Sub_Station, u'['},
+    {u"Adobe encore DVD", u"", u"Adobe", Adobe_Encore, u'0'},
+    {u"AQTitle", u"", u"AQTitle", Aq_Title, u'-'},
+    {u"Captions 32", u"", u"Caption 32", Captions_32, u'0'},
+    {u"Captions Inc", u"", u"Captions inc", Captions_Inc, u'*'},
+    {u"Cheeta", u"", u"", Cheeta, u'*'},
+    {u"CPC Captioning", u"", u"CPC Captioning", Cpc_Captioning, u'~'},
 };
+
+// Whether the head may open with the first character of a pattern in either text form
+// Decode_Head may choose (8-bit text, where a byte below 0x80 is that character, or
+// UTF-16 little-endian, its byte-order mark dropped), or with a quote, inside which the
+// list's first line begins. Any other head matches no pattern: it is declined without
+// being decoded, which a file that arrives in small blocks would otherwise pay at
+// every block.
+bool May_Open_A_Pattern(const std::uint8_t* bytes, std::uint64_t length)
+{
+    const auto opens = [](char16_t first) {
+        return first == u'"' || std::any_of(std::begin(Patterns), std::end(Patterns),
+                                            [&](const Pattern_Row& row) { return row.Opens_With == first; });
+    };
+    const std::uint64_t skip = length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+    if (length > skip && opens(char16_t(bytes[skip])))
+        return true;
+    if (length < 2)
+        return false;
+    char16_t unit = char16_t(bytes[0] | bytes[1] << 8);
+    if (unit == u'\uFEFF')
+        unit = length >= 4 ? char16_t(bytes[2] | bytes[3] << 8) : u'\0';
+    return opens(unit);
+}
 
 // The head of the buffer as text: in the local code page, else as UTF-16 little-endian;
 // empty when neither gives enough characters. A byte-order mark is no character of the
@@ -138,7 +162,10 @@ void File_OtherText::On_Raw_Buffer()
             Ask_More_Data();
     };
 
-    WideText text = Decode_Head(Buffer + Parse_Offset + Element_Cursor, length, whole && length < Decided_Buffer);
+    const std::uint8_t* const head = Buffer + Parse_Offset + Element_Cursor;
+    if (!May_Open_A_Pattern(head, length))
+        return decline();
+    WideText text = Decode_Head(head, length, whole && length < Decided_Buffer);
     if (text.empty())
         return decline();
     if (text.size() > Most_Characters)

@@ -106,6 +106,8 @@ TEST(File_OtherText, Patterns)
         // A line that begins with a double quote runs on to the next double quote: joined
         // so, the first line is no cue number.
         {"quoted line", "\"" + std::string(600, 'x') + "\n" + Sub_Rip(3) + "\"\n", "-"},
+        // The quotes are no part of the line they hold.
+        {"quoted cue number", "\"1\"" + Sub_Rip(12).substr(1), "SubRip||SubRip|SubRip"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Recognised_As(Text_Bytes(c.Text)), c.Names) << c.Name;
