@@ -46,17 +46,16 @@ std::u16string Folded_Copy(const WideText& text)
 }
 
 // Whether two texts are equal after folding, each taken up to its first zero unit as
-// Folded_Copy takes it, compared in place.
+// Folded_Copy takes it, compared in place: the walk stops at the first difference or
+// zero unit, so that a long text is not measured to be told from a short one.
 bool Folded_Equal(const WideText& left, const WideText& right)
 {
-    const std::u16string_view a(left.c_str());
-    const std::u16string_view b(right.c_str());
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Ascii_Lower(a[i]) != Ascii_Lower(b[i]))
-            return false;
-    return true;
+    const char16_t* a = left.c_str();
+    const char16_t* b = right.c_str();
+    for (; *b != 0; ++a, ++b)
+        if (Ascii_Lower(*a) != Ascii_Lower(*b))
+            return false; // a zero unit of `left` ends it here too
+    return *a == 0;
 }
 
 } // namespace
