@@ -170,4 +170,23 @@ inline std::uint64_t Find_Sync_If(const std::uint8_t* buffer, std::uint64_t from
     }
 }
 
+// The first position in [`from`, `size`) whose byte is not `value`, or `size` (also when
+// `from` is past it): the end of a run of stuffing bytes. Out of line, as Find_Sync_Pair.
+[[gnu::noinline]] inline std::uint64_t First_Other_Than(const std::uint8_t* buffer, std::uint64_t from,
+                                                        std::uint64_t size, std::uint8_t value)
+{
+    std::uint64_t q = from;
+#if defined(__SSE2__)
+    const __m128i run = _mm_set1_epi8(char(value));
+    for (; q + 16 <= size; q += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + q));
+        if (const unsigned other = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, run))) & 0xFFFFu)
+            return q + std::uint64_t(std::countr_zero(other));
+    }
+#endif
+    while (q < size && buffer[q] == value)
+        ++q;
+    return q < size ? q : size;
+}
+
 } // namespace QuorvintaLib

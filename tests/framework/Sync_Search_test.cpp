@@ -95,5 +95,18 @@ TEST(Sync_Search, Full_Test_Asked_At_Pairs_In_Order)
     EXPECT_EQ(Find_Sync_If(b.data(), 8, b.size() - 2, Words, third_is_zero), b.size() - 2);
 }
 
+TEST(Sync_Search, Runs_End_Where_A_Byte_Loop_Ends_Them)
+{
+    for (const auto& b : Buffers())
+        for (const std::uint8_t value : {0x00, 0xFF, 0x0B})
+            for (std::uint64_t from = 0; from <= b.size(); ++from) {
+                std::uint64_t expected = from;
+                while (expected < b.size() && b[expected] == value)
+                    ++expected;
+                ASSERT_EQ(First_Other_Than(b.data(), from, b.size(), value), expected)
+                    << "length " << b.size() << " from " << from << " value " << int(value);
+            }
+}
+
 } // namespace
 } // namespace QuorvintaLib
