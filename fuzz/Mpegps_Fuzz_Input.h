@@ -104,7 +104,9 @@ inline void Feed_As_Child(std::unique_ptr<File_MpegPs> parser, const std::vector
     container.Feed_Start(input.size());
     parser->Keep_Parsing = true;
     File__Analyze::Feed_Start_Child(parser.get(), &container, input.size());
-    const std::size_t step = block ? block : std::max<std::size_t>(input.size(), 1);
+    // Paced as the reader-like feeds are: a large input in blocks of a few bytes is
+    // thousands of passes of the parser and of every candidate it feeds.
+    const std::size_t step = Fuzz_Support::Step_Of(block, input.size());
     for (std::size_t at = 0; at < input.size() && !parser->Is_Done(); at += step) {
         container.Buffer_Start = at; // where the block lies in the input
         File__Analyze::Feed_Bytes_Child(parser.get(), &container, input.data() + at, std::min(step, input.size() - at));

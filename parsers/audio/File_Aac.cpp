@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "config/Field_Index.h"
+#include "framework/Sync_Search.h"
 #include "parsers/audio/Aac_Tables.h"
 #include "parsers/audio/Audio_Frame_Steps.h"
 #include "util/BitCursor.h"
@@ -17,12 +18,14 @@ namespace {
 
 // 12-bit sync word 0xFFF and layer 0.
 bool Is_Adts_Sync(const std::uint8_t* b) { return b[0] == 0xFF && (b[1] & 0xF6) == 0xF0; }
+constexpr Sync_Pair Adts_Sync[] = {Sync_Pair{0xFF, 0xFF, 0xF6, 0xF0}};
 std::uint64_t Adts_Length(const std::uint8_t* b)
 {
     return std::uint64_t(b[3] & 3) << 11 | std::uint64_t(b[4]) << 3 | b[5] >> 5;
 }
 // 11-bit sync word 0x2B7 of an AudioSyncStream (ISO/IEC 14496-3 1.7.2).
 bool Is_Loas_Sync(const std::uint8_t* b) { return b[0] == 0x56 && b[1] >= 0xE0; }
+constexpr Sync_Pair Loas_Sync[] = {Sync_Pair{0xFF, 0x56, 0xE0, 0xE0}};
 std::uint64_t Loas_Frame_Size(const std::uint8_t* b) { return (std::uint64_t(b[1] & 0x1F) << 8 | b[2]) + 3; }
 
 } // namespace
@@ -308,8 +311,7 @@ bool File_Aac::Find_Adts_Sync(std::uint64_t resume)
 
     bool accepted = false;
     while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 6) {
-        while (Buffer_Length - Parse_Offset >= 6 && !Is_Adts_Sync(Buffer + Parse_Offset))
-            ++Parse_Offset;
+        Parse_Offset = Find_Sync_Pair(Buffer, Parse_Offset, Buffer_Length - 5, Adts_Sync);
         if (Buffer_Length - Parse_Offset < 6)
             break;
         const std::uint64_t p = Parse_Offset;
@@ -370,8 +372,7 @@ bool File_Aac::Find_Latm_Sync(std::uint64_t resume)
     if (resume > Parse_Offset && resume <= Buffer_Length)
         Parse_Offset = resume;
     while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 3) {
-        while (Buffer_Length - Parse_Offset >= 3 && !Is_Loas_Sync(Buffer + Parse_Offset))
-            ++Parse_Offset;
+        Parse_Offset = Find_Sync_Pair(Buffer, Parse_Offset, Buffer_Length - 2, Loas_Sync);
         if (Buffer_Length - Parse_Offset < 3)
             break;
         const std::uint64_t p = Parse_Offset;
@@ -393,8 +394,8 @@ bool File_Aac::Find_Latm_Sync(std::uint64_t resume)
             break;
         ++Parse_Offset;
     }
-    while (Buffer_Length - Parse_Offset >= 3 && !Is_Loas_Sync(Buffer + Parse_Offset))
-        ++Parse_Offset;
+    if (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 3)
+        Parse_Offset = Find_Sync_Pair(Buffer, Parse_Offset, Buffer_Length - 2, Loas_Sync);
     if (Parse_Offset > Buffer_Length || Buffer_Length - Parse_Offset < 3)
         return false;
     Input_Mode = 5;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "config/Field_Index.h"
+#include "framework/Sync_Search.h"
 #include "parsers/audio/Ac3_Tables.h"
 
 namespace QuorvintaLib {
@@ -20,6 +21,8 @@ bool Is_Swapped_Sync(const std::uint8_t* b) { return b[0] == 0x77 && b[1] == 0x0
 bool Either_Sync(const std::uint8_t* b) { return Is_Sync(b) || Is_Swapped_Sync(b); }
 // The major sync of an MLP or TrueHD access unit, 4 bytes in (8 bytes at hand).
 bool Major_Sync(const std::uint8_t* b) { return b[4] == 0xF8 && b[5] == 0x72 && b[6] == 0x6F && (b[7] & 0xFE) == 0xBA; }
+// What either sync word or a major sync begins with.
+constexpr Sync_Pair Sync_Starts[] = {Exact_Pair(0x0B, 0x77), Exact_Pair(0x77, 0x0B), Exact_Pair(0xF8, 0x72, 4)};
 
 // The word forms of SMPTE 337M (IEC 61937) bursts in which an AC-3 frame's bytes follow
 // one another: the preamble words Pa and Pb, and where the payload begins after them
@@ -239,10 +242,14 @@ bool File_Ac3::Find_Sync_Point()
         Parse_Offset = floor;
     while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 8) {
         // Most bytes of a search begin nothing: passed as the whole test would pass them.
-        if (!TrueHD_Seen && !Either_Sync(Buffer + Parse_Offset) && !Major_Sync(Buffer + Parse_Offset)) {
-            In_Sync = false;
-            ++Parse_Offset;
-            continue;
+        if (!TrueHD_Seen) {
+            const std::uint64_t next = Find_Sync_If(Buffer, Parse_Offset, Buffer_Length - 7, Sync_Starts,
+                                                    [](const std::uint8_t* b) { return Either_Sync(b) || Major_Sync(b); });
+            if (next != Parse_Offset) {
+                In_Sync = false;
+                Parse_Offset = next;
+                continue;
+            }
         }
         if (!Test_Frame_At_Offset(Parse_Offset)) {
             keep_time_stamp();

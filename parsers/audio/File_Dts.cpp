@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "config/Field_Index.h"
+#include "framework/Sync_Search.h"
 #include "parsers/audio/Dts_Tables.h"
 
 namespace QuorvintaLib {
@@ -22,6 +23,10 @@ constexpr std::uint32_t Core_Sync_14_Le = 0xFF1F00E8;
 constexpr std::uint32_t Substream_Sync = 0x64582025;
 constexpr std::uint32_t Sync_Words[] = {Core_Sync_16_Be, Core_Sync_16_Le, Core_Sync_14_Be, Core_Sync_14_Le,
                                         Substream_Sync};
+
+// The first two bytes of each of the sync words, in their byte orders.
+constexpr Sync_Pair Sync_Word_Starts[] = {Exact_Pair(0x7F, 0xFE), Exact_Pair(0xFE, 0x7F), Exact_Pair(0x1F, 0xFF),
+                                          Exact_Pair(0xFF, 0x1F), Exact_Pair(0x64, 0x58)};
 
 constexpr std::int32_t I(std::size_t field) { return std::int32_t(field); }
 
@@ -124,8 +129,9 @@ bool File_Dts::Check_File_Header()
 bool File_Dts::Find_Sync_Point()
 {
     const std::uint8_t* b = Buffer;
-    while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 6) {
-        if (Is_Sync_Form(b + Parse_Offset)) {
+    if (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 6) {
+        Parse_Offset = Find_Sync_If(b, Parse_Offset, Buffer_Length - 5, Sync_Word_Starts, Is_Sync_Form);
+        if (Buffer_Length - Parse_Offset >= 6) {
             switch (b[Parse_Offset]) {
             case 0x1F:
                 Word_Is_16_Bit = false;
@@ -146,7 +152,6 @@ bool File_Dts::Find_Sync_Point()
             }
             return true;
         }
-        ++Parse_Offset;
     }
     // The tail stays only as far as it can still begin a sync form.
     if (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset == 5 && !Five_Bytes_May_Sync(b + Parse_Offset))

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/Sync_Search.h"
 #include "parsers/audio/Audio_Frame_Steps.h"
 #include "parsers/audio/Mpega_Tables.h"
 
@@ -17,6 +18,13 @@ bool Plausible(const std::uint8_t* b)
 {
     return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && (b[2] >> 4) != 0xF && (b[2] & 0x0C) != 0x0C;
 }
+
+// What a plausible header, a tag signature and, before the first frame, a pack start
+// code begin with.
+constexpr Sync_Pair Header_Start[] = {Sync_Pair{0xFF, 0xFF, 0xE0, 0xE0}};
+constexpr Sync_Pair Pack_Start_Pair[] = {Exact_Pair(0x01, 0xBA, 2)}; // of 00 00 01 BA
+constexpr auto Starts_After_Frames = Joined_Pairs(Header_Start, File__Tags_Helper::Signature_Starts);
+constexpr auto Starts_Before_Frames = Joined_Pairs(Pack_Start_Pair, Header_Start, File__Tags_Helper::Signature_Starts);
 
 // Two headers of one stream: the same version, layer and sampling frequency (bits 4 to 1
 // of the second byte and bits 3 and 2 of the third).
@@ -158,7 +166,11 @@ bool File_Mpega::Find_Sync_Point()
                 Refuse_Format(); // an MPEG program stream
                 return false;
             }
-            ++Parse_Offset;
+            // Up to the next position where a header, a tag or a counted pack start may
+            // begin, this branch finds nothing again.
+            const std::uint64_t limit = Signature_Free_Until(Parse_Offset + 1, Buffer_Length - 3);
+            Parse_Offset = Frame_Count == 0 ? Find_Sync_Pair(Buffer, Parse_Offset + 1, limit, Starts_Before_Frames)
+                                            : Find_Sync_Pair(Buffer, Parse_Offset + 1, limit, Starts_After_Frames);
             continue;
         }
 

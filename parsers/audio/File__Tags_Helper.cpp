@@ -342,6 +342,15 @@ bool File__Tags_Helper::Check_Sync_Point(std::uint32_t offset, bool& found)
     }
 }
 
+std::uint64_t File__Tags_Helper::Signature_Free_Until(std::uint64_t from, std::uint64_t limit) const
+{
+    const File__Analyze& host = *Owner;
+    const std::uint64_t first = File__Analyze::Sat_Add(host.Buffer_Start, from);
+    if (Ape_Position != All_Ones && Ape_Position >= first && Ape_Position - first < limit - std::min(from, limit))
+        return from + (Ape_Position - first);
+    return limit;
+}
+
 bool File__Tags_Helper::Continue_Pending_Search()
 {
     if (Tags_Jump_Pending) {

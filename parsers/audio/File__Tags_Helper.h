@@ -14,11 +14,17 @@
 #include <memory>
 
 #include "framework/File__Analyze.h"
+#include "framework/Sync_Search.h"
 
 namespace QuorvintaLib {
 
 class File__Tags_Helper {
 public:
+    // What the tag signatures that Check_Sync_Point looks at begin with: "ID3", "APE",
+    // "LYR" and "TAG".
+    static constexpr Sync_Pair Signature_Starts[] = {Exact_Pair('I', 'D'), Exact_Pair('A', 'P'), Exact_Pair('L', 'Y'),
+                                                     Exact_Pair('T', 'A')};
+
     File__Tags_Helper();
     ~File__Tags_Helper();
     File__Tags_Helper(const File__Tags_Helper&) = delete;
@@ -32,6 +38,11 @@ public:
     // Parse_Offset. False: the host must wait (more bytes, or a jump is pending). True:
     // the host goes on; `found` tells whether a tag or the end tags start there.
     bool Check_Sync_Point(std::uint32_t offset, bool& found);
+    // After Check_Sync_Point found nothing at the host's position, the first offset of the
+    // host's buffer in [`from`, `limit`) where it may find more at offset 0: where an APE
+    // tag without a header begins, or `limit`. Before it, only the bytes of a signature
+    // (Signature_Starts) make it find more: nothing else it looks at changed.
+    std::uint64_t Signature_Free_Until(std::uint64_t from, std::uint64_t limit) const;
     // One pass of the end-tag search; true when it got through all its steps.
     bool Locate_End_Tags();
     // Asks the host to continue at `target` (all ones: the host's position) minus the end

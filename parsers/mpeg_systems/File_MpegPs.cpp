@@ -6,6 +6,7 @@
 
 #include "config/Options_PerFile.h"
 #include "framework/Start_Code_Search.h"
+#include "framework/Sync_Search.h"
 
 namespace QuorvintaLib {
 
@@ -125,12 +126,14 @@ bool File_MpegPs::Verify_Sync_Point()
             return false;
         Skip_Scan_Pending = false;
     }
-    // Stuffing between packets, and zero bytes before a start code.
-    while (Parse_Offset < n && b[Parse_Offset] == 0xFF)
-        ++Parse_Offset;
-    while (Parse_Offset < n && n - Parse_Offset >= 3 && b[Parse_Offset] == 0x00 && b[Parse_Offset + 1] == 0x00
-           && b[Parse_Offset + 2] == 0x00)
-        ++Parse_Offset;
+    // Stuffing between packets, and zero bytes before a start code: all but the last two
+    // of a run of zeros, which may begin one.
+    // A packet mostly begins right away: the searches are for runs.
+    if (Parse_Offset < n && b[Parse_Offset] == 0xFF)
+        Parse_Offset = First_Other_Than(b, Parse_Offset + 1, n, 0xFF);
+    if (Parse_Offset < n && n - Parse_Offset >= 3 && b[Parse_Offset] == 0x00 && b[Parse_Offset + 1] == 0x00
+        && b[Parse_Offset + 2] == 0x00)
+        Parse_Offset = First_Other_Than(b, Parse_Offset + 3, n, 0x00) - 2;
     if (Parse_Offset >= n || n - Parse_Offset < 3)
         return false;
     if (!Is_Prefix(b + Parse_Offset)) {
