@@ -134,7 +134,7 @@ File_DvDif::File_DvDif()
 
 File_DvDif::~File_DvDif() = default;
 
-void File_DvDif::Audio_Record::Set(const char* name, const WideText& value)
+void DvDif_State::Audio_Record::Set(const char* name, const WideText& value)
 {
     for (auto& field : Fields)
         if (field.first == name) {
