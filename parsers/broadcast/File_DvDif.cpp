@@ -428,12 +428,13 @@ void File_DvDif::Read_Element_Header()
         Set_Element_Total_Size(4);
         return;
     }
-    if (Element_Length < Block_Size) {
+    if (!Element_Fits(Block_Size)) {
         Ask_More_Data();
         return;
     }
-    std::uint32_t id;
-    Look_U24_BE(id);
+    // The block is whole in the window: its ID is read where it lies, as the packs are.
+    const std::uint8_t* const ids = Read_Pointer();
+    const std::uint32_t id = std::uint32_t(ids[0]) << 16 | std::uint32_t(ids[1]) << 8 | ids[2];
     if (id == 0) {
         Current_Sct = 0xFF;
         Set_Element_Id(All_Ones);
@@ -449,7 +450,7 @@ void File_DvDif::Read_Element_Header()
             return;
         }
     }
-    Pass_Bytes(3); // the ID, read above
+    Element_Cursor += 3; // the ID, read above
     const std::uint8_t id1 = std::uint8_t(id >> 8);
     Current_Sct = std::uint8_t(id >> 21);
     Current_Dseq = id1 >> 4;
