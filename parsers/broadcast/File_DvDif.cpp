@@ -329,9 +329,18 @@ bool File_DvDif::Verify_Sync_Point()
     if (position == Verified_Position)
         return true;
     const std::uint8_t* p = Buffer + offset;
+    bool error = false;
+    // With frame cutting on, the next frame start is known: a block that would run
+    // across it (a frame shortened by a few bytes, stray bytes after a frame) is not a
+    // block of this frame, nor an empty one, and the next frame must be found where it
+    // starts.
+    const std::uint64_t here = Sat_Add(Bytes_Parsed, offset);
+    const std::uint64_t window = Cut_Window_Start;
+    if (Cut_Frames && window > here && window < here + Block_Size)
+        error = true;
     bool frame_start = false;
     if ((p[0] & 0xE0) == 0) { // section type 0: a header block, or an empty one
-        if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+        if (!error && p[0] == 0 && p[1] == 0 && p[2] == 0)
             return true; // an empty block: skipped, the order is not affected
         // Whether this block opens a frame needs the eight blocks of the sequence start;
         // the header body uses the answer (frame clock, population).
@@ -343,21 +352,11 @@ bool File_DvDif::Verify_Sync_Point()
         }
     }
 
-    bool error = false;
-    // With frame cutting on, the next frame start is known: a block that would run
-    // across it (a frame shortened by a few bytes) is not a block of this frame, and the
-    // next frame must be found where it starts.
-    if (Cut_Frames) {
-        const std::uint64_t here = Sat_Add(Bytes_Parsed, offset);
-        const std::uint64_t window = Cut_Window_Start;
-        if (window > here && window < here + Block_Size)
-            error = true;
-        // Nor is what follows a frame cut at its nominal length, up to the next frame
-        // start: blocks of section type 7 (0xFF filler) would pass the order check, and
-        // blocks read on from there would run across a frame start off the block grid.
-        if (window == here && !frame_start && Cut_Gap)
-            error = true;
-    }
+    // Nor is what follows a frame cut at its nominal length, up to the next frame start:
+    // blocks of section type 7 (0xFF filler) would pass the order check, and blocks read
+    // on from there would run across a frame start off the block grid.
+    if (Cut_Frames && window == here && !frame_start && Cut_Gap)
+        error = true;
 
     const std::uint8_t sct = p[0] >> 5;
     const std::uint8_t dbn = p[2];
