@@ -87,10 +87,218 @@ constexpr std::uint64_t Seek_Permyriad = 1;
 constexpr std::uint64_t Seek_Time_Ns = 2;
 constexpr std::uint64_t Seek_Frame_Number = 3;
 
-class File__Analyze : public File__Base {
-public:
+// The state of a parse that the pass and the readers use at every element, with the small
+// operations on it, in a base without virtual functions. A fuzzing build's
+// UndefinedBehaviorSanitizer checks the dynamic type at each access to a member of a
+// class with virtual functions, and at each call of one of its member functions: the
+// pass touches these members some hundred times per element, and those checks cost more
+// than the parse. The members are the parser's all the same (File__Analyze derives from
+// this).
+struct File__Analyze_State {
     static constexpr std::uint32_t Element_Stack_Size = 64;
     static constexpr std::uint32_t Level_Chain_Size = 16;
+
+    bool Is_Recognised() const { return (Status & Status_Recognised) != 0; }
+    bool Is_Populated() const { return (Status & Status_Populated) != 0; }
+    bool Is_Done() const { return (Status & Status_Done) != 0; }
+    bool Jump_Pending() const { return Wanted_Position != All_Ones; }
+    // Input position of the next byte to parse.
+    std::uint64_t Input_Position() const { return Sat_Add(Buffer_Start, Parse_Offset); }
+    Element_Stack_Entry& Current_Entry() { return Element_Stack[Level]; }
+    const Element_Stack_Entry& Current_Entry() const { return Element_Stack[Level]; }
+    // Saturating 64-bit arithmetic for positions and sizes that come from the file.
+    static std::uint64_t Sat_Add(std::uint64_t a, std::uint64_t b)
+    {
+        std::uint64_t sum;
+        return __builtin_add_overflow(a, b, &sum) ? All_Ones : sum;
+    }
+    static std::uint64_t Sat_Sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+
+    // ---- Element stack (inline below) ----------------------------------------------------
+    // Every element of the pass opens and closes two levels: these stay inline.
+    void Push_Element();
+    void Pop_Element();
+    // From Read_Element_Header: the id of the element being opened (the level below the
+    // header's).
+    void Set_Element_Id(std::uint64_t id) { Element_Stack[Level > 0 ? Level - 1 : 0].Id = id; }
+    bool Current_Element_Is_Whole() const { return Element_Stack[Level].Whole; }
+    void Ask_More_Data() { Element_Stack[Level].Waiting = true; }
+    bool Current_Element_Is_Sound() const
+    {
+        return !Element_Stack[Level].Waiting && !Element_Stack[Level].Untrusted;
+    }
+
+    // =====================================================================================
+    // Data. Names follow the framework's vocabulary; where the format parsers' own texts use
+    // another name for a member, that name is given in the comment.
+    // =====================================================================================
+
+    // Input and positions.
+    std::uint64_t Input_Size = All_Ones;          // total size; all ones until given
+    std::uint64_t Buffer_Start = 0;               // input position of Buffer[0] ("Buffer_File_Offset")
+    // Where the pieces of a child's buffer lie in the top input: (buffer offset, input
+    // position) where each piece starts, in offset order. Empty: Buffer[i] lies at
+    // Buffer_Start + i. Kept only by a child that demuxes (Demux_Mask not 0).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Piece_Positions;
+    // Buffer_Start as the pieces were placed: a parser that moves Buffer_Start itself
+    // (bytes it made, said to lie at a position of its choosing) is taken at its word.
+    std::uint64_t Pieces_Buffer_Start = 0;
+    std::uint32_t Copy_Reads = 0; // inside Read_Copy_As_Element: the buffer is a copy at its own position
+    std::uint64_t First_Sync_Position = All_Ones; // "First_Sync_Offset"
+    std::uint64_t Wanted_Position = All_Ones;     // pending jump; all ones when none
+    WideText Parser_Name;
+
+    // Stream-id chain, one entry per nested stream level.
+    std::uint32_t Level_Count = 1;
+    std::array<std::uint64_t, Level_Chain_Size> Level_Ids{};
+    std::array<std::uint8_t, Level_Chain_Size> Level_Id_Digits{};   // [0]: "Stream_Id_Width"
+    std::array<std::uint8_t, Level_Chain_Size> Level_Source_Ids{};  // [0]: "Event_Parser_Code"
+    std::uint8_t Demux_Level = 1;     // "Demux_Role": 1 frame, 2 container, 4 elementary
+    std::uint8_t Frame_Mark = 0;
+    bool Cut_Frames = false;
+    bool Sequence_Restart = true;     // "Cut_Pending_Frame"; set again by every position reset
+    std::uint64_t Cut_Point = 0;      // "Cut_Search_Offset"
+    std::uint64_t Cut_Window_Start = 0;
+    WideText Top_File_Name;
+
+    // Frame information and counters.
+    QuorvintaLib::Frame_Info Frame_Info;          // "Frame_Times"
+    QuorvintaLib::Frame_Info Frame_Info_Next;
+    QuorvintaLib::Frame_Info Frame_Info_Pending;  // "Previous_Frame_Times"
+    std::uint64_t First_Show_Time = All_Ones;
+    std::uint64_t Last_Show_Time = 0;             // video and caption bookkeeping; cleared by position resets
+    std::uint64_t First_Decode_Time = All_Ones;   // video and caption bookkeeping
+    std::uint64_t Highest_Decode_Time = 0;        // video and caption bookkeeping; cleared by position resets
+    std::uint64_t Frame_Count = 0;                // "Frames_Parsed"
+    std::uint64_t Frame_Count_This_Block = 0;     // "Frames_In_Block"; cleared by each Feed_Bytes
+    std::uint64_t Field_Count = 0;                // "Fields_Parsed"
+    std::uint64_t Field_Count_This_Block = 0;     // per-block companion of Field_Count (video parsers)
+    std::uint64_t Frame_Number = All_Ones;
+    bool In_Sync = false;                         // "Synchronised"
+    bool Video_Parser_Flag = false;               // reserved for the MPEG video parsers
+    bool Budget_Check_Done = false;               // "Budget_Checked"
+    PendingFieldList Pending_Fields;
+
+    // Settings copied at construction, and per-parser flags.
+    float Parse_Speed = 0.5f;
+    std::uint8_t Demux_Mask = 0;
+    WideText Line_Separator;
+    bool Is_Child = false;
+    bool Is_Elementary = false;                   // "Is_Elementary_Stream"
+    // Bytes of metadata tags a helper parsed around the stream: not the stream's bytes.
+    std::uint64_t Tag_Bytes_Parsed = 0;
+    // The "StreamSize" the framework wrote at its last conclusion; all ones when none.
+    std::uint64_t Concluded_Stream_Size = All_Ones;
+    bool Wait_For_Whole_Element = true;
+    // A raw-buffer parser whose consumption does not depend on where the blocks were cut
+    // (it stops at positions of its own choosing): the bytes of the pass in which it ends
+    // the parse count as parsed, as those of an element pass do. Most raw-buffer parsers
+    // take whatever buffer they hold when they conclude, and count none of it.
+    bool Counts_Concluding_Raw_Pass = false;
+    bool Level_Closed = false;                    // "Packet_Mode"
+    bool Header_Pending = true;
+    std::uint32_t Trust_Budget = 0xFFFFFFFF;
+    std::uint32_t Trust_Multiplier = 1;
+    // The distrusted elements a buffer of `bytes` may hold before an unrecognised format
+    // is refused: about one per 8 KiB, at least two, times Trust_Multiplier.
+    void Set_Trust_Budget(std::uint64_t bytes)
+    {
+        const std::uint64_t budget = (bytes > 16384 ? bytes / 8192 : 2) * std::uint64_t(Trust_Multiplier);
+        Trust_Budget = std::uint32_t(budget < 0xFFFFFFFF ? budget : 0xFFFFFFFF);
+    }
+    std::uint32_t Level = 0;
+    bool Stay_In_Element = false;                 // "Element_Has_Children"
+    std::uint64_t Element_Id = 0;
+    std::uint64_t Element_Cursor = 0;             // read position inside the element
+    std::uint64_t Element_Length = 0;             // bytes of the element inside the buffer window
+
+    // Buffer. Lengths and offsets are 64-bit so that blocks up to the reader's cap are safe.
+    const std::uint8_t* Buffer = nullptr;
+    std::uint64_t Buffer_Length = 0;
+    std::uint64_t Bytes_Parsed = 0;
+    std::uint64_t Bytes_Before_Sync = 0;          // "Bytes_Skipped_Before_Sync"
+    std::uint64_t Padding_Bytes = 0;              // fill data skipped (MPEG-4, DV, MXF)
+    double Container_Bit_Rate = 0;                // bits per second a container gives its sub-parser; 0 none
+    std::unique_ptr<std::uint8_t[]> Growth_Buffer;
+    std::uint64_t Held_Count = 0;
+    std::uint64_t Growth_Capacity = 0;
+    std::uint64_t Parse_Offset = 0;               // "Buffer_Position"
+    std::uint64_t Scan_Offset = 0;                // "Element_Search_Offset"
+    std::uint64_t Minimum_Pass_Bytes = 0;
+    std::uint64_t Maximum_Held_Bytes = 0x100000;  // "Hold_Limit", "Buffer_Limit"
+    std::uint64_t Scan_Limit = 0x100000;
+    std::uint64_t Give_Up_Limit = 0x4100000;      // "Population_Limit", "Give_Up_Offset"
+    std::unique_ptr<OrnLib::BitCursor> Bits;
+    std::unique_ptr<OrnLib::BitStream_LE> Bits_LE;
+    std::uint64_t Header_Length = 0;              // "Element_Header_Bytes"
+    std::array<Element_Stack_Entry, Element_Stack_Size> Element_Stack{};
+    std::set<std::uint64_t> Known_Ids;            // "Listed_Ids"
+    std::uint32_t Resume_Level = 0;
+    std::uint64_t Resume_Position = 0;
+    std::vector<std::uint64_t> Resume_Ids;
+    std::vector<std::uint64_t> Resume_Ends;
+    std::uint32_t Status = 0;
+    bool Keep_Parsing = false;
+    bool Needs_Sync = false;                      // "Sync_Required"
+    bool Mpeg_Parser_Flag = false;                // reserved for the MPEG parsers
+    bool No_Pause_On_Accept = false;
+    // The overall bit rate says nothing of the video's: a container that knows it spends
+    // more than the estimate allows for sets this.
+    bool No_Video_Bit_Rate_Estimate = false;
+    bool Pes_Started = false;                     // program-stream demux flags, copied to children
+    bool Pes_Has_Time = false;
+    std::uint64_t Next_Frame_Number = All_Ones;   // "Frame_Number_After_Seek"
+    bool Index_Loaded = false;
+    bool Index_Create = false;
+    bool Index_Closed = false;                    // Close_Index ran for this input
+    std::uint64_t Index_Position = All_Ones;      // "Container_Position"
+    Frame_Index_Stream* Index_Stream = nullptr;   // owned by a top parser; a child never deletes it
+
+    // Flags and values that containers set on the parsers they create, or read back.
+    std::uint64_t Bytes_Fed = 0;                  // bytes given to Feed_Bytes so far
+    std::uint64_t Frame_Budget = All_Ones;        // frames to see before population; set by parsers
+    std::uint8_t Takes_Container_Times = 0;       // the parent copies its frame times before each block
+    std::uint8_t Encrypted_Payload = 0;           // conclude without parsing frames
+    std::uint8_t Wants_Large_Reads = 0;
+    bool Wants_Longer_Parse = false;              // captions or ancillary data found: read more
+    bool Payload_Scrambled = false;
+    bool Is_Scrambled = false;
+
+    // ---- Internal state -----------------------------------------------------------------
+    bool End_Sent = false;                        // End_Event already delivered for this input
+    std::uint32_t Overflow_Depth = 0;             // pushes refused at the bottom of the stack
+    bool Deep_Element_Skipped = false;            // the last header step skipped an element nested too deep
+    bool Input_Started = false;                   // Feed_Start ran
+    // The parse got to the end of the input: it was concluded there, or it waited for
+    // more bytes when the last one was given. Not set by a buffer that merely holds the
+    // last byte while the parse stopped before it.
+    bool Input_End_Parsed = false;
+    bool In_Pass = false;                         // inside a pass, before its Parse_Offset is counted
+    // Bytes before this input position are dropped as they arrive, unparsed: a skip that
+    // no reader serves (a child, a parser told to keep parsing, an input that cannot
+    // seek). All ones when none.
+    std::uint64_t Skip_Until = All_Ones;
+    std::uint32_t Stack_Rebuilds = 0;             // times Return_To_Resume_Point rewrote the stack
+    // (kind, position, field name) the completion leaves empty.
+    std::set<std::tuple<std::uint32_t, std::uint32_t, std::string>> Settle_Kept_Empty;
+
+
+protected:
+    bool Element_Fits(std::uint64_t n) const
+    {
+        return Element_Cursor <= Element_Length && n <= Element_Length - Element_Cursor;
+    }
+    const std::uint8_t* Read_Pointer() const { return Buffer + Parse_Offset + Element_Cursor; }
+    // Bytes consumed so far: inside a pass the parse offset is not yet in Bytes_Parsed.
+    std::uint64_t Bytes_Reached() const { return In_Pass ? Sat_Add(Bytes_Parsed, Parse_Offset) : Bytes_Parsed; }
+
+private:
+    // Cold path of Push_Element.
+    [[gnu::noinline, gnu::cold]] void Push_Past_Stack_End();
+};
+
+class File__Analyze : public File__Base, public File__Analyze_State {
+public:
     // Largest block the framework asks a reader for, whatever the file says.
     static constexpr std::uint64_t Buffer_Size_Hint_Cap = 256u * 1024 * 1024;
 
@@ -149,12 +357,7 @@ public:
 
     // ---- Element stack and synchronisation (inline below; File__Analyze_Elements.cpp) ---
     // Every element of the pass opens and closes two levels: these stay inline.
-    void Push_Element();
-    void Pop_Element();
     void Set_Element_Total_Size(std::uint64_t size);
-    // From Read_Element_Header: the id of the element being opened (the level below the
-    // header's).
-    void Set_Element_Id(std::uint64_t id) { Element_Stack[Level > 0 ? Level - 1 : 0].Id = id; }
     bool Sync_Step();        // File__Analyze_Pass.cpp, with the pass
     // Sync_Step for a parser's own operations (On_Raw_Buffer), outside the pass's unit.
     bool Synchronise_Now();
@@ -169,12 +372,6 @@ public:
     bool Load_Whole_Xml_File(void* xml_document);
 
     std::uint64_t Id_Of_Element_At_Depth(std::uint32_t depth) const;
-    bool Current_Element_Is_Whole() const { return Element_Stack[Level].Whole; }
-    void Ask_More_Data() { Element_Stack[Level].Waiting = true; }
-    bool Current_Element_Is_Sound() const
-    {
-        return !Element_Stack[Level].Waiting && !Element_Stack[Level].Untrusted;
-    }
     bool Bits_Left_In_Element() const;
 
     // ---- Untrusted data and refusal (File__Analyze_Elements.cpp) -----------------------
@@ -449,183 +646,15 @@ public:
     bool Kept_Empty_At_Settle(StreamCategory kind, std::uint32_t position, const char* name) const;
 
     // ---- Small helpers ------------------------------------------------------------------
-    bool Is_Recognised() const { return (Status & Status_Recognised) != 0; }
-    bool Is_Populated() const { return (Status & Status_Populated) != 0; }
-    bool Is_Done() const { return (Status & Status_Done) != 0; }
-    bool Jump_Pending() const { return Wanted_Position != All_Ones; }
-    // Input position of the next byte to parse.
-    std::uint64_t Input_Position() const { return Sat_Add(Buffer_Start, Parse_Offset); }
     // The position in the top input of the byte at `offset` in the buffer. In a child the
     // buffer may join pieces that do not follow one another there (a tail held from an
     // earlier slice, then a slice from further on in the parent): a frame is placed where
     // its first byte lies, however the parent cut its slices.
     std::uint64_t Top_Position_Of(std::uint64_t offset) const;
-    Element_Stack_Entry& Current_Entry() { return Element_Stack[Level]; }
-    const Element_Stack_Entry& Current_Entry() const { return Element_Stack[Level]; }
-    // Saturating 64-bit arithmetic for positions and sizes that come from the file.
-    static std::uint64_t Sat_Add(std::uint64_t a, std::uint64_t b)
-    {
-        std::uint64_t sum;
-        return __builtin_add_overflow(a, b, &sum) ? All_Ones : sum;
-    }
-    static std::uint64_t Sat_Sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
     // A time, duration or count computed in floating point, rounded half up to an unsigned
     // 64-bit number: 0 below zero (and for NaN), all ones at and above 2^64.
     static std::uint64_t Round_Half_Up(double value);
 
-    // =====================================================================================
-    // Data. Names follow the framework's vocabulary; where the format parsers' own texts use
-    // another name for a member, that name is given in the comment.
-    // =====================================================================================
-
-    // Input and positions.
-    std::uint64_t Input_Size = All_Ones;          // total size; all ones until given
-    std::uint64_t Buffer_Start = 0;               // input position of Buffer[0] ("Buffer_File_Offset")
-    // Where the pieces of a child's buffer lie in the top input: (buffer offset, input
-    // position) where each piece starts, in offset order. Empty: Buffer[i] lies at
-    // Buffer_Start + i. Kept only by a child that demuxes (Demux_Mask not 0).
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> Piece_Positions;
-    // Buffer_Start as the pieces were placed: a parser that moves Buffer_Start itself
-    // (bytes it made, said to lie at a position of its choosing) is taken at its word.
-    std::uint64_t Pieces_Buffer_Start = 0;
-    std::uint32_t Copy_Reads = 0; // inside Read_Copy_As_Element: the buffer is a copy at its own position
-    std::uint64_t First_Sync_Position = All_Ones; // "First_Sync_Offset"
-    std::uint64_t Wanted_Position = All_Ones;     // pending jump; all ones when none
-    WideText Parser_Name;
-
-    // Stream-id chain, one entry per nested stream level.
-    std::uint32_t Level_Count = 1;
-    std::array<std::uint64_t, Level_Chain_Size> Level_Ids{};
-    std::array<std::uint8_t, Level_Chain_Size> Level_Id_Digits{};   // [0]: "Stream_Id_Width"
-    std::array<std::uint8_t, Level_Chain_Size> Level_Source_Ids{};  // [0]: "Event_Parser_Code"
-    std::uint8_t Demux_Level = 1;     // "Demux_Role": 1 frame, 2 container, 4 elementary
-    std::uint8_t Frame_Mark = 0;
-    bool Cut_Frames = false;
-    bool Sequence_Restart = true;     // "Cut_Pending_Frame"; set again by every position reset
-    std::uint64_t Cut_Point = 0;      // "Cut_Search_Offset"
-    std::uint64_t Cut_Window_Start = 0;
-    WideText Top_File_Name;
-
-    // Frame information and counters.
-    QuorvintaLib::Frame_Info Frame_Info;          // "Frame_Times"
-    QuorvintaLib::Frame_Info Frame_Info_Next;
-    QuorvintaLib::Frame_Info Frame_Info_Pending;  // "Previous_Frame_Times"
-    std::uint64_t First_Show_Time = All_Ones;
-    std::uint64_t Last_Show_Time = 0;             // video and caption bookkeeping; cleared by position resets
-    std::uint64_t First_Decode_Time = All_Ones;   // video and caption bookkeeping
-    std::uint64_t Highest_Decode_Time = 0;        // video and caption bookkeeping; cleared by position resets
-    std::uint64_t Frame_Count = 0;                // "Frames_Parsed"
-    std::uint64_t Frame_Count_This_Block = 0;     // "Frames_In_Block"; cleared by each Feed_Bytes
-    std::uint64_t Field_Count = 0;                // "Fields_Parsed"
-    std::uint64_t Field_Count_This_Block = 0;     // per-block companion of Field_Count (video parsers)
-    std::uint64_t Frame_Number = All_Ones;
-    bool In_Sync = false;                         // "Synchronised"
-    bool Video_Parser_Flag = false;               // reserved for the MPEG video parsers
-    bool Budget_Check_Done = false;               // "Budget_Checked"
-    PendingFieldList Pending_Fields;
-
-    // Settings copied at construction, and per-parser flags.
-    float Parse_Speed = 0.5f;
-    std::uint8_t Demux_Mask = 0;
-    WideText Line_Separator;
-    bool Is_Child = false;
-    bool Is_Elementary = false;                   // "Is_Elementary_Stream"
-    // Bytes of metadata tags a helper parsed around the stream: not the stream's bytes.
-    std::uint64_t Tag_Bytes_Parsed = 0;
-    // The "StreamSize" the framework wrote at its last conclusion; all ones when none.
-    std::uint64_t Concluded_Stream_Size = All_Ones;
-    bool Wait_For_Whole_Element = true;
-    // A raw-buffer parser whose consumption does not depend on where the blocks were cut
-    // (it stops at positions of its own choosing): the bytes of the pass in which it ends
-    // the parse count as parsed, as those of an element pass do. Most raw-buffer parsers
-    // take whatever buffer they hold when they conclude, and count none of it.
-    bool Counts_Concluding_Raw_Pass = false;
-    bool Level_Closed = false;                    // "Packet_Mode"
-    bool Header_Pending = true;
-    std::uint32_t Trust_Budget = 0xFFFFFFFF;
-    std::uint32_t Trust_Multiplier = 1;
-    // The distrusted elements a buffer of `bytes` may hold before an unrecognised format
-    // is refused: about one per 8 KiB, at least two, times Trust_Multiplier.
-    void Set_Trust_Budget(std::uint64_t bytes)
-    {
-        const std::uint64_t budget = (bytes > 16384 ? bytes / 8192 : 2) * std::uint64_t(Trust_Multiplier);
-        Trust_Budget = std::uint32_t(budget < 0xFFFFFFFF ? budget : 0xFFFFFFFF);
-    }
-    std::uint32_t Level = 0;
-    bool Stay_In_Element = false;                 // "Element_Has_Children"
-    std::uint64_t Element_Id = 0;
-    std::uint64_t Element_Cursor = 0;             // read position inside the element
-    std::uint64_t Element_Length = 0;             // bytes of the element inside the buffer window
-
-    // Buffer. Lengths and offsets are 64-bit so that blocks up to the reader's cap are safe.
-    const std::uint8_t* Buffer = nullptr;
-    std::uint64_t Buffer_Length = 0;
-    std::uint64_t Bytes_Parsed = 0;
-    std::uint64_t Bytes_Before_Sync = 0;          // "Bytes_Skipped_Before_Sync"
-    std::uint64_t Padding_Bytes = 0;              // fill data skipped (MPEG-4, DV, MXF)
-    double Container_Bit_Rate = 0;                // bits per second a container gives its sub-parser; 0 none
-    std::unique_ptr<std::uint8_t[]> Growth_Buffer;
-    std::uint64_t Held_Count = 0;
-    std::uint64_t Growth_Capacity = 0;
-    std::uint64_t Parse_Offset = 0;               // "Buffer_Position"
-    std::uint64_t Scan_Offset = 0;                // "Element_Search_Offset"
-    std::uint64_t Minimum_Pass_Bytes = 0;
-    std::uint64_t Maximum_Held_Bytes = 0x100000;  // "Hold_Limit", "Buffer_Limit"
-    std::uint64_t Scan_Limit = 0x100000;
-    std::uint64_t Give_Up_Limit = 0x4100000;      // "Population_Limit", "Give_Up_Offset"
-    std::unique_ptr<OrnLib::BitCursor> Bits;
-    std::unique_ptr<OrnLib::BitStream_LE> Bits_LE;
-    std::uint64_t Header_Length = 0;              // "Element_Header_Bytes"
-    std::array<Element_Stack_Entry, Element_Stack_Size> Element_Stack{};
-    std::set<std::uint64_t> Known_Ids;            // "Listed_Ids"
-    std::uint32_t Resume_Level = 0;
-    std::uint64_t Resume_Position = 0;
-    std::vector<std::uint64_t> Resume_Ids;
-    std::vector<std::uint64_t> Resume_Ends;
-    std::uint32_t Status = 0;
-    bool Keep_Parsing = false;
-    bool Needs_Sync = false;                      // "Sync_Required"
-    bool Mpeg_Parser_Flag = false;                // reserved for the MPEG parsers
-    bool No_Pause_On_Accept = false;
-    // The overall bit rate says nothing of the video's: a container that knows it spends
-    // more than the estimate allows for sets this.
-    bool No_Video_Bit_Rate_Estimate = false;
-    bool Pes_Started = false;                     // program-stream demux flags, copied to children
-    bool Pes_Has_Time = false;
-    std::uint64_t Next_Frame_Number = All_Ones;   // "Frame_Number_After_Seek"
-    bool Index_Loaded = false;
-    bool Index_Create = false;
-    bool Index_Closed = false;                    // Close_Index ran for this input
-    std::uint64_t Index_Position = All_Ones;      // "Container_Position"
-    Frame_Index_Stream* Index_Stream = nullptr;   // owned by a top parser; a child never deletes it
-
-    // Flags and values that containers set on the parsers they create, or read back.
-    std::uint64_t Bytes_Fed = 0;                  // bytes given to Feed_Bytes so far
-    std::uint64_t Frame_Budget = All_Ones;        // frames to see before population; set by parsers
-    std::uint8_t Takes_Container_Times = 0;       // the parent copies its frame times before each block
-    std::uint8_t Encrypted_Payload = 0;           // conclude without parsing frames
-    std::uint8_t Wants_Large_Reads = 0;
-    bool Wants_Longer_Parse = false;              // captions or ancillary data found: read more
-    bool Payload_Scrambled = false;
-    bool Is_Scrambled = false;
-
-    // ---- Internal state -----------------------------------------------------------------
-    bool End_Sent = false;                        // End_Event already delivered for this input
-    std::uint32_t Overflow_Depth = 0;             // pushes refused at the bottom of the stack
-    bool Deep_Element_Skipped = false;            // the last header step skipped an element nested too deep
-    bool Input_Started = false;                   // Feed_Start ran
-    // The parse got to the end of the input: it was concluded there, or it waited for
-    // more bytes when the last one was given. Not set by a buffer that merely holds the
-    // last byte while the parse stopped before it.
-    bool Input_End_Parsed = false;
-    bool In_Pass = false;                         // inside a pass, before its Parse_Offset is counted
-    // Bytes before this input position are dropped as they arrive, unparsed: a skip that
-    // no reader serves (a child, a parser told to keep parsing, an input that cannot
-    // seek). All ones when none.
-    std::uint64_t Skip_Until = All_Ones;
-    std::uint32_t Stack_Rebuilds = 0;             // times Return_To_Resume_Point rewrote the stack
-    // (kind, position, field name) the completion leaves empty.
-    std::set<std::tuple<std::uint32_t, std::uint32_t, std::string>> Settle_Kept_Empty;
 
 private:
     struct Copy_Read_Saved {
@@ -639,11 +668,6 @@ private:
     // Pass_Bytes past the window: to the element's end, which need not be in the buffer,
     // or a short read.
     void Pass_Bytes_Beyond_Window(std::uint64_t n);
-    bool Element_Fits(std::uint64_t n) const
-    {
-        return Element_Cursor <= Element_Length && n <= Element_Length - Element_Cursor;
-    }
-    const std::uint8_t* Read_Pointer() const { return Buffer + Parse_Offset + Element_Cursor; }
     static std::uint32_t Be32(const std::uint8_t* p)
     {
         std::uint32_t v;
@@ -702,7 +726,6 @@ private:
             Config->Frame_Pending = value;
     }
     // Cold paths of the inline stack operations.
-    [[gnu::noinline, gnu::cold]] void Push_Past_Stack_End();
     [[gnu::noinline, gnu::cold]] void Distrust_Empty_Element();
     void Push_Element_And_Header();
     void Refuse_Inline();
@@ -719,13 +742,11 @@ private:
                                      std::uint64_t from, std::uint64_t length);
     bool Cut_Window_Step();
     void Jump_Over(std::uint64_t end);
-    // Bytes consumed so far: inside a pass the parse offset is not yet in Bytes_Parsed.
-    std::uint64_t Bytes_Reached() const { return In_Pass ? Sat_Add(Bytes_Parsed, Parse_Offset) : Bytes_Parsed; }
 };
 
 // ---- Inline element stack ---------------------------------------------------------------
 
-inline void File__Analyze::Push_Element()
+inline void File__Analyze_State::Push_Element()
 {
     if (Level + 1 >= Element_Stack_Size || Overflow_Depth > 0) [[unlikely]] {
         Push_Past_Stack_End();
@@ -741,7 +762,7 @@ inline void File__Analyze::Push_Element()
     ++Level;
 }
 
-inline void File__Analyze::Pop_Element()
+inline void File__Analyze_State::Pop_Element()
 {
     if (Overflow_Depth > 0) [[unlikely]] {
         --Overflow_Depth; // the push it matches was absorbed

@@ -14,7 +14,7 @@ namespace QuorvintaLib {
 
 // ---- Element stack -----------------------------------------------------------------------
 
-void File__Analyze::Push_Past_Stack_End()
+void File__Analyze_State::Push_Past_Stack_End()
 {
     // No entry is left: the would-be child is taken as untrusted content of the deepest
     // level, and the matching pop is absorbed.

@@ -134,7 +134,7 @@ File_DvDif::File_DvDif()
 
 File_DvDif::~File_DvDif() = default;
 
-void File_DvDif::Audio_Record::Set(const char* name, const WideText& value)
+void DvDif_State::Audio_Record::Set(const char* name, const WideText& value)
 {
     for (auto& field : Fields)
         if (field.first == name) {
@@ -329,9 +329,18 @@ bool File_DvDif::Verify_Sync_Point()
     if (position == Verified_Position)
         return true;
     const std::uint8_t* p = Buffer + offset;
+    bool error = false;
+    // With frame cutting on, the next frame start is known: a block that would run
+    // across it (a frame shortened by a few bytes, stray bytes after a frame) is not a
+    // block of this frame, nor an empty one, and the next frame must be found where it
+    // starts.
+    const std::uint64_t here = Sat_Add(Bytes_Parsed, offset);
+    const std::uint64_t window = Cut_Window_Start;
+    if (Cut_Frames && window > here && window < here + Block_Size)
+        error = true;
     bool frame_start = false;
     if ((p[0] & 0xE0) == 0) { // section type 0: a header block, or an empty one
-        if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+        if (!error && p[0] == 0 && p[1] == 0 && p[2] == 0)
             return true; // an empty block: skipped, the order is not affected
         // Whether this block opens a frame needs the eight blocks of the sequence start;
         // the header body uses the answer (frame clock, population).
@@ -343,21 +352,11 @@ bool File_DvDif::Verify_Sync_Point()
         }
     }
 
-    bool error = false;
-    // With frame cutting on, the next frame start is known: a block that would run
-    // across it (a frame shortened by a few bytes) is not a block of this frame, and the
-    // next frame must be found where it starts.
-    if (Cut_Frames) {
-        const std::uint64_t here = Sat_Add(Bytes_Parsed, offset);
-        const std::uint64_t window = Cut_Window_Start;
-        if (window > here && window < here + Block_Size)
-            error = true;
-        // Nor is what follows a frame cut at its nominal length, up to the next frame
-        // start: blocks of section type 7 (0xFF filler) would pass the order check, and
-        // blocks read on from there would run across a frame start off the block grid.
-        if (window == here && !frame_start && Cut_Gap)
-            error = true;
-    }
+    // Nor is what follows a frame cut at its nominal length, up to the next frame start:
+    // blocks of section type 7 (0xFF filler) would pass the order check, and blocks read
+    // on from there would run across a frame start off the block grid.
+    if (Cut_Frames && window == here && !frame_start && Cut_Gap)
+        error = true;
 
     const std::uint8_t sct = p[0] >> 5;
     const std::uint8_t dbn = p[2];
@@ -428,12 +427,13 @@ void File_DvDif::Read_Element_Header()
         Set_Element_Total_Size(4);
         return;
     }
-    if (Element_Length < Block_Size) {
+    if (!Element_Fits(Block_Size)) {
         Ask_More_Data();
         return;
     }
-    std::uint32_t id;
-    Look_U24_BE(id);
+    // The block is whole in the window: its ID is read where it lies, as the packs are.
+    const std::uint8_t* const ids = Read_Pointer();
+    const std::uint32_t id = std::uint32_t(ids[0]) << 16 | std::uint32_t(ids[1]) << 8 | ids[2];
     if (id == 0) {
         Current_Sct = 0xFF;
         Set_Element_Id(All_Ones);
@@ -449,7 +449,7 @@ void File_DvDif::Read_Element_Header()
             return;
         }
     }
-    Pass_Bytes(3); // the ID, read above
+    Element_Cursor += 3; // the ID, read above
     const std::uint8_t id1 = std::uint8_t(id >> 8);
     Current_Sct = std::uint8_t(id >> 21);
     Current_Dseq = id1 >> 4;

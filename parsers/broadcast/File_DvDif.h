@@ -26,11 +26,12 @@ namespace QuorvintaLib {
 
 class File_Eia608;
 
-class File_DvDif : public File__Analyze {
-public:
-    File_DvDif();
-    ~File_DvDif() override;
-
+// The parser's own state, in a base without virtual functions. The block-order check,
+// the element header and the block readers read and write it at every 80-byte DIF block;
+// UndefinedBehaviorSanitizer's type check, which a fuzzing build makes at each access to a
+// member of a class with virtual functions, is not made on members of this one, and at a
+// few dozen accesses per block it cost more than the parse itself.
+struct DvDif_State {
     // ---- Construction interface for containers -------------------------------------------
     // Not 0: every 4-byte element is the data of one pack with this id (set it before each
     // 4-byte feed); the AVI DV stream information is read this way.
@@ -39,6 +40,76 @@ public:
     std::uint8_t Ignore_Audio = 0;
     // Containers may also set the framework's frame cutting and demux level, and its
     // container bit rate (Container_Bit_Rate), before feeding.
+
+    // =====================================================================================
+    // State, in the order of the format's description.
+    // =====================================================================================
+    // One audio stream: its field names and values, in the order first written.
+    struct Audio_Record {
+        std::vector<std::pair<std::string, WideText>> Fields;
+        void Set(const char* name, const WideText& value);
+    };
+    std::vector<Audio_Record> Audio_Streams;
+    std::vector<std::unique_ptr<File_Eia608>> Caption_Parsers;
+    WideText Recorded_Date_Text;
+    WideText Recorded_Time_Text;
+    WideText Camera_Text;
+    std::uint64_t First_Time_Code_Ms = All_Ones;
+    std::uint64_t Channel_Frame_Bytes = 0;       // 120000 or 144000 from the last header block
+    std::uint8_t Current_Sct = 0xFF;             // 0xFF: none
+    std::uint8_t Previous_Sct = 4;
+    std::uint8_t Current_Dseq = 0;
+    std::uint8_t Previous_Dseq = 0;
+    std::uint8_t Current_Dbn = 0;
+    std::array<std::uint8_t, 8> Last_Dbn{0, 1, 2, 8, 134, 0, 0, 0};
+    std::uint8_t Video_Stype = 0xFF;             // 0xFF: no VAUX source pack yet
+    std::uint8_t Audio_Stype = 0xFF;             // 0xFF: no AAUX source pack yet
+    std::uint8_t Fsc = 0;
+    std::uint8_t Id1_Bit2 = 0;
+    std::uint8_t Dsf = 0;                        // 0: 525/60, 1: 625/50
+    std::uint8_t Header_Seen = 0;
+    std::uint8_t Apt = 0xFF;
+    std::uint8_t Tf1 = 0;                        // transmitting flags: 1 = not to be read
+    std::uint8_t Tf2 = 0;
+    std::uint8_t Tf3 = 0;
+    std::uint8_t Display_Code = 0;
+    std::uint8_t Subcode_Ap3 = 0xFF;
+    std::uint8_t Field_Flag_Ff = 0;
+    std::uint8_t Field_Flag_Fs = 0;
+    std::uint8_t Interlace_Flag = 0;
+    std::uint8_t Video_50Hz = 0;
+    std::uint8_t Fsc_Seen = 0;                   // two channels (50 Mbit/s or more)
+    std::uint8_t Id1_Bit2_Clear_Seen = 0;        // four channels (100 Mbit/s)
+    std::uint8_t Vaux_Control_Seen = 0;
+    std::uint8_t Aaux_Lf = 0;
+    std::uint8_t Seek_Info_Ready = 0;
+
+    // Frame bookkeeping. A frame is open from one frame start to the next; the channels it
+    // carried count once it is whole, so that one stray block cannot change the class.
+    std::uint64_t Verified_Position = All_Ones;  // block whose continuity was last recorded
+    bool Frame_Start_Here = false;               // that block opens a frame
+    bool Frame_Open = false;
+    std::uint64_t Whole_Frames = 0;
+    // Sound header blocks of the open frame per channel: index FSC | (FSP clear) << 1.
+    std::array<std::uint32_t, 4> Frame_Channel_Headers{};
+    // Input position of the last frame start whose header block was read; all ones after
+    // a jump. The read size follows the grid of frames it sets.
+    std::uint64_t Last_Frame_Start = All_Ones;
+    // Frames taken as one step (the tests check that regular frames are).
+    std::uint64_t Frame_Steps_Taken = 0;
+
+    // Frame cutting: the next cut window does not start at a frame start (no frame start
+    // followed the frame before within twice its nominal length, so it was cut at that
+    // length or at its first block out of place); its bytes go out in pieces of at most
+    // Cut_Gap_Piece bytes, one block less than that frame, up to the next frame start.
+    bool Cut_Gap = false;
+    std::uint64_t Cut_Gap_Piece = 0;
+};
+
+class File_DvDif : public File__Analyze, public DvDif_State {
+public:
+    File_DvDif();
+    ~File_DvDif() override;
 
     // ---- Framework operations ------------------------------------------------------------
     void On_Position_Reset() override;
@@ -162,70 +233,6 @@ public:
     // Buffer offset from which the bytes after a frame cut at its nominal length are
     // still to be delivered; all ones when none are.
     std::uint64_t Cut_Gap_Offset();
-
-    // =====================================================================================
-    // State, in the order of the format's description.
-    // =====================================================================================
-    // One audio stream: its field names and values, in the order first written.
-    struct Audio_Record {
-        std::vector<std::pair<std::string, WideText>> Fields;
-        void Set(const char* name, const WideText& value);
-    };
-    std::vector<Audio_Record> Audio_Streams;
-    std::vector<std::unique_ptr<File_Eia608>> Caption_Parsers;
-    WideText Recorded_Date_Text;
-    WideText Recorded_Time_Text;
-    WideText Camera_Text;
-    std::uint64_t First_Time_Code_Ms = All_Ones;
-    std::uint64_t Channel_Frame_Bytes = 0;       // 120000 or 144000 from the last header block
-    std::uint8_t Current_Sct = 0xFF;             // 0xFF: none
-    std::uint8_t Previous_Sct = 4;
-    std::uint8_t Current_Dseq = 0;
-    std::uint8_t Previous_Dseq = 0;
-    std::uint8_t Current_Dbn = 0;
-    std::array<std::uint8_t, 8> Last_Dbn{0, 1, 2, 8, 134, 0, 0, 0};
-    std::uint8_t Video_Stype = 0xFF;             // 0xFF: no VAUX source pack yet
-    std::uint8_t Audio_Stype = 0xFF;             // 0xFF: no AAUX source pack yet
-    std::uint8_t Fsc = 0;
-    std::uint8_t Id1_Bit2 = 0;
-    std::uint8_t Dsf = 0;                        // 0: 525/60, 1: 625/50
-    std::uint8_t Header_Seen = 0;
-    std::uint8_t Apt = 0xFF;
-    std::uint8_t Tf1 = 0;                        // transmitting flags: 1 = not to be read
-    std::uint8_t Tf2 = 0;
-    std::uint8_t Tf3 = 0;
-    std::uint8_t Display_Code = 0;
-    std::uint8_t Subcode_Ap3 = 0xFF;
-    std::uint8_t Field_Flag_Ff = 0;
-    std::uint8_t Field_Flag_Fs = 0;
-    std::uint8_t Interlace_Flag = 0;
-    std::uint8_t Video_50Hz = 0;
-    std::uint8_t Fsc_Seen = 0;                   // two channels (50 Mbit/s or more)
-    std::uint8_t Id1_Bit2_Clear_Seen = 0;        // four channels (100 Mbit/s)
-    std::uint8_t Vaux_Control_Seen = 0;
-    std::uint8_t Aaux_Lf = 0;
-    std::uint8_t Seek_Info_Ready = 0;
-
-    // Frame bookkeeping. A frame is open from one frame start to the next; the channels it
-    // carried count once it is whole, so that one stray block cannot change the class.
-    std::uint64_t Verified_Position = All_Ones;  // block whose continuity was last recorded
-    bool Frame_Start_Here = false;               // that block opens a frame
-    bool Frame_Open = false;
-    std::uint64_t Whole_Frames = 0;
-    // Sound header blocks of the open frame per channel: index FSC | (FSP clear) << 1.
-    std::array<std::uint32_t, 4> Frame_Channel_Headers{};
-    // Input position of the last frame start whose header block was read; all ones after
-    // a jump. The read size follows the grid of frames it sets.
-    std::uint64_t Last_Frame_Start = All_Ones;
-    // Frames taken as one step (the tests check that regular frames are).
-    std::uint64_t Frame_Steps_Taken = 0;
-
-    // Frame cutting: the next cut window does not start at a frame start (no frame start
-    // followed the frame before within twice its nominal length, so it was cut at that
-    // length or at its first block out of place); its bytes go out in pieces of at most
-    // Cut_Gap_Piece bytes, one block less than that frame, up to the next frame start.
-    bool Cut_Gap = false;
-    std::uint64_t Cut_Gap_Piece = 0;
 };
 
 } // namespace QuorvintaLib

@@ -255,7 +255,9 @@ TEST(DvDif_Frames, AFrameIsCutAtItsNominalLengthWhenNoFrameStartFollows)
 {
     // Regression: the cutter waited for the next frame start without limit, so that
     // after more than 1 MiB without one the parse ended and every later frame was lost;
-    // and a tail too short to hold a frame start was glued onto the last frame.
+    // and a tail too short to hold a frame start was glued onto the last frame. Also:
+    // zero bytes off the block grid between frames were passed as empty blocks across
+    // the next frame start, and every later frame was lost.
     Demux_Settings demux;
     const std::uint64_t F = 144000;
     const Bytes pal3 = Generate({"--system", "pal", "--frames", "3"});
@@ -279,6 +281,8 @@ TEST(DvDif_Frames, AFrameIsCutAtItsNominalLengthWhenNoFrameStartFollows)
          Joined({Frames_Of(1, 288000), Pieces_Of(300000, 288000), Frames_Of(2, 288000)}), {13, 4097}},
         {"a frame without its frame start", lost_header,
          Joined({Frames_Of(2, F), Pieces_Of(F, F), Frames_Of(1, F)}), {}},
+        {"92 zero bytes between frames", Inserted(pal3, F, Bytes(92, 0)),
+         Joined({Frames_Of(1, F), Pieces_Of(92, F), Frames_Of(2, F)}), {}},
         {"100 zero bytes after the last frame", Inserted(pal4, 4 * F, Bytes(100, 0)),
          Joined({Frames_Of(4, F), Pieces_Of(100, F)}), {}},
         {"50 zero bytes after the last frame", Inserted(pal4, 4 * F, Bytes(50, 0)),
