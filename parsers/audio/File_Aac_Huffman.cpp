@@ -7,6 +7,7 @@
 #include "util/BitCursor.h"
 #include "util/ByteOrder.h"
 
+#include <algorithm>
 #include <array>
 
 namespace QuorvintaLib {
@@ -83,6 +84,47 @@ void File_Aac::hcod_sf()
         Set_Bits_Left(bits, end, bits.Bits_Left - length);
     else
         hcod_tree(0);
+}
+
+// scale_factor_data: one scalefactor codeword per band of a codebook other than
+// ZERO_HCB, except the first noise band of the channel stream (its 9-bit energy). Kept
+// beside the codeword readers: the codewords whole in their first bits are passed
+// here, in one loop over the bands, and only the others go through the cursor.
+void File_Aac::scale_factor_data()
+{
+    const auto& whole = Aac_Steps_Of(0).Whole;
+    OrnLib::BitCursor& bits = *Bits;
+    const std::uint8_t bands = std::min<std::uint8_t>(max_sfb, std::uint8_t(Max_Bands));
+    bool noise_seen = false;
+    for (std::uint8_t g = 0; g < num_window_groups; ++g) {
+        const std::uint8_t* end = bits.Next + (bits.Bits_Left >> 3);
+        std::uint32_t left = bits.Bits_Left;
+        for (std::uint8_t band = 0; band < bands; ++band) {
+            const std::uint8_t codebook = sfb_cb[g][band];
+            if (codebook == 0) // ZERO_HCB
+                continue;
+            const bool noise_energy = codebook == 13 && !noise_seen; // NOISE_HCB
+            if (!noise_energy) {
+                const std::uint32_t length = Whole_Codeword_Bits(whole, end, left);
+                if (length != 0) {
+                    left -= length;
+                    continue;
+                }
+            }
+            Set_Bits_Left(bits, end, left);
+            if (noise_energy) {
+                noise_seen = true;
+                Pass_Bits(9); // dpcm_noise_nrg
+            } else {
+                hcod_tree(0);
+            }
+            if (!Current_Element_Is_Sound())
+                return;
+            end = bits.Next + (bits.Bits_Left >> 3);
+            left = bits.Bits_Left;
+        }
+        Set_Bits_Left(bits, end, left);
+    }
 }
 
 void File_Aac::hcod_lines(std::uint8_t codebook, std::uint32_t first, std::uint32_t last, std::uint8_t step)
