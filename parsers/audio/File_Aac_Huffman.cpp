@@ -5,7 +5,6 @@
 
 #include "parsers/audio/Aac_Huffman_Tables.h"
 #include "util/BitCursor.h"
-#include "util/ByteOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -44,27 +43,6 @@ namespace QuorvintaLib {
     return book.Nodes[node].Index;
 }
 
-// The cursor's bits as a count left before a fixed end: the first unread bit is in the
-// byte ceil(left / 8) before the end. Where at least 4 such bytes remain, one load gives
-// the first bits; nearer the end the tree walk, with its checks, takes over.
-constexpr std::uint32_t Load_Bits_Left = 32;
-
-// The bits of the codeword, with its sign bits, that begins at `left` bits before `end`
-// when it is whole in its first Aac_Whole_Bits bits; 0 when the tree walk is needed (the
-// data near its end, bits foreign to the codebook, a long codeword or an escape). The
-// tree walk would pass the same bits.
-using Whole_Table = std::array<std::uint8_t, 1u << Aac_Whole_Bits>;
-[[gnu::always_inline]] static inline std::uint32_t Whole_Codeword_Bits(const Whole_Table& whole, const std::uint8_t* end,
-                                                                      std::uint32_t left)
-{
-    if (left < Load_Bits_Left)
-        return 0;
-    const std::uint8_t* at = end - ((left + 7) >> 3);
-    const std::uint32_t first = (OrnLib::Load_U32_BE(at) << ((0u - left) & 7)) >> (32 - Aac_Whole_Bits);
-    const std::uint32_t length = whole[first];
-    return length <= left ? length : 0;
-}
-
 // The cursor moved on to `left` bits before `end`, as its own passing leaves it.
 static void Set_Bits_Left(OrnLib::BitCursor& bits, const std::uint8_t* end, std::uint32_t left)
 {
@@ -79,7 +57,7 @@ void File_Aac::hcod_sf()
 {
     OrnLib::BitCursor& bits = *Bits;
     const std::uint8_t* end = bits.Next + (bits.Bits_Left >> 3);
-    const std::uint32_t length = Whole_Codeword_Bits(Aac_Steps_Of(0).Whole, end, bits.Bits_Left);
+    const std::uint32_t length = Aac_Whole_Codeword_Bits(Aac_Steps_Of(0).Whole, end, bits.Bits_Left);
     if (length != 0)
         Set_Bits_Left(bits, end, bits.Bits_Left - length);
     else
@@ -105,7 +83,7 @@ void File_Aac::scale_factor_data()
                 continue;
             const bool noise_energy = codebook == 13 && !noise_seen; // NOISE_HCB
             if (!noise_energy) {
-                const std::uint32_t length = Whole_Codeword_Bits(whole, end, left);
+                const std::uint32_t length = Aac_Whole_Codeword_Bits(whole, end, left);
                 if (length != 0) {
                     left -= length;
                     continue;
@@ -134,7 +112,8 @@ void File_Aac::hcod_lines(std::uint8_t codebook, std::uint32_t first, std::uint3
             hcod(codebook);
         return;
     }
-    const auto& whole = Aac_Steps_Of(codebook).Whole;
+    const Aac_Book_Steps& steps = Aac_Steps_Of(codebook);
+    const auto& whole = steps.Whole;
     OrnLib::BitCursor& bits = *Bits;
     std::uint32_t k = first;
     // Passing whole codewords changes nothing but the bit position: the element stays as
@@ -143,7 +122,9 @@ void File_Aac::hcod_lines(std::uint8_t codebook, std::uint32_t first, std::uint3
         const std::uint8_t* end = bits.Next + (bits.Bits_Left >> 3);
         std::uint32_t left = bits.Bits_Left;
         for (; k < last; k += step) {
-            const std::uint32_t length = Whole_Codeword_Bits(whole, end, left);
+            std::uint32_t length = Aac_Whole_Codeword_Bits(whole, end, left);
+            if (length == 0)
+                length = Aac_Window_Codeword_Bits(steps, end, left);
             if (length == 0)
                 break;
             left -= length;
