@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 
 namespace QuorvintaLib {
@@ -27,7 +28,12 @@ Unit_Class Classify_Unit(std::u16string_view unit)
     return Unit_Class::Other;
 }
 
-const std::u16string_view Sibling_Suffixes[] = {u"/String", u"/String1", u"/String2", u"/String3", u"/String4", u"/String5"};
+constexpr std::u16string_view Sibling_Suffixes[] = {u"/String", u"/String1", u"/String2", u"/String3", u"/String4", u"/String5"};
+
+// The stream-size fields, whose "_Proportion" rows are kept. Views of known length: a
+// comparison with a bare literal measures the literal first, at every row.
+constexpr std::u16string_view Sized_Fields[] = {u"StreamSize", u"Source_StreamSize", u"StreamSize_Encoded",
+                                                u"Source_StreamSize_Encoded"};
 
 // Whether `name` is `base` followed by `suffix`, without building the joined text. The
 // lengths first: they rule out nearly every pair.
@@ -56,8 +62,7 @@ Stream_Catalog::Stream_Catalog(std::u16string_view table)
         for (std::uint32_t offset = 1; offset <= 6 && i + offset < count; ++offset)
             if (Is_Suffixed(Lines.Key(i + offset), n, Sibling_Suffixes[offset - 1]))
                 Sibling_Bits[i] |= std::uint8_t(1u << offset);
-        if (n == u"StreamSize" || n == u"Source_StreamSize" || n == u"StreamSize_Encoded"
-            || n == u"Source_StreamSize_Encoded")
+        if (std::find(std::begin(Sized_Fields), std::end(Sized_Fields), n) != std::end(Sized_Fields))
             Proportions[i] = Find(WideText(n) + u"_Proportion");
     }
     Known_Fields& k = Known_Rows;
