@@ -57,6 +57,14 @@ inline constexpr std::size_t Aac_Max_Indexes = 289;
 // from one look at its first Aac_Whole_Bits bits, and passed with its sign bits at once.
 inline constexpr std::uint32_t Aac_Whole_Bits = 11;
 
+// The whole codewords that the first Aac_Whole_Bits bits hold, one after the other, from
+// the first on: their bits, sign bits included, and their count (0 when the first is
+// not whole in them).
+struct Aac_Whole_Run {
+    std::uint8_t Bits = 0;
+    std::uint8_t Count = 0;
+};
+
 struct Aac_Book_Steps {
     const Aac_Huffman_Book* Book = nullptr;
     std::array<Aac_Prefix_Step, 1u << Aac_Prefix_Bits> Prefix{};
@@ -66,6 +74,7 @@ struct Aac_Book_Steps {
     // otherwise (a longer codeword, an escape, or bits no codeword starts with), left to
     // the tree.
     std::array<std::uint8_t, 1u << Aac_Whole_Bits> Whole{};
+    std::array<Aac_Whole_Run, 1u << Aac_Whole_Bits> Runs{};
 };
 
 // Index 0: the scalefactor codebook; 1 to 11: the spectrum codebooks.
@@ -83,6 +92,14 @@ inline const Aac_Book_Steps& Aac_Steps_Of(std::uint8_t codebook) { return Aac_Al
 // Where at least 4 bytes remain, one 32-bit load gives the first bits of a codeword.
 inline constexpr std::uint32_t Aac_Load_Bits_Left = 32;
 
+// The first Aac_Whole_Bits bits at `left` bits before `end`, where at least 32 bits are
+// left (as Aac_Whole_Codeword_Bits reads them).
+[[gnu::always_inline]] inline std::uint32_t Aac_First_Bits(const std::uint8_t* end, std::uint32_t left)
+{
+    const std::uint8_t* at = end - ((left + 7) >> 3);
+    return (OrnLib::Load_U32_BE(at) << ((0u - left) & 7)) >> (32 - Aac_Whole_Bits);
+}
+
 // The bits of the codeword, with its sign bits, that begins at `left` bits before `end`
 // when it is whole in its first Aac_Whole_Bits bits; 0 otherwise (the data near its end,
 // bits foreign to the codebook, a long codeword or an escape).
@@ -92,9 +109,7 @@ using Aac_Whole_Table = std::array<std::uint8_t, 1u << Aac_Whole_Bits>;
 {
     if (left < Aac_Load_Bits_Left)
         return 0;
-    const std::uint8_t* at = end - ((left + 7) >> 3);
-    const std::uint32_t first = (OrnLib::Load_U32_BE(at) << ((0u - left) & 7)) >> (32 - Aac_Whole_Bits);
-    const std::uint32_t length = whole[first];
+    const std::uint32_t length = whole[Aac_First_Bits(end, left)];
     return length <= left ? length : 0;
 }
 
@@ -103,7 +118,9 @@ using Aac_Whole_Table = std::array<std::uint8_t, 1u << Aac_Whole_Bits>;
 // 64-bit window of the data when they all lie in it; 0 otherwise (a codeword cut by the
 // end of the data, bits foreign to the codebook, or an escape too long).
 inline constexpr std::uint32_t Aac_Window_Bits = 57; // the bits of a 64-bit load after the shift
-inline std::uint32_t Aac_Window_Codeword_Bits(const Aac_Book_Steps& steps, const std::uint8_t* end, std::uint32_t left)
+// Out of line: it serves the few codewords the tables leave, and inlined it would take
+// the registers of the loop over the others.
+[[gnu::noinline]] inline std::uint32_t Aac_Window_Codeword_Bits(const Aac_Book_Steps& steps, const std::uint8_t* end, std::uint32_t left)
 {
     if (left == 0)
         return 0;

@@ -115,25 +115,41 @@ void File_Aac::hcod_lines(std::uint8_t codebook, std::uint32_t first, std::uint3
     const Aac_Book_Steps& steps = Aac_Steps_Of(codebook);
     const auto& whole = steps.Whole;
     OrnLib::BitCursor& bits = *Bits;
-    std::uint32_t k = first;
+    // The codewords of the lines, one per `step` lines from `first`.
+    std::uint32_t todo = last > first ? (last - first - 1) / step + 1 : 0;
     // Passing whole codewords changes nothing but the bit position: the element stays as
     // sound as it was, and is looked at again only after a walk of the tree.
-    while (k < last && Current_Element_Is_Sound()) {
+    while (todo != 0 && Current_Element_Is_Sound()) {
         const std::uint8_t* end = bits.Next + (bits.Bits_Left >> 3);
         std::uint32_t left = bits.Bits_Left;
-        for (; k < last; k += step) {
-            std::uint32_t length = Aac_Whole_Codeword_Bits(whole, end, left);
-            if (length == 0)
-                length = Aac_Window_Codeword_Bits(steps, end, left);
+        while (todo != 0) {
+            if (left >= Aac_Load_Bits_Left) {
+                const std::uint32_t first_bits = Aac_First_Bits(end, left);
+                // Several short codewords at once, where all of them are these lines'.
+                const Aac_Whole_Run run = steps.Runs[first_bits];
+                if (run.Count != 0 && run.Count <= todo) {
+                    left -= run.Bits;
+                    todo -= run.Count;
+                    continue;
+                }
+                // One (at most 15 bits: no more than are left).
+                if (const std::uint32_t length = whole[first_bits]) {
+                    left -= length;
+                    --todo;
+                    continue;
+                }
+            }
+            const std::uint32_t length = Aac_Window_Codeword_Bits(steps, end, left);
             if (length == 0)
                 break;
             left -= length;
+            --todo;
         }
         Set_Bits_Left(bits, end, left);
-        if (k >= last)
+        if (todo == 0)
             break;
         hcod(codebook);
-        k += step;
+        --todo;
     }
 }
 

@@ -1,6 +1,7 @@
-// The look-ups of the codeword walk against a plain walk of the codebook trees, bit by
-// bit: every codeword of every codebook and random bits, at every distance from the end
-// of the data, so that codewords cut by the end are met too.
+// The look-ups of the codeword walk (one codeword, a run of short ones, a codeword from a
+// 64-bit window) against a plain walk of the codebook trees, bit by bit: every codeword
+// of every codebook and random bits, at every distance from the end of the data, so that
+// codewords cut by the end are met too.
 #include "parsers/audio/Aac_Huffman_Tables.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,21 @@ void Expect_Same_As_Tree(std::uint8_t codebook, const std::vector<std::uint8_t>&
     const bool escape = codebook == 11 && tree > 0 && whole == 0;
     if (whole != 0 || (tree != 0 && tree <= QuorvintaLib::Aac_Whole_Bits && left >= 32 && !escape)) {
         EXPECT_EQ(whole, tree) << "codebook " << int(codebook) << ", " << left << " bits left";
+    }
+    if (left >= QuorvintaLib::Aac_Load_Bits_Left) {
+        // The run of whole codewords there: that many codewords of the tree, one after
+        // the other, in that many bits, within the first Aac_Whole_Bits.
+        const QuorvintaLib::Aac_Whole_Run run = steps.Runs[QuorvintaLib::Aac_First_Bits(end, left)];
+        std::uint32_t bits = 0;
+        for (unsigned i = 0; i < run.Count; ++i) {
+            const std::uint32_t next = Tree_Codeword_Bits(codebook, data, left - bits);
+            ASSERT_NE(next, 0u) << "codebook " << int(codebook) << ", " << left << " bits left, codeword " << i;
+            bits += next;
+        }
+        EXPECT_EQ(run.Bits, bits) << "codebook " << int(codebook) << ", " << left << " bits left";
+        EXPECT_LE(bits, QuorvintaLib::Aac_Whole_Bits);
+        EXPECT_EQ(run.Count != 0, whole != 0 && whole <= QuorvintaLib::Aac_Whole_Bits)
+            << "codebook " << int(codebook) << ", " << left << " bits left";
     }
     if (codebook == 0)
         return;
