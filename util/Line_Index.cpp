@@ -12,8 +12,6 @@ namespace OrnLib {
 
 namespace {
 
-constexpr std::uint64_t Fnv_Prime = 0x100000001b3ull;
-
 // The first LF at or after `from`, or `n`: eight units a step where the processor can,
 // for the values of a row are most of a table's text.
 std::size_t Line_End(const char16_t* text, std::size_t from, std::size_t n)
@@ -28,6 +26,26 @@ std::size_t Line_End(const char16_t* text, std::size_t from, std::size_t n)
     }
 #endif
     while (i < n && text[i] != u'\n')
+        ++i;
+    return i;
+}
+
+// The end of the key that begins at `from`: the first ";" or LF, or `n`. Eight units a
+// step too: the hash is taken afterwards, over the key alone.
+std::size_t Key_End(const char16_t* text, std::size_t from, std::size_t n)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i separator = _mm_set1_epi16(short(u';'));
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi16(units, separator), _mm_cmpeq_epi16(units, lf));
+        if (const unsigned found = unsigned(_mm_movemask_epi8(ends)))
+            return i + std::size_t(std::countr_zero(found)) / 2;
+    }
+#endif
+    while (i < n && text[i] != u';' && text[i] != u'\n')
         ++i;
     return i;
 }
@@ -52,24 +70,16 @@ bool Same_Units(std::u16string_view a, const Units& b)
 Line_Index::Line_Index(std::u16string_view text, Lines_Taken taken)
     : Text(text)
 {
-    // The lines first, each key hashed while its end is looked for.
+    // The lines first, each key hashed once its end is found.
     const std::size_t n = text.size();
     std::size_t p = 0;
     while (p < n && Entries.size() < None - 1) {
-        std::uint64_t hash = 0xcbf29ce484222325ull;
-        std::size_t i = p;
-        for (; i < n; ++i) {
-            // Both ends of a key are below the letters.
-            const char16_t unit = text[i];
-            if (unit <= u';' && (unit == u';' || unit == u'\n'))
-                break;
-            hash = (hash ^ unit) * Fnv_Prime;
-        }
+        const std::size_t i = Key_End(text.data(), p, n);
         const bool keyed = i < n && text[i] == u';';
-        const std::size_t end = Line_End(text.data(), i, n);
+        const std::size_t end = keyed ? Line_End(text.data(), i, n) : i;
         if (keyed || taken == Lines_Taken::Every) {
             const std::uint32_t line = std::uint32_t(Entries.size());
-            Entries.push_back({p, end - p, i - p, hash, None, line});
+            Entries.push_back({p, end - p, i - p, Line_Key_Hash(text.substr(p, i - p)), None, line});
         }
         p = end + 1;
     }
@@ -130,15 +140,23 @@ std::uint32_t Line_Index::Last(std::u16string_view key) const
 
 std::u16string_view Line_Index::Item(std::u16string_view line, std::size_t column)
 {
+    // Through the pointer, unit by unit: the items are short, and every unit of a
+    // catalog's rows passes here when it is built.
+    const char16_t* units = line.data();
+    const std::size_t n = line.size();
     std::size_t begin = 0;
     for (; column; --column) {
-        const std::size_t separator = line.find(u';', begin);
-        if (separator == std::u16string_view::npos)
+        std::size_t separator = begin;
+        while (separator < n && units[separator] != u';')
+            ++separator;
+        if (separator == n)
             return {};
         begin = separator + 1;
     }
-    const std::size_t end = std::min(line.find(u';', begin), line.size());
-    return line.substr(begin, end - begin);
+    std::size_t end = begin;
+    while (end < n && units[end] != u';')
+        ++end;
+    return std::u16string_view(units + begin, end - begin);
 }
 
 } // namespace OrnLib

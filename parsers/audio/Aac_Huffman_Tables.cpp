@@ -422,22 +422,54 @@ constexpr void Fill_Tables(Aac_Book_Steps& steps, std::uint16_t node, std::uint3
     }
 }
 
+// The runs from the whole codewords: after the first codeword of a prefix, the next
+// starts where it ends, and it is whole in the prefix when its length (known from its
+// own first bits, the rest of the prefix) does not pass the prefix's end.
+constexpr void Fill_Runs(Aac_Book_Steps& steps)
+{
+    constexpr std::uint32_t mask = (1u << Aac_Whole_Bits) - 1;
+    for (std::uint32_t prefix = 0; prefix <= mask; ++prefix) {
+        std::uint32_t bits = 0, count = 0;
+        while (bits < Aac_Whole_Bits) {
+            const std::uint32_t length = steps.Whole[(prefix << bits) & mask];
+            if (length == 0 || bits + length > Aac_Whole_Bits)
+                break;
+            bits += length;
+            ++count;
+        }
+        steps.Runs[prefix] = Aac_Whole_Run{std::uint8_t(bits), std::uint8_t(count)};
+    }
+}
+
 constexpr Aac_Book_Steps Steps_Of(const Aac_Huffman_Book& book, std::uint8_t codebook)
 {
     Aac_Book_Steps steps = Tails_Of(book, codebook);
     if (book.Count > 0)
         Fill_Tables(steps, 0, 0, 0);
+    Fill_Runs(steps);
     return steps;
 }
+
+// One constant a codebook: each is its own constant evaluation, within the compilers'
+// step limits, which the twelve at once would pass.
+constexpr Aac_Book_Steps Sf_Steps = Steps_Of(Sf_Book, 0);
+constexpr Aac_Book_Steps Cb1_Steps = Steps_Of(Spectrum_Books[0], 1);
+constexpr Aac_Book_Steps Cb2_Steps = Steps_Of(Spectrum_Books[1], 2);
+constexpr Aac_Book_Steps Cb3_Steps = Steps_Of(Spectrum_Books[2], 3);
+constexpr Aac_Book_Steps Cb4_Steps = Steps_Of(Spectrum_Books[3], 4);
+constexpr Aac_Book_Steps Cb5_Steps = Steps_Of(Spectrum_Books[4], 5);
+constexpr Aac_Book_Steps Cb6_Steps = Steps_Of(Spectrum_Books[5], 6);
+constexpr Aac_Book_Steps Cb7_Steps = Steps_Of(Spectrum_Books[6], 7);
+constexpr Aac_Book_Steps Cb8_Steps = Steps_Of(Spectrum_Books[7], 8);
+constexpr Aac_Book_Steps Cb9_Steps = Steps_Of(Spectrum_Books[8], 9);
+constexpr Aac_Book_Steps Cb10_Steps = Steps_Of(Spectrum_Books[9], 10);
+constexpr Aac_Book_Steps Cb11_Steps = Steps_Of(Spectrum_Books[10], 11);
 
 } // namespace
 
 constexpr std::array<Aac_Book_Steps, 12> Aac_All_Steps = {
-    Steps_Of(Sf_Book, 0),
-    Steps_Of(Spectrum_Books[0], 1),  Steps_Of(Spectrum_Books[1], 2),  Steps_Of(Spectrum_Books[2], 3),
-    Steps_Of(Spectrum_Books[3], 4),  Steps_Of(Spectrum_Books[4], 5),  Steps_Of(Spectrum_Books[5], 6),
-    Steps_Of(Spectrum_Books[6], 7),  Steps_Of(Spectrum_Books[7], 8),  Steps_Of(Spectrum_Books[8], 9),
-    Steps_Of(Spectrum_Books[9], 10), Steps_Of(Spectrum_Books[10], 11),
+    Sf_Steps,  Cb1_Steps, Cb2_Steps, Cb3_Steps, Cb4_Steps,  Cb5_Steps,
+    Cb6_Steps, Cb7_Steps, Cb8_Steps, Cb9_Steps, Cb10_Steps, Cb11_Steps,
 };
 
 // Every prefix of the scalefactor codebook leads somewhere: it is a complete code.

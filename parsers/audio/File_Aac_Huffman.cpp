@@ -5,8 +5,8 @@
 
 #include "parsers/audio/Aac_Huffman_Tables.h"
 #include "util/BitCursor.h"
-#include "util/ByteOrder.h"
 
+#include <algorithm>
 #include <array>
 
 namespace QuorvintaLib {
@@ -43,27 +43,6 @@ namespace QuorvintaLib {
     return book.Nodes[node].Index;
 }
 
-// The cursor's bits as a count left before a fixed end: the first unread bit is in the
-// byte ceil(left / 8) before the end. Where at least 4 such bytes remain, one load gives
-// the first bits; nearer the end the tree walk, with its checks, takes over.
-constexpr std::uint32_t Load_Bits_Left = 32;
-
-// The bits of the codeword, with its sign bits, that begins at `left` bits before `end`
-// when it is whole in its first Aac_Whole_Bits bits; 0 when the tree walk is needed (the
-// data near its end, bits foreign to the codebook, a long codeword or an escape). The
-// tree walk would pass the same bits.
-using Whole_Table = std::array<std::uint8_t, 1u << Aac_Whole_Bits>;
-[[gnu::always_inline]] static inline std::uint32_t Whole_Codeword_Bits(const Whole_Table& whole, const std::uint8_t* end,
-                                                                      std::uint32_t left)
-{
-    if (left < Load_Bits_Left)
-        return 0;
-    const std::uint8_t* at = end - ((left + 7) >> 3);
-    const std::uint32_t first = (OrnLib::Load_U32_BE(at) << ((0u - left) & 7)) >> (32 - Aac_Whole_Bits);
-    const std::uint32_t length = whole[first];
-    return length <= left ? length : 0;
-}
-
 // The cursor moved on to `left` bits before `end`, as its own passing leaves it.
 static void Set_Bits_Left(OrnLib::BitCursor& bits, const std::uint8_t* end, std::uint32_t left)
 {
@@ -78,11 +57,52 @@ void File_Aac::hcod_sf()
 {
     OrnLib::BitCursor& bits = *Bits;
     const std::uint8_t* end = bits.Next + (bits.Bits_Left >> 3);
-    const std::uint32_t length = Whole_Codeword_Bits(Aac_Steps_Of(0).Whole, end, bits.Bits_Left);
+    const std::uint32_t length = Aac_Whole_Codeword_Bits(Aac_Steps_Of(0).Whole, end, bits.Bits_Left);
     if (length != 0)
         Set_Bits_Left(bits, end, bits.Bits_Left - length);
     else
         hcod_tree(0);
+}
+
+// scale_factor_data: one scalefactor codeword per band of a codebook other than
+// ZERO_HCB, except the first noise band of the channel stream (its 9-bit energy). Kept
+// beside the codeword readers: the codewords whole in their first bits are passed
+// here, in one loop over the bands, and only the others go through the cursor.
+void File_Aac::scale_factor_data()
+{
+    const auto& whole = Aac_Steps_Of(0).Whole;
+    OrnLib::BitCursor& bits = *Bits;
+    const std::uint8_t bands = std::min<std::uint8_t>(max_sfb, std::uint8_t(Max_Bands));
+    bool noise_seen = false;
+    for (std::uint8_t g = 0; g < num_window_groups; ++g) {
+        const std::uint8_t* end = bits.Next + (bits.Bits_Left >> 3);
+        std::uint32_t left = bits.Bits_Left;
+        for (std::uint8_t band = 0; band < bands; ++band) {
+            const std::uint8_t codebook = sfb_cb[g][band];
+            if (codebook == 0) // ZERO_HCB
+                continue;
+            const bool noise_energy = codebook == 13 && !noise_seen; // NOISE_HCB
+            if (!noise_energy) {
+                const std::uint32_t length = Aac_Whole_Codeword_Bits(whole, end, left);
+                if (length != 0) {
+                    left -= length;
+                    continue;
+                }
+            }
+            Set_Bits_Left(bits, end, left);
+            if (noise_energy) {
+                noise_seen = true;
+                Pass_Bits(9); // dpcm_noise_nrg
+            } else {
+                hcod_tree(0);
+            }
+            if (!Current_Element_Is_Sound())
+                return;
+            end = bits.Next + (bits.Bits_Left >> 3);
+            left = bits.Bits_Left;
+        }
+        Set_Bits_Left(bits, end, left);
+    }
 }
 
 void File_Aac::hcod_lines(std::uint8_t codebook, std::uint32_t first, std::uint32_t last, std::uint8_t step)
@@ -92,25 +112,44 @@ void File_Aac::hcod_lines(std::uint8_t codebook, std::uint32_t first, std::uint3
             hcod(codebook);
         return;
     }
-    const auto& whole = Aac_Steps_Of(codebook).Whole;
+    const Aac_Book_Steps& steps = Aac_Steps_Of(codebook);
+    const auto& whole = steps.Whole;
     OrnLib::BitCursor& bits = *Bits;
-    std::uint32_t k = first;
+    // The codewords of the lines, one per `step` lines from `first`.
+    std::uint32_t todo = last > first ? (last - first - 1) / step + 1 : 0;
     // Passing whole codewords changes nothing but the bit position: the element stays as
     // sound as it was, and is looked at again only after a walk of the tree.
-    while (k < last && Current_Element_Is_Sound()) {
+    while (todo != 0 && Current_Element_Is_Sound()) {
         const std::uint8_t* end = bits.Next + (bits.Bits_Left >> 3);
         std::uint32_t left = bits.Bits_Left;
-        for (; k < last; k += step) {
-            const std::uint32_t length = Whole_Codeword_Bits(whole, end, left);
+        while (todo != 0) {
+            if (left >= Aac_Load_Bits_Left) {
+                const std::uint32_t first_bits = Aac_First_Bits(end, left);
+                // Several short codewords at once, where all of them are these lines'.
+                const Aac_Whole_Run run = steps.Runs[first_bits];
+                if (run.Count != 0 && run.Count <= todo) {
+                    left -= run.Bits;
+                    todo -= run.Count;
+                    continue;
+                }
+                // One (at most 15 bits: no more than are left).
+                if (const std::uint32_t length = whole[first_bits]) {
+                    left -= length;
+                    --todo;
+                    continue;
+                }
+            }
+            const std::uint32_t length = Aac_Window_Codeword_Bits(steps, end, left);
             if (length == 0)
                 break;
             left -= length;
+            --todo;
         }
         Set_Bits_Left(bits, end, left);
-        if (k >= last)
+        if (todo == 0)
             break;
         hcod(codebook);
-        k += step;
+        --todo;
     }
 }
 

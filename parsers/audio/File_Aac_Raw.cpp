@@ -308,32 +308,6 @@ void File_Aac::section_data()
     }
 }
 
-void File_Aac::scale_factor_data()
-{
-    bool noise_seen = false;
-    for (std::uint8_t g = 0; g < num_window_groups; ++g) {
-        for (std::uint8_t band = 0; band < max_sfb && band < Max_Bands; ++band) {
-            switch (sfb_cb[g][band]) {
-            case 0: // ZERO_HCB
-                break;
-            case 13: // NOISE_HCB
-                if (!noise_seen) {
-                    noise_seen = true;
-                    Pass_Bits(9); // dpcm_noise_nrg
-                } else {
-                    hcod_sf();
-                }
-                break;
-            default:
-                hcod_sf();
-                break;
-            }
-            if (!Current_Element_Is_Sound())
-                return;
-        }
-    }
-}
-
 void File_Aac::pulse_data()
 {
     std::uint8_t number_pulse;

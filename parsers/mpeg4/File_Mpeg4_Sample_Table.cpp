@@ -142,14 +142,22 @@ void File_Mpeg4::Read_Sample_Sizes()
         const std::size_t base = track.stsz_Total.size();
         track.stsz_Total.resize(base + entries);
         std::uint64_t* total = track.stsz_Total.data() + base;
+        // The sizes summed in 64 bits, which at most 2^32 - 1 sizes of 32 bits cannot
+        // overflow, and added to the track's size once: the loop then keeps everything
+        // in registers.
         auto take_all = [&](auto size_of) {
+            std::uint64_t sum = 0;
+            std::uint32_t low = smallest, high = largest;
             for (std::uint64_t i = 0; i < entries; ++i) {
                 const std::uint32_t size = size_of(i);
                 total[i] = size;
-                track.stsz_StreamSize = Sat_Add(track.stsz_StreamSize, size);
-                smallest = std::min(smallest, size);
-                largest = std::max(largest, size);
+                sum += size;
+                low = std::min(low, size);
+                high = std::max(high, size);
             }
+            track.stsz_StreamSize = Sat_Add(track.stsz_StreamSize, sum);
+            smallest = low;
+            largest = high;
         };
         switch (field_size) {
         case 4:

@@ -5,6 +5,10 @@
 #include "framework/Common_Fields.h"
 #include "framework/Stream_Catalog.h"
 
+#include <array>
+#include <thread>
+#include <vector>
+
 using namespace Stream_Test;
 
 namespace {
@@ -47,6 +51,29 @@ TEST(StreamCatalog, RowsOfTheFieldDefinitions)
     EXPECT_EQ(general.Find(std::string_view("FormatX")), -1);
     EXPECT_EQ(general.Find(std::string_view("\xC9")), general.Find(std::u16string_view(u"\u00C9")));
     EXPECT_EQ(general.Find(std::string_view("")), general.Find(std::u16string_view()));
+}
+
+// Each kind's catalog is built at its first use: several threads asking at once, each
+// kind in another order, all get the one catalog of each kind, whole.
+TEST(StreamCatalog, FirstUseFromSeveralThreads)
+{
+    std::array<std::array<const Stream_Catalog*, Stream_Kind_Count>, 4> seen{};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&seen, t] {
+            for (std::size_t i = 0; i < Stream_Kind_Count; ++i) {
+                const std::size_t kind = (i + t * 3) % Stream_Kind_Count;
+                seen[t][kind] = &Catalog_Of(kind);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
+        EXPECT_GT(seen[0][kind]->Rows(), 0u) << kind;
+        for (std::size_t t = 1; t < seen.size(); ++t)
+            EXPECT_EQ(seen[t][kind], seen[0][kind]) << kind << " " << t;
+        EXPECT_EQ(&Catalog_Of(kind), seen[0][kind]) << kind;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 using OrnLib::Line_Index;
 using OrnLib::WideText;
@@ -108,6 +109,39 @@ TEST(Line_Index, EmptyTextsAndLinesPastTheEnd)
     EXPECT_EQ(Line_Index().First(u"a"), Line_Index::None);
     // A final LF gives no empty last line.
     EXPECT_EQ(Line_Index(u"a;1\n", Line_Index::Lines_Taken::Every).Size(), 1u);
+}
+
+// Keys and lines of every length around the eight-unit steps of the search, each line
+// found by its key, its items where a plain split puts them.
+TEST(Line_Index, KeysAndLinesOfEveryLength)
+{
+    std::u16string text;
+    std::vector<std::u16string> keys;
+    for (std::size_t length = 0; length <= 20; ++length) {
+        std::u16string key;
+        for (std::size_t i = 0; i < length; ++i)
+            key += char16_t(u'a' + (length + i) % 26);
+        keys.push_back(key);
+        // A value as long as the key, a short unit, then a line end or the text's end.
+        text += key + u";" + std::u16string(length, u'v') + u"; u" + (length < 20 ? u"\n" : u"");
+    }
+    // A line without ";" whose length crosses a step: all key, only in the Every index.
+    text.insert(0, u"no-separator-line-17\n");
+    const Line_Index every(text, Line_Index::Lines_Taken::Every);
+    const Line_Index keyed(text, Line_Index::Lines_Taken::Keyed);
+    ASSERT_EQ(every.Size(), keys.size() + 1);
+    ASSERT_EQ(keyed.Size(), keys.size());
+    EXPECT_EQ(every.Key(0), u"no-separator-line-17");
+    EXPECT_EQ(keyed.First(u"no-separator-line-17"), Line_Index::None);
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(keyed.Key(i), keys[i]);
+        EXPECT_EQ(keyed.First(keys[i]), i);
+        EXPECT_EQ(every.First(keys[i]), i + 1);
+        EXPECT_EQ(Line_Index::Item(keyed.Line(i), 1), std::u16string(i, u'v'));
+        EXPECT_EQ(Line_Index::Item(keyed.Line(i), 2), u" u");
+        EXPECT_TRUE(Line_Index::Item(keyed.Line(i), 3).empty());
+    }
 }
 
 } // namespace
