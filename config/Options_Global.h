@@ -51,11 +51,29 @@ enum Encoder_Table : std::size_t {
     Encoder_Vorbis = 3,
 };
 
+// How an amount of one unit is written in a language: the unit's term in each plural
+// form and the separators of the number, as Options_Global::Translate_Amount uses them.
+struct Amount_Terms {
+    WideText Plain; // the unit's own term
+    WideText One;   // the terms of the unit with "1", "2" and "3" appended
+    WideText Two;
+    WideText Three;
+    WideText Zero_Key; // the unit with "0" appended, and its term (the key itself when none)
+    WideText Zero;
+    WideText Float_Separator;
+    WideText Thousands_Separator;
+};
+
 // The terms of the interface language: those of the applied table, and behind them,
-// unless the language is "raw", the built-in English terms.
+// unless the language is "raw", the built-in English terms. They never change once made
+// (another language makes other terms): the terms of each unit an amount was written in
+// are kept at their first use, since an amount is written at every size, rate and
+// duration a parser gives.
 struct Interface_Terms {
     TermMap Own;
     bool With_Builtin = true;
+    mutable SyncLock Amount_Lock;
+    mutable std::map<WideText, Amount_Terms, std::less<>> Amounts;
 };
 
 class Options_Global {

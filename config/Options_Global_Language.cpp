@@ -44,6 +44,30 @@ WideText Translated_Text(const Interface_Terms* Terms, const WideText& Text)
     return out;
 }
 
+// The terms of an amount of `Unit`, looked up at the first amount of it and kept with the
+// terms (entries are never removed: a reference stays good while the terms live).
+const Amount_Terms& Amount_Terms_Of(const Interface_Terms& Terms, const WideText& Unit)
+{
+    {
+        SyncLockHolder hold(Terms.Amount_Lock);
+        const auto found = Terms.Amounts.find(Unit);
+        if (found != Terms.Amounts.end())
+            return found->second;
+    }
+    auto translate = [&](const WideText& text) { return Translated_Text(&Terms, text); };
+    Amount_Terms made;
+    made.Plain = translate(Unit);
+    made.One = translate(Unit + u"1");
+    made.Two = translate(Unit + u"2");
+    made.Three = translate(Unit + u"3");
+    made.Zero_Key = Unit + u"0";
+    made.Zero = translate(made.Zero_Key);
+    made.Float_Separator = translate(u"  Config_Text_FloatSeparator");
+    made.Thousands_Separator = translate(u"  Config_Text_ThousandsSeparator");
+    SyncLockHolder hold(Terms.Amount_Lock);
+    return Terms.Amounts.emplace(Unit, std::move(made)).first->second;
+}
+
 bool Starts_With(const WideText& Text, std::u16string_view Prefix)
 {
     return std::u16string_view(Text).substr(0, Prefix.size()) == Prefix;
@@ -167,12 +191,10 @@ WideText Options_Global::Translate_Amount(const WideText& Value, const WideText&
 {
     if (Value.empty())
         return {};
-    // The terms taken once for the whole text: an amount is written at every size, rate
-    // and duration a parser gives.
     const std::shared_ptr<const Interface_Terms> terms = Terms();
-    auto translate = [&](const WideText& text) { return Translated_Text(terms.get(), text); };
-    if (translate(Unit + u"1").empty())
-        return Value + translate(Unit);
+    const Amount_Terms& unit = Amount_Terms_Of(*terms, Unit);
+    if (unit.One.empty())
+        return Value + unit.Plain;
 
     // Plural form: 0 (the number itself is not shown), 1, 2, 3, or -1 for none.
     int form = -1;
@@ -205,33 +227,31 @@ WideText Options_Global::Translate_Amount(const WideText& Value, const WideText&
     std::size_t point = number.find(u'.');
     std::size_t integer_end = number.size();
     if (point != WideText::npos) {
-        number.replace(point, 1, translate(u"  Config_Text_FloatSeparator"));
+        number.replace(point, 1, unit.Float_Separator);
         integer_end = point;
     }
     // One separator, in front of the last three digits of the integer part, when a
     // digit stands before them: a sign alone ("-123") takes none.
     std::size_t integer_start = !number.empty() && (number[0] == u'-' || number[0] == u'+') ? 1 : 0;
     if (integer_end > integer_start + 3)
-        number.insert(integer_end - 3, translate(u"  Config_Text_ThousandsSeparator"));
+        number.insert(integer_end - 3, unit.Thousands_Separator);
 
     switch (form) {
     case 0: {
         // A language without a term for the zero form (the look-up answers the key
         // itself) shows the number as any other: "0 Bytes", not the key.
-        const WideText key = Unit + u"0";
-        WideText zero = translate(key);
-        if (zero != key)
-            return zero;
-        return number + translate(Unit + u"3");
+        if (unit.Zero != unit.Zero_Key)
+            return unit.Zero;
+        return number + unit.Three;
     }
     case 1:
-        return number + translate(Unit + u"1");
+        return number + unit.One;
     case 2:
-        return number + translate(Unit + u"2");
+        return number + unit.Two;
     case 3:
-        return number + translate(Unit + u"3");
+        return number + unit.Three;
     default:
-        return number + translate(Unit);
+        return number + unit.Plain;
     }
 }
 
