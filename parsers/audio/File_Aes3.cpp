@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "framework/Sync_Search.h"
 #include "parsers/audio/Audio_Frame_Steps.h"
 
 namespace QuorvintaLib {
@@ -72,8 +73,7 @@ constexpr std::uint64_t Preamble_Search_Bytes = 16;
 constexpr std::uint8_t Iec61937_Eac3_Data_Type = 21;
 
 // For each byte value, the preamble forms that open with it (bit i: Preamble_Forms[i]):
-// six values of 256 can start a burst, so that the search looks at one byte per
-// position and compares the forms only where one may start.
+// six values of 256 can start a burst, and a position is compared with those forms only.
 constexpr std::size_t Form_Count = std::size(Preamble_Forms);
 static_assert(Form_Count <= 16);
 constexpr std::array<std::uint16_t, 256> First_Byte_Forms = [] {
@@ -81,6 +81,14 @@ constexpr std::array<std::uint16_t, 256> First_Byte_Forms = [] {
     for (std::size_t i = 0; i < Form_Count; ++i)
         forms[Preamble_Forms[i].Bytes[0]] |= std::uint16_t(1u << i);
     return forms;
+}();
+
+// The first two bytes of each form, for the search of the first burst.
+constexpr std::array<Sync_Pair, Form_Count> Form_Starts = [] {
+    std::array<Sync_Pair, Form_Count> pairs{};
+    for (std::size_t i = 0; i < Form_Count; ++i)
+        pairs[i] = Exact_Pair(Preamble_Forms[i].Bytes[0], Preamble_Forms[i].Bytes[1]);
+    return pairs;
 }();
 
 bool All_Zero(const std::uint8_t* p, std::uint64_t n)
@@ -277,17 +285,15 @@ bool File_Aes3::Find_Sync_Point()
     if (Plain_Pcm || From_Mxf_Element || From_Smpte302)
         return false;
     while (Parse_Offset + Preamble_Search_Bytes <= Buffer_Length) {
+        // Before the first burst every position is a candidate: on to the next one that
+        // opens with the first two bytes of a form.
+        if (Block_Align == 0) {
+            Parse_Offset = Find_Sync_Pair(Buffer, Parse_Offset, Buffer_Length - Preamble_Search_Bytes + 1, Form_Starts);
+            if (Parse_Offset + Preamble_Search_Bytes > Buffer_Length)
+                break;
+        }
         const std::uint8_t* p = Buffer + Parse_Offset;
         std::uint16_t forms = First_Byte_Forms[p[0]];
-        if (forms == 0 && Block_Align == 0) {
-            // No form opens with this byte: on to the next byte that may open one.
-            const std::uint64_t last = Buffer_Length - Preamble_Search_Bytes;
-            std::uint64_t next = Parse_Offset + 1;
-            while (next <= last && First_Byte_Forms[Buffer[next]] == 0)
-                ++next;
-            Parse_Offset = next;
-            continue;
-        }
         const std::uint64_t offset = Stream_Offset();
         for (; forms != 0; forms &= std::uint16_t(forms - 1)) {
             const Aes3_Preamble_Form& form = Preamble_Forms[__builtin_ctz(forms)];
