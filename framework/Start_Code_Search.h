@@ -49,20 +49,6 @@ inline std::uint64_t Next_Even_Step_Zero(const std::uint8_t* buffer, std::uint64
     return q;
 }
 
-// The first position in [`from`, `size`) that holds a non-zero byte, or `size`.
-inline std::uint64_t First_Non_Zero(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t size)
-{
-    std::uint64_t q = from;
-#if defined(__SSE2__)
-    for (; q + 16 <= size; q += 16)
-        if (const unsigned non_zero = ~Byte_Mask_16(buffer + q, 0) & 0xFFFFu)
-            return q + std::uint64_t(std::countr_zero(non_zero));
-#endif
-    while (q < size && buffer[q] == 0)
-        ++q;
-    return q;
-}
-
 namespace Start_Code_Search_Detail {
 
 #if defined(QUORVINTA_X86_AVX2)

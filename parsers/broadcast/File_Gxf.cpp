@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "config/Options_PerFile.h"
-#include "framework/Start_Code_Search.h"
+#include "framework/Sync_Search.h"
 #include "parsers/broadcast/File_Gxf_TimeCode.h"
 #include "parsers/broadcast/File_Umf.h"
 
@@ -105,7 +105,7 @@ bool File_Gxf::Find_Sync_Point()
             // four bytes before the run's end: the search would step there one byte at a
             // time, each step failing, unless the scan limit or the buffer's end comes first.
             if (b[p] == 0 && b[p + 4] == 0) {
-                std::uint64_t to = std::min(First_Non_Zero(b, p + 5, n) - 4, n - Packet_Header_Size + 1);
+                std::uint64_t to = std::min(First_Other_Than(b, p + 5, n, 0) - 4, n - Packet_Header_Size + 1);
                 if (!Is_Recognised() && !Is_Child)
                     to = std::min(to, Scan_Limit - Bytes_Parsed);
                 p = to;

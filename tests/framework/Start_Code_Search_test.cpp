@@ -2,6 +2,7 @@
 // included), on buffers whose zero bytes are rare, common or everywhere, from every
 // start and at every length.
 #include "framework/Start_Code_Search.h"
+#include "framework/Sync_Search.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ TEST(Start_Code_Search, VectorisedSearchesAgreeWithByteLoops)
             for (std::uint64_t from = 0; from < size; ++from) {
                 SCOPED_TRACE(testing::Message() << "zeros " << zero_chance << " size " << size << " from " << from);
                 EXPECT_EQ(Next_Even_Step_Zero(b.data(), from, size), Plain_Even_Step_Zero(b, from));
-                EXPECT_EQ(First_Non_Zero(b.data(), from, size), Plain_Non_Zero(b, from));
+                EXPECT_EQ(First_Other_Than(b.data(), from, size, 0), Plain_Non_Zero(b, from));
                 EXPECT_EQ(Find_Emulation_Prevention(b.data(), from, size), Plain_Escape(b, from));
                 for (const std::uint64_t needed : {3u, 4u, 6u}) {
                     const std::uint64_t plain = Plain_Start_Code(b, from, needed);
