@@ -65,6 +65,16 @@ private:
     void Count_Picture();
     // Fields are written for the first picture only.
     bool First_Picture() const { return Frame_Count == 0 && Field_Count == 0; }
+    // Whether a frame header (SOF or SIZ) of the first picture may still write its
+    // fields, counting it when it may. A picture has one: each one written adds an item
+    // to every field it writes, and the readable texts of a field are derived again from
+    // all its items at each, so that damage or a crafted file repeating the header
+    // thousands of times made the analysis run for minutes (a 50 KB file of frame
+    // headers took 11 s). The first Most_Frame_Headers are written; the rest are read
+    // and passed over.
+    bool Take_Frame_Header();
+    static constexpr std::uint32_t Most_Frame_Headers = 16;
+    std::uint32_t Frame_Headers_Written = 0;
     // A segment whose reads ran past its end, or that holds more than was read.
     bool Segment_Consumed_Exactly();
     // The stream the fields go to, created when there is none.

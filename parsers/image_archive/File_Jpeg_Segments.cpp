@@ -110,7 +110,7 @@ void File_Jpeg::Read_Siz()
     // or higher than its offset holds no image.
     if (Current_Element_Is_Sound() && (width <= x_offset || height <= y_offset))
         Distrust_Current_Element();
-    if (!Segment_Consumed_Exactly() || !First_Picture())
+    if (!Segment_Consumed_Exactly() || !First_Picture() || !Take_Frame_Header())
         return;
 
     Confirm_Format();
@@ -147,6 +147,14 @@ void File_Jpeg::Read_Cod()
         Put_Field_Named(Own_Kind, Own_Stream(), "Compression_Mode", u"Lossless");
 }
 
+bool File_Jpeg::Take_Frame_Header()
+{
+    if (Frame_Headers_Written >= Most_Frame_Headers)
+        return false;
+    ++Frame_Headers_Written;
+    return true;
+}
+
 void File_Jpeg::Read_Sof()
 {
     std::uint8_t precision = 0, components = 0;
@@ -164,7 +172,7 @@ void File_Jpeg::Read_Sof()
         if (i < 3)
             factors[i] = sampling;
     }
-    if (!Segment_Consumed_Exactly() || !First_Picture())
+    if (!Segment_Consumed_Exactly() || !First_Picture() || !Take_Frame_Header())
         return;
 
     Confirm_Format();

@@ -77,6 +77,24 @@ TEST(File_Jpeg, FrameHeader)
     EXPECT_EQ(Field(r.Streams, Stream_Image, "Format"), "");
 }
 
+TEST(File_Jpeg, RepeatedFrameHeadersAreWrittenUpToALimit)
+{
+    Global_Settings_Guard restore;
+    // Each frame header of the first picture appends its values; thousands of them (a
+    // crafted file) would make every field, and its readable texts, grow with each.
+    Bytes headers;
+    for (int i = 0; i < 40; ++i)
+        headers = Cat({headers, Sof(64, 48, {0x11})});
+    std::string widths = "64";
+    for (int i = 1; i < 16; ++i)
+        widths += " / 64";
+    const auto r = Expect_Same_For_Every_Split(Jpeg_Maker(), Jpeg(headers));
+    EXPECT_EQ(Field(r.Streams, Stream_Image, "Width"), widths);
+    // Two are written as before.
+    const auto two = Expect_Same_For_Every_Split(Jpeg_Maker(), Jpeg(Cat({Sof(64, 48, {0x11}), Sof(32, 16, {0x11})})));
+    EXPECT_EQ(Field(two.Streams, Stream_Image, "Width"), "64 / 32");
+}
+
 TEST(File_Jpeg, ImageAndTileSize)
 {
     Global_Settings_Guard restore;
