@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace QuorvintaLib {
 
@@ -58,8 +59,7 @@ struct Amount_Terms {
     WideText One;   // the terms of the unit with "1", "2" and "3" appended
     WideText Two;
     WideText Three;
-    WideText Zero_Key; // the unit with "0" appended, and its term (the key itself when none)
-    WideText Zero;
+    std::optional<WideText> Zero; // the term of the unit with "0" appended, when the language has one
     WideText Float_Separator;
     WideText Thousands_Separator;
 };

@@ -60,8 +60,11 @@ const Amount_Terms& Amount_Terms_Of(const Interface_Terms& Terms, const WideText
     made.One = translate(Unit + u"1");
     made.Two = translate(Unit + u"2");
     made.Three = translate(Unit + u"3");
-    made.Zero_Key = Unit + u"0";
-    made.Zero = translate(made.Zero_Key);
+    // A language without a term for the zero form (the look-up answers the key itself)
+    // shows the number as any other: "0 Bytes", not the key.
+    const WideText zero_key = Unit + u"0";
+    if (WideText zero = translate(zero_key); zero != zero_key)
+        made.Zero = std::move(zero);
     made.Float_Separator = translate(u"  Config_Text_FloatSeparator");
     made.Thousands_Separator = translate(u"  Config_Text_ThousandsSeparator");
     SyncLockHolder hold(Terms.Amount_Lock);
@@ -237,13 +240,10 @@ WideText Options_Global::Translate_Amount(const WideText& Value, const WideText&
         number.insert(integer_end - 3, unit.Thousands_Separator);
 
     switch (form) {
-    case 0: {
-        // A language without a term for the zero form (the look-up answers the key
-        // itself) shows the number as any other: "0 Bytes", not the key.
-        if (unit.Zero != unit.Zero_Key)
-            return unit.Zero;
+    case 0:
+        if (unit.Zero)
+            return *unit.Zero;
         return number + unit.Three;
-    }
     case 1:
         return number + unit.One;
     case 2:

@@ -72,16 +72,7 @@ constexpr Length_Code_Place Length_Code_Places[] = {
 constexpr std::uint64_t Preamble_Search_Bytes = 16;
 constexpr std::uint8_t Iec61937_Eac3_Data_Type = 21;
 
-// For each byte value, the preamble forms that open with it (bit i: Preamble_Forms[i]):
-// six values of 256 can start a burst, and a position is compared with those forms only.
 constexpr std::size_t Form_Count = std::size(Preamble_Forms);
-static_assert(Form_Count <= 16);
-constexpr std::array<std::uint16_t, 256> First_Byte_Forms = [] {
-    std::array<std::uint16_t, 256> forms{};
-    for (std::size_t i = 0; i < Form_Count; ++i)
-        forms[Preamble_Forms[i].Bytes[0]] |= std::uint16_t(1u << i);
-    return forms;
-}();
 
 // The first two bytes of each form, for the search of the first burst.
 constexpr std::array<Sync_Pair, Form_Count> Form_Starts = [] {
@@ -293,11 +284,11 @@ bool File_Aes3::Find_Sync_Point()
                 break;
         }
         const std::uint8_t* p = Buffer + Parse_Offset;
-        std::uint16_t forms = First_Byte_Forms[p[0]];
         const std::uint64_t offset = Stream_Offset();
-        for (; forms != 0; forms &= std::uint16_t(forms - 1)) {
-            const Aes3_Preamble_Form& form = Preamble_Forms[__builtin_ctz(forms)];
-            if (!Form_Allowed(form) || offset % form.Block_Size != 0 || std::memcmp(p, form.Bytes, form.Block_Size) != 0)
+        for (const Aes3_Preamble_Form& form : Preamble_Forms) {
+            // The first byte rules out nearly every form at nearly every position.
+            if (p[0] != form.Bytes[0] || !Form_Allowed(form) || offset % form.Block_Size != 0
+                || std::memcmp(p, form.Bytes, form.Block_Size) != 0)
                 continue;
             Form = &form;
             Block_Align = form.Block_Size;
