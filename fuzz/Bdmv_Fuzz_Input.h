@@ -1,6 +1,7 @@
 // One fuzz input of the Blu-ray structure parser, run by the engine on a generated disc
-// tree whose STREAM folder holds a real stream file (00000.m2ts), a FIFO (00001.m2ts) and
-// a link leading out of the disc (00002.m2ts). Byte 0 chooses where the rest is written:
+// tree whose STREAM folder holds the first packets of a real stream file (00000.m2ts), a
+// FIFO (00001.m2ts) and a link leading out of the disc (00002.m2ts). Byte 0 chooses where
+// the rest is written:
 //   0, 1, 2  CLIPINF/0000N.clpi, analysed      3  index.bdmv, analysed
 //   4        MovieObject.bdmv, analysed        5  PLAYLIST/00000.mpls, analysed, then the
 //                                                 folder (clips 00000 to 00002 have clip
@@ -19,7 +20,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace Bdmv_Fuzz {
 
@@ -30,11 +33,20 @@ inline const std::string& Disc_Root()
 {
     static const std::string root = [] {
         const std::string made = Nested_Open_Log::Make_Process_Folder("quorvinta_bdmv_fuzz");
-        // The stream file of the source tree's fixtures.
-        const std::string source = std::string(QUORVINTA_SOURCE_DIR);
+        // The first packets of the source tree's stream fixture: enough for its video and
+        // audio to be found, short enough that the clips' nested analyses of it, once per
+        // play item and again for the folder, stay cheap.
+        const std::string source = std::string(QUORVINTA_SOURCE_DIR) + "/tests/fixtures/disc/small.m2ts";
+        const std::string short_stream = made + "/short.m2ts";
+        {
+            std::ifstream in(source, std::ios::binary);
+            std::vector<char> packets(64 * 192);
+            in.read(packets.data(), std::streamsize(packets.size()));
+            std::ofstream(short_stream, std::ios::binary).write(packets.data(), in.gcount());
+        }
         std::string root_path, error;
         std::optional<BdmvGen::Tree> tree = BdmvGen::Parse_Command_Line(
-            {made + "/disc", "--stream-file", source + "/tests/fixtures/disc/small.m2ts", "--stream",
+            {made + "/disc", "--stream-file", short_stream, "--stream",
              "0x1011:video:0x1B:7:3:2", "--stream", "0x1100:audio:0x81:3:1:eng", "--stream", "0x1200:text:0x90:fra",
              "--bdsvm", "--bdjo", "--clip-extension"},
             root_path, error);

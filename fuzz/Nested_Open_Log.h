@@ -117,7 +117,14 @@ public:
         The_Log().Names.clear();
         The_Log().Engine = Register_Nested_Analysis_Maker(&Make_Logged);
     }
-    ~Scope() { Register_Nested_Analysis_Maker(The_Log().Engine); }
+    // The names go with the scope: memory an input leaves allocated makes the fuzzer check
+    // the whole heap for leaks after it.
+    ~Scope()
+    {
+        Register_Nested_Analysis_Maker(The_Log().Engine);
+        const std::lock_guard<std::mutex> hold(The_Log().Lock);
+        std::vector<std::string>().swap(The_Log().Names);
+    }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     std::vector<std::string> Names()
