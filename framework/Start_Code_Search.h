@@ -233,6 +233,21 @@ __attribute__((target("avx2"))) inline std::uint64_t Start_Code_Id_Avx2(const st
 }
 #endif
 
+// Find_Start_Code_Id from zero pair to zero pair.
+inline std::uint64_t Start_Code_Id_Base(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t last,
+                                        std::uint8_t least_id)
+{
+    for (std::uint64_t p = from; p < last;) {
+        const std::uint64_t pair = Find_Zero_Pair(buffer, p, last);
+        if (pair >= last)
+            break;
+        if (buffer[pair + 2] == 1 && buffer[pair + 3] >= least_id)
+            return pair;
+        p = pair + 1;
+    }
+    return last;
+}
+
 // The search of Find_Start_Code_If. With `exact_stop` off, a search that finds nothing
 // may stop earlier than the step-by-two search would, at the first position where a
 // start code would no longer fit: still a position before which no start code and
@@ -282,15 +297,7 @@ inline std::uint64_t Find_Start_Code_Id(const std::uint8_t* buffer, std::uint64_
     if (from + 32 <= last && Cpu_Has_Avx2())
         return Start_Code_Search_Detail::Start_Code_Id_Avx2(buffer, from, last, least_id);
 #endif
-    for (std::uint64_t p = from; p < last;) {
-        const std::uint64_t pair = Find_Zero_Pair(buffer, p, last);
-        if (pair >= last)
-            break;
-        if (buffer[pair + 2] == 1 && buffer[pair + 3] >= least_id)
-            return pair;
-        p = pair + 1;
-    }
-    return last;
+    return Start_Code_Search_Detail::Start_Code_Id_Base(buffer, from, last, least_id);
 }
 
 template <class Is_Code>

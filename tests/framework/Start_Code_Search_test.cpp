@@ -139,8 +139,9 @@ TEST(Start_Code_Search, ZeroPairsFoundAsByteLoopsFindThem)
 TEST(Start_Code_Search, StartCodesOfAKindFoundAsByteLoopsFindThem)
 {
     // Prefixes with every kind of next byte, in spans of every start and end that cover
-    // the 64- and 32-position steps and the overlapping last one; the three bytes after
-    // a span's end may complete a start code.
+    // the 64- and 32-position steps and the overlapping last one, through whichever
+    // compares the processor has and through the base ones; the three bytes after a
+    // span's end may complete a start code.
     const auto plain = [](const std::vector<std::uint8_t>& b, std::uint64_t from, std::uint64_t last,
                           std::uint8_t least_id) {
         for (std::uint64_t p = from; p < last; ++p)
@@ -157,10 +158,16 @@ TEST(Start_Code_Search, StartCodesOfAKindFoundAsByteLoopsFindThem)
                     b[i] = std::uint8_t(0xB7 + i % 4);
             for (const std::uint8_t least_id : {std::uint8_t(0), std::uint8_t(0xB9)})
                 for (std::uint64_t last = 0; last + 3 <= size; ++last)
-                    for (std::uint64_t from = 0; from <= last; ++from)
-                        ASSERT_EQ(Find_Start_Code_Id(b.data(), from, last, least_id), plain(b, from, last, least_id))
+                    for (std::uint64_t from = 0; from <= last; ++from) {
+                        const std::uint64_t expected = plain(b, from, last, least_id);
+                        ASSERT_EQ(Find_Start_Code_Id(b.data(), from, last, least_id), expected)
                             << "zeros " << zero_chance << " size " << size << " least " << int(least_id) << " from "
                             << from << " last " << last;
+                        ASSERT_EQ(Start_Code_Search_Detail::Start_Code_Id_Base(b.data(), from, last, least_id),
+                                  expected)
+                            << "zeros " << zero_chance << " size " << size << " least " << int(least_id) << " from "
+                            << from << " last " << last;
+                    }
         }
 }
 
