@@ -52,26 +52,45 @@ inline std::uint64_t Next_Even_Step_Zero(const std::uint8_t* buffer, std::uint64
 namespace Start_Code_Search_Detail {
 
 #if defined(QUORVINTA_X86_AVX2)
-// Bit i set where a zero pair begins at `at` + i, for the 32 positions from `at` (the
-// byte after them read too).
-__attribute__((target("avx2"))) inline unsigned Zero_Pairs_32(const std::uint8_t* at)
+// 0xFF in byte i where a zero pair begins at `at` + i, for the 32 positions from `at`
+// (the byte after them read too).
+__attribute__((target("avx2"))) inline __m256i Zero_Pair_Bytes_32(const std::uint8_t* at)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i first = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), zero);
     const __m256i second = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), zero);
-    return unsigned(_mm256_movemask_epi8(_mm256_and_si256(first, second)));
+    return _mm256_and_si256(first, second);
+}
+
+// Bit i set where a zero pair begins at `at` + i, for the 32 positions from `at`.
+__attribute__((target("avx2"))) inline unsigned Zero_Pairs_32(const std::uint8_t* at)
+{
+    return unsigned(_mm256_movemask_epi8(Zero_Pair_Bytes_32(at)));
 }
 
 // Find_Zero_Pair with 256-bit compares, on processors that have them, for spans of 32
-// positions or more: thirty-two a step, then one step that ends at `limit` and overlaps
-// positions already looked at, where no pair begins.
+// positions or more: sixty-four a step (a transport packet's payload takes three),
+// thirty-two once, then one step that ends at `limit` and overlaps positions already
+// looked at, where no pair begins.
 __attribute__((target("avx2"))) inline std::uint64_t Zero_Pair_Avx2(const std::uint8_t* buffer, std::uint64_t from,
                                                                      std::uint64_t limit)
 {
     std::uint64_t q = from;
-    for (; q + 32 <= limit; q += 32)
+    for (; q + 64 <= limit; q += 64) {
+        const __m256i low = Zero_Pair_Bytes_32(buffer + q);
+        const __m256i high = Zero_Pair_Bytes_32(buffer + q + 32);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any))
+            continue;
+        const std::uint64_t pairs = std::uint64_t(unsigned(_mm256_movemask_epi8(low)))
+                                    | std::uint64_t(unsigned(_mm256_movemask_epi8(high))) << 32;
+        return q + std::uint64_t(std::countr_zero(pairs));
+    }
+    if (q + 32 <= limit) {
         if (const unsigned pairs = Zero_Pairs_32(buffer + q))
             return q + std::uint64_t(std::countr_zero(pairs));
+        q += 32;
+    }
     if (q < limit) {
         const std::uint64_t last = limit - 32;
         if (const unsigned pairs = Zero_Pairs_32(buffer + last))
@@ -155,6 +174,80 @@ inline std::uint64_t Find_Emulation_Prevention(const std::uint8_t* buffer, std::
 
 namespace Start_Code_Search_Detail {
 
+#if defined(QUORVINTA_X86_AVX2)
+// Bit i set where a 00 00 01 prefix begins at `at` + i with a next byte of at least
+// `least_id`, for the 32 positions from `at` (the three bytes after them read too). The
+// other bytes are compared only where a zero pair begins, which coded data seldom holds.
+__attribute__((target("avx2"))) inline unsigned Start_Code_Ids_32(const std::uint8_t* at, std::uint8_t least_id)
+{
+    const __m256i pairs = Zero_Pair_Bytes_32(at);
+    if (_mm256_testz_si256(pairs, pairs))
+        return 0;
+    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+    __m256i codes = _mm256_and_si256(pairs, _mm256_cmpeq_epi8(third, _mm256_set1_epi8(1)));
+    if (least_id != 0) {
+        const __m256i id = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3));
+        const __m256i least = _mm256_set1_epi8(char(least_id));
+        codes = _mm256_and_si256(codes, _mm256_cmpeq_epi8(_mm256_max_epu8(id, least), id));
+    }
+    return unsigned(_mm256_movemask_epi8(codes));
+}
+
+// Whether a zero pair begins in the 64 positions from `at` (the byte after them read
+// too): a byte and the next one are both zero where their OR is.
+__attribute__((target("avx2"))) inline bool Any_Zero_Pair_64(const std::uint8_t* at)
+{
+    const __m256i* v = reinterpret_cast<const __m256i*>(at);
+    const __m256i* w = reinterpret_cast<const __m256i*>(at + 1);
+    const __m256i low = _mm256_or_si256(_mm256_loadu_si256(v), _mm256_loadu_si256(w));
+    const __m256i high = _mm256_or_si256(_mm256_loadu_si256(v + 1), _mm256_loadu_si256(w + 1));
+    const __m256i zeros = _mm256_cmpeq_epi8(_mm256_min_epu8(low, high), _mm256_setzero_si256());
+    return !_mm256_testz_si256(zeros, zeros);
+}
+
+// Find_Start_Code_Id with 256-bit compares, for spans of 32 positions or more.
+__attribute__((target("avx2"))) inline std::uint64_t Start_Code_Id_Avx2(const std::uint8_t* buffer,
+                                                                         std::uint64_t from, std::uint64_t last,
+                                                                         std::uint8_t least_id)
+{
+    std::uint64_t q = from;
+    for (; q + 64 <= last; q += 64) {
+        if (!Any_Zero_Pair_64(buffer + q))
+            continue;
+        const std::uint64_t codes = Start_Code_Ids_32(buffer + q, least_id)
+                                    | std::uint64_t(Start_Code_Ids_32(buffer + q + 32, least_id)) << 32;
+        if (codes != 0)
+            return q + std::uint64_t(std::countr_zero(codes));
+    }
+    if (q + 32 <= last) {
+        if (const unsigned codes = Start_Code_Ids_32(buffer + q, least_id))
+            return q + std::uint64_t(std::countr_zero(codes));
+        q += 32;
+    }
+    // The last positions, in one step that overlaps positions already looked at, where
+    // no start code begins.
+    if (q < last)
+        if (const unsigned codes = Start_Code_Ids_32(buffer + last - 32, least_id))
+            return last - 32 + std::uint64_t(std::countr_zero(codes));
+    return last;
+}
+#endif
+
+// Find_Start_Code_Id from zero pair to zero pair.
+inline std::uint64_t Start_Code_Id_Base(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t last,
+                                        std::uint8_t least_id)
+{
+    for (std::uint64_t p = from; p < last;) {
+        const std::uint64_t pair = Find_Zero_Pair(buffer, p, last);
+        if (pair >= last)
+            break;
+        if (buffer[pair + 2] == 1 && buffer[pair + 3] >= least_id)
+            return pair;
+        p = pair + 1;
+    }
+    return last;
+}
+
 // The search of Find_Start_Code_If. With `exact_stop` off, a search that finds nothing
 // may stop earlier than the step-by-two search would, at the first position where a
 // start code would no longer fit: still a position before which no start code and
@@ -192,6 +285,20 @@ inline std::uint64_t Find(const std::uint8_t* buffer, std::uint64_t from, std::u
 }
 
 } // namespace Start_Code_Search_Detail
+
+// The first position in [`from`, `last`) where a 00 00 01 prefix begins whose next byte
+// is at least `least_id`, or `last`; the three bytes from `last` must be readable. It
+// serves the searches that only need to know where the first start code of a kind is,
+// or that none is in a span: a packet's payload is looked at once, a vector at a time.
+inline std::uint64_t Find_Start_Code_Id(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t last,
+                                        std::uint8_t least_id)
+{
+#if defined(QUORVINTA_X86_AVX2)
+    if (from + 32 <= last && Cpu_Has_Avx2())
+        return Start_Code_Search_Detail::Start_Code_Id_Avx2(buffer, from, last, least_id);
+#endif
+    return Start_Code_Search_Detail::Start_Code_Id_Base(buffer, from, last, least_id);
+}
 
 template <class Is_Code>
 inline std::uint64_t Find_Start_Code_If(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t size,

@@ -15,12 +15,9 @@ namespace {
 // No synchronisation within this many bytes: not a program stream.
 constexpr std::uint64_t Sync_Search_Limit = 0x10000;
 
-// A start code of the systems layer: 00 00 01 and a stream_id of at least 0xB9
+// A start code of the systems layer: 00 00 01 and a stream_id of at least this
 // (ISO/IEC 13818-1 2.5.3); lower values are start codes of the video layer.
-bool Is_Start_Code(const std::uint8_t* p)
-{
-    return p[0] == 0x00 && p[1] == 0x00 && p[2] == 0x01 && p[3] >= 0xB9;
-}
+constexpr std::uint8_t Least_System_Id = 0xB9;
 
 bool Is_Prefix(const std::uint8_t* p) { return p[0] == 0x00 && p[1] == 0x00 && p[2] == 0x01; }
 
@@ -73,8 +70,11 @@ bool File_MpegPs::Check_File_Header() { return Refuse_Foreign_Containers(); }
 
 std::uint64_t File_MpegPs::Next_Start_Code(std::uint64_t from, bool& found) const
 {
-    const std::uint64_t p = Find_Start_Code_Or_Resume_If(Buffer, from, Buffer_Length, 4, Is_Start_Code);
-    found = p + 4 <= Buffer_Length;
+    // A start code with its stream_id; when there is none, the search stops where the
+    // last 3 bytes begin.
+    const std::uint64_t n = Buffer_Length;
+    const std::uint64_t p = n >= 4 && from <= n - 4 ? Find_Start_Code_Id(Buffer, from, n - 3, Least_System_Id) : from;
+    found = p + 4 <= n;
     return found ? p : Trim_Tail(Buffer, Buffer_Length, p);
 }
 

@@ -304,7 +304,10 @@ void File_Avc::Read_Element_Header()
 inline std::uint64_t File_Avc::Search_Nal_End() const
 {
     const std::uint64_t from = Scan_Offset ? Scan_Offset : Sat_Add(Parse_Offset, 4);
-    return Find_Start_Code_Or_Resume_If(Buffer, from, Buffer_Length, 5, Is_Start_Code_Prefix);
+    // The prefix with the header byte after it; when there is none, the search resumes
+    // where the last 4 bytes begin.
+    const std::uint64_t n = Buffer_Length;
+    return n >= 5 && from <= n - 5 ? Find_Start_Code_Id(Buffer, from, n - 4, 0) : from;
 }
 
 inline bool File_Avc::Nal_End_May_Follow() const

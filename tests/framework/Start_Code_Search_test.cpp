@@ -136,6 +136,41 @@ TEST(Start_Code_Search, ZeroPairsFoundAsByteLoopsFindThem)
         }
 }
 
+TEST(Start_Code_Search, StartCodesOfAKindFoundAsByteLoopsFindThem)
+{
+    // Prefixes with every kind of next byte, in spans of every start and end that cover
+    // the 64- and 32-position steps and the overlapping last one, through whichever
+    // compares the processor has and through the base ones; the three bytes after a
+    // span's end may complete a start code.
+    const auto plain = [](const std::vector<std::uint8_t>& b, std::uint64_t from, std::uint64_t last,
+                          std::uint8_t least_id) {
+        for (std::uint64_t p = from; p < last; ++p)
+            if (b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 1 && b[p + 3] >= least_id)
+                return p;
+        return last;
+    };
+    for (const double zero_chance : {0.02, 0.3, 0.6})
+        for (const std::size_t size : {4u, 35u, 67u, 100u, 164u}) {
+            std::vector<std::uint8_t> b = Random_Bytes(size, zero_chance, unsigned(size * 5 + zero_chance * 10));
+            // The stream_ids around the systems layer's least one after some of the prefixes.
+            for (std::size_t i = 3; i < size; ++i)
+                if (b[i - 3] == 0 && b[i - 2] == 0 && b[i - 1] == 1)
+                    b[i] = std::uint8_t(0xB7 + i % 4);
+            for (const std::uint8_t least_id : {std::uint8_t(0), std::uint8_t(0xB9)})
+                for (std::uint64_t last = 0; last + 3 <= size; ++last)
+                    for (std::uint64_t from = 0; from <= last; ++from) {
+                        const std::uint64_t expected = plain(b, from, last, least_id);
+                        ASSERT_EQ(Find_Start_Code_Id(b.data(), from, last, least_id), expected)
+                            << "zeros " << zero_chance << " size " << size << " least " << int(least_id) << " from "
+                            << from << " last " << last;
+                        ASSERT_EQ(Start_Code_Search_Detail::Start_Code_Id_Base(b.data(), from, last, least_id),
+                                  expected)
+                            << "zeros " << zero_chance << " size " << size << " least " << int(least_id) << " from "
+                            << from << " last " << last;
+                    }
+        }
+}
+
 TEST(Start_Code_Search, EscapesFoundFromTheLeftAcrossTheVectorSteps)
 {
     // 00 00 03 00 00 03 straddling the 16-byte steps: both escapes, the second one only
