@@ -102,14 +102,14 @@ void File__Analyze::Feed_Start(std::uint64_t total_size)
         Level_Ids[Level_Count - 1] = All_Ones;
 
     if (!Is_Child) {
-        if (Config) {
-            // One row per enclosing stream level: "id,digits,parser id".
+        // One row per enclosing stream level: "id,digits,parser id". Most inputs have
+        // none (format detection starts every candidate here).
+        const WideText text = Config ? Config->Read_SubFile_IDs() : WideText();
+        if (!text.empty()) {
             OrnLib::TextGrid rows;
             rows.Use_Separator(0, u"\r\n");
             rows.Use_Separator(1, u",");
-            const WideText text = Config->Read_SubFile_IDs();
-            if (!text.empty())
-                rows.Split(text);
+            rows.Split(text);
             // The chain holds 16 levels, the parser's own included: further rows are ignored.
             std::size_t row_count = std::min<std::size_t>(rows.size(), Level_Chain_Size - 1);
             if (row_count > 0) {

@@ -2,9 +2,12 @@
 // analysis instance with no parser chosen, so that the detector feeds every candidate
 // and hands the input to the one that recognises it. Byte 0 picks the block size (bits
 // 0-2: the whole input at once, 1, 7, 188, 1000, 4099, 65536 bytes, or all but the last
-// byte and then that one), the size announced or not (bit 3), next-packet mode with
-// frames delivered (bit 4) and parse speed 1 (bit 5). The parser's wanted positions are
-// honoured, the input is ended, and every field is read.
+// byte and then that one; larger where it would cut the input into more than
+// Fuzz_Support::Few_Blocks blocks), the size announced or not (bit 3), next-packet mode
+// with frames delivered (bit 4) and parse speed 1 (bit 5). The parser's wanted positions
+// are honoured, the input is ended, and every field is read.
+// Every block is a pass of each of the ~90 candidates, which mostly read the header they
+// wait on again: 7-byte blocks over a 12 KiB input cost 150,000 passes.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +30,8 @@ inline int Run(const std::uint8_t* data, std::size_t size)
     const std::vector<std::uint8_t> input(data + 1, data + size);
     static constexpr std::size_t Blocks[7] = {0, 1, 7, 188, 1000, 4099, 65536};
     const std::size_t pick = mode & 7;
-    const std::size_t block = pick < 7 ? Blocks[pick] : (input.size() > 1 ? input.size() - 1 : 0);
+    const std::size_t wanted = pick < 7 ? Blocks[pick] : (input.size() > 1 ? input.size() - 1 : 0);
+    const std::size_t block = Fuzz_Support::Paced_Step(wanted, input.size(), Fuzz_Support::Few_Blocks);
 
     Quorvinta_Internal instance;
     instance.Apply_Option(u"File_Event_CallBackFunction", Fuzz_Support::Receiver_Text());

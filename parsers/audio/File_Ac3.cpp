@@ -21,6 +21,8 @@ bool Is_Swapped_Sync(const std::uint8_t* b) { return b[0] == 0x77 && b[1] == 0x0
 bool Either_Sync(const std::uint8_t* b) { return Is_Sync(b) || Is_Swapped_Sync(b); }
 // The major sync of an MLP or TrueHD access unit, 4 bytes in (8 bytes at hand).
 bool Major_Sync(const std::uint8_t* b) { return b[4] == 0xF8 && b[5] == 0x72 && b[6] == 0x6F && (b[7] & 0xFE) == 0xBA; }
+// Where a frame or an access unit may begin (8 bytes at hand).
+bool Sync_Or_Major_Sync(const std::uint8_t* b) { return Either_Sync(b) || Major_Sync(b); }
 // What either sync word or a major sync begins with.
 constexpr Sync_Pair Sync_Starts[] = {Exact_Pair(0x0B, 0x77), Exact_Pair(0x77, 0x0B), Exact_Pair(0xF8, 0x72, 4)};
 
@@ -243,8 +245,7 @@ bool File_Ac3::Find_Sync_Point()
     while (Parse_Offset <= Buffer_Length && Buffer_Length - Parse_Offset >= 8) {
         // Most bytes of a search begin nothing: passed as the whole test would pass them.
         if (!TrueHD_Seen) {
-            const std::uint64_t next = Find_Sync_If(Buffer, Parse_Offset, Buffer_Length - 7, Sync_Starts,
-                                                    [](const std::uint8_t* b) { return Either_Sync(b) || Major_Sync(b); });
+            const std::uint64_t next = Find_Sync_If(Buffer, Parse_Offset, Buffer_Length - 7, Sync_Starts, Sync_Or_Major_Sync);
             if (next != Parse_Offset) {
                 In_Sync = false;
                 Parse_Offset = next;
@@ -568,6 +569,12 @@ bool File_Ac3::Cut_Demux_Frame()
         // whether TrueHD access units follow the AC-3 frames.
         bool found = false;
         for (std::uint64_t p = at + 1; p + 8 <= Buffer_Length && !found; ++p) {
+            // Most bytes begin nothing: passed as the whole test would pass them.
+            if (!TrueHD_Seen) {
+                p = Find_Sync_If(Buffer, p, Buffer_Length - 7, Sync_Starts, Sync_Or_Major_Sync);
+                if (p + 8 > Buffer_Length)
+                    break;
+            }
             if (!Test_Frame_At_Offset(p))
                 break;
             found = In_Sync;
