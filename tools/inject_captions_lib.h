@@ -57,7 +57,9 @@ inline Bytes Text_Block(std::uint8_t service, const std::string& text)
 // a null service header.
 inline Bytes Dtvcc_Packet(const Bytes& blocks, std::uint8_t sequence = 0)
 {
-    Bytes packet{0};
+    Bytes packet;
+    packet.reserve(blocks.size() + 2);
+    packet.push_back(0);
     packet.insert(packet.end(), blocks.begin(), blocks.end());
     if (packet.size() % 2)
         packet.push_back(0);
@@ -89,7 +91,10 @@ inline Bytes Cc_Data(const Picture_Captions& captions)
         for (std::size_t i = 0; i + 1 < packet.size(); i += 2)
             add(i == 0 ? 3 : 2, packet[i], packet[i + 1]);
     const std::size_t count = entries.size() / 3 > 31 ? 31 : entries.size() / 3;
-    Bytes data{std::uint8_t(0xC0 | count), 0xFF};
+    Bytes data;
+    data.reserve(count * 3 + 3);
+    data.push_back(std::uint8_t(0xC0 | count));
+    data.push_back(0xFF);
     data.insert(data.end(), entries.begin(), entries.begin() + std::ptrdiff_t(count * 3));
     data.push_back(0xFF);
     return data;

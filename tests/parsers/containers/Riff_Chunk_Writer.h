@@ -30,7 +30,11 @@ inline void Be(Bytes& out, std::uint64_t value, int bytes)
     for (int i = bytes - 1; i >= 0; --i)
         out.push_back(std::uint8_t(value >> (8 * i)));
 }
-inline void Text(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+inline void Text(Bytes& out, const std::string& text)
+{
+    for (const char c : text)
+        out.push_back(std::uint8_t(c));
+}
 // A text in a field of `size` bytes, zero-filled.
 inline void Fixed_Text(Bytes& out, const std::string& text, std::size_t size)
 {
