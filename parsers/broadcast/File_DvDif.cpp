@@ -352,6 +352,20 @@ bool File_DvDif::Verify_Sync_Point()
         }
     }
 
+    // Section types 5 to 7 belong to no place of a DIF sequence and pass the order check,
+    // as filler between frames does. Blocks read off the grid of the frames (after a
+    // frame shortened by a few bytes) carry them too, from the bytes of video blocks, and
+    // would be read on across the next frame start: a frame start that begins inside
+    // such a block ends it, and is found where it starts.
+    if (!error && (p[0] >> 5) > 4) {
+        const std::uint64_t last = offset + Block_Size - 1; // the last start inside the block
+        if (length - last < Frame_Start_Bytes && Sat_Add(Buffer_Start, length) < Input_Size)
+            return false;
+        const std::uint64_t end = std::min(length, last + Frame_Start_Bytes);
+        const std::uint64_t start = Next_Frame_Start(Buffer, offset + 1, end, true);
+        error = start <= last && start + Frame_Start_Bytes <= end;
+    }
+
     // Nor is what follows a frame cut at its nominal length, up to the next frame start:
     // blocks of section type 7 (0xFF filler) would pass the order check, and blocks read
     // on from there would run across a frame start off the block grid.
