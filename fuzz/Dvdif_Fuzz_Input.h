@@ -8,8 +8,9 @@
 //                     stream damaged by the bytes as edits, and the check that Out holds
 //                     exactly the whole frames of In; 3 with bits 2-3 = 2 (byte 0 & 0x0F =
 //                     0x0B): the whole-frame step of the DV parser against its per-block
-//                     way on a longer generated stream damaged by the bytes as edits, and
-//                     the check that both give the same (fuzz/Dvdif_Both_Ways.h)
+//                     way on a longer generated stream damaged by the bytes as edits, the
+//                     streams described after one whole frame, as a container may ask,
+//                     and the check that both give the same (fuzz/Dvdif_Both_Ways.h)
 //           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery with frame cutting;
 //           bit 4: pack-only mode (each 5 bytes: pack id and data, 1024 packs at most);
 //           bit 5: a jump half way;
@@ -103,20 +104,24 @@ inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
     return stream;
 }
 
-// The streams both ways are compared on: long enough that frames are taken as one step
-// after the first ones describe the streams (20 frames once captions appear).
+// The streams both ways are compared on, parsed with a budget of one whole frame before
+// the streams are described (Comparison_Budget): as short as still lets frames be taken
+// as one step after the first ones describe the streams (from the third frame on, from
+// the twelfth once captions appear), since both ways parse every byte of them and the
+// per-block way of each frame costs most of an execution.
+constexpr std::uint64_t Comparison_Budget = 1;
 inline const std::vector<std::uint8_t>& Comparison_Stream(std::uint8_t choice)
 {
     static std::vector<std::uint8_t> streams[8];
     static const std::vector<std::vector<std::string>> args = {
-        {"--system", "pal", "--frames", "6", "--timecode", "23:59:59:20"},
-        {"--system", "ntsc", "--frames", "6", "--apt", "1", "--rec-date", "2004-07-09", "--rec-time", "10:24:31"},
-        {"--system", "pal50", "--frames", "5", "--aspect", "16:9"},
-        {"--system", "ntsc50", "--frames", "5"},
-        {"--system", "ntsc", "--frames", "23", "--captions", "FAST STEP"},
-        {"--system", "pal", "--frames", "4", "--append-system", "ntsc:4", "--garbage-prefix", "50"},
-        {"--system", "pal", "--frames", "6", "--shorten-frame", "4:7", "--truncate-last", "100"},
-        {"--system", "pal50", "--frames", "10"},
+        {"--system", "pal", "--frames", "4", "--timecode", "23:59:59:22"},
+        {"--system", "ntsc", "--frames", "4", "--apt", "1", "--rec-date", "2004-07-09", "--rec-time", "10:24:31"},
+        {"--system", "pal50", "--frames", "4", "--aspect", "16:9"},
+        {"--system", "ntsc50", "--frames", "4"},
+        {"--system", "ntsc", "--frames", "13", "--captions", "FAST STEP"},
+        {"--system", "pal", "--frames", "2", "--append-system", "ntsc:3", "--garbage-prefix", "50"},
+        {"--system", "pal", "--frames", "5", "--shorten-frame", "3:7", "--truncate-last", "100"},
+        {"--system", "pal50", "--frames", "8"},
     };
     std::vector<std::uint8_t>& stream = streams[choice % 8];
     if (stream.empty()) {
@@ -147,6 +152,7 @@ inline std::string Compare_Both_Ways(const std::uint8_t* data, std::size_t size)
     settings.Jump = data[2] & 0x08;
     settings.Parse_Speed = data[2] & 0x10 ? 0.5f : 1.0f;
     settings.Container_Times = settings.Child && (data[2] & 0x20);
+    settings.Frame_Budget = Comparison_Budget;
     const std::vector<std::uint8_t>& input = Damaged_Input(Comparison_Stream(data[2]), data + 3, size - 3);
     return Dvdif_Both_Ways::Compare(input, std::size_t(data[1]) * 509, settings);
 }
