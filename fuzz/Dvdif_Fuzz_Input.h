@@ -121,7 +121,7 @@ inline const std::vector<std::uint8_t>& Comparison_Stream(std::uint8_t choice)
         {"--system", "ntsc", "--frames", "13", "--captions", "FAST STEP"},
         {"--system", "pal", "--frames", "2", "--append-system", "ntsc:3", "--garbage-prefix", "50"},
         {"--system", "pal", "--frames", "5", "--shorten-frame", "3:7", "--truncate-last", "100"},
-        {"--system", "pal50", "--frames", "8"},
+        {"--system", "ntsc50", "--frames", "8"},
     };
     std::vector<std::uint8_t>& stream = streams[choice % 8];
     if (stream.empty()) {
@@ -133,7 +133,7 @@ inline const std::vector<std::uint8_t>& Comparison_Stream(std::uint8_t choice)
             stream.insert(stream.end(), bytes, bytes + count);
         });
         if (choice % 8 == 7)
-            stream = Dvdif_Both_Ways::Four_Channel_Frames(stream, 288000);
+            stream = Dvdif_Both_Ways::Four_Channel_Frames(stream, 240000);
     }
     return stream;
 }
@@ -178,6 +178,9 @@ inline void Run_Tool(const std::vector<std::uint8_t>& input, std::size_t block)
     target.Input_Size = api.Field_By_Name(u"FileSize").Parse_U64();
     static std::FILE* const progress = std::fopen("/dev/null", "w");
     target.Progress = progress;
+    // The run of Out being built, kept from one execution to the next as Out's copy below.
+    static std::vector<unsigned char> pending;
+    target.Pending.swap(pending);
 
     const std::pair<const char16_t*, WideText> options[] = {
         {u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(Korrundane::Registration_Text(target))},
@@ -198,23 +201,34 @@ inline void Run_Tool(const std::vector<std::uint8_t>& input, std::size_t block)
     if (!Korrundane::Flush_Output(target))
         std::abort();
     target.Output.Release_Handle();
-    std::vector<std::uint8_t> written(std::size_t(lseek(out, 0, SEEK_END)));
+    pending.swap(target.Pending); // empty after the flush
+    // Out read back into a buffer kept from one execution to the next, and compared with
+    // the whole frames where they lie in In: a fresh buffer of megabytes for each was
+    // most of the time of an execution, in page faults.
+    static std::vector<std::uint8_t> written;
+    Fuzz_Support::Resize_Kept(written, std::size_t(lseek(out, 0, SEEK_END)));
     if (pread(out, written.data(), written.size(), 0) != ssize_t(written.size()) || target.Write_Failed)
         std::abort();
     close(out);
 
-    const std::vector<std::uint8_t> kept = DvWhole::Kept_Frames(input, target.Frame_Size);
-    if (written == kept)
-        return;
     const std::uint64_t size = target.Frame_Size;
-    std::size_t window = 0;
-    while ((window + 1) * size <= std::min(written.size(), kept.size())
-           && std::memcmp(written.data() + window * size, kept.data() + window * size, size) == 0)
-        ++window;
+    const std::vector<DvWhole::Frame> frames = DvWhole::Whole_Frames(input);
+    std::size_t kept = 0;   // bytes of the whole frames of the nominal size
+    std::size_t window = 0; // the frames Out holds as they are in In
+    for (const DvWhole::Frame& frame : frames) {
+        if (frame.Length != size)
+            continue;
+        if (window * size == kept && kept + size <= written.size()
+            && std::memcmp(written.data() + kept, input.data() + frame.Position, size) == 0)
+            ++window;
+        kept += size;
+    }
+    if (kept == written.size() && window * size == kept)
+        return;
     std::fprintf(stderr, "Out is not the whole frames of In of %llu bytes: Out holds %zu bytes, the whole frames %zu;"
-                 " they differ from window %zu\n", static_cast<unsigned long long>(size), written.size(), kept.size(),
+                 " they differ from window %zu\n", static_cast<unsigned long long>(size), written.size(), kept,
                  window);
-    for (const DvWhole::Frame& frame : DvWhole::Whole_Frames(input))
+    for (const DvWhole::Frame& frame : frames)
         std::fprintf(stderr, "  whole frame at %llu, %llu bytes\n", static_cast<unsigned long long>(frame.Position),
                      static_cast<unsigned long long>(frame.Length));
     std::abort();
