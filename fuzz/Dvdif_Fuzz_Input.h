@@ -77,6 +77,19 @@ inline const std::vector<std::uint8_t>& Damaged_Input(const std::vector<std::uin
     return input;
 }
 
+// The stream make_dv writes for `args` (its arguments without the output name).
+inline std::vector<std::uint8_t> Generated(std::vector<std::string> args)
+{
+    args.push_back("out.dv");
+    DvGen::Options options;
+    DvGen::Parse_Args(args, options);
+    std::vector<std::uint8_t> stream;
+    DvGen::Write_Stream(options, [&](const std::uint8_t* bytes, std::size_t count) {
+        stream.insert(stream.end(), bytes, bytes + count);
+    });
+    return stream;
+}
+
 // Generated streams, made once.
 inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
 {
@@ -92,23 +105,18 @@ inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
         {"--system", "ntsc", "--frames", "1", "--timecode", "none"},
     };
     std::vector<std::uint8_t>& stream = streams[choice % 8];
-    if (stream.empty()) {
-        std::vector<std::string> a = args[choice % 8];
-        a.push_back("out.dv");
-        DvGen::Options options;
-        DvGen::Parse_Args(a, options);
-        DvGen::Write_Stream(options, [&](const std::uint8_t* bytes, std::size_t count) {
-            stream.insert(stream.end(), bytes, bytes + count);
-        });
-    }
+    if (stream.empty())
+        stream = Generated(args[choice % 8]);
     return stream;
 }
 
 // The streams both ways are compared on, parsed with a budget of one whole frame before
 // the streams are described (Comparison_Budget): as short as still lets frames be taken
-// as one step after the first ones describe the streams (from the third frame on, from
-// the twelfth once captions appear), since both ways parse every byte of them and the
-// per-block way of each frame costs most of an execution.
+// as one step after the first ones describe the streams (from the third frame on), since
+// both ways parse every byte of them and the per-block way of each frame costs most of an
+// execution. The captions start after two frames without them, once the streams are
+// described: the whole caption is then read in frame steps (captions seen before would
+// make the parser wait ten times as many frames, all of them the per-block way).
 constexpr std::uint64_t Comparison_Budget = 1;
 inline const std::vector<std::uint8_t>& Comparison_Stream(std::uint8_t choice)
 {
@@ -125,13 +133,12 @@ inline const std::vector<std::uint8_t>& Comparison_Stream(std::uint8_t choice)
     };
     std::vector<std::uint8_t>& stream = streams[choice % 8];
     if (stream.empty()) {
-        std::vector<std::string> a = args[choice % 8];
-        a.push_back("out.dv");
-        DvGen::Options options;
-        DvGen::Parse_Args(a, options);
-        DvGen::Write_Stream(options, [&](const std::uint8_t* bytes, std::size_t count) {
-            stream.insert(stream.end(), bytes, bytes + count);
-        });
+        stream = Generated(args[choice % 8]);
+        if (choice % 8 == 4) {
+            std::vector<std::uint8_t> joined = Generated({"--system", "ntsc", "--frames", "2"});
+            joined.insert(joined.end(), stream.begin(), stream.end());
+            stream = std::move(joined);
+        }
         if (choice % 8 == 7)
             stream = Dvdif_Both_Ways::Four_Channel_Frames(stream, 240000);
     }
