@@ -37,6 +37,8 @@ struct Settings {
     bool Ignore_Flags = false;  // "file_dvdif_ignoretransmittingflags"
     bool Jump = false;          // a jump back to a third of the input, half way through
     float Parse_Speed = 1.0f;
+    std::uint64_t Frame_Budget = 0; // whole frames before the streams are described, as a
+                                    // container sets it; 0: the parser's own
 };
 
 inline std::string Describe(const Settings& s)
@@ -44,7 +46,8 @@ inline std::string Describe(const Settings& s)
     return std::string(s.Cut ? "cut" : "no cut") + (s.Child ? ", child" : "")
            + (s.Container_Times ? " with its container's times" : "") + (s.Next_Packet ? ", next packet" : "")
            + (s.Ignore_Flags ? ", flags ignored" : "") + (s.Jump ? ", jump" : "")
-           + (s.Parse_Speed < 1.0f ? ", parse speed 0.5" : "");
+           + (s.Parse_Speed < 1.0f ? ", parse speed 0.5" : "")
+           + (s.Frame_Budget ? ", a budget of " + std::to_string(s.Frame_Budget) + " frames" : "");
 }
 
 // Frames of four channels (the 100 Mbit/s layout) from a 50 Mbit/s stream: each pair of
@@ -218,6 +221,8 @@ inline std::string Run_One_Way(const std::vector<std::uint8_t>& input, std::size
 
     File_DvDif parser;
     trace.Parser = &parser;
+    if (s.Frame_Budget)
+        parser.Frame_Budget = s.Frame_Budget;
     File__Analyze container;
     if (s.Child) {
         container.Attach_Stream_Tables(nullptr, &config, nullptr);

@@ -8,8 +8,9 @@
 //                     stream damaged by the bytes as edits, and the check that Out holds
 //                     exactly the whole frames of In; 3 with bits 2-3 = 2 (byte 0 & 0x0F =
 //                     0x0B): the whole-frame step of the DV parser against its per-block
-//                     way on a longer generated stream damaged by the bytes as edits, and
-//                     the check that both give the same (fuzz/Dvdif_Both_Ways.h)
+//                     way on a longer generated stream damaged by the bytes as edits, the
+//                     streams described after one whole frame, as a container may ask,
+//                     and the check that both give the same (fuzz/Dvdif_Both_Ways.h)
 //           bit 2: parse speed 1 (else 0.5); bit 3: frame delivery with frame cutting;
 //           bit 4: pack-only mode (each 5 bytes: pack id and data, 1024 packs at most);
 //           bit 5: a jump half way;
@@ -76,6 +77,19 @@ inline const std::vector<std::uint8_t>& Damaged_Input(const std::vector<std::uin
     return input;
 }
 
+// The stream make_dv writes for `args` (its arguments without the output name).
+inline std::vector<std::uint8_t> Generated(std::vector<std::string> args)
+{
+    args.push_back("out.dv");
+    DvGen::Options options;
+    DvGen::Parse_Args(args, options);
+    std::vector<std::uint8_t> stream;
+    DvGen::Write_Stream(options, [&](const std::uint8_t* bytes, std::size_t count) {
+        stream.insert(stream.end(), bytes, bytes + count);
+    });
+    return stream;
+}
+
 // Generated streams, made once.
 inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
 {
@@ -91,44 +105,42 @@ inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
         {"--system", "ntsc", "--frames", "1", "--timecode", "none"},
     };
     std::vector<std::uint8_t>& stream = streams[choice % 8];
-    if (stream.empty()) {
-        std::vector<std::string> a = args[choice % 8];
-        a.push_back("out.dv");
-        DvGen::Options options;
-        DvGen::Parse_Args(a, options);
-        DvGen::Write_Stream(options, [&](const std::uint8_t* bytes, std::size_t count) {
-            stream.insert(stream.end(), bytes, bytes + count);
-        });
-    }
+    if (stream.empty())
+        stream = Generated(args[choice % 8]);
     return stream;
 }
 
-// The streams both ways are compared on: long enough that frames are taken as one step
-// after the first ones describe the streams (20 frames once captions appear).
+// The streams both ways are compared on, parsed with a budget of one whole frame before
+// the streams are described (Comparison_Budget): as short as still lets frames be taken
+// as one step after the first ones describe the streams (from the third frame on), since
+// both ways parse every byte of them and the per-block way of each frame costs most of an
+// execution. The captions start after two frames without them, once the streams are
+// described: the whole caption is then read in frame steps (captions seen before would
+// make the parser wait ten times as many frames, all of them the per-block way).
+constexpr std::uint64_t Comparison_Budget = 1;
 inline const std::vector<std::uint8_t>& Comparison_Stream(std::uint8_t choice)
 {
     static std::vector<std::uint8_t> streams[8];
     static const std::vector<std::vector<std::string>> args = {
-        {"--system", "pal", "--frames", "6", "--timecode", "23:59:59:20"},
-        {"--system", "ntsc", "--frames", "6", "--apt", "1", "--rec-date", "2004-07-09", "--rec-time", "10:24:31"},
-        {"--system", "pal50", "--frames", "5", "--aspect", "16:9"},
-        {"--system", "ntsc50", "--frames", "5"},
-        {"--system", "ntsc", "--frames", "23", "--captions", "FAST STEP"},
-        {"--system", "pal", "--frames", "4", "--append-system", "ntsc:4", "--garbage-prefix", "50"},
-        {"--system", "pal", "--frames", "6", "--shorten-frame", "4:7", "--truncate-last", "100"},
-        {"--system", "pal50", "--frames", "10"},
+        {"--system", "pal", "--frames", "4", "--timecode", "23:59:59:22"},
+        {"--system", "ntsc", "--frames", "4", "--apt", "1", "--rec-date", "2004-07-09", "--rec-time", "10:24:31"},
+        {"--system", "pal50", "--frames", "4", "--aspect", "16:9"},
+        {"--system", "ntsc50", "--frames", "4"},
+        {"--system", "ntsc", "--frames", "13", "--captions", "FAST STEP"},
+        {"--system", "pal", "--frames", "2", "--append-system", "ntsc:3", "--garbage-prefix", "50"},
+        {"--system", "pal", "--frames", "5", "--shorten-frame", "3:7", "--truncate-last", "100"},
+        {"--system", "ntsc50", "--frames", "8"},
     };
     std::vector<std::uint8_t>& stream = streams[choice % 8];
     if (stream.empty()) {
-        std::vector<std::string> a = args[choice % 8];
-        a.push_back("out.dv");
-        DvGen::Options options;
-        DvGen::Parse_Args(a, options);
-        DvGen::Write_Stream(options, [&](const std::uint8_t* bytes, std::size_t count) {
-            stream.insert(stream.end(), bytes, bytes + count);
-        });
+        stream = Generated(args[choice % 8]);
+        if (choice % 8 == 4) {
+            std::vector<std::uint8_t> joined = Generated({"--system", "ntsc", "--frames", "2"});
+            joined.insert(joined.end(), stream.begin(), stream.end());
+            stream = std::move(joined);
+        }
         if (choice % 8 == 7)
-            stream = Dvdif_Both_Ways::Four_Channel_Frames(stream, 288000);
+            stream = Dvdif_Both_Ways::Four_Channel_Frames(stream, 240000);
     }
     return stream;
 }
@@ -147,6 +159,7 @@ inline std::string Compare_Both_Ways(const std::uint8_t* data, std::size_t size)
     settings.Jump = data[2] & 0x08;
     settings.Parse_Speed = data[2] & 0x10 ? 0.5f : 1.0f;
     settings.Container_Times = settings.Child && (data[2] & 0x20);
+    settings.Frame_Budget = Comparison_Budget;
     const std::vector<std::uint8_t>& input = Damaged_Input(Comparison_Stream(data[2]), data + 3, size - 3);
     return Dvdif_Both_Ways::Compare(input, std::size_t(data[1]) * 509, settings);
 }
@@ -172,6 +185,9 @@ inline void Run_Tool(const std::vector<std::uint8_t>& input, std::size_t block)
     target.Input_Size = api.Field_By_Name(u"FileSize").Parse_U64();
     static std::FILE* const progress = std::fopen("/dev/null", "w");
     target.Progress = progress;
+    // The run of Out being built, kept from one execution to the next as Out's copy below.
+    static std::vector<unsigned char> pending;
+    target.Pending.swap(pending);
 
     const std::pair<const char16_t*, WideText> options[] = {
         {u"File_Event_CallBackFunction", WideText::Text_Of_Utf8(Korrundane::Registration_Text(target))},
@@ -192,23 +208,34 @@ inline void Run_Tool(const std::vector<std::uint8_t>& input, std::size_t block)
     if (!Korrundane::Flush_Output(target))
         std::abort();
     target.Output.Release_Handle();
-    std::vector<std::uint8_t> written(std::size_t(lseek(out, 0, SEEK_END)));
+    pending.swap(target.Pending); // empty after the flush
+    // Out read back into a buffer kept from one execution to the next, and compared with
+    // the whole frames where they lie in In: a fresh buffer of megabytes for each was
+    // most of the time of an execution, in page faults.
+    static std::vector<std::uint8_t> written;
+    Fuzz_Support::Resize_Kept(written, std::size_t(lseek(out, 0, SEEK_END)));
     if (pread(out, written.data(), written.size(), 0) != ssize_t(written.size()) || target.Write_Failed)
         std::abort();
     close(out);
 
-    const std::vector<std::uint8_t> kept = DvWhole::Kept_Frames(input, target.Frame_Size);
-    if (written == kept)
-        return;
     const std::uint64_t size = target.Frame_Size;
-    std::size_t window = 0;
-    while ((window + 1) * size <= std::min(written.size(), kept.size())
-           && std::memcmp(written.data() + window * size, kept.data() + window * size, size) == 0)
-        ++window;
+    const std::vector<DvWhole::Frame> frames = DvWhole::Whole_Frames(input);
+    std::size_t kept = 0;   // bytes of the whole frames of the nominal size
+    std::size_t window = 0; // the frames Out holds as they are in In
+    for (const DvWhole::Frame& frame : frames) {
+        if (frame.Length != size)
+            continue;
+        if (window * size == kept && kept + size <= written.size()
+            && std::memcmp(written.data() + kept, input.data() + frame.Position, size) == 0)
+            ++window;
+        kept += size;
+    }
+    if (kept == written.size() && window * size == kept)
+        return;
     std::fprintf(stderr, "Out is not the whole frames of In of %llu bytes: Out holds %zu bytes, the whole frames %zu;"
-                 " they differ from window %zu\n", static_cast<unsigned long long>(size), written.size(), kept.size(),
+                 " they differ from window %zu\n", static_cast<unsigned long long>(size), written.size(), kept,
                  window);
-    for (const DvWhole::Frame& frame : DvWhole::Whole_Frames(input))
+    for (const DvWhole::Frame& frame : frames)
         std::fprintf(stderr, "  whole frame at %llu, %llu bytes\n", static_cast<unsigned long long>(frame.Position),
                      static_cast<unsigned long long>(frame.Length));
     std::abort();

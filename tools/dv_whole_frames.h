@@ -107,12 +107,19 @@ DV_WHOLE_NO_COVERAGE inline std::vector<Frame> Whole_Frames(const std::vector<st
 {
     std::vector<std::uint64_t> starts;
     // A start's first block is a header block (section type 0) of DIF sequence 0 with block
-    // number 0: its three ID bytes are tested at every byte before the whole start is.
+    // number 0: its three ID bytes are tested before the whole start is, at every byte
+    // whose block number is 0 (found with memchr: a byte loop under AddressSanitizer
+    // cost more than the parse it checks).
     const std::uint8_t* const bytes = in.data();
-    for (std::uint64_t at = 0; at + 8 * DvGen::Block_Size <= in.size(); ++at)
-        if (bytes[at + 2] == 0 && (bytes[at + 1] & 0xF0) == 0 && (bytes[at] & 0xE0) == 0
-            && Sequence_Start_At(in, at, true))
+    const std::uint64_t start_bytes = 8 * DvGen::Block_Size;
+    for (std::uint64_t at = 0; at + start_bytes <= in.size(); ++at) {
+        const void* const zero = std::memchr(bytes + at + 2, 0, std::size_t(in.size() - start_bytes - at + 1));
+        if (!zero)
+            break;
+        at = std::uint64_t(static_cast<const std::uint8_t*>(zero) - bytes) - 2;
+        if ((bytes[at + 1] & 0xF0) == 0 && (bytes[at] & 0xE0) == 0 && Sequence_Start_At(in, at, true))
             starts.push_back(std::uint64_t{at});
+    }
     std::vector<Frame> frames;
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const std::uint64_t at = starts[i];

@@ -352,6 +352,27 @@ bool File_DvDif::Verify_Sync_Point()
         }
     }
 
+    // Section types 5 to 7 belong to no place of a DIF sequence and pass the order check,
+    // as filler between frames does. Blocks read off the grid of the frames (after a
+    // frame shortened by a few bytes) carry them too, from the bytes of video blocks, and
+    // would be read on across the next frame start: a frame start that begins inside
+    // such a block ends it, and is found where it starts.
+    // A start's header block has block number 0: only the zero bytes of the block (rare in
+    // such blocks) are tested as the block number of one.
+    if (!error && (p[0] >> 5) > 4) {
+        const std::uint64_t last = offset + Block_Size - 1; // the last start inside the block
+        if (length - last < Frame_Start_Bytes && Sat_Add(Buffer_Start, length) < Input_Size)
+            return false;
+        const std::uint8_t* const numbers_end = Buffer + std::min(length, last + 3);
+        for (const std::uint8_t* zero = p + 3; !error && zero < numbers_end; ++zero) {
+            zero = static_cast<const std::uint8_t*>(std::memchr(zero, 0, std::size_t(numbers_end - zero)));
+            if (!zero)
+                break;
+            const std::uint64_t start = std::uint64_t(zero - Buffer) - 2;
+            error = start + Frame_Start_Bytes <= length && Is_Frame_Start(Buffer + start, true);
+        }
+    }
+
     // Nor is what follows a frame cut at its nominal length, up to the next frame start:
     // blocks of section type 7 (0xFF filler) would pass the order check, and blocks read
     // on from there would run across a frame start off the block grid.

@@ -50,6 +50,9 @@ struct DvDif_State {
         void Set(const char* name, const WideText& value);
     };
     std::vector<Audio_Record> Audio_Streams;
+    // STYPE, SMP and QU of the AAUX source pack Audio_Streams were last written from
+    // (1 << 16 | STYPE << 8 | SMP << 3 | QU); 0: none yet.
+    std::uint32_t Audio_Source_Written = 0;
     std::vector<std::unique_ptr<File_Eia608>> Caption_Parsers;
     WideText Recorded_Date_Text;
     WideText Recorded_Time_Text;

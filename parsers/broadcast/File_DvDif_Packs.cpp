@@ -294,6 +294,12 @@ void File_DvDif::Read_Aaux_Source_Pack(std::uint32_t data)
     const std::uint32_t qu = Bits_Of(data, 0, 3);
     if (Ignore_Audio || (Frame_Count != 1 && !Pack_Only_Id))
         return;
+    // Every DIF sequence repeats the pack: the streams it describes were written already
+    // when the one before had the same STYPE, SMP and QU (nothing else writes them).
+    const std::uint32_t source = 1u << 16 | std::uint32_t(Audio_Stype) << 8 | smp << 3 | qu;
+    if (source == Audio_Source_Written)
+        return;
+    Audio_Source_Written = source;
 
     std::size_t count = 1;
     if (Audio_Stype == 2 || (qu == 1 && smp == 2))

@@ -213,6 +213,24 @@ TEST(DvDif_Frame_Step, KeptFuzzInputs)
     EXPECT_GE(count, 10u);
 }
 
+// The fuzz target's comparison streams are kept short: each must still take frames as one
+// step (and agree) with the budget the comparison sets, in every way that takes steps.
+TEST(DvDif_Frame_Step, TheFuzzComparisonStreamsTakeSteps)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    for (std::uint8_t choice = 0; choice < 8; ++choice) {
+        SCOPED_TRACE("comparison stream " + std::to_string(choice));
+        for (Way way : Ways_To_Compare()) {
+            if (!way.Steps)
+                continue;
+            way.Settings.Frame_Budget = Dvdif_Fuzz::Comparison_Budget;
+            std::uint64_t steps = 0;
+            EXPECT_EQ(Ways::Compare(Dvdif_Fuzz::Comparison_Stream(choice), way.Block, way.Settings, &steps), "");
+            EXPECT_GT(steps, 0u) << Ways::Describe(way.Settings) << ", blocks of " << way.Block;
+        }
+    }
+}
+
 TEST(DvDif_Frame_Step, OnlyRegularFramesWholeInTheBufferAreSteps)
 {
     QuorvintaTest::Global_Settings_Guard restore;
