@@ -11,8 +11,6 @@ namespace QuorvintaLib {
 
 File__Analyze::File__Analyze()
 {
-    Bits = std::make_unique<OrnLib::BitCursor>();
-    Bits_LE = std::make_unique<OrnLib::BitStream_LE>();
     Level_Ids.fill(0);
     Level_Id_Digits.fill(0);
     Level_Source_Ids.fill(0);

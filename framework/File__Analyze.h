@@ -25,11 +25,11 @@
 #include "framework/File__Base.h"
 #include "framework/Frame_Index.h"
 #include "framework/Stream_Tables.h"
+#include "util/BitCursor.h"
+#include "util/BitStream_LE.h"
 #include "util/WideText.h"
 
 namespace OrnLib {
-struct BitCursor;
-class BitStream_LE;
 struct Unsigned128;
 } // namespace OrnLib
 
@@ -228,8 +228,18 @@ struct File__Analyze_State {
     std::uint64_t Maximum_Held_Bytes = 0x100000;  // "Hold_Limit", "Buffer_Limit"
     std::uint64_t Scan_Limit = 0x100000;
     std::uint64_t Give_Up_Limit = 0x4100000;      // "Population_Limit", "Give_Up_Offset"
-    std::unique_ptr<OrnLib::BitCursor> Bits;
-    std::unique_ptr<OrnLib::BitStream_LE> Bits_LE;
+    // The bit readers live in the parser (the detector builds some ninety parsers for
+    // each input); they are used through -> and *.
+    template <class Reader>
+    struct Held_Reader {
+        Reader Held;
+        Reader* operator->() { return &Held; }
+        const Reader* operator->() const { return &Held; }
+        Reader& operator*() { return Held; }
+        const Reader& operator*() const { return Held; }
+    };
+    Held_Reader<OrnLib::BitCursor> Bits;
+    Held_Reader<OrnLib::BitStream_LE> Bits_LE;
     std::uint64_t Header_Length = 0;              // "Element_Header_Bytes"
     std::array<Element_Stack_Entry, Element_Stack_Size> Element_Stack{};
     std::set<std::uint64_t> Known_Ids;            // "Listed_Ids"
