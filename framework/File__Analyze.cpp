@@ -4,8 +4,6 @@
 #include "config/Instance_Settings.h"
 #include "config/Options_Global.h"
 #include "config/Options_PerFile.h"
-#include "util/BitCursor.h"
-#include "util/BitStream_LE.h"
 
 namespace QuorvintaLib {
 

@@ -126,9 +126,9 @@ bool File_MpegPs::Verify_Sync_Point()
             return false;
         Skip_Scan_Pending = false;
     }
-    // Stuffing between packets, and zero bytes before a start code: all but the last two
-    // of a run of zeros, which may begin one.
-    // A packet mostly begins right away: the searches are for runs.
+    // Stuffing between packets, and zero bytes before a start code (all but the last two
+    // of a run of zeros, which may begin one); a packet mostly begins right away, so each
+    // search runs only where a run begins.
     if (Parse_Offset < n && b[Parse_Offset] == 0xFF)
         Parse_Offset = First_Other_Than(b, Parse_Offset + 1, n, 0xFF);
     if (Parse_Offset < n && n - Parse_Offset >= 3 && b[Parse_Offset] == 0x00 && b[Parse_Offset + 1] == 0x00
