@@ -300,6 +300,25 @@ inline std::uint64_t Find_Start_Code_Id(const std::uint8_t* buffer, std::uint64_
     return Start_Code_Search_Detail::Start_Code_Id_Base(buffer, from, last, least_id);
 }
 
+// Find_Start_Code_Id when no 00 00 01 prefix is known to begin in [`free_from`,
+// `free_to`) (a container searched those bytes already): only the positions outside
+// that span are looked at.
+inline std::uint64_t Find_Start_Code_Id_Outside(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t last,
+                                                std::uint8_t least_id, std::uint64_t free_from, std::uint64_t free_to)
+{
+    if (free_from < free_to && from < free_to && free_from < last) {
+        if (from < free_from) {
+            const std::uint64_t p = Find_Start_Code_Id(buffer, from, free_from, least_id);
+            if (p < free_from)
+                return p;
+        }
+        if (free_to >= last)
+            return last;
+        from = free_to;
+    }
+    return Find_Start_Code_Id(buffer, from, last, least_id);
+}
+
 template <class Is_Code>
 inline std::uint64_t Find_Start_Code_If(const std::uint8_t* buffer, std::uint64_t from, std::uint64_t size,
                                         std::uint64_t needed, Is_Code is_code)

@@ -89,6 +89,8 @@ bool File_MpegPs::Find_Sync_Point()
 
 void File_MpegPs::On_First_Sync()
 {
+    Feed_Deferred(); // the tables, and the parsers in them, are made anew
+    Clean_Tail_Of = nullptr;
     Private1_Sub_Id = 0;
     Private1_Header_Size = 0;
     Private1_Dvd_Form = false;
@@ -282,6 +284,8 @@ bool File_MpegPs::Measure_To_Next_Start_Code()
 
 void File_MpegPs::On_Raw_Buffer()
 {
+    Feed_Deferred();
+    Clean_Tail_Of = nullptr;
     // A parser that delivered a frame in pull mode is fed again first, so that it
     // delivers what it still holds.
     if (Refeed_Table != 0xFF && Tables) {
@@ -365,6 +369,8 @@ void File_MpegPs::Read_Continuation(std::uint64_t length)
 
 void File_MpegPs::On_Position_Reset()
 {
+    Feed_Deferred();
+    Clean_Tail_Of = nullptr;
     Want_First_Times = false;
     // The numbers the measured sub-streams deliver from the landing on (a reset without a
     // jump restarts at 0).

@@ -41,6 +41,8 @@ struct Mpeg_Mvc_Entry {
 };
 using Mpeg_Mvc_Pending = std::vector<Mpeg_Mvc_Entry>;
 
+class File_Avc;
+
 class File_MpegPs : public File__Analyze {
 public:
     static constexpr std::uint64_t None = ~std::uint64_t(0);
@@ -239,6 +241,41 @@ private:
     // end: the next buffer continues that search.
     bool Skip_Scan_Pending = false;
     bool In_Continuation = false;          // a packet's rest: no new packet is counted
+    // The payload Feed_Continuation delivers, and where the first 00 00 01 of any kind
+    // begins in it (All_Ones while not searched).
+    struct {
+        const std::uint8_t* Bytes = nullptr;
+        std::size_t Length = 0;
+        std::uint64_t First_Prefix = All_Ones;
+    } Continuation_Slice;
+    // Payloads of transport packets that an AVC parser would only hold (no start code in
+    // them: File_Avc::Would_Only_Hold), gathered here and fed in one block before
+    // anything else reaches that parser, with what the feed of the last of them would
+    // have had: one feed per packet cost more than all the rest of its path.
+    struct {
+        File_Avc* Parser = nullptr;
+        std::vector<std::uint8_t> Bytes;
+        std::uint64_t End = 0;  // where the last of them ends in the input
+        std::uint64_t Held = 0; // what the parser holds before them
+        std::uint64_t Clock_Time = All_Ones; // the last known one given with them
+        std::uint64_t Index_Position = 0;
+        std::uint64_t Input_Size = 0;
+        std::uint64_t Frame_Number = 0;
+        bool Pes_Started = false;
+        bool Pes_Has_Time = false;
+    } Deferred;
+    // The AVC parser whose last bytes fed were a payload in which no start code begins,
+    // nor one that goes on into the next: no start code crosses into what follows.
+    const File__Analyze* Clean_Tail_Of = nullptr;
+    // Whether the continuation payload `bytes` (`size` bytes) begins no start code, nor
+    // one that goes on past its end.
+    bool Continuation_Is_Clean(const std::uint8_t* bytes, std::size_t size);
+    // Takes the `length` bytes of a video continuation at the buffer offset into
+    // Deferred, with what delivering them would leave, when the stream's parser would
+    // only hold them.
+    bool Defer_Video_Payload(MpegPs_StreamRecord& video, std::uint64_t length);
+    // Feeds what Deferred holds.
+    void Feed_Deferred();
     bool Header_Read = false;              // the element header sized a packet
     std::uint64_t Packet_Size = 0;         // PES packet with its length, cut to the file end; 0 none
     std::uint64_t Packet_Pts = None;       // time stamps the current header carried

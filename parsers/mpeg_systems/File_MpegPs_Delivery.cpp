@@ -171,6 +171,7 @@ void File_MpegPs::Copy_Packet_Times(MpegPs_StreamRecord& sub)
 
 void File_MpegPs::Feed_Stream_Parsers(MpegPs_StreamRecord& record, std::uint8_t* expected)
 {
+    Feed_Deferred(); // before anything else reaches a parser
     if ((Stream_Id == 0xBD || Stream_Id == 0xFD) && !In_Continuation)
         Copy_Packet_Times(record);
     auto& parsers = record.Parsers;
@@ -209,6 +210,10 @@ void File_MpegPs::Feed_Stream_Parsers(MpegPs_StreamRecord& record, std::uint8_t*
         }
         parser->Index_Position = Index_Position;
         Feed_Bytes_Child(parser, this, bytes, size);
+        if (Continuation_Is_Clean(bytes, size))
+            Clean_Tail_Of = parser;
+        else if (Clean_Tail_Of == parser)
+            Clean_Tail_Of = nullptr;
         if (Is_Child && parser->Frame_Number != All_Ones)
             Frame_Number = parser->Frame_Number;
         if (!Wants_Large_Reads && parser->Wants_Large_Reads) {

@@ -47,6 +47,7 @@ WideText Id_Text(std::uint64_t value) { return WideText::Text_Of_U64(value); }
 
 void File_MpegPs::On_Populate_Streams()
 {
+    Feed_Deferred();
     if (!Tables)
         return;
     for (std::uint8_t table = 0; table < 3; ++table) {
@@ -195,6 +196,8 @@ void File_MpegPs::Fill_Stream(MpegPs_StreamRecord& record, std::uint8_t index, s
 
 void File_MpegPs::On_Conclude()
 {
+    Feed_Deferred();
+    Clean_Tail_Of = nullptr;
     if (!Tables)
         return;
     for (std::uint8_t table = 0; table < 3; ++table)

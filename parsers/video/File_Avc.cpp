@@ -307,7 +307,12 @@ inline std::uint64_t File_Avc::Search_Nal_End() const
     // The prefix with the header byte after it; when there is none, the search resumes
     // where the last 4 bytes begin.
     const std::uint64_t n = Buffer_Length;
-    return n >= 5 && from <= n - 5 ? Find_Start_Code_Id(Buffer, from, n - 4, 0) : from;
+    if (n < 5 || from > n - 5)
+        return from;
+    // The block being fed ends the buffer, after the bytes held from earlier blocks.
+    if (Free_Block_Length != 0 && Free_Block_Length <= n)
+        return Find_Start_Code_Id_Outside(Buffer, from, n - 4, 0, n - Free_Block_Length, n);
+    return Find_Start_Code_Id(Buffer, from, n - 4, 0);
 }
 
 inline bool File_Avc::Nal_End_May_Follow() const
@@ -352,6 +357,19 @@ bool File_Avc::Pass_Would_Wait()
         return false;
     Scan_Offset = p;
     return true;
+}
+
+bool File_Avc::Would_Only_Hold(std::uint64_t more, std::uint64_t end, std::uint64_t input_size) const
+{
+    // Pass_Would_Wait holds, whatever the bytes (none ends the unit), and the feed takes
+    // its early way out: bytes held and none parsed, no skip, no jump, no times to place,
+    // the limit on held bytes not reached, the input size and its end not reached.
+    return Is_Child && In_Sync && Scan_Offset != 0 && Parse_Offset == 0 && !Cut_Frames
+           && Searched_Nal_Type != Avc_Nal::Sps && Searched_Nal_Type != Avc_Nal::Access_Unit_Delimiter
+           && !Whole_Buffer_Elements && Held_Count > 0 && Buffer_Length == Held_Count && !Is_Done()
+           && Skip_Until == All_Ones && !Jump_Pending() && Demux_Mask == 0
+           && Frame_Info_Next.Decode_Time == All_Ones && Sat_Add(Held_Count, more) <= Maximum_Held_Bytes
+           && Input_Size == input_size && Input_Size != All_Ones && end < Input_Size;
 }
 
 // ---- Element body ----------------------------------------------------------------------

@@ -36,6 +36,16 @@ public:
 
     // Captions were met in the pictures (their streams come at the conclusion).
     bool Has_Captions() const { return Captions_Seen || Caption_Parser != nullptr; }
+    // Whether a feed now of `more` bytes in which no start code begins (nor one that goes
+    // on into the bytes after them), ending at `end` in an input of `input_size` bytes,
+    // would only be held: the unit whose end is searched goes on past them, and nothing
+    // else changes but the count of bytes fed. A container may then hand such bytes
+    // over later, in one feed made as the last of them would have been.
+    bool Would_Only_Hold(std::uint64_t more, std::uint64_t end, std::uint64_t input_size) const;
+    // The block of `length` bytes fed next is such bytes: no start code begins in it, nor
+    // one in the bytes held before it that goes on into it. The search for the end of
+    // the unit passes over it. Set just before the feed and cleared (0) after it.
+    void Expect_Start_Code_Free(std::uint64_t length) { Free_Block_Length = length; }
 
     // ---- Creation members: set by a creator after construction, before the first feed --
     // Each input block ends on a NAL-unit boundary: a buffer without a further start
@@ -251,6 +261,7 @@ public:
     std::uint8_t Frame_Repeat = 1; // 2 or 3 for frame doubling or tripling (pic_struct 7, 8)
     std::uint8_t Nal_Ref_Idc = 0;  // of the NAL unit being read
     std::uint8_t Searched_Nal_Type = 0; // of the unit whose end is being searched (Scan_Offset set)
+    std::uint64_t Free_Block_Length = 0; // Expect_Start_Code_Free
     bool Gop_Checked = false;
 
     // Captions: the cc_data met since the last picture, and their parser.

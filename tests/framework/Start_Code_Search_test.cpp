@@ -171,6 +171,34 @@ TEST(Start_Code_Search, StartCodesOfAKindFoundAsByteLoopsFindThem)
         }
 }
 
+TEST(Start_Code_Search, SpansKnownFreeOfStartCodesAreSkippedOnly)
+{
+    // For spans in which no prefix begins (a container searched them), the search that
+    // passes over them finds what the whole search finds, wherever the span and the
+    // search begin and end.
+    const auto plain = [](const std::vector<std::uint8_t>& b, std::uint64_t from, std::uint64_t last) {
+        for (std::uint64_t p = from; p < last; ++p)
+            if (b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 1)
+                return p;
+        return last;
+    };
+    for (const double zero_chance : {0.3, 0.6})
+        for (const std::size_t size : {67u, 164u}) {
+            const std::vector<std::uint8_t> b = Random_Bytes(size, zero_chance, unsigned(size * 3 + zero_chance * 10));
+            for (std::uint64_t free_from = 0; free_from + 3 <= size; free_from += 3)
+                for (std::uint64_t free_to = free_from; free_to + 3 <= size; free_to += 2) {
+                    if (plain(b, free_from, free_to) != free_to)
+                        continue; // a prefix begins in the span
+                    for (std::uint64_t last = 0; last + 3 <= size; last += 5)
+                        for (std::uint64_t from = 0; from <= last; ++from)
+                            ASSERT_EQ(Find_Start_Code_Id_Outside(b.data(), from, last, 0, free_from, free_to),
+                                      plain(b, from, last))
+                                << "size " << size << " free " << free_from << "-" << free_to << " from " << from
+                                << " last " << last;
+                }
+        }
+}
+
 TEST(Start_Code_Search, EscapesFoundFromTheLeftAcrossTheVectorSteps)
 {
     // 00 00 03 00 00 03 straddling the 16-byte steps: both escapes, the second one only

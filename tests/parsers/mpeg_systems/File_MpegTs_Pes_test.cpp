@@ -97,7 +97,8 @@ std::string Pes_Counts(const QuorvintaLib::File__Analyze& analyzed)
     std::ostringstream out;
     out << "pes.Packets=" << video->Packet_Count << "\npes.First_Pts=" << video->First_Pts
         << "\npes.Last_Pts=" << video->Last_Pts << "\npes.Fed=" << pes->Bytes_Fed
-        << "\npes.Parsed=" << pes->Bytes_Parsed << "\nvideo.Fed=" << video->Parsers[0]->Bytes_Fed << "\n";
+        << "\npes.Parsed=" << pes->Bytes_Parsed << "\nvideo.Fed=" << video->Parsers[0]->Bytes_Fed
+        << "\nvideo.Frames=" << video->Parsers[0]->Frame_Number << "\n";
     return out.str();
 }
 
@@ -131,5 +132,57 @@ TEST(MpegTs_Pes, ContinuationPacketsGiveTheVideoParserThePayloadsWhereverTheHead
                   std::string::npos)
             << aligned;
         EXPECT_EQ(QuorvintaTest::First_Difference(aligned, unaligned), "");
+    }
+}
+
+namespace {
+
+// avc-ipp.h264 three times over, five pictures to a PES packet with the time stamp of
+// the first, and `stuffing` bytes in each PES header: the start codes inside the PES
+// packets lie that much further on in the transport packets.
+Bytes Grouped_Pictures(bool unbounded, std::size_t stuffing)
+{
+    const std::vector<Bytes> pictures = Avc_Ipp_Pictures();
+    Stream s = With_Tables();
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t i = 0; i < pictures.size(); i += 5) {
+            Bytes group;
+            for (std::size_t j = i; j < i + 5; ++j)
+                group.insert(group.end(), pictures[j].begin(), pictures[j].end());
+            Bytes pes = TsWriter::Pes(0xE0, group, 90000 + 3600 * (pictures.size() * k + i));
+            pes.insert(pes.begin() + 9 + pes[8], stuffing, 0xFF);
+            pes[8] = std::uint8_t(pes[8] + stuffing);
+            const std::size_t length = unbounded ? 0 : pes.size() - 6;
+            pes[4] = std::uint8_t(length >> 8);
+            pes[5] = std::uint8_t(length);
+            s.Pes_Packet(Video_Pid, pes);
+        }
+    return s.Out;
+}
+
+} // namespace
+
+// Payloads without a start code may reach the video parser later, several in one block:
+// a start code cut by the end of a transport packet, or ending it, must still be found
+// wherever it lies.
+TEST(MpegTs_Pes, StartCodesAcrossTransportPacketsAreFoundWhereverTheyLie)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    Ts_Options_Guard options;
+    QuorvintaLib::Global_Options().Write_ParseSpeed(1.0f);
+    const auto run = [](const Bytes& input) {
+        // What the video parser was given and the frames it counted.
+        const std::string text = QuorvintaTest::Feed_In_Blocks(Ts_Factory(), input, 0, nullptr, Pes_Counts).Streams;
+        const std::size_t counts = text.find("video.Fed=");
+        return counts == std::string::npos ? text : text.substr(counts);
+    };
+    for (const bool unbounded : {true, false}) {
+        SCOPED_TRACE(unbounded ? "PES packets up to the next start code" : "PES packets with a length");
+        const std::string first = run(Grouped_Pictures(unbounded, 0));
+        EXPECT_NE(first.find("video.Frames=75\n"), std::string::npos) << first;
+        // Every place in a transport packet for every start code.
+        for (std::size_t stuffing = 1; stuffing < 184; ++stuffing)
+            EXPECT_EQ(QuorvintaTest::First_Difference(first, run(Grouped_Pictures(unbounded, stuffing))), "")
+                << stuffing << " stuffing bytes";
     }
 }
