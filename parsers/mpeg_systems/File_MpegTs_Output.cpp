@@ -5,6 +5,7 @@
 #include "parsers/mpeg_systems/File_MpegTs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "config/Options_PerFile.h"
@@ -90,9 +91,10 @@ bool File_MpegTs::Take_Duplicate_Request(const WideText& request)
         state.Output_Filters_By_Target.erase(found);
     }
 
-    // Every output sees the PAT.
+    // Every output sees the PAT. (The lists of the PIDs after the last one listed are
+    // empty: no PID but 0 has one yet.)
     if (state.Pid_Output_Filters.empty())
-        state.Pid_Output_Filters.resize(MpegTs_StreamState::Pid_Count);
+        state.Pid_Output_Filters.resize(1);
     state.Pid_Output_Filters[0] = state.Output_Filters;
     return true;
 }
@@ -139,6 +141,21 @@ void File_MpegTs::Apply_Duplicate_Requests()
 // ---- Byte counters -------------------------------------------------------------------------
 
 namespace {
+
+// `use` for each PID whose flag (0 or 1) is set, in order: a library search from set
+// flag to set flag, the flags of most PIDs being 0.
+template <class Use>
+void For_Each_Flagged_Pid(const std::vector<std::uint8_t>& flags, Use use)
+{
+    const std::uint8_t* const begin = flags.data();
+    const std::uint8_t* const end = begin + flags.size();
+    for (const std::uint8_t* at = begin; at < end; ++at) {
+        at = static_cast<const std::uint8_t*>(std::memchr(at, 1, std::size_t(end - at)));
+        if (!at)
+            break;
+        use(std::size_t(at - begin));
+    }
+}
 
 // The bytes written into a memory area since the last question; the area is filled from
 // its start again.
@@ -199,23 +216,24 @@ void File_MpegTs::Write_Output_Packet()
     if (!rebuilt)
         return;
 
-    // What the outputs take has changed: the per-PID lists again, from the PID flags.
-    state.Pid_Output_Filters.assign(MpegTs_StreamState::Pid_Count, {});
+    // What the outputs take has changed: the per-PID lists again, from the PID flags, up
+    // to the last PID flagged (a rewrite is made for each new table version, and 8192
+    // lists each time cost more than the packets).
+    std::size_t lists = 1;
+    for (const MpegTs_OutputFilter* filter : state.Output_Filters)
+        if (filter)
+            for (const std::vector<std::uint8_t>* flags : {&filter->Out_Pmt_Pids, &filter->Out_Es_Pids})
+                For_Each_Flagged_Pid(*flags, [&lists](std::size_t pid) { lists = std::max(lists, pid + 1); });
+    state.Pid_Output_Filters.assign(lists, {});
     state.Pid_Output_Filters[0] = state.Output_Filters;
-    auto add_where = [&state](MpegTs_OutputFilter* filter, const std::vector<std::uint8_t>& flags) {
-        for (std::size_t pid = 0; pid < MpegTs_StreamState::Pid_Count; ++pid) {
-            if (!flags[pid])
-                continue;
-            auto& list = state.Pid_Output_Filters[pid];
-            if (std::find(list.begin(), list.end(), filter) == list.end())
-                list.push_back(filter);
-        }
-    };
     for (MpegTs_OutputFilter* filter : state.Output_Filters)
-        if (filter) {
-            add_where(filter, filter->Out_Pmt_Pids);
-            add_where(filter, filter->Out_Es_Pids);
-        }
+        if (filter)
+            for (const std::vector<std::uint8_t>* flags : {&filter->Out_Pmt_Pids, &filter->Out_Es_Pids})
+                For_Each_Flagged_Pid(*flags, [&state, filter](std::size_t pid) {
+                    auto& list = state.Pid_Output_Filters[pid];
+                    if (std::find(list.begin(), list.end(), filter) == list.end())
+                        list.push_back(filter);
+                });
 }
 
 } // namespace QuorvintaLib
