@@ -271,14 +271,15 @@ void File_MpegPs::Read_Program_Stream_Map()
     std::uint32_t program_registration = 0;
     if (!state.Transports.empty() && !state.Transports.begin()->second.Programs.empty())
         program_registration = state.Transports.begin()->second.Programs.begin()->second.Registration;
+    // The entries the map wrote (a record never made has no stream_type either).
     for (unsigned stream_id = 0; stream_id < 255; ++stream_id) {
-        const MpegTs_PidRecord& entry = state.Pid(stream_id);
-        if (entry.Stream_Type == 0xFF)
+        const MpegTs_PidRecord* entry = state.Made_Pid(stream_id);
+        if (!entry || entry->Stream_Type == 0xFF)
             continue;
         MpegPs_StreamRecord& record = Tables->Streams[std::uint8_t(stream_id)];
         record.Program_Registration = program_registration;
-        record.Es_Registration = entry.Es_Registration;
-        record.Stream_Type = entry.Stream_Type;
+        record.Es_Registration = entry->Es_Registration;
+        record.Stream_Type = entry->Stream_Type;
     }
 }
 
