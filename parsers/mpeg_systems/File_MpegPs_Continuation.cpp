@@ -47,8 +47,11 @@ bool File_MpegPs::Feed_Continuation(const File__Analyze& parent, const std::uint
         Buffer_Length = length;
         if (length >= 4)
             first_prefix = Find_Start_Code_Id(bytes, 0, length - 3, 0);
+        // No prefix before the last 3 bytes and a last byte that neither ends one nor may
+        // begin one: the packet goes on (the search would end at the slice's end).
         bool found;
-        const bool goes_on = Next_Start_Code(first_prefix == All_Ones ? 0 : first_prefix, found) == length;
+        const bool goes_on = (first_prefix == length - 3 && bytes[length - 1] > 1)
+                             || Next_Start_Code(first_prefix == All_Ones ? 0 : first_prefix, found) == length;
         if (!goes_on) {
             Buffer = nullptr;
             Buffer_Length = 0;
