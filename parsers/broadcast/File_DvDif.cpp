@@ -357,9 +357,14 @@ bool File_DvDif::Verify_Sync_Point()
     // frame shortened by a few bytes) carry them too, from the bytes of video blocks, and
     // would be read on across the next frame start: a frame start that begins inside
     // such a block ends it, and is found where it starts.
+    // So does one inside any block while frames are cut but no frame start has set the
+    // cut window yet (the stream's first frame did not open with one): the order check
+    // alone would pass the last block of a frame shortened by a few bytes, and lose the
+    // frame that starts inside it.
     // A start's header block has block number 0: only the zero bytes of the block (rare in
     // such blocks) are tested as the block number of one.
-    if (!error && (p[0] >> 5) > 4) {
+    const bool window_unknown = Cut_Frames && window <= here && !frame_start;
+    if (!error && ((p[0] >> 5) > 4 || window_unknown)) {
         const std::uint64_t last = offset + Block_Size - 1; // the last start inside the block
         if (length - last < Frame_Start_Bytes && Sat_Add(Buffer_Start, length) < Input_Size)
             return false;
