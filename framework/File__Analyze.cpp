@@ -9,6 +9,7 @@ namespace QuorvintaLib {
 
 File__Analyze::File__Analyze()
 {
+    Config_Slot = &Config;
     Level_Ids.fill(0);
     Level_Id_Digits.fill(0);
     Level_Source_Ids.fill(0);

@@ -178,6 +178,12 @@ struct File__Analyze_State {
     bool Video_Parser_Flag = false;               // reserved for the MPEG video parsers
     bool Budget_Check_Done = false;               // "Budget_Checked"
     PendingFieldList Pending_Fields;
+    // The parser's own Config member (File__Base), reached from here: the pass asks for
+    // the next-packet flag at every element, and through this copy of its address it
+    // does so without the sanitizer's check of the parser's dynamic type (File__Base has
+    // virtual functions; this base has none). Set once at construction: a parser is
+    // neither copied nor moved.
+    Options_PerFile* const* Config_Slot = nullptr;
 
     // Settings copied at construction, and per-parser flags.
     float Parse_Speed = 0.5f;
@@ -729,7 +735,11 @@ private:
     void Take_Text(std::uint64_t length, WideText& out, int encoding, bool advance);
     void Check_Held_Limit();
     // The per-file flag of next-packet mode: a frame was delivered, the pass pauses.
-    bool Frame_Pending() const { return Config && Config->Frame_Pending; }
+    bool Frame_Pending() const
+    {
+        const Options_PerFile* const config = *Config_Slot;
+        return config && config->Frame_Pending;
+    }
     void Set_Frame_Pending(bool value)
     {
         if (Config)

@@ -115,8 +115,9 @@ inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
 // as one step after the first ones describe the streams (from the third frame on), since
 // both ways parse every byte of them and the per-block way of each frame costs most of an
 // execution. The captions start after two frames without them, once the streams are
-// described: the whole caption is then read in frame steps (captions seen before would
-// make the parser wait ten times as many frames, all of them the per-block way).
+// described: the whole caption, a short one, is then read in frame steps (captions seen
+// before would make the parser wait ten times as many frames, all of them the per-block
+// way).
 constexpr std::uint64_t Comparison_Budget = 1;
 inline const std::vector<std::uint8_t>& Comparison_Stream(std::uint8_t choice)
 {
@@ -126,7 +127,7 @@ inline const std::vector<std::uint8_t>& Comparison_Stream(std::uint8_t choice)
         {"--system", "ntsc", "--frames", "4", "--apt", "1", "--rec-date", "2004-07-09", "--rec-time", "10:24:31"},
         {"--system", "pal50", "--frames", "4", "--aspect", "16:9"},
         {"--system", "ntsc50", "--frames", "4"},
-        {"--system", "ntsc", "--frames", "13", "--captions", "FAST STEP"},
+        {"--system", "ntsc", "--frames", "9", "--captions", "FS"},
         {"--system", "pal", "--frames", "2", "--append-system", "ntsc:3", "--garbage-prefix", "50"},
         {"--system", "pal", "--frames", "5", "--shorten-frame", "3:7", "--truncate-last", "100"},
         {"--system", "ntsc50", "--frames", "8"},

@@ -335,11 +335,20 @@ bool File_DvDif::Verify_Sync_Point()
     // block of this frame, nor an empty one, and the next frame must be found where it
     // starts.
     const std::uint64_t here = Sat_Add(Bytes_Parsed, offset);
-    const std::uint64_t window = Cut_Window_Start;
-    if (Cut_Frames && window > here && window < here + Block_Size)
-        error = true;
+    bool window_here = false;   // the cut window starts at this block
+    bool window_behind = false; // no cut window lies ahead: none was set yet, or it was passed
+    if (Cut_Frames) {
+        const std::uint64_t window = Cut_Window_Start;
+        if (window > here) {
+            error = window - here < Block_Size;
+        } else {
+            window_here = window == here;
+            window_behind = true;
+        }
+    }
+    const std::uint8_t sct = p[0] >> 5;
     bool frame_start = false;
-    if ((p[0] & 0xE0) == 0) { // section type 0: a header block, or an empty one
+    if (sct == 0) { // a header block, or an empty one
         if (!error && p[0] == 0 && p[1] == 0 && p[2] == 0)
             return true; // an empty block: skipped, the order is not affected
         // Whether this block opens a frame needs the eight blocks of the sequence start;
@@ -357,9 +366,13 @@ bool File_DvDif::Verify_Sync_Point()
     // frame shortened by a few bytes) carry them too, from the bytes of video blocks, and
     // would be read on across the next frame start: a frame start that begins inside
     // such a block ends it, and is found where it starts.
+    // So does one inside any block while frames are cut but no frame start has set the
+    // cut window yet (the stream's first frame did not open with one): the order check
+    // alone would pass the last block of a frame shortened by a few bytes, and lose the
+    // frame that starts inside it.
     // A start's header block has block number 0: only the zero bytes of the block (rare in
     // such blocks) are tested as the block number of one.
-    if (!error && (p[0] >> 5) > 4) {
+    if (!error && (sct > 4 || (window_behind && !frame_start))) {
         const std::uint64_t last = offset + Block_Size - 1; // the last start inside the block
         if (length - last < Frame_Start_Bytes && Sat_Add(Buffer_Start, length) < Input_Size)
             return false;
@@ -376,10 +389,9 @@ bool File_DvDif::Verify_Sync_Point()
     // Nor is what follows a frame cut at its nominal length, up to the next frame start:
     // blocks of section type 7 (0xFF filler) would pass the order check, and blocks read
     // on from there would run across a frame start off the block grid.
-    if (Cut_Frames && window == here && !frame_start && Cut_Gap)
+    if (window_here && !frame_start && Cut_Gap)
         error = true;
 
-    const std::uint8_t sct = p[0] >> 5;
     const std::uint8_t dbn = p[2];
     Current_Sct = sct;
     Current_Dbn = dbn;

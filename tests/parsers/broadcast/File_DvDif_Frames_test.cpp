@@ -138,6 +138,17 @@ TEST(DvDif_Frames, NotCutWithoutAChannel0FrameStart)
     EXPECT_EQ(r.Field("General/0/Format"), "DV");
 }
 
+TEST(DvDif_Frames, FrameStartInsideABlockBeforeTheFirstCut)
+{
+    // The first frame is not cut (FSP clear in its header block) and is shortened by a few
+    // bytes: the next frame starts inside its last block, which is in its place. That
+    // frame is cut where it starts, as the ones after it.
+    Demux_Settings demux;
+    Bytes bytes = Generate({"--system", "pal", "--frames", "3", "--shorten-frame", "0:7"});
+    bytes[1] &= 0xFB;
+    Expect_Frames(Run_Every_Split(bytes, Demux_Settings::Setup), Back_To_Back(143993, {144000, 144000}));
+}
+
 TEST(DvDif_Frames, NoEventsWithoutDemux)
 {
     const Dv_Result r = Run_Every_Split(Generate({"--frames", "3"}), Demux_Settings::Setup);
