@@ -101,6 +101,7 @@ int Reader_File::Try_Open(Quorvinta_Internal* instance, const WideText& name)
     Trying_Classes = true;
     const int answer = Try_Classes(instance, name, forced, row);
     Trying_Classes = false;
+    Hint_Location_Given = false;
     if (answer == 0 && !instance->Config.Read_KeepInfo())
         File.Release_Handle();
     return answer;
@@ -178,8 +179,15 @@ int Reader_File::Run_Parser(const WideText& name, Quorvinta_Internal* instance)
     // Every class starts with the first block size; the parser may ask for another
     // through this location.
     config.Buffer_Size_Hint = Initial_Block_Size;
-    instance->Apply_Option(u"File_Buffer_Size_Hint_Pointer",
-                           Decimal(reinterpret_cast<std::uintptr_t>(&config.Buffer_Size_Hint)));
+    if (Hint_Location_Given) {
+        // Set for a class before it in this trial: the location stays, and the option's
+        // setting is only what it does for the new parser.
+        instance->Parser_Takes_Duplicate_Requests();
+    } else {
+        instance->Apply_Option(u"File_Buffer_Size_Hint_Pointer",
+                               Decimal(reinterpret_cast<std::uintptr_t>(&config.Buffer_Size_Hint)));
+        Hint_Location_Given = Trying_Classes;
+    }
 
     config.Buffer_Refeedable = true;
     return Keep_Reading(instance);

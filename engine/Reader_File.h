@@ -52,6 +52,7 @@ public:
 private:
     bool Trying_Classes = false;         // Try_Open is choosing the parser
     bool First_File_Kept = false;        // the first file, refused, is open for the next class
+    bool Hint_Location_Given = false;    // the block size hint's location is set for this trial
 
 private:
     // The forced parser, the parser of the extension's format, then every class.
