@@ -147,8 +147,8 @@ int Reader_File::Run_Parser(const WideText& name, Quorvinta_Internal* instance)
     config.Header_Closed_Seen = false;
     config.Size_Announce = false;
 
-    // A kept file's size is the one measured when it was opened (or last followed).
-    const std::uint64_t first_size = reopen ? File.Query_Size() : File.Size();
+    // Measured again for a kept file too: it may have grown since the class before.
+    const std::uint64_t first_size = File.Query_Size();
     config.Names_Offset = 0;
     config.Next_Name_Index = 1;
     config.Total_Size = config.Open_File_End = first_size;
