@@ -36,6 +36,7 @@ public:
     {
         return Nested->Field_By_Index(Kind_Of(kind), Narrow(position), Narrow(field), 0);
     }
+    bool Fields_Are_Catalog_Rows() override { return true; }
 
 private:
     Quorvinta_Internal* Nested;

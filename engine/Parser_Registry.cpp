@@ -252,9 +252,8 @@ std::vector<Parser_Entry>& Registered_Rows()
     return rows;
 }
 
-std::vector<Parser_Factory> Ordered(std::uint16_t Parser_Entry::*position)
+std::vector<Parser_Factory> Ordered_Rows(std::vector<Parser_Entry> rows, std::uint16_t Parser_Entry::*position)
 {
-    std::vector<Parser_Entry> rows = Parser_Registry::Entries();
     std::stable_sort(rows.begin(), rows.end(),
                      [position](const Parser_Entry& a, const Parser_Entry& b) { return a.*position < b.*position; });
     std::vector<Parser_Factory> order;
@@ -262,6 +261,28 @@ std::vector<Parser_Factory> Ordered(std::uint16_t Parser_Entry::*position)
         if (row.*position != 0 && row.Make)
             order.push_back(row.Make);
     return order;
+}
+
+std::vector<Parser_Factory> Ordered(std::uint16_t Parser_Entry::*position)
+{
+    bool built_in_only;
+    {
+        std::lock_guard<std::mutex> hold(Registered_Lock);
+        built_in_only = Registered_Rows().empty();
+    }
+    if (!built_in_only)
+        return Ordered_Rows(Parser_Registry::Entries(), position);
+    // The built-in rows alone, as nearly always: their orders are sorted once.
+    const auto sorted = [](std::uint16_t Parser_Entry::*by) {
+        return Ordered_Rows(std::vector<Parser_Entry>(std::begin(Builtin_Rows), std::end(Builtin_Rows)), by);
+    };
+    static const std::vector<Parser_Factory> trial = sorted(&Parser_Entry::Trial_Position);
+    static const std::vector<Parser_Factory> detection = sorted(&Parser_Entry::Detection_Position);
+    if (position == &Parser_Entry::Trial_Position)
+        return trial;
+    if (position == &Parser_Entry::Detection_Position)
+        return detection;
+    return sorted(position);
 }
 
 } // namespace

@@ -17,6 +17,13 @@ bool Quorvinta_Internal::Make_Parser_Named(const WideText& name)
     return Parser != nullptr;
 }
 
+void Quorvinta_Internal::Parser_Takes_Duplicate_Requests()
+{
+    SyncLockHolder hold(Instance_Lock);
+    if (Parser)
+        Parser->Apply_Duplicate_Requests();
+}
+
 int Quorvinta_Internal::Try_Each_Parser(Reader_File& reader, const WideText& name)
 {
     for (Parser_Factory make : Parser_Registry::Trial_Order()) {

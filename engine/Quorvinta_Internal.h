@@ -92,6 +92,9 @@ public:
     // Tries every class of the trial order on the whole input, one after the other,
     // through the reader's normal read loop; 1 when one recognised it.
     int Try_Each_Parser(Reader_File& reader, const WideText& name);
+    // What setting a per-file option does for the parser held: it takes the duplicate
+    // requests made so far.
+    void Parser_Takes_Duplicate_Requests();
 
     // ---- Data --------------------------------------------------------------------------
     std::unique_ptr<File__Analyze> Parser;       // the top parser; null when none

@@ -93,6 +93,23 @@ int Reader_File::Try_Open(Quorvinta_Internal* instance, const WideText& name)
     WideText forced = instance->Config.Read_ForceParser();
     if (!forced.empty())
         row = formats.Row_Of(forced);
+    if (!row)
+        row = Format_Row_Of_Extension(formats, extension);
+
+    // Every class tried reads the same first file from its first byte: it is opened once
+    // for all of them, and closed (as each refusal closed it) when none recognised it.
+    Trying_Classes = true;
+    const int answer = Try_Classes(instance, name, forced, row);
+    Trying_Classes = false;
+    Hint_Location_Given = false;
+    if (answer == 0 && !instance->Config.Read_KeepInfo())
+        File.Release_Handle();
+    return answer;
+}
+
+int Reader_File::Try_Classes(Quorvinta_Internal* instance, const WideText& name, const WideText& forced,
+                             const OrnLib::TextList* row)
+{
     if (!row && !forced.empty()) {
         // A parser's own name, as pushed input takes it ("Aes3" for bursts the trial
         // order would give to another parser): that parser first.
@@ -101,9 +118,6 @@ int Reader_File::Try_Open(Quorvinta_Internal* instance, const WideText& name)
         if (Open_Failed)
             return 0;
     }
-    if (!row)
-        row = Format_Row_Of_Extension(formats, extension);
-
     if (row) {
         const WideText parser_name = row->size() > 4 ? (*row)[4] : WideText();
         if (instance->Make_Parser_Named(parser_name) && Run_Parser(name, instance))
@@ -117,7 +131,11 @@ int Reader_File::Try_Open(Quorvinta_Internal* instance, const WideText& name)
 int Reader_File::Run_Parser(const WideText& name, Quorvinta_Internal* instance)
 {
     Options_PerFile& config = instance->Config;
-    Open_Failed = config.File_Names.empty() || !File.Open_Path(config.File_Names[0], DiskFile::Mode_Read);
+    // The first file a class refused during the trial stays open for the next class,
+    // which reads it again from its first byte.
+    const bool reopen = !First_File_Kept || !File.Is_Open() || !File.Seek_To(0, DiskFile::From_Begin);
+    First_File_Kept = false;
+    Open_Failed = reopen && (config.File_Names.empty() || !File.Open_Path(config.File_Names[0], DiskFile::Mode_Read));
     if (Open_Failed)
         return 0;
 
@@ -129,6 +147,7 @@ int Reader_File::Run_Parser(const WideText& name, Quorvinta_Internal* instance)
     config.Header_Closed_Seen = false;
     config.Size_Announce = false;
 
+    // Measured again for a kept file too: it may have grown since the class before.
     const std::uint64_t first_size = File.Query_Size();
     config.Names_Offset = 0;
     config.Next_Name_Index = 1;
@@ -160,8 +179,15 @@ int Reader_File::Run_Parser(const WideText& name, Quorvinta_Internal* instance)
     // Every class starts with the first block size; the parser may ask for another
     // through this location.
     config.Buffer_Size_Hint = Initial_Block_Size;
-    instance->Apply_Option(u"File_Buffer_Size_Hint_Pointer",
-                           Decimal(reinterpret_cast<std::uintptr_t>(&config.Buffer_Size_Hint)));
+    if (Hint_Location_Given) {
+        // Set for a class before it in this trial: the location stays, and the option's
+        // setting is only what it does for the new parser.
+        instance->Parser_Takes_Duplicate_Requests();
+    } else {
+        instance->Apply_Option(u"File_Buffer_Size_Hint_Pointer",
+                               Decimal(reinterpret_cast<std::uintptr_t>(&config.Buffer_Size_Hint)));
+        Hint_Location_Given = Trying_Classes;
+    }
 
     config.Buffer_Refeedable = true;
     return Keep_Reading(instance);
@@ -382,7 +408,10 @@ int Reader_File::Keep_Reading(Quorvinta_Internal* instance)
 
 int Reader_File::End_Step(Quorvinta_Internal* instance)
 {
-    if (!instance->Config.Read_KeepInfo())
+    // A refusal during the trial keeps the first file for the next class.
+    First_File_Kept = Trying_Classes && !(Last_Status & Status_Recognised) && File.Is_Open()
+                      && instance->Config.Next_Name_Index == 1;
+    if (!First_File_Kept && !instance->Config.Read_KeepInfo())
         File.Release_Handle();
     if (Last_Status & Status_Recognised) {
         instance->Input_End();

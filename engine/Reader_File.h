@@ -10,6 +10,7 @@
 
 #include "engine/Reader__Base.h"
 #include "util/DiskFile.h"
+#include "util/TextList.h"
 #include "util/WideText.h"
 
 #include <cstdint>
@@ -49,6 +50,14 @@ public:
     bool Open_Failed = false;            // the last Run_Parser could not open the first file
 
 private:
+    bool Trying_Classes = false;         // Try_Open is choosing the parser
+    bool First_File_Kept = false;        // the first file, refused, is open for the next class
+    bool Hint_Location_Given = false;    // the block size hint's location is set for this trial
+
+private:
+    // The forced parser, the parser of the extension's format, then every class.
+    int Try_Classes(Quorvinta_Internal* instance, const OrnLib::WideText& name, const OrnLib::WideText& forced,
+                    const OrnLib::TextList* row);
     int End_Step(Quorvinta_Internal* instance);
     // Makes the file holding the whole-input position T the open one (when it is not)
     // and leaves T as the position inside it; false when T lies beyond every file.

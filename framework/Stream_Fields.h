@@ -37,6 +37,9 @@ public:
     virtual std::size_t Field_Count(std::size_t kind, std::size_t position) = 0;
     virtual WideText Field_Value(std::size_t kind, std::size_t position, std::size_t field) = 0;
     virtual WideText Field_Name(std::size_t kind, std::size_t position, std::size_t field) = 0;
+    // True when every field below the kind's catalog size is the catalog's row of that
+    // number (its name is Catalog_Of(kind).Name(field)): the merge then needs no names.
+    virtual bool Fields_Are_Catalog_Rows() { return false; }
 };
 
 class Stream_Fields {

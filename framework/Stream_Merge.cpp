@@ -7,6 +7,9 @@
 #include "framework/Stream_Value_Rules.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
 
 namespace QuorvintaLib {
 
@@ -14,8 +17,11 @@ namespace {
 
 // Fields of a nested instance's General stream that describe the referenced file,
 // not the content, and are never copied.
-bool Describes_Referenced_File(const WideText& name)
+bool Describes_Referenced_File(std::u16string_view name)
 {
+    // Every one of them begins with "C" or "F".
+    if (name.empty() || (name[0] != u'C' && name[0] != u'F'))
+        return false;
     static const char16_t* const names[] = {
         u"CompleteName", u"FolderName", u"FileName", u"FileExtension", u"Format", u"Format/String",
         u"Format/Info", u"Format/Extensions", u"Codec", u"Codec/String", u"Codec/Extensions", u"FileSize",
@@ -27,6 +33,29 @@ bool Describes_Referenced_File(const WideText& name)
 
 // The first eight fields of every kind are bookkeeping ("Count" to "StreamOrder").
 constexpr std::size_t First_Content_Field = 8;
+
+// How the merge of a nested instance writes each catalog row of a kind, read by
+// number: into the row itself, or by its name (a name an earlier row holds too names
+// that earlier row), or not at all (a General field of the referenced file).
+enum class Row_Write : std::uint8_t { Same_Row, By_Name, Never };
+
+const std::vector<Row_Write>& Row_Writes(std::uint32_t kind)
+{
+    static const std::array<std::vector<Row_Write>, Stream_None> writes = [] {
+        std::array<std::vector<Row_Write>, Stream_None> made;
+        for (std::uint32_t k = 0; k < Stream_None; ++k) {
+            const Stream_Catalog& catalog = Catalog_Of(k);
+            for (std::size_t row = 0; row < catalog.Rows(); ++row) {
+                const std::u16string_view name = catalog.Name(row);
+                made[k].push_back(k == Stream_General && Describes_Referenced_File(name) ? Row_Write::Never
+                                  : !name.empty() && catalog.Find(name) == std::int32_t(row) ? Row_Write::Same_Row
+                                                                                            : Row_Write::By_Name);
+            }
+        }
+        return made;
+    }();
+    return writes[kind];
+}
 
 // Streams are appended one by one up to a requested position; a position this far past
 // the last stream is a caller's mistake, not a stream to wait for.
@@ -46,7 +75,15 @@ std::size_t Stream_Fields::Absorb_Instance_Streams(Stream_Source& instance)
                 continue;
             if (!Has_Stream(kind, p))
                 continue;
+            // Every field is put, the empty ones too: an empty value erases the field.
+            const std::vector<Row_Write>& rows = Row_Writes(kind);
+            const std::size_t by_number = instance.Fields_Are_Catalog_Rows() ? rows.size() : 0;
             for (std::size_t k = 0, n = instance.Field_Count(kind, j); k < n; ++k) {
+                if (k < by_number && rows[k] != Row_Write::By_Name) {
+                    if (rows[k] == Row_Write::Same_Row)
+                        Put_Field(kind, p, std::int32_t(k), instance.Field_Value(kind, j, k), true);
+                    continue;
+                }
                 const WideText name = instance.Field_Name(kind, j, k);
                 if (kind == Stream_General && Describes_Referenced_File(name))
                     continue;

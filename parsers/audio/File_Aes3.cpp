@@ -4,6 +4,7 @@
 // stream fields in File_Aes3_Streams.cpp, seeking in File_Aes3_Seek.cpp.
 #include "parsers/audio/File_Aes3.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -81,6 +82,27 @@ constexpr std::array<Sync_Pair, Form_Count> Form_Starts = [] {
         pairs[i] = Exact_Pair(Preamble_Forms[i].Bytes[0], Preamble_Forms[i].Bytes[1]);
     return pairs;
 }();
+
+// The first four bytes of each form (every form is at least that long), most significant
+// first: one compare rules a form out at a position.
+constexpr std::uint32_t Head_Word(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+constexpr std::array<std::uint32_t, Form_Count> Form_Heads = [] {
+    std::array<std::uint32_t, Form_Count> heads{};
+    for (std::size_t i = 0; i < Form_Count; ++i)
+        heads[i] = Head_Word(Preamble_Forms[i].Bytes);
+    return heads;
+}();
+// No form begins with more zero bytes than this.
+constexpr std::uint64_t Most_Leading_Zeros = 2;
+static_assert([] {
+    for (const Aes3_Preamble_Form& form : Preamble_Forms)
+        if (form.Block_Size < 4 || (form.Bytes[0] == 0 && form.Bytes[1] == 0 && form.Bytes[2] == 0))
+            return false;
+    return true;
+}());
 
 bool All_Zero(const std::uint8_t* p, std::uint64_t n)
 {
@@ -284,10 +306,19 @@ bool File_Aes3::Find_Sync_Point()
                 break;
         }
         const std::uint8_t* p = Buffer + Parse_Offset;
+        const std::uint32_t head = Head_Word(p);
+        if (Block_Align == 0 && head == 0) {
+            // Within zeros no form begins: on to the last positions before the next
+            // other byte, or to where the search would have ended.
+            const std::uint64_t other = First_Other_Than(Buffer, Parse_Offset + 4, Buffer_Length, 0);
+            Parse_Offset = std::min(other - Most_Leading_Zeros, Buffer_Length - Preamble_Search_Bytes + 1);
+            continue;
+        }
         const std::uint64_t offset = Stream_Offset();
-        for (const Aes3_Preamble_Form& form : Preamble_Forms) {
-            // The first byte rules out nearly every form at nearly every position.
-            if (p[0] != form.Bytes[0] || !Form_Allowed(form) || offset % form.Block_Size != 0
+        for (std::size_t i = 0; i < Form_Count; ++i) {
+            const Aes3_Preamble_Form& form = Preamble_Forms[i];
+            // The first bytes rule out nearly every form at nearly every position.
+            if (head != Form_Heads[i] || !Form_Allowed(form) || offset % form.Block_Size != 0
                 || std::memcmp(p, form.Bytes, form.Block_Size) != 0)
                 continue;
             Form = &form;

@@ -9,6 +9,8 @@
 #include "framework/File_Unknown.h"
 #include "framework/File__MultipleParsing.h"
 
+#include <filesystem>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -88,6 +90,40 @@ TEST_F(Parser_Selection_Test, UnrecognisedFilesEndInOneGeneralStreamWithTheirSiz
             << c.Name;
         EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format")), "") << c.Name;
         EXPECT_EQ(instance.Progress_Permyriad(), 10000) << c.Name;
+    }
+}
+
+// The first file stays open from one class of the trial to the next, and each class
+// reads it from its first byte; once a class has taken it (the null parser at the
+// latest), the file is closed as after any analysis.
+TEST_F(Parser_Selection_Test, TrialReadsEachClassFromTheStartAndLeavesNoFileOpen)
+{
+    const auto open_files = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    };
+    struct Case {
+        const char* Name;
+        std::string Content;
+        const char* Format;
+    };
+    const Case cases[] = {
+        {"unknown.xyz", std::string(100000, 'q'), ""},
+        // The extension's parser reads the file before it refuses it.
+        {"not_really.mp4", "BZh91AY&SY" + std::string(70000, 'z'), "BZip2"},
+        {"late.xyz", "BZh91AY&SY" + std::string(40, 'z'), "BZip2"},
+    };
+    for (const Case& c : cases) {
+        const WideText name = Write_File(c.Name, c.Content);
+        const std::size_t before = open_files();
+        Quorvinta_Internal instance;
+        EXPECT_EQ(instance.Run_On_Name(name), 1u) << c.Name;
+        EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format")), c.Format) << c.Name;
+        EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"FileSize")), std::to_string(c.Content.size()))
+            << c.Name;
+        EXPECT_EQ(open_files(), before) << c.Name;
     }
 }
 

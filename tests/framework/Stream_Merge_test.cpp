@@ -193,3 +193,64 @@ TEST_F(Stream_Fields_Test, NestedInstanceStreams)
     EXPECT_EQ(P.Get(Stream_Video, 0, "Width"), "1920");
     EXPECT_EQ(P.Get(Stream_Video, 0, "StreamCount"), "1");
 }
+
+namespace {
+
+// A nested instance whose fields are the catalog's rows in their order, as the analysis
+// control presents them; `Numbered` says so to the merge.
+class Catalog_Instance : public Stream_Source {
+public:
+    bool Numbered = true;
+    std::map<std::size_t, std::vector<std::map<std::string, std::string>>> Values;
+    std::size_t Stream_Count(std::size_t kind) override { return Values.count(kind) ? Values[kind].size() : 0; }
+    std::size_t Field_Count(std::size_t kind, std::size_t) override { return Catalog_Of(kind).Rows(); }
+    WideText Field_Value(std::size_t kind, std::size_t position, std::size_t field) override
+    {
+        const auto& values = Values[kind][position];
+        const auto found = values.find(U8(WideText(Catalog_Of(kind).Name(field))));
+        return found == values.end() ? WideText() : WideText::Text_Of_Utf8(found->second);
+    }
+    WideText Field_Name(std::size_t kind, std::size_t, std::size_t field) override
+    {
+        return WideText(Catalog_Of(kind).Name(field));
+    }
+    bool Fields_Are_Catalog_Rows() override { return Numbered; }
+};
+
+} // namespace
+
+TEST_F(Stream_Fields_Test, NestedCatalogRowsMergeAsByTheirNames)
+{
+    // Read by number or by name, the merge is the same: the referenced file's fields are
+    // kept, a value is put, an empty value erases what the destination had.
+    std::string merged[2];
+    for (const bool numbered : {true, false}) {
+        SCOPED_TRACE(numbered ? "by number" : "by name");
+        Parser_State d;
+        d.File_Name = u"/nonexistent/disc/index.bdmv";
+        d.Fields().Create_Stream(Stream_General, 0xFFFFFFFF);
+        d.Fields().Create_Stream(Stream_Audio, 0xFFFFFFFF);
+        d.Put(Stream_General, 0, "FileSize", u"100");
+        d.Put(Stream_General, 0, "Title", u"Old");
+        d.Put(Stream_Audio, 0, "Language", u"en");
+        d.Put(Stream_Audio, 0, "BitRate", u"64000");
+        Catalog_Instance nested;
+        nested.Numbered = numbered;
+        nested.Values[Stream_General] = {{{"FileSize", "999"}, {"CompleteName", "/other/clip.m2ts"}}};
+        nested.Values[Stream_Audio] = {{{"Format", "AC-3"}, {"BitRate", "448000"}}, {{"Format", "DTS"}}};
+        EXPECT_EQ(d.Fields().Absorb_Instance_Streams(nested), 3u);
+        EXPECT_EQ(d.Get(Stream_General, 0, "FileSize"), "100");
+        EXPECT_EQ(d.Get(Stream_General, 0, "CompleteName"), "/nonexistent/disc/index.bdmv");
+        EXPECT_EQ(d.Get(Stream_General, 0, "Title"), "");
+        EXPECT_EQ(d.Get(Stream_Audio, 0, "Format"), "AC-3");
+        EXPECT_EQ(d.Get(Stream_Audio, 0, "BitRate"), "448000");
+        EXPECT_EQ(d.Get(Stream_Audio, 0, "Language"), "");
+        EXPECT_EQ(d.Get(Stream_Audio, 1, "Format"), "DTS");
+        std::string& all = merged[numbered ? 0 : 1];
+        for (std::uint32_t kind = Stream_General; kind < Stream_None; ++kind)
+            for (std::uint32_t s = 0; s < d.Values.Kinds[kind].size(); ++s)
+                for (const WideText& value : d.Values.Kinds[kind][s])
+                    all += U8(value) + "\n";
+    }
+    EXPECT_EQ(merged[0], merged[1]);
+}

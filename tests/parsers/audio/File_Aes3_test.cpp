@@ -405,3 +405,30 @@ TEST(File_Aes3, ChildrenWithTheSettingsOfTheirCreators)
         }
     }
 }
+
+TEST(File_Aes3, FirstBurstAfterARunOfZeros)
+{
+    QuorvintaTest::Global_Settings_Guard restore;
+    // The search passes over zeros quickly; a form that opens with zero bytes must still
+    // be found where the run ends, whatever the blocks the input comes in. The bursts
+    // themselves are padded with zeros between frames.
+    const Form_Case cases[] = {
+        {{16, 16, 'B'}, "AC-3", "Big", "16"},
+        {{32, 16, 'L'}, "AC-3", "Little", "32"}, // 00 00 72 F8
+        {{24, 16, 'L'}, "AC-3", "Little", "24"}, // 00 72 F8
+    };
+    for (const Form_Case& c : cases)
+        for (std::size_t zeros : {std::size_t(0), std::size_t(24), std::size_t(4104)}) {
+            SCOPED_TRACE(std::to_string(c.Form.Container_Bits) + "/" + std::to_string(c.Form.Stream_Bits) + " "
+                         + c.Form.Endianness + " after " + std::to_string(zeros) + " zeros");
+            Bytes input(zeros, 0);
+            const Bytes bursts = Ac3_Bursts(c.Form);
+            input.insert(input.end(), bursts.begin(), bursts.end());
+            const Fields fields = Parse_Every_Split(input);
+            Expect_Fields(fields, {{"General/0/Format", "AES3"},
+                                   {"Format", c.Format},
+                                   {"Format_Settings_Endianness", c.Endianness},
+                                   {"Format_Settings_Mode", c.Mode},
+                                   {"FrameCount", "4"}});
+        }
+}
