@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "framework/Sync_Search.h"
+
 namespace QuorvintaLib {
 
 namespace {
@@ -51,6 +53,8 @@ constexpr std::array<Setting_Text, 24> Setting_Texts = {{
 }};
 
 bool Is_Block_Start(const std::uint8_t* at) { return std::memcmp(at, "wvpk", 4) == 0; }
+// What every block header begins with.
+constexpr Sync_Pair Block_Starts[] = {Exact_Pair('w', 'v')};
 
 std::uint32_t Le32(const std::uint8_t* at)
 {
@@ -136,8 +140,7 @@ bool File_Wvpk::Find_Sync_Point()
     if (at_tags)
         return true;
     while (Parse_Offset + 4 <= Buffer_Length) {
-        while (Parse_Offset + 4 <= Buffer_Length && !Is_Block_Start(Buffer + Parse_Offset))
-            ++Parse_Offset;
+        Parse_Offset = Find_Sync_If(Buffer, Parse_Offset, Buffer_Length - 3, Block_Starts, Is_Block_Start);
         if (Parse_Offset + 4 > Buffer_Length)
             break;
         if (Parse_Offset + 8 > Buffer_Length)
