@@ -93,6 +93,7 @@ void File_Eia608::On_Position_Reset()
         channel->Active = 0;
     }
     Xds_Packets.clear();
+    Xds_Index.fill(0);
     Xds_Current = -1;
 }
 
@@ -404,9 +405,9 @@ void File_Eia608::Run_Command(std::uint8_t c2)
 void File_Eia608::Read_Xds_Pair(std::uint8_t x1, std::uint8_t x2)
 {
     const auto find = [this](std::uint8_t a, std::uint8_t b) -> std::int32_t {
-        for (std::size_t i = 0; i < Xds_Packets.size(); ++i)
-            if (Xds_Packets[i].size() >= 2 && Xds_Packets[i][0] == a && Xds_Packets[i][1] == b)
-                return std::int32_t(i);
+        const std::size_t i = std::size_t(Xds_Index[Xds_Key(a, b)]) - 1;
+        if (i < Xds_Packets.size() && Xds_Packets[i].size() >= 2 && Xds_Packets[i][0] == a && Xds_Packets[i][1] == b)
+            return std::int32_t(i);
         return -1;
     };
     if (x1 >= 0x02 && x1 <= 0x0E && !(x1 & 1)) {
@@ -422,6 +423,7 @@ void File_Eia608::Read_Xds_Pair(std::uint8_t x1, std::uint8_t x2)
         } else {
             Xds_Packets.emplace_back();
             Xds_Current = std::int32_t(Xds_Packets.size() - 1);
+            Xds_Index[Xds_Key(x1, x2)] = std::uint16_t(Xds_Packets.size());
         }
     }
     if (Xds_Current < 0 || std::size_t(Xds_Current) >= Xds_Packets.size())
@@ -439,8 +441,16 @@ void File_Eia608::Read_Xds_Pair(std::uint8_t x1, std::uint8_t x2)
 
 void File_Eia608::Close_Xds_Packet()
 {
-    if (Xds_Current >= 0 && std::size_t(Xds_Current) < Xds_Packets.size())
+    if (Xds_Current >= 0 && std::size_t(Xds_Current) < Xds_Packets.size()) {
+        const std::size_t closed = std::size_t(Xds_Current);
+        if (Xds_Packets[closed].size() >= 2)
+            Xds_Index[Xds_Key(Xds_Packets[closed][0], Xds_Packets[closed][1])] = 0;
         Xds_Packets.erase(Xds_Packets.begin() + Xds_Current);
+        // The packets after it move up one place.
+        for (std::size_t i = closed; i < Xds_Packets.size(); ++i)
+            if (Xds_Packets[i].size() >= 2)
+                Xds_Index[Xds_Key(Xds_Packets[i][0], Xds_Packets[i][1])] = std::uint16_t(i + 1);
+    }
     Xds_Current = -1;
 }
 

@@ -82,6 +82,14 @@ public:
     std::array<std::uint8_t, 2> Last_Control_Pair{0, 0};
     std::vector<std::vector<std::uint8_t>> Xds_Packets;
     std::int32_t Xds_Current = -1;
+    // Where each packet of Xds_Packets lies (its position + 1; 0: none), by its class
+    // (start code 1 to 13, odd) and type: a packet is looked for at every start and
+    // continue code, and there may be hundreds.
+    std::array<std::uint16_t, 7 * 256> Xds_Index{};
+    static std::size_t Xds_Key(std::uint8_t start_code, std::uint8_t type)
+    {
+        return std::size_t(start_code >> 1) * 256 + type;
+    }
     bool Pair_Decoded = false;     // this pass decoded a pair: the frame timing advances
 };
 

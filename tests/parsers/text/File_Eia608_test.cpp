@@ -242,6 +242,18 @@ TEST(Eia608, ExtendedDataServicesAreKeptApart)
     EXPECT_EQ(endless.Parser.Xds_Current, 1);
     endless.Feed({RCL});
     EXPECT_EQ(endless.Parser.Xds_Current, -1);
+
+    // Closing a packet moves the ones after it up: continue codes still find each.
+    Decoder three(0);
+    three.Feed({{0x01, 0x01}, {0x41, 0x42}, {0x03, 0x02}, {0x41, 0x42}, {0x05, 0x03}, {0x41, 0x42}});
+    three.Feed({{0x02, 0x01}, {0x0F, 0x10}}); // back to the first packet, and its end
+    ASSERT_EQ(three.Parser.Xds_Packets.size(), 2u);
+    three.Feed({{0x06, 0x03}});
+    EXPECT_EQ(three.Parser.Xds_Current, 1);
+    three.Feed({{0x04, 0x02}});
+    EXPECT_EQ(three.Parser.Xds_Current, 0);
+    three.Feed({{0x02, 0x01}});
+    EXPECT_EQ(three.Parser.Xds_Current, -1); // closed: nothing to continue
 }
 
 TEST(Eia608, RegressionOverlongXdsPacketsDoNotPileUp)
