@@ -54,7 +54,6 @@ private:
     bool First_File_Kept = false;        // the first file, refused, is open for the next class
     bool Hint_Location_Given = false;    // the block size hint's location is set for this trial
 
-private:
     // The forced parser, the parser of the extension's format, then every class.
     int Try_Classes(Quorvinta_Internal* instance, const OrnLib::WideText& name, const OrnLib::WideText& forced,
                     const OrnLib::TextList* row);
