@@ -114,34 +114,50 @@ inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
 // the streams are described (Comparison_Budget): as short as still lets frames be taken
 // as one step after the first ones describe the streams (from the third frame on), since
 // both ways parse every byte of them and the per-block way of each frame costs most of an
-// execution. The captions start after two frames without them, once the streams are
+// execution. The second frame, whose header describes the streams and which both ways
+// therefore parse per block, keeps only its first DIF sequence (Second_Frame_Cut): the
+// sequence numbers start again after it as after a whole channel, and the frames after
+// it are whole. The captions start after two frames without them, once the streams are
 // described: the whole caption, a short one, is then read in frame steps (captions seen
 // before would make the parser wait ten times as many frames, all of them the per-block
 // way).
 constexpr std::uint64_t Comparison_Budget = 1;
+constexpr std::uint64_t Sequence_Bytes = 150 * 80;
+// make_dv's argument that cuts the second frame, of `frame_bytes`, to its first sequence.
+inline std::string Second_Frame_Cut(std::uint64_t frame_bytes)
+{
+    return "1:" + std::to_string(frame_bytes - Sequence_Bytes);
+}
 inline const std::vector<std::uint8_t>& Comparison_Stream(std::uint8_t choice)
 {
     static std::vector<std::uint8_t> streams[8];
     static const std::vector<std::vector<std::string>> args = {
-        {"--system", "pal", "--frames", "4", "--timecode", "23:59:59:22"},
-        {"--system", "ntsc", "--frames", "4", "--apt", "1", "--rec-date", "2004-07-09", "--rec-time", "10:24:31"},
-        {"--system", "pal50", "--frames", "4", "--aspect", "16:9"},
-        {"--system", "ntsc50", "--frames", "4"},
+        {"--system", "pal", "--frames", "4", "--timecode", "23:59:59:22", "--shorten-frame", Second_Frame_Cut(144000)},
+        {"--system", "ntsc", "--frames", "4", "--apt", "1", "--rec-date", "2004-07-09", "--rec-time", "10:24:31",
+         "--shorten-frame", Second_Frame_Cut(120000)},
+        {"--system", "pal50", "--frames", "4", "--aspect", "16:9", "--shorten-frame", Second_Frame_Cut(288000)},
+        {"--system", "ntsc50", "--frames", "4", "--shorten-frame", Second_Frame_Cut(240000)},
         {"--system", "ntsc", "--frames", "9", "--captions", "FS"},
-        {"--system", "pal", "--frames", "2", "--append-system", "ntsc:3", "--garbage-prefix", "50"},
-        {"--system", "pal", "--frames", "5", "--shorten-frame", "3:7", "--truncate-last", "100"},
+        {"--system", "pal", "--frames", "2", "--append-system", "ntsc:3", "--garbage-prefix", "50", "--shorten-frame",
+         Second_Frame_Cut(144000)},
+        {"--system", "pal", "--frames", "5", "--shorten-frame", Second_Frame_Cut(144000), "--shorten-frame", "3:7",
+         "--truncate-last", "100"},
         {"--system", "ntsc50", "--frames", "8"},
     };
     std::vector<std::uint8_t>& stream = streams[choice % 8];
     if (stream.empty()) {
         stream = Generated(args[choice % 8]);
         if (choice % 8 == 4) {
-            std::vector<std::uint8_t> joined = Generated({"--system", "ntsc", "--frames", "2"});
+            std::vector<std::uint8_t> joined =
+                Generated({"--system", "ntsc", "--frames", "2", "--shorten-frame", Second_Frame_Cut(120000)});
             joined.insert(joined.end(), stream.begin(), stream.end());
             stream = std::move(joined);
         }
-        if (choice % 8 == 7)
+        if (choice % 8 == 7) {
+            constexpr std::ptrdiff_t four_channels = 480000;
             stream = Dvdif_Both_Ways::Four_Channel_Frames(stream, 240000);
+            stream.erase(stream.begin() + four_channels + Sequence_Bytes, stream.begin() + 2 * four_channels);
+        }
     }
     return stream;
 }

@@ -106,18 +106,20 @@ DV_WHOLE_NO_COVERAGE inline bool Blocks_In_Place(const std::vector<std::uint8_t>
 DV_WHOLE_NO_COVERAGE inline std::vector<Frame> Whole_Frames(const std::vector<std::uint8_t>& in)
 {
     std::vector<std::uint64_t> starts;
-    // A start's first block is a header block (section type 0) of DIF sequence 0 with block
-    // number 0: its three ID bytes are tested before the whole start is, at every byte
-    // whose block number is 0 (found with memchr: a byte loop under AddressSanitizer
-    // cost more than the parse it checks).
+    // A start's sixth block is the third VAUX block, with block number 2: the starts are
+    // tested at every byte 2 found there (with memchr: a byte loop under AddressSanitizer
+    // cost more than the parse it checks, and so did a search of the zero block number
+    // of the first block, as video blocks can be full of zero bytes).
     const std::uint8_t* const bytes = in.data();
     const std::uint64_t start_bytes = 8 * DvGen::Block_Size;
+    const std::uint64_t number_at = 5 * DvGen::Block_Size + 2;
     for (std::uint64_t at = 0; at + start_bytes <= in.size(); ++at) {
-        const void* const zero = std::memchr(bytes + at + 2, 0, std::size_t(in.size() - start_bytes - at + 1));
-        if (!zero)
+        const void* const two = std::memchr(bytes + at + number_at, 2, std::size_t(in.size() - start_bytes - at + 1));
+        if (!two)
             break;
-        at = std::uint64_t(static_cast<const std::uint8_t*>(zero) - bytes) - 2;
-        if ((bytes[at + 1] & 0xF0) == 0 && (bytes[at] & 0xE0) == 0 && Sequence_Start_At(in, at, true))
+        at = std::uint64_t(static_cast<const std::uint8_t*>(two) - bytes) - number_at;
+        if (bytes[at + 2] == 0 && (bytes[at + 1] & 0xF0) == 0 && (bytes[at] & 0xE0) == 0
+            && Sequence_Start_At(in, at, true))
             starts.push_back(std::uint64_t{at});
     }
     std::vector<Frame> frames;

@@ -116,7 +116,13 @@ std::uint64_t Next_Frame_Start(const std::uint8_t* buffer, std::uint64_t from, s
         offset += 64;
     }
 #endif
-    while (offset <= last && !File_DvDif::Is_Frame_Start(buffer + offset, weak_header))
+    // The rest one offset at a time, through the same filter: the two block numbers
+    // first, the full test only where both match.
+    const std::uint8_t* const subcode_number = buffer + 2 * Block_Size + 2;
+    const std::uint8_t* const vaux_number = buffer + 5 * Block_Size + 2;
+    while (offset <= last
+           && !(vaux_number[offset] == 2 && subcode_number[offset] == 1
+                && File_DvDif::Is_Frame_Start(buffer + offset, weak_header)))
         ++offset;
     return offset;
 }
@@ -370,20 +376,16 @@ bool File_DvDif::Verify_Sync_Point()
     // cut window yet (the stream's first frame did not open with one): the order check
     // alone would pass the last block of a frame shortened by a few bytes, and lose the
     // frame that starts inside it.
-    // A start's header block has block number 0: only the zero bytes of the block (rare in
-    // such blocks) are tested as the block number of one.
+    // The frame search's filter tests the 79 offsets inside the block (zero bytes, which
+    // video blocks can be full of, would each be a candidate for the block number 0 of a
+    // start's header block).
     if (!error && (sct > 4 || (window_behind && !frame_start))) {
         const std::uint64_t last = offset + Block_Size - 1; // the last start inside the block
         if (length - last < Frame_Start_Bytes && Sat_Add(Buffer_Start, length) < Input_Size)
             return false;
-        const std::uint8_t* const numbers_end = Buffer + std::min(length, last + 3);
-        for (const std::uint8_t* zero = p + 3; !error && zero < numbers_end; ++zero) {
-            zero = static_cast<const std::uint8_t*>(std::memchr(zero, 0, std::size_t(numbers_end - zero)));
-            if (!zero)
-                break;
-            const std::uint64_t start = std::uint64_t(zero - Buffer) - 2;
-            error = start + Frame_Start_Bytes <= length && Is_Frame_Start(Buffer + start, true);
-        }
+        const std::uint64_t end = std::min(length, last + Frame_Start_Bytes);
+        error = end >= offset + 1 + Frame_Start_Bytes
+                && Next_Frame_Start(Buffer, offset + 1, end, true) + Frame_Start_Bytes <= end;
     }
 
     // Nor is what follows a frame cut at its nominal length, up to the next frame start:
