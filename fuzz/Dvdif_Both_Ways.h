@@ -118,10 +118,18 @@ inline std::string Fields_Of(const File__Analyze& parser)
         for (std::uint32_t position = 0, count = parser.Count_Items(k); position < count; ++position)
             for (std::uint32_t field = 0, fields = parser.Count_Items(k, position); field < fields; ++field) {
                 const WideText& value = parser.Field_Info_At(k, position, field, 1);
-                if (!value.empty())
-                    text += "field " + std::to_string(kind) + "/" + std::to_string(position) + " "
-                            + parser.Field_Info_At(k, position, field, 0).Encode_Utf8() + "=" + value.Encode_Utf8()
-                            + "\n";
+                if (value.empty())
+                    continue;
+                // Appended piece by piece: the temporaries of a concatenation, a few
+                // allocations for each of some hundred fields, cost more than the rest of
+                // the listing.
+                char place[48];
+                std::snprintf(place, sizeof place, "field %zu/%u ", kind, position);
+                text += place;
+                text += parser.Field_Info_At(k, position, field, 0).Encode_Utf8();
+                text += '=';
+                text += value.Encode_Utf8();
+                text += '\n';
             }
     }
     return text;
@@ -130,6 +138,9 @@ inline std::string Fields_Of(const File__Analyze& parser)
 // The receiver of one way: each event as a line, and at each frame the parser's state.
 struct Trace {
     const File_DvDif* Parser = nullptr;
+    // The input fed: a payload that holds the input's bytes at its position is written as
+    // such, compared in place (a hash of every frame's bytes cost more).
+    const std::vector<std::uint8_t>* Input = nullptr;
     std::string Text;
     // The payload of the copy of an event delivered last, and its hash: the copies of one
     // event follow each other (versions 3 to 0) with nothing parsed in between, so the
@@ -166,8 +177,11 @@ struct Trace {
         }
         Payload_Event e{};
         std::memcpy(&e, record, std::min<std::size_t>(size, sizeof e));
-        if (!(hashed && hashed == e.Payload && Hashed_Length == e.Payload_Length && version + 1 == Hashed_Version))
-            Hash = Fuzz_Support::Hash_Bytes(e.Payload, e.Payload_Length);
+        if (!(hashed && hashed == e.Payload && Hashed_Length == e.Payload_Length && version + 1 == Hashed_Version)) {
+            const bool in_input = Input && e.Position <= Input->size() && e.Payload_Length <= Input->size() - e.Position
+                                  && std::memcmp(e.Payload, Input->data() + e.Position, e.Payload_Length) == 0;
+            Hash = in_input ? 0 : Fuzz_Support::Hash_Bytes(e.Payload, e.Payload_Length); // 0: the input's bytes
+        }
         Hashed_Payload = e.Payload;
         Hashed_Length = e.Payload_Length;
         Hashed_Version = version;
@@ -221,6 +235,7 @@ inline std::string Run_One_Way(const std::vector<std::uint8_t>& input, std::size
 
     File_DvDif parser;
     trace.Parser = &parser;
+    trace.Input = &input;
     if (s.Frame_Budget)
         parser.Frame_Budget = s.Frame_Budget;
     File__Analyze container;
