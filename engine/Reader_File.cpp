@@ -9,6 +9,7 @@
 #include "util/Keyed_Rows.h"
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <new>
 #include <string>
@@ -102,8 +103,10 @@ int Reader_File::Try_Open(Quorvinta_Internal* instance, const WideText& name)
     const int answer = Try_Classes(instance, name, forced, row);
     Trying_Classes = false;
     Hint_Location_Given = false;
+    Head_Count = 0;
+    std::vector<std::uint8_t>().swap(Head);
     if (answer == 0 && !instance->Config.Read_KeepInfo())
-        File.Release_Handle();
+        Release_File();
     return answer;
 }
 
@@ -132,9 +135,15 @@ int Reader_File::Run_Parser(const WideText& name, Quorvinta_Internal* instance)
 {
     Options_PerFile& config = instance->Config;
     // The first file a class refused during the trial stays open for the next class,
-    // which reads it again from its first byte.
-    const bool reopen = !First_File_Kept || !File.Is_Open() || !File.Seek_To(0, DiskFile::From_Begin);
+    // which reads it again from its first byte (given from the head when one is kept).
+    bool reopen = !First_File_Kept || !File.Is_Open();
+    if (!reopen && Head_Count != 0)
+        Pending_Position = 0;
+    else
+        reopen = reopen || !Seek_File(0);
     First_File_Kept = false;
+    if (reopen)
+        Pending_Position = None;
     Open_Failed = reopen && (config.File_Names.empty() || !File.Open_Path(config.File_Names[0], DiskFile::Mode_Read));
     if (Open_Failed)
         return 0;
@@ -169,9 +178,8 @@ int Reader_File::Run_Parser(const WideText& name, Quorvinta_Internal* instance)
         // The begin counts in the whole input: it may lie in a later file.
         std::uint64_t inside = begin;
         bool switched = false;
-        if (!Locate_In_Names(instance, inside, switched) || !File.Seek_To(static_cast<std::int64_t>(inside),
-                                                                          DiskFile::From_Begin))
-            File.Release_Handle();
+        if (!Locate_In_Names(instance, inside, switched) || !Seek_File(inside))
+            Release_File();
     }
 
     instance->Input_Start(std::min(end, config.Total_Size) - begin, name);
@@ -197,7 +205,7 @@ std::uint64_t Reader_File::Whole_Position(Quorvinta_Internal* instance)
 {
     if (!File.Is_Open())
         return instance->Config.Open_File_End;
-    std::uint64_t inside = File.Position();
+    std::uint64_t inside = Open_Position();
     if (inside == DiskFile::Unset)
         return instance->Config.Open_File_End;
     return Sat_Add(instance->Config.Names_Offset, inside);
@@ -219,6 +227,7 @@ bool Reader_File::Locate_In_Names(Quorvinta_Internal* instance, std::uint64_t& p
     if (i == config.File_Sizes.size())
         return false; // beyond every file
     if (i + 1 != config.Next_Name_Index || !File.Is_Open()) {
+        Pending_Position = None;
         File.Open_Path(config.File_Names[i], DiskFile::Mode_Read);
         config.Next_Name_Index = static_cast<std::uint32_t>(i + 1);
         config.Open_File_End = Sat_Add(config.Names_Offset, config.File_Sizes[i]);
@@ -237,10 +246,10 @@ bool Reader_File::Go_To_Wanted(Quorvinta_Internal* instance, std::uint64_t targe
     // In the same file a near target is read through: the parser skips the bytes
     // itself. A newly opened file is always positioned.
     const std::uint64_t window = switched ? 0 : Read_Through_Window;
-    const std::uint64_t position = File.Position();
+    const std::uint64_t position = Open_Position();
     if (position != DiskFile::Unset && target > position && target - position < window)
         return true;
-    if (!File.Seek_To(static_cast<std::int64_t>(target), DiskFile::From_Begin))
+    if (!Seek_File(target))
         return false;
     instance->Input_Start_At(None, File__Analyze::Sat_Sub(Sat_Add(File.Position(), instance->Config.Names_Offset),
                                                            Partial_Begin));
@@ -252,7 +261,7 @@ void Reader_File::Open_Next_Names(Quorvinta_Internal* instance)
     Options_PerFile& config = instance->Config;
     while (config.Next_Name_Index < config.File_Names.size()) {
         if (File.Is_Open()) {
-            std::uint64_t position = File.Position();
+            std::uint64_t position = Open_Position();
             if (position != DiskFile::Unset && position < File.Size())
                 return; // bytes left in the open file
         }
@@ -260,7 +269,7 @@ void Reader_File::Open_Next_Names(Quorvinta_Internal* instance)
         // the whole input stay those the parser was told.
         const std::uint32_t closed = config.Next_Name_Index - 1;
         config.Names_Offset = Sat_Add(config.Names_Offset, config.File_Sizes[closed]);
-        File.Release_Handle();
+        Release_File();
         const std::uint32_t next = config.Next_Name_Index;
         File.Open_Path(config.File_Names[next], DiskFile::Mode_Read);
         ++config.Next_Name_Index;
@@ -381,7 +390,7 @@ int Reader_File::Keep_Reading(Quorvinta_Internal* instance)
         config.Read_Buffer_Filled = 0;
         if (count && File.Is_Open()) {
             errno = 0;
-            config.Read_Buffer_Filled = File.Read_Bytes(target, count);
+            config.Read_Buffer_Filled = Read_Block(instance, target, count);
             if (config.Read_Buffer_Filled == 0)
                 read_error = errno; // 0 at the end of the data
         }
@@ -412,12 +421,50 @@ int Reader_File::End_Step(Quorvinta_Internal* instance)
     First_File_Kept = Trying_Classes && !(Last_Status & Status_Recognised) && File.Is_Open()
                       && instance->Config.Next_Name_Index == 1;
     if (!First_File_Kept && !instance->Config.Read_KeepInfo())
-        File.Release_Handle();
+        Release_File();
     if (Last_Status & Status_Recognised) {
         instance->Input_End();
         return instance->Config.Frame_Pending ? 2 : 1;
     }
     return 0;
+}
+
+std::uint64_t Reader_File::Open_Position()
+{
+    return Pending_Position != None && File.Is_Open() ? Pending_Position : File.Position();
+}
+
+bool Reader_File::Seek_File(std::uint64_t position)
+{
+    Pending_Position = None;
+    return File.Seek_To(static_cast<std::int64_t>(position), DiskFile::From_Begin);
+}
+
+void Reader_File::Release_File()
+{
+    Pending_Position = None;
+    File.Release_Handle();
+}
+
+std::uint32_t Reader_File::Read_Block(Quorvinta_Internal* instance, std::uint8_t* target, std::uint32_t count)
+{
+    const bool first_block = Trying_Classes && instance->Config.Next_Name_Index == 1 && Open_Position() == 0;
+    if (first_block && count == Head_Count && File.Size() == Head_File_Size
+        && File.Queried_Write_Time() == Head_File_Time) {
+        std::memcpy(target, Head.data(), count);
+        Pending_Position = count;
+        return count;
+    }
+    if (Pending_Position != None && !Seek_File(Pending_Position))
+        return 0;
+    const std::uint32_t filled = File.Read_Bytes(target, count);
+    if (first_block && filled == count && File.Queried_Write_Time() != DiskFile::Unset) {
+        Head.assign(target, target + count);
+        Head_Count = count;
+        Head_File_Size = File.Size();
+        Head_File_Time = File.Queried_Write_Time();
+    }
+    return filled;
 }
 
 int Reader_File::Reposition(Quorvinta_Internal* instance, int method, std::uint64_t value, std::uint64_t stream_id)

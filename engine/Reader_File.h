@@ -14,6 +14,7 @@
 #include "util/WideText.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace QuorvintaLib {
 
@@ -53,6 +54,27 @@ private:
     bool Trying_Classes = false;         // Try_Open is choosing the parser
     bool First_File_Kept = false;        // the first file, refused, is open for the next class
     bool Hint_Location_Given = false;    // the block size hint's location is set for this trial
+
+    // The first block of the first file as a class of the trial read it from the first
+    // byte: a later class whose first read asks for the same count gets these bytes
+    // again while the file keeps the size and the write time measured at that read.
+    // The kept file then stands at the position the class would have read it to
+    // (Pending_Position), and is moved there only when a read or a seek needs it.
+    std::vector<std::uint8_t> Head;
+    std::uint32_t Head_Count = 0;        // the count of the read; 0: no head kept
+    std::uint64_t Head_File_Size = 0;
+    std::uint64_t Head_File_Time = 0;
+    std::uint64_t Pending_Position = None; // None: the file stands where it says
+    // The position of the next byte in the open file.
+    std::uint64_t Open_Position();
+    // The open file moved to `position`; the file closed. Neither leaves a position
+    // pending.
+    bool Seek_File(std::uint64_t position);
+    void Release_File();
+    // `count` bytes of the open file from its position into `target`: from the head
+    // when they are its bytes, else read (and kept as the head when they are the first
+    // block of the first file during the trial).
+    std::uint32_t Read_Block(Quorvinta_Internal* instance, std::uint8_t* target, std::uint32_t count);
 
     // The forced parser, the parser of the extension's format, then every class.
     int Try_Classes(Quorvinta_Internal* instance, const OrnLib::WideText& name, const OrnLib::WideText& forced,

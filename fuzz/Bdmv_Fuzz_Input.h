@@ -19,6 +19,7 @@
 #include "fuzz/Nested_Open_Log.h"
 #include "tools/make_bdmv_lib.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,10 +91,25 @@ inline const std::vector<std::string>& Generated_Targets()
     return generated;
 }
 
+// The bytes are written over the old ones and the file then cut to their count: a file
+// emptied by its opening and closed after a write is flushed to the disk at once (a
+// safeguard of some file systems against losing a rewritten file), which took a third of
+// a run twice per input.
 inline void Write_File(const std::string& file, const char* bytes, std::size_t count)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes, std::streamsize(count));
+    const int handle = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (handle < 0)
+        std::abort();
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::pwrite(handle, bytes + done, count - done, off_t(done));
+        if (put <= 0)
+            std::abort();
+        done += std::size_t(put);
+    }
+    if (::ftruncate(handle, off_t(count)) != 0)
+        std::abort();
+    ::close(handle);
 }
 
 // The analysis of `name` (the written file or the folder), and the check of the names

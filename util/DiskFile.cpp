@@ -92,10 +92,12 @@ DiskFile::~DiskFile()
 }
 
 DiskFile::DiskFile(DiskFile&& other) noexcept
-    : name(std::move(other.name)), position(other.position), size(other.size), handle(other.handle)
+    : name(std::move(other.name)), position(other.position), size(other.size), write_time(other.write_time),
+      handle(other.handle)
 {
     other.position = Unset;
     other.size = Unset;
+    other.write_time = Unset;
     other.handle = -1;
 }
 
@@ -106,9 +108,11 @@ DiskFile& DiskFile::operator=(DiskFile&& other) noexcept
         name = std::move(other.name);
         position = other.position;
         size = other.size;
+        write_time = other.write_time;
         handle = other.handle;
         other.position = Unset;
         other.size = Unset;
+        other.write_time = Unset;
         other.handle = -1;
     }
     return *this;
@@ -182,6 +186,7 @@ void DiskFile::Release_Handle()
     handle = -1;
     position = Unset;
     size = Unset;
+    write_time = Unset;
 }
 
 uint32_t DiskFile::Read_Bytes(void* buffer, uint32_t count)
@@ -253,9 +258,12 @@ uint64_t DiskFile::Query_Size()
     if (handle < 0)
         return 0;
     struct stat status;
+    write_time = Unset;
     if (::fstat(handle, &status) != 0)
         return Unset;
     size = uint64_t(status.st_size);
+    if (status.st_mtim.tv_sec >= 0)
+        write_time = uint64_t(status.st_mtim.tv_sec) * 1000000000u + uint64_t(status.st_mtim.tv_nsec);
     return size;
 }
 

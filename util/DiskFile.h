@@ -59,8 +59,12 @@ public:
     uint32_t Write_Bytes(const void* buffer, uint32_t count);
     // True when moved; distance is signed, method is one of From_*.
     bool Seek_To(int64_t distance, uint32_t method);
-    // The size, also kept; 0 when closed; Unset when the query fails.
+    // The size, also kept with the last write time; 0 when closed; Unset when the query
+    // fails.
     uint64_t Query_Size();
+    // The last write time (nanoseconds since 1970) found by the last Query_Size; Unset
+    // when none was found.
+    uint64_t Queried_Write_Time() const { return write_time; }
 
     // "UTC YYYY-MM-DD HH:MM:SS.mmm"; empty when closed, when the file system
     // keeps no such time, or for times before 1970.
@@ -95,6 +99,7 @@ private:
     WideText name;
     uint64_t position = Unset;
     uint64_t size = Unset;
+    uint64_t write_time = Unset;
     int handle = -1;
 };
 

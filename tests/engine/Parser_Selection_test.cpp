@@ -8,8 +8,11 @@
 #include "framework/File_Other.h"
 #include "framework/File_Unknown.h"
 #include "framework/File__MultipleParsing.h"
+#include "util/FilePath.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -125,6 +128,78 @@ TEST_F(Parser_Selection_Test, TrialReadsEachClassFromTheStartAndLeavesNoFileOpen
             << c.Name;
         EXPECT_EQ(open_files(), before) << c.Name;
     }
+}
+
+// Refuses every input, after writing Content (when there is one) over the file it is
+// given, once per analysis, and giving it a write time two seconds later than it had.
+class Rewriting_Parser : public File__Analyze {
+public:
+    static inline std::string Content;
+    static inline bool Done = false;
+
+protected:
+    void On_Raw_Buffer() override
+    {
+        if (!Done && !Content.empty()) {
+            Done = true;
+            std::string native;
+            ASSERT_TRUE(OrnLib::FilePath::To_Native(File_Name, native));
+            const auto written = std::filesystem::last_write_time(native);
+            {
+                std::ofstream out(native, std::ios::binary | std::ios::in);
+                out.write(Content.data(), std::streamsize(Content.size()));
+            }
+            std::filesystem::last_write_time(native, written + std::chrono::seconds(2));
+        }
+        Refuse_Format();
+    }
+};
+
+// The bytes one class of the trial read are given again to the next only while the file
+// is unchanged: a file rewritten (in place, or grown) by the time a class comes is read
+// as it is then.
+TEST_F(Parser_Selection_Test, TrialClassReadsTheFileAsItIsAtItsTurn)
+{
+    Scoped_Parser_Registration rewriting({"Rewriting_Parser", {}, Make<Rewriting_Parser>, 0, 40});
+    Scoped_Parser_Registration tagged({"Tagged_Parser", {}, Make<Tagged_Parser>, 0, 50});
+    struct Case {
+        const char* Label;
+        std::string Before;
+        std::string After;
+    };
+    const Case cases[] = {
+        {"same size", "QXXX" + std::string(60, 'x'), Tagged_Content},
+        {"grown", "QXXX", Tagged_Content},
+        {"past the first block", "QXXX" + std::string(70000, 'x'), Tagged_Content},
+    };
+    for (const Case& c : cases) {
+        Rewriting_Parser::Content = c.After;
+        Rewriting_Parser::Done = false;
+        Quorvinta_Internal instance;
+        EXPECT_EQ(instance.Run_On_Name(Write_File("rewritten.xyz", c.Before)), 1u) << c.Label;
+        EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"Format")), "QTest") << c.Label;
+        EXPECT_EQ(U8(instance.Field_By_Name(Stream_General, 0, u"FileSize")),
+                  std::to_string(std::max(c.Before.size(), c.After.size())))
+            << c.Label;
+    }
+}
+
+// A class after the first gets the file's first block as the first class read it, and
+// every later byte from where that block ended.
+TEST_F(Parser_Selection_Test, LaterTrialClassReadsTheWholeFileInOrder)
+{
+    Scoped_Parser_Registration refusing({"Rewriting_Parser", {}, Make<Rewriting_Parser>, 0, 40});
+    Scoped_Parser_Registration recording({"Recording_Parser", {}, Make<Recording_Parser>, 0, 50});
+    Recording::Reset();
+    Rewriting_Parser::Content.clear();
+    std::string content(150000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 + i / 251);
+    Quorvinta_Internal instance;
+    EXPECT_EQ(instance.Run_On_Name(Write_File("long.xyz", content)), 1u);
+    EXPECT_TRUE(Recording::Current().Bytes == content);
+    ASSERT_FALSE(Recording::Current().Blocks.empty());
+    EXPECT_EQ(Recording::Current().Blocks.front().Position, 0u);
 }
 
 TEST_F(Parser_Selection_Test, ProbeNamesRareFormatsByTheirMagicNumber)
