@@ -1,7 +1,10 @@
 // The parse pass: one pass walks the buffer element by element through the parser's
 // virtual operations (synchronisation, element header, element body, frame cutting).
 // Every element of every parser goes through these steps, so they live together here
-// where the compiler can fold them into one loop.
+// where the compiler can fold them into one loop. The steps of an element are forced
+// inline into that loop: left to itself the compiler keeps the larger ones apart, and
+// then each element pays their calls and register saves, which cost as much as the
+// checks inside them.
 #include <algorithm>
 
 #include "config/Options_PerFile.h"
@@ -15,7 +18,7 @@ namespace QuorvintaLib {
 // Push_Element twice, the element's level and its header's above it, both copies of the
 // level that holds them. Written from the values held, not read back from the entry
 // just written: the load of fresh byte stores would stall every element.
-inline void File__Analyze::Push_Element_And_Header()
+[[gnu::always_inline]] inline void File__Analyze::Push_Element_And_Header()
 {
     if (Level + 2 >= Element_Stack_Size || Overflow_Depth > 0) [[unlikely]] {
         Push_Element();
@@ -54,7 +57,8 @@ void File__Analyze::Budget_Check_After(std::uint64_t position)
 
 inline bool File__Analyze::Cut_Window_Step()
 {
-    if (Sat_Add(Bytes_Parsed, Parse_Offset) < Cut_Window_Start)
+    // Most parses have no cut window: its start is then 0, which no count is below.
+    if (Cut_Window_Start != 0 && Sat_Add(Bytes_Parsed, Parse_Offset) < Cut_Window_Start)
         return true;
     if (Cut_Frames && !Cut_Demux_Frame()) {
         // The kept tail of the buffer starts at Parse_Offset.
@@ -95,7 +99,7 @@ inline bool File__Analyze::Search_Sync_Step()
     return true;
 }
 
-inline bool File__Analyze::Sync_Step()
+[[gnu::always_inline]] inline bool File__Analyze::Sync_Step()
 {
     if (In_Sync) {
         if (!Sync_Verify_Step())
@@ -126,7 +130,7 @@ inline void File__Analyze::Roll_Frame_Info()
     Frame_Info_Pending = QuorvintaLib::Frame_Info{};
 }
 
-inline bool File__Analyze::Sync_Verify_Step()
+[[gnu::always_inline]] inline bool File__Analyze::Sync_Verify_Step()
 {
     if (In_Sync) {
         if (!Verify_Sync_Point())
@@ -151,12 +155,14 @@ inline bool File__Analyze::Sync_Verify_Step()
     return true;
 }
 
-inline bool File__Analyze::Parse_Next_Element()
+[[gnu::always_inline]] inline bool File__Analyze::Parse_Next_Element()
 {
-    if (Input_Position() >= Element_Stack[Level].End) {
-        while (Level > 0 && Input_Position() >= Element_Stack[Level].End)
+    // Closing levels does not move the position.
+    const std::uint64_t position = Input_Position();
+    if (position >= Element_Stack[Level].End) {
+        while (Level > 0 && position >= Element_Stack[Level].End)
             Pop_Element();
-        if (Input_Position() == Input_Size)
+        if (position == Input_Size)
             return false;
         Level_Closed = false;
     }
@@ -189,24 +195,27 @@ inline bool File__Analyze::Parse_Next_Element()
     return Element_Body_Step() && Parse_Offset != Buffer_Length;
 }
 
-inline bool File__Analyze::Element_Header_Step()
+[[gnu::always_inline]] inline bool File__Analyze::Element_Header_Step()
 {
-    if (Parse_Offset >= Buffer_Length)
+    // The members are read into locals between the parser's calls, which may change any
+    // of them: stores into the element stack could otherwise alias them, and each would
+    // be read again.
+    const std::uint64_t checked_at = Parse_Offset;
+    if (checked_at >= Buffer_Length)
         return false;
 
-    std::uint64_t position = Input_Position();
-    std::uint64_t in_buffer = Buffer_Length - Parse_Offset;
+    std::uint64_t position = Sat_Add(Buffer_Start, checked_at);
+    std::uint64_t in_buffer = Buffer_Length - checked_at;
     std::uint64_t level_left = Sat_Sub(Element_Stack[Level].End, position);
     // The readers never see past the buffer, not even before the element is sized.
     Element_Length = std::min(level_left, in_buffer);
     Element_Cursor = 0;
-    const std::uint64_t checked_at = Parse_Offset;
-    if (!Check_Element_Header()) {
+    if (!Check_Element_Header()) [[unlikely]] {
         if (!Budget_Check_Done && Parse_Speed < 1.0f && !Jump_Pending())
             Budget_Check_After(Input_Position());
         return false;
     }
-    if (Parse_Offset != checked_at) {
+    if (Parse_Offset != checked_at) [[unlikely]] {
         // The check consumed bytes itself (the pieces of an element whose header was
         // read before): the element starts where it stopped.
         if (Parse_Offset >= Buffer_Length)
@@ -217,19 +226,19 @@ inline bool File__Analyze::Element_Header_Step()
         Element_Cursor = 0;
     }
 
-    Element_Length = Sat_Sub(level_left, Element_Cursor);
-    Element_Stack_Entry& container = Element_Stack[Level];
+    const std::uint32_t level = Level;
+    Element_Stack_Entry& container = Element_Stack[level];
     container.Untrusted = false;
-    if (Element_Length > in_buffer) {
-        Element_Length = in_buffer;
-        container.Whole = false;
-    } else {
-        container.Whole = true;
-    }
-    if (Element_Length == 0)
+    std::uint64_t element_length = Sat_Sub(level_left, Element_Cursor);
+    const bool whole = element_length <= in_buffer;
+    container.Whole = whole;
+    if (!whole)
+        element_length = in_buffer;
+    Element_Length = element_length;
+    if (element_length == 0)
         return false;
 
-    if (Level + 2 >= Element_Stack_Size) {
+    if (level + 2 >= Element_Stack_Size) [[unlikely]] {
         // Nested deeper than the element stack holds (a crafted file can nest without
         // end): the element is untrusted and skipped like one whose header failed.
         container.Whole = true;
@@ -251,7 +260,7 @@ inline bool File__Analyze::Element_Header_Step()
     const std::uint32_t rebuilds = Stack_Rebuilds;
     Push_Element_And_Header();
     Read_Element_Header();
-    if (Stack_Rebuilds != rebuilds) {
+    if (Stack_Rebuilds != rebuilds) [[unlikely]] {
         // The header returned to the resume point (a jump to the input end): the stack
         // holds the resumed levels, not this element's; the pass goes on from there.
         Element_Cursor = 0;
@@ -261,22 +270,27 @@ inline bool File__Analyze::Element_Header_Step()
 
     Element_Stack_Entry& header = Element_Stack[Level];
     Element_Stack_Entry& element = Element_Stack[Level - 1];
-    const Element_Stack_Entry& parent = Element_Stack[Level - 2];
+    std::uint64_t cursor = Element_Cursor;
     if (header.Untrusted) {
         header.Untrusted = false;
         element.Id = 0;
         if (Needs_Sync) {
             // Resynchronise one byte later.
-            Element_Cursor = 1;
+            cursor = 1;
             element.End = Sat_Add(position, 1);
             In_Sync = false;
         } else {
-            Element_Cursor = Sat_Sub(parent.End, position);
-            element.End = parent.End;
+            const std::uint64_t parent_end = Element_Stack[Level - 2].End;
+            cursor = Sat_Sub(parent_end, position);
+            element.End = parent_end;
         }
+        Element_Cursor = cursor;
     }
 
-    if (header.Waiting || (Wait_For_Whole_Element && element.End > Sat_Add(Buffer_Start, Buffer_Length))
+    std::uint64_t element_end = element.End;
+    const std::uint64_t buffer_start = Buffer_Start;
+    const std::uint64_t buffer_length = Buffer_Length;
+    if (header.Waiting || (Wait_For_Whole_Element && element_end > Sat_Add(buffer_start, buffer_length))
         || Jump_Pending() || Frame_Pending()) {
         header.Waiting = true;
         Pop_Element();
@@ -286,18 +300,22 @@ inline bool File__Analyze::Element_Header_Step()
 
     header.Waiting = false;
     header.Whole = true;
-    const std::uint64_t after_header = Sat_Add(position, Element_Cursor);
-    if (element.End < after_header)
+    const std::uint64_t after_header = Sat_Add(position, cursor);
+    if (element_end < after_header) {
+        element_end = after_header;
         element.End = after_header;
-    Header_Length = Element_Cursor;
-    Parse_Offset = Sat_Add(Parse_Offset, Element_Cursor);
-    Element_Length = Sat_Sub(element.End, Input_Position());
+    }
+    Header_Length = cursor;
+    const std::uint64_t body_offset = Sat_Add(Parse_Offset, cursor);
+    Parse_Offset = body_offset;
     Element_Cursor = 0;
-    const std::uint64_t left = Parse_Offset < Buffer_Length ? Buffer_Length - Parse_Offset : 0;
-    if (Element_Length > left) {
-        Element_Length = left;
+    std::uint64_t body_length = Sat_Sub(element_end, Sat_Add(buffer_start, body_offset));
+    const std::uint64_t left = body_offset < buffer_length ? buffer_length - body_offset : 0;
+    if (body_length > left) {
+        body_length = left;
         element.Whole = false;
     }
+    Element_Length = body_length;
     Pop_Element(); // the header level
     return true;
 }
@@ -317,18 +335,20 @@ void File__Analyze::Jump_Over(std::uint64_t end)
         Skip_Until = target;
 }
 
-inline bool File__Analyze::Element_Body_Step()
+[[gnu::always_inline]] inline bool File__Analyze::Element_Body_Step()
 {
     Stay_In_Element = false;
     const std::uint32_t rebuilds = Stack_Rebuilds;
 
-    if (!Element_Stack[Level].Untrusted) {
-        Element_Id = Element_Stack[Level].Id;
+    Element_Stack_Entry* entry = &Element_Stack[Level];
+    if (!entry->Untrusted) {
+        Element_Id = entry->Id;
         Read_Element_Body();
         Bits->Bind_Buffer(nullptr, 0);
-        if (Stack_Rebuilds != rebuilds)
+        if (Stack_Rebuilds != rebuilds) [[unlikely]]
             return false; // returned to the resume point: the element's level is gone
-        if (Element_Stack[Level].Waiting) {
+        entry = &Element_Stack[Level]; // the body may have opened or closed levels
+        if (entry->Waiting) {
             // The body asked for more data: the header is read again next time, and the
             // times stay those of this element.
             Pop_Element();
@@ -336,53 +356,60 @@ inline bool File__Analyze::Element_Body_Step()
             return false;
         }
         Roll_Frame_Info();
-        Element_Stack[Level].Whole = true;
+        entry->Whole = true;
     }
 
-    if (!Jump_Pending() && (!Is_Done() || Keep_Parsing)) {
-        const std::uint64_t position = Input_Position();
-        const std::uint64_t element_end = Element_Stack[Level].End;
-        if (!Stay_In_Element) {
-            if (element_end > Sat_Add(Buffer_Start, Buffer_Length)) {
-                Jump_Over(element_end);
-                if (Stack_Rebuilds == rebuilds)
-                    Pop_Element();
-                return false;
-            }
-            if (Sat_Add(position, Element_Cursor) < element_end)
-                Element_Cursor = element_end - position; // the rest is skipped
-        }
-        const std::uint64_t after = Sat_Add(Parse_Offset, Element_Cursor);
-        if (after > Buffer_Length && Buffer_Start != Input_Size) {
-            Jump_Over(Sat_Add(Buffer_Start, after));
-            if (!Stay_In_Element && Stack_Rebuilds == rebuilds)
+    if (Jump_Pending() || (Is_Done() && !Keep_Parsing)) {
+        if (!Stay_In_Element)
+            Pop_Element();
+        return false;
+    }
+
+    // Read once: nothing below calls the parser before these are stored again.
+    const std::uint64_t buffer_start = Buffer_Start;
+    const std::uint64_t parse_offset = Parse_Offset;
+    const std::uint64_t position = Sat_Add(buffer_start, parse_offset);
+    const std::uint64_t element_end = entry->End;
+    const bool stay = Stay_In_Element;
+    std::uint64_t cursor = Element_Cursor;
+    if (!stay) {
+        if (element_end > Sat_Add(buffer_start, Buffer_Length)) {
+            Jump_Over(element_end);
+            if (Stack_Rebuilds == rebuilds)
                 Pop_Element();
             return false;
         }
-        Parse_Offset = after;
-        Header_Length = 0;
-        Element_Length = 0;
-        Element_Cursor = 0;
-        if (Frame_Pending()) {
-            if (!Stay_In_Element)
-                Pop_Element();
-            return false;
+        if (Sat_Add(position, cursor) < element_end) {
+            cursor = element_end - position; // the rest is skipped
+            Element_Cursor = cursor;
         }
-        Pop_Element();
-        if (Stay_In_Element && Level + 1 < Element_Stack_Size)
-            ++Level; // step back into the element: what follows are its children
-        Element_Stack[Level].Untrusted = false;
-        if (!Budget_Check_Done && Parse_Speed < 1.0f && !Jump_Pending()) {
-            Budget_Check_After(Input_Position());
-            if (Budget_Check_Done)
-                return false;
-        }
-        return true;
     }
-
-    if (!Stay_In_Element)
-        Pop_Element();
-    return false;
+    const std::uint64_t after = Sat_Add(parse_offset, cursor);
+    if (after > Buffer_Length && buffer_start != Input_Size) {
+        Jump_Over(Sat_Add(buffer_start, after));
+        if (!Stay_In_Element && Stack_Rebuilds == rebuilds)
+            Pop_Element();
+        return false;
+    }
+    Parse_Offset = after;
+    Header_Length = 0;
+    Element_Length = 0;
+    Element_Cursor = 0;
+    if (Frame_Pending()) {
+        if (!stay)
+            Pop_Element();
+        return false;
+    }
+    Pop_Element();
+    if (stay && Level + 1 < Element_Stack_Size)
+        ++Level; // step back into the element: what follows are its children
+    Element_Stack[Level].Untrusted = false;
+    if (!Budget_Check_Done && Parse_Speed < 1.0f && !Jump_Pending()) {
+        Budget_Check_After(Sat_Add(buffer_start, after));
+        if (Budget_Check_Done)
+            return false;
+    }
+    return true;
 }
 
 // ---- One pass ----------------------------------------------------------------------------
