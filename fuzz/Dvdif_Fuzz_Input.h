@@ -114,13 +114,16 @@ inline const std::vector<std::uint8_t>& Base_Stream(std::uint8_t choice)
 // the streams are described (Comparison_Budget): as short as still lets frames be taken
 // as one step after the first ones describe the streams (from the third frame on), since
 // both ways parse every byte of them and the per-block way of each frame costs most of an
-// execution. The second frame, whose header describes the streams and which both ways
-// therefore parse per block, keeps only its first DIF sequence (Second_Frame_Cut): the
-// sequence numbers start again after it as after a whole channel, and the frames after
-// it are whole. The captions start after two frames without them, once the streams are
-// described: the whole caption, a short one, is then read in frame steps (captions seen
-// before would make the parser wait ten times as many frames, all of them the per-block
-// way).
+// execution. One frame is taken as a step in most (the 625/50 one crosses midnight in
+// its time code); the 525/60 stream has two (the second also after a jump back in blocks
+// of 65,537 bytes), the captions and the change of system more, for the state one step
+// leaves to the next. The second frame, whose header describes the streams and which both
+// ways therefore parse per block, keeps only its first DIF sequence (Second_Frame_Cut):
+// the sequence numbers start again after it as after a whole channel, and the frames
+// after it are whole. The captions start after two frames without them, once the streams
+// are described: the whole caption, a short one, is then read in frame steps (captions
+// seen before would make the parser wait ten times as many frames, all of them the
+// per-block way).
 constexpr std::uint64_t Comparison_Budget = 1;
 constexpr std::uint64_t Sequence_Bytes = 150 * 80;
 // make_dv's argument that cuts the second frame, of `frame_bytes`, to its first sequence.
@@ -132,17 +135,17 @@ inline const std::vector<std::uint8_t>& Comparison_Stream(std::uint8_t choice)
 {
     static std::vector<std::uint8_t> streams[8];
     static const std::vector<std::vector<std::string>> args = {
-        {"--system", "pal", "--frames", "4", "--timecode", "23:59:59:22", "--shorten-frame", Second_Frame_Cut(144000)},
+        {"--system", "pal", "--frames", "3", "--timecode", "23:59:59:23", "--shorten-frame", Second_Frame_Cut(144000)},
         {"--system", "ntsc", "--frames", "4", "--apt", "1", "--rec-date", "2004-07-09", "--rec-time", "10:24:31",
          "--shorten-frame", Second_Frame_Cut(120000)},
-        {"--system", "pal50", "--frames", "4", "--aspect", "16:9", "--shorten-frame", Second_Frame_Cut(288000)},
-        {"--system", "ntsc50", "--frames", "4", "--shorten-frame", Second_Frame_Cut(240000)},
+        {"--system", "pal50", "--frames", "3", "--aspect", "16:9", "--shorten-frame", Second_Frame_Cut(288000)},
+        {"--system", "ntsc50", "--frames", "3", "--shorten-frame", Second_Frame_Cut(240000)},
         {"--system", "ntsc", "--frames", "9", "--captions", "FS"},
         {"--system", "pal", "--frames", "2", "--append-system", "ntsc:3", "--garbage-prefix", "50", "--shorten-frame",
          Second_Frame_Cut(144000)},
         {"--system", "pal", "--frames", "5", "--shorten-frame", Second_Frame_Cut(144000), "--shorten-frame", "3:7",
          "--truncate-last", "100"},
-        {"--system", "ntsc50", "--frames", "8"},
+        {"--system", "ntsc50", "--frames", "6"},
     };
     std::vector<std::uint8_t>& stream = streams[choice % 8];
     if (stream.empty()) {
