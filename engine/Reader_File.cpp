@@ -103,7 +103,6 @@ int Reader_File::Try_Open(Quorvinta_Internal* instance, const WideText& name)
     const int answer = Try_Classes(instance, name, forced, row);
     Trying_Classes = false;
     Hint_Location_Given = false;
-    Head_Count = 0;
     std::vector<std::uint8_t>().swap(Head);
     if (answer == 0 && !instance->Config.Read_KeepInfo())
         Release_File();
@@ -137,11 +136,13 @@ int Reader_File::Run_Parser(const WideText& name, Quorvinta_Internal* instance)
     // The first file a class refused during the trial stays open for the next class,
     // which reads it again from its first byte (given from the head when one is kept).
     bool reopen = !First_File_Kept || !File.Is_Open();
-    if (!reopen && Head_Count != 0)
-        Pending_Position = 0;
-    else
-        reopen = reopen || !Seek_File(0);
     First_File_Kept = false;
+    if (!reopen) {
+        if (!Head.empty())
+            Pending_Position = 0; // the head gives the first block again
+        else
+            reopen = !Seek_File(0);
+    }
     if (reopen)
         Pending_Position = None;
     Open_Failed = reopen && (config.File_Names.empty() || !File.Open_Path(config.File_Names[0], DiskFile::Mode_Read));
@@ -449,7 +450,7 @@ void Reader_File::Release_File()
 std::uint32_t Reader_File::Read_Block(Quorvinta_Internal* instance, std::uint8_t* target, std::uint32_t count)
 {
     const bool first_block = Trying_Classes && instance->Config.Next_Name_Index == 1 && Open_Position() == 0;
-    if (first_block && count == Head_Count && File.Size() == Head_File_Size
+    if (first_block && count == Head.size() && File.Size() == Head_File_Size
         && File.Queried_Write_Time() == Head_File_Time) {
         std::memcpy(target, Head.data(), count);
         Pending_Position = count;
@@ -460,7 +461,6 @@ std::uint32_t Reader_File::Read_Block(Quorvinta_Internal* instance, std::uint8_t
     const std::uint32_t filled = File.Read_Bytes(target, count);
     if (first_block && filled == count && File.Queried_Write_Time() != DiskFile::Unset) {
         Head.assign(target, target + count);
-        Head_Count = count;
         Head_File_Size = File.Size();
         Head_File_Time = File.Queried_Write_Time();
     }

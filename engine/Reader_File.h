@@ -60,8 +60,7 @@ private:
     // again while the file keeps the size and the write time measured at that read.
     // The kept file then stands at the position the class would have read it to
     // (Pending_Position), and is moved there only when a read or a seek needs it.
-    std::vector<std::uint8_t> Head;
-    std::uint32_t Head_Count = 0;        // the count of the read; 0: no head kept
+    std::vector<std::uint8_t> Head;      // empty: no head kept
     std::uint64_t Head_File_Size = 0;
     std::uint64_t Head_File_Time = 0;
     std::uint64_t Pending_Position = None; // None: the file stands where it says
