@@ -290,6 +290,8 @@ struct File__Analyze_State {
     // last byte while the parse stopped before it.
     bool Input_End_Parsed = false;
     bool In_Pass = false;                         // inside a pass, before its Parse_Offset is counted
+    bool Reading_Deferred = false;                // the last pass put a reading off (Defer_Reading)
+    bool Deferral_Closed = false;                 // the conclusion has begun: nothing is put off
     // Bytes before this input position are dropped as they arrive, unparsed: a skip that
     // no reader serves (a child, a parser told to keep parsing, an input that cannot
     // seek). All ones when none.
@@ -348,6 +350,14 @@ public:
     // nothing but wait again for the element it waits for (its end not yet in the
     // buffer): Feed_Bytes then keeps the bytes without running it. False by default.
     virtual bool Pass_Would_Wait();
+    // For a parser that reads an element again from its start whenever it waited (a
+    // header cut by the block end): puts that reading off until more bytes are held. It
+    // asks for more data, and the reading is made over the held bytes before a conclusion
+    // short of the input end (Make_Deferred_Reading), so that what is read does not
+    // depend on where the blocks were cut. False, and nothing done, once the conclusion
+    // has begun and while frames are cut or demuxed (a reading made at the conclusion
+    // would deliver them out of their place).
+    bool Defer_Reading();
 
     // ---- Feeding (File__Analyze_Feed.cpp) ----------------------------------------------
     void Feed_Start(std::uint64_t total_size);
@@ -359,6 +369,9 @@ public:
     // pending). Valid until the next call that feeds, starts or discards.
     std::uint8_t* Feed_Bytes_Space(std::size_t length);
     void Feed_End();
+    // The reading a parser put off, made over the bytes it holds: before every conclusion
+    // (Feed_End, Conclude_Child and Conclude_Parsing call it). Nothing is put off after it.
+    void Make_Deferred_Reading();
     void Discard_Buffer();
     // A new total size for an input already started (a growing file): levels that ran to
     // the old end run to the new one; nothing else is started again.

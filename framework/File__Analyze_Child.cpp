@@ -160,6 +160,7 @@ void File__Analyze::Conclude_Child(File__Analyze* parent, File__Analyze* child)
 {
     if (!child)
         return;
+    child->Make_Deferred_Reading(); // over the bytes it holds, before it is moved to its end
     if (parent && Sat_Add(parent->Input_Position(), parent->Element_Length) >= parent->Input_Size) {
         parent->Element_Length = 0;
         child->Parse_Offset = Sat_Sub(child->Input_Size, child->Buffer_Start); // the child stands at its input end

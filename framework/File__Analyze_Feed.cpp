@@ -241,6 +241,7 @@ void File__Analyze::Feed_Bytes(const std::uint8_t* bytes, std::size_t length)
             return;
         }
     } else {
+        Reading_Deferred = false; // a reading put off is made again, or put off again, by this pass
         std::uint64_t last_start = Buffer_Start;
         int stuck = 0;
         while (Run_Buffer_Pass()) {
@@ -495,6 +496,26 @@ void File__Analyze::Discard_Buffer()
 
 // ---- Feed_End ----------------------------------------------------------------------------
 
+bool File__Analyze::Defer_Reading()
+{
+    if (Deferral_Closed || Cut_Frames || Demux_Mask != 0)
+        return false;
+    Reading_Deferred = true;
+    Ask_More_Data();
+    return true;
+}
+
+void File__Analyze::Make_Deferred_Reading()
+{
+    Deferral_Closed = true;
+    if (!Reading_Deferred)
+        return;
+    Reading_Deferred = false;
+    if (Is_Done() || Held_Count == 0 || Frame_Pending())
+        return;
+    Feed_Bytes(nullptr, 0); // a pass over the held bytes as they stand
+}
+
 void File__Analyze::Feed_End()
 {
     // In next-packet mode the parse may stand paused after a delivered frame (or right
@@ -502,6 +523,9 @@ void File__Analyze::Feed_End()
     // the element levels in the middle of the input and describe the streams from the
     // part seen so far; the caller first resumes the parse and then ends the input
     // again, so nothing is done until then.
+    if (Frame_Pending())
+        return;
+    Make_Deferred_Reading();
     if (Frame_Pending())
         return;
     if (Input_Size == All_Ones) {

@@ -105,6 +105,9 @@ void File__Analyze::Conclude_Parsing()
 {
     if (Is_Done())
         return;
+    Make_Deferred_Reading();
+    if (Is_Done())
+        return;
     if (!Is_Recognised() && Input_End_Parsed)
         On_Input_End();
     WideText own_size; // what the parser's conclusion left in the field below

@@ -129,17 +129,15 @@ void File_Aac::Read_File_Header()
     if (Input_Mode != 3 || !Is_Recognised())
         return;
     // The header and the first raw data block are read again from their start whenever
-    // they waited. In a file of known size, the bytes at hand grow by half before a new
-    // reading (below 64 KiB, at the input end in any case): what one larger block would
-    // give, without reading them again for every small block. A child may be concluded
-    // before its end: it reads them with every block.
+    // they waited. The bytes at hand grow by half before a new reading (below 64 KiB, at
+    // the input end in any case, and over the held bytes before a conclusion short of
+    // it): what one larger block would give, without reading them again for every small
+    // block (a container's chunks, a few bytes each in damaged files).
     const std::uint64_t start = Sat_Add(Buffer_Start, Parse_Offset);
     const std::uint64_t at_hand = Element_Length;
-    if (!Is_Child && Input_Size != All_Ones && start == Adif_Wait_Start
-        && at_hand < Adif_Wait_Bytes + Adif_Wait_Bytes / 2 && at_hand < 0x10000 && !Buffer_Ends_Input(*this)) {
-        Ask_More_Data();
+    if (start == Adif_Wait_Start && at_hand < Adif_Wait_Bytes + Adif_Wait_Bytes / 2 && at_hand < 0x10000
+        && !Buffer_Ends_Input(*this) && Defer_Reading())
         return;
-    }
     Read_Adif_Header_And_First_Block();
     if (Element_Stack[Level].Waiting) {
         Adif_Wait_Start = start;
