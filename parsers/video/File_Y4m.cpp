@@ -123,8 +123,14 @@ void File_Y4m::Read_File_Header()
     const std::string_view line(reinterpret_cast<const char*>(Buffer), line_length);
     Pass_Bytes(line_length);
 
+    // A parameter given more than once takes its last value, for the fields as for the
+    // frame size (as the format's readers take it): each field is written once, so that a
+    // header line of many repeats is read in one go.
     std::uint64_t width = 0, height = 0, numerator = 0, denominator = 1;
-    double frame_rate = 0;
+    bool width_given = false, height_given = false, rate_given = false, aspect_given = false;
+    double frame_rate = 0, aspect = 0;
+    const char16_t* subsampling = u"";
+    char scan = 0;
     std::size_t start = line.find(' '); // the signature is skipped
     while (start != std::string_view::npos) {
         ++start;
@@ -136,48 +142,57 @@ void File_Y4m::Read_File_Header()
         const std::string_view value = item.substr(1);
         switch (item[0]) {
         case 'W':
-        case 'H': {
-            const std::uint64_t size = Local_Text(value).Parse_U64();
-            Put_Field_Named_U64(Stream_Video, 0, item[0] == 'W' ? "Width" : "Height", size);
-            (item[0] == 'W' ? width : height) = size;
+            width = Local_Text(value).Parse_U64();
+            width_given = true;
             break;
-        }
+        case 'H':
+            height = Local_Text(value).Parse_U64();
+            height_given = true;
+            break;
         case 'F':
         case 'A': {
             double n, d;
             if (!Ratio_Of(value, n, d))
                 break;
-            Put_Field_Named_F64(Stream_Video, 0, item[0] == 'F' ? "FrameRate" : "PixelAspectRatio", n / d, 3);
-            if (item[0] == 'F')
-                frame_rate = n / d;
+            (item[0] == 'F' ? frame_rate : aspect) = n / d;
+            (item[0] == 'F' ? rate_given : aspect_given) = true;
             break;
         }
         case 'C': {
             std::uint64_t bytes_per_sample = 1;
             if (const Colour_Space_Row* row = Colour_Space_Of(item, bytes_per_sample)) {
-                if (*row->Subsampling)
-                    Put_Field_Named(Stream_Video, 0, "ChromaSubsampling", WideText(row->Subsampling));
+                subsampling = row->Subsampling;
                 numerator = row->Numerator * bytes_per_sample;
                 denominator = row->Denominator;
             }
             break;
         }
         case 'I':
-            if (item.size() != 2)
-                break;
-            switch (item[1]) {
-            case 'p': Put_Field_Named(Stream_Video, 0, "ScanType", u"Progressive"); break;
-            case 't':
-            case 'b':
-                Put_Field_Named(Stream_Video, 0, "ScanType", u"Interlaced");
-                Put_Field_Named(Stream_Video, 0, "ScanOrder", item[1] == 't' ? u"TFF" : u"BFF");
-                break;
-            case 'm': Put_Field_Named(Stream_Video, 0, "ScanType", u"Mixed"); break;
-            default: break;
-            }
+            if (item.size() == 2 && std::string_view("ptbm").find(item[1]) != std::string_view::npos)
+                scan = item[1];
             break;
         default: break;
         }
+    }
+    if (width_given)
+        Put_Field_Named_U64(Stream_Video, 0, "Width", width);
+    if (height_given)
+        Put_Field_Named_U64(Stream_Video, 0, "Height", height);
+    if (rate_given)
+        Put_Field_Named_F64(Stream_Video, 0, "FrameRate", frame_rate, 3);
+    if (aspect_given)
+        Put_Field_Named_F64(Stream_Video, 0, "PixelAspectRatio", aspect, 3);
+    if (*subsampling)
+        Put_Field_Named(Stream_Video, 0, "ChromaSubsampling", WideText(subsampling));
+    switch (scan) {
+    case 'p': Put_Field_Named(Stream_Video, 0, "ScanType", u"Progressive"); break;
+    case 't':
+    case 'b':
+        Put_Field_Named(Stream_Video, 0, "ScanType", u"Interlaced");
+        Put_Field_Named(Stream_Video, 0, "ScanOrder", scan == 't' ? u"TFF" : u"BFF");
+        break;
+    case 'm': Put_Field_Named(Stream_Video, 0, "ScanType", u"Mixed"); break;
+    default: break;
     }
 
     // Sizes from the header may be of any magnitude: a product that does not fit says

@@ -93,6 +93,13 @@ TEST(Y4m, ParametersByTheirText)
         {"YUV4MPEG2 W64 H48 F1:1 C420p\n", {"Width = 64"}, {"ChromaSubsampling", "FrameCount", "BitRate"}},
         {"YUV4MPEG2 W64 H48 F1:1 C411p10\n", {"Width = 64"}, {"ChromaSubsampling", "FrameCount", "BitRate"}},
         {"YUV4MPEG2 W64 H48 F1:1 Cmono10x\n", {"Width = 64"}, {"FrameCount", "BitRate"}},
+        // A repeated parameter takes its last readable value, in the fields as in the frame
+        // size (64 x 48 in 4:2:0 at one frame a second).
+        {"YUV4MPEG2 W32 W64 H48 F30:1 F1:1 F1:0 A2:1 A1:1 C422 C420 Cbad It Ip\n",
+         {"Width = 64", "FrameRate = 1.000", "PixelAspectRatio = 1.000", "ChromaSubsampling = 4:2:0",
+          "BitRate = 36864.000", "ScanType = Progressive"},
+         {"ScanOrder"}},
+        {"YUV4MPEG2 W64 H48 F1:1 C420 Cmono Ib\n", {"BitRate = 24576.000", "ScanOrder = BFF"}, {"ChromaSubsampling"}},
         // Sizes whose frame would not fit 64 bits write neither count nor rate.
         {"YUV4MPEG2 W1099511627776 H1099511627776 F25:1 C444\n", {"Width = 1099511627776"}, {"FrameCount", "BitRate"}},
     };
