@@ -165,6 +165,13 @@ void File_Ogg::Read_Page_Header()
     std::uint64_t granule_position = 0;
     std::uint32_t serial = 0;
     std::uint8_t segments = 0;
+    // A header cut by the block end is read again from its start once more bytes came:
+    // without them its lacing values are not walked again at every small block.
+    if (!Current_Element_Is_Whole()
+        && (Element_Length < Page_Header_Size || Element_Length < Page_Header_Size + Buffer[Parse_Offset + 26])) {
+        Distrust_Current_Element();
+        return;
+    }
     Pass_Bytes(4); // capture_pattern, checked by the synchronisation
     Pass_Bytes(1); // stream_structure_version
     Take_U8(header_type);
@@ -173,36 +180,58 @@ void File_Ogg::Read_Page_Header()
     Pass_Bytes(4); // page_sequence_number
     Pass_Bytes(4); // CRC: a page with a wrong one is used all the same
     Take_U8(segments);
-    // Each lacing value adds to the packet under way; one below 255 ends it. A page
-    // without segments keeps the state of the page before: after a packet that ended
-    // it holds no part, after one left open a part of 0 bytes.
-    std::vector<std::uint32_t> sizes(1, 0);
-    bool complete = Last_Packet_Complete;
-    std::uint64_t payload = 0;
-    for (std::uint8_t i = 0; i < segments && Current_Element_Is_Sound(); ++i) {
-        std::uint8_t lace = 0;
-        Take_U8(lace);
-        payload += lace;
-        sizes.back() += lace;
-        complete = lace < 255;
-        if (complete)
-            sizes.push_back(0);
-    }
     if (!Current_Element_Is_Sound())
         return;
-    if (complete)
-        sizes.pop_back();
+    if (!Element_Fits(segments)) {
+        Distrust_Current_Element();
+        return;
+    }
+    const std::uint8_t* const lacing = Read_Pointer();
+    Pass_Bytes(segments);
+    // Each lacing value adds to the packet under way; one below 255 ends it. A page
+    // without segments keeps the state of the page before: after a packet that ended
+    // it holds no part, after one left open a part of 0 bytes. A page whose payload is
+    // cut by the block end is read again, header first, at every block: its lacing is
+    // walked again only when its values differ from the last page's walked.
+    bool complete = Last_Packet_Complete;
+    std::uint64_t payload = 0;
+    if (segments == 0) {
+        Packet_Sizes.assign(complete ? 0 : 1, 0);
+    } else {
+        if (segments != Lacing_Count || std::memcmp(lacing, Lacing_Values, segments) != 0)
+            Walk_Lacing(lacing, segments);
+        complete = Lacing_Complete;
+        payload = Lacing_Payload;
+        Packet_Sizes.assign(Lacing_Sizes.begin(), Lacing_Sizes.end());
+    }
 
     Continued_Packet = header_type & 0x01;
     End_Of_Stream_Page = header_type & 0x04;
     Last_Packet_Complete = complete;
-    Packet_Sizes = std::move(sizes);
     Set_Element_Id(serial);
     Set_Element_Total_Size(Page_Header_Size + segments + payload);
     Ogg_StreamRecord& record = Stream_Of(serial);
     // All ones: no packet ends on this page (RFC 3533); the last position stays.
     if (granule_position != All_Ones)
         record.Last_Granule = granule_position;
+}
+
+void File_Ogg::Walk_Lacing(const std::uint8_t* lacing, std::uint8_t segments)
+{
+    std::memcpy(Lacing_Values, lacing, segments);
+    Lacing_Count = segments;
+    Lacing_Sizes.assign(1, 0);
+    Lacing_Payload = 0;
+    for (std::uint8_t i = 0; i < segments; ++i) {
+        const std::uint8_t lace = lacing[i];
+        Lacing_Payload += lace;
+        Lacing_Sizes.back() += lace;
+        Lacing_Complete = lace < 255;
+        if (Lacing_Complete)
+            Lacing_Sizes.push_back(0);
+    }
+    if (Lacing_Complete)
+        Lacing_Sizes.pop_back();
 }
 
 // ---- Element body -----------------------------------------------------------------------

@@ -58,6 +58,12 @@ public:
     bool End_Of_Stream_Page = false;   // last page of its logical stream
     std::map<std::uint64_t, Ogg_StreamRecord> Streams;
     std::vector<std::uint32_t> Packet_Sizes; // packets, or packet parts, of the current element
+    // The lacing values last walked (of a page with segments) and what they gave.
+    std::uint8_t Lacing_Values[255] = {};
+    std::uint16_t Lacing_Count = 0;
+    std::vector<std::uint32_t> Lacing_Sizes;
+    std::uint64_t Lacing_Payload = 0;
+    bool Lacing_Complete = false;
     bool Last_Packet_Complete = true;  // the last packet of the current page ends on it
     bool Xiph_Sizes_Overrun = false;
     std::uint64_t Xiph_Block_Position = All_Ones; // input position of the block whose lacing was read
@@ -65,6 +71,7 @@ public:
 
 private:
     void Read_Page_Header();
+    void Walk_Lacing(const std::uint8_t* lacing, std::uint8_t segments);
     void Read_Xiph_Lacing();
     void Feed_Page_Packets(Ogg_StreamRecord& record);
     void End_First_Pass();
