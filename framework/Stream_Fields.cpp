@@ -167,8 +167,14 @@ std::int32_t Stream_Fields::Create_Stream(std::uint32_t kind, std::uint32_t posi
                                                        u"_Format_WithHint_List"};
             for (const char16_t* suffix : suffixes) {
                 const WideText name = kind_name + suffix;
-                std::vector<WideText> items =
-                    Split_Items(Read_Named(Stream_General, 0, name), Tag_Separator_Text, true);
+                WideText list = Read_Named(Stream_General, 0, name);
+                if (!list.empty() && (position == 0xFFFFFFFF || position >= Item_Count(list, Tag_Separator_Text))) {
+                    // An empty item after the last: the items joined again are the list.
+                    list += Tag_Separator_Text;
+                    Put_Named(Stream_General, 0, name, list, true);
+                    continue;
+                }
+                std::vector<WideText> items = Split_Items(list, Tag_Separator_Text, true);
                 items.insert(position < items.size() ? items.begin() + position : items.end(), WideText());
                 Put_Named(Stream_General, 0, name, Join_Items(items, Tag_Separator_Text), true);
             }

@@ -337,12 +337,14 @@ void Stream_Fields::Delays_Against_Video(std::uint32_t kind, std::uint32_t posit
         }
     }
 
-    if (!Has_Stream(Stream_Video, 0))
+    const bool audio_delay_written = kind == Stream_Audio && field == I(Field_Audio::Delay);
+    const bool text_delay_written = kind == Stream_Text && field == I(Field_Text::Delay);
+    if ((!audio_delay_written && !text_delay_written) || !Has_Stream(Stream_Video, 0))
         return;
     const WideText video_delay = Stored(Stream_Video, 0, I(Field_Video::Delay));
 
     // Step 2: an audio delay, item by item against the first video stream's.
-    if (kind == Stream_Audio && field == I(Field_Audio::Delay)) {
+    if (audio_delay_written) {
         const WideText audio_delay = Stored(kind, position, field);
         if (audio_delay.empty() || video_delay.empty())
             return;
@@ -362,7 +364,7 @@ void Stream_Fields::Delays_Against_Video(std::uint32_t kind, std::uint32_t posit
     }
 
     // Step 3: a text delay against the first video stream's.
-    if (kind == Stream_Text && field == I(Field_Text::Delay)) {
+    if (text_delay_written) {
         if (Stored(kind, position, field).empty() || video_delay.empty())
             return;
         const std::int32_t target = target_of(kind);

@@ -119,6 +119,18 @@ std::vector<WideText> Split_Items(const WideText& text, const WideText& separato
     return items;
 }
 
+std::size_t Item_Count(const WideText& text, const WideText& separator)
+{
+    if (text.empty())
+        return 0;
+    if (separator.empty())
+        return 1;
+    std::size_t count = 1;
+    for (std::size_t at = text.find(separator); at != WideText::npos; at = text.find(separator, at + separator.size()))
+        ++count;
+    return count;
+}
+
 WideText Join_Items(const std::vector<WideText>& items, const WideText& separator)
 {
     WideText out;

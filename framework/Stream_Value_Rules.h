@@ -31,6 +31,8 @@ WideText Line_Breaks_To_Separators(const WideText& value);
 // have no value, ends in empty items that must keep their places).
 std::vector<WideText> Split_Items(const WideText& text, const WideText& separator, bool keep_last_empty = false);
 WideText Join_Items(const std::vector<WideText>& items, const WideText& separator);
+// The number of items Split_Items gives with keep_last_empty, without making them.
+std::size_t Item_Count(const WideText& text, const WideText& separator);
 
 // ---- Overflow-checked arithmetic ----------------------------------------------------
 

@@ -43,6 +43,9 @@ TEST(SplitItems, FollowsListSplitting)
     EXPECT_EQ(items[0], u"");
     EXPECT_EQ(items[2], u"");
     EXPECT_EQ(Join_Items(items, u" / "), u" / A /  / B");
+    // Item_Count counts what the split keeping the last empty item gives.
+    for (const char16_t* text : {u"", u"A", u"A / ", u" / ", u"A /  / ", u" / A /  / B", u"A / / B", u"A /  /  / "})
+        EXPECT_EQ(Item_Count(text, u" / "), Split_Items(text, u" / ", true).size()) << U8(text);
 }
 
 TEST(CheckedArithmetic, RefusesOverflow)
