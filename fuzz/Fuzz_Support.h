@@ -374,14 +374,35 @@ inline void Push_Into(Quorvinta_Internal& instance, const std::vector<std::uint8
         resume(nullptr, 0);
 }
 
-// Every field of every stream of an analysis instance, so that each text is really read.
+// The units of a text, each read.
+inline std::uint64_t Units_Sum(const WideText& text)
+{
+    std::uint64_t sum = text.size();
+    for (char16_t unit : text)
+        sum += unit;
+    return sum;
+}
+
+// Every field of every stream of an analysis instance, so that each text is really read:
+// those of each kind's first stream through the queries, the other streams' in the
+// instance's own tables, which the queries answer from (a query per field takes the
+// instance's lock and copies the text: a third of a run of an input of dozens of
+// streams).
 inline void Read_Every_Field(Quorvinta_Internal& instance)
 {
     for (std::size_t kind = 0; kind < Stream_Kind_Count; ++kind) {
         const auto k = StreamCategory(kind);
-        for (std::uint32_t stream = 0, count = instance.Tally(k); stream < count; ++stream)
-            for (std::uint32_t field = 0, fields = instance.Tally(k, stream); field < fields; ++field)
-                Payload_Sum += instance.Field_By_Index(k, stream, field, 1).size();
+        const std::uint32_t count = instance.Tally(k); // the tables brought up to date
+        for (std::uint32_t field = 0, fields = count ? instance.Tally(k, 0) : 0; field < fields; ++field)
+            Payload_Sum += instance.Field_By_Index(k, 0, field, 1).size();
+        for (std::uint32_t stream = 1; stream < count && stream < instance.Stream_Values.Kinds[kind].size(); ++stream) {
+            for (const WideText& text : instance.Stream_Values.Kinds[kind][stream])
+                Payload_Sum += Units_Sum(text);
+            if (stream < instance.Stream_Extras.Kinds[kind].size())
+                for (const auto& extra : instance.Stream_Extras.Kinds[kind][stream])
+                    if (extra.size() > 1)
+                        Payload_Sum += Units_Sum(extra[1]);
+        }
     }
 }
 
