@@ -76,6 +76,7 @@ void File__Analyze::Feed_Start(std::uint64_t total_size)
     Element_Stack[0].End = total_size;
     End_Sent = false;
     Input_End_Parsed = false;
+    Deferral_Closed = false; // a new input may put readings off again
 
     On_Input_Start();
 
@@ -525,6 +526,7 @@ void File__Analyze::Feed_End()
     // again, so nothing is done until then.
     if (Frame_Pending())
         return;
+    // A reading put off is made first; its pass over the held bytes may pause the same way.
     Make_Deferred_Reading();
     if (Frame_Pending())
         return;
