@@ -28,6 +28,23 @@ WideText Name_Text(std::string_view name)
 
 WideText Decimal(std::uint64_t value) { return WideText::Text_Of_U64(value); }
 
+// Whether `text` is Decimal(value), without making that text.
+bool Is_Decimal_Of(const WideText& text, std::uint64_t value)
+{
+    char16_t digits[20];
+    std::size_t count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (text.size() != count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (text[i] != digits[count - 1 - i])
+            return false;
+    return true;
+}
+
 // Rows grow up to the field reached; the first growth takes room for every catalog field
 // of the kind, so that a row filled field by field moves once, not at every doubling.
 void Grow_Row(StreamRow& row, std::uint32_t kind, std::size_t field)
@@ -201,16 +218,16 @@ void Stream_Fields::Renumber(std::uint32_t kind)
     // These numbers have no readable forms and no rules: a stream added at the end
     // leaves the numbers of the others as they were, and only changed ones are written.
     const WideText count_text = Decimal(count);
-    auto put = [&](std::uint32_t p, std::int32_t field, const WideText& value) {
-        if (Stored(kind, p, field) != value)
-            Put_Field(kind, p, field, value, true);
+    auto put = [&](std::uint32_t p, std::int32_t field, std::uint64_t value) {
+        if (!Is_Decimal_Of(Stored(kind, p, field), value))
+            Put_Field(kind, p, field, value == count ? count_text : Decimal(value), true);
     };
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t p = std::uint32_t(i);
-        put(p, known.StreamCount, count_text);
-        put(p, known.StreamKindID, Decimal(i));
+        put(p, known.StreamCount, count);
+        put(p, known.StreamKindID, i);
         if (count >= 2)
-            put(p, known.StreamKindPos, Decimal(i + 1));
+            put(p, known.StreamKindPos, i + 1);
         else
             Erase_Field(kind, p, known.StreamKindPos);  // a single stream has no position
     }
