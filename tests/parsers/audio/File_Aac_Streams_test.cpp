@@ -151,47 +151,43 @@ TEST(Aac_Adif, HeaderPutOffIsReadAtAConclusionShortOfTheEnd)
     stereo.Comment = {'l', 'o', 'n', 'g'};
     const Bytes adif = Adif_File(true, 128000, stereo, {Data_Block(300), Fill_Block(6)});
     const std::uint64_t stated = adif.size() * 2;
-    const auto feed = [&](QuorvintaLib::File__Analyze* parent, QuorvintaLib::File_Aac& aac, std::size_t given,
-                          std::size_t chunk) {
-        for (std::size_t at = 0; at < given && !aac.Is_Done(); at += chunk) {
-            const std::size_t length = std::min(chunk, given - at);
-            if (parent)
-                QuorvintaLib::File__Analyze::Feed_Bytes_Child(&aac, parent, adif.data() + at, length);
-            else
-                aac.Feed_Bytes(adif.data() + at, length);
-        }
-    };
-    const auto as_child = [&](std::size_t given, std::size_t chunk) {
+    // The fields of the first `given` bytes in chunks, fed through a parent as its child or
+    // straight to the parser, and concluded short of the stated size.
+    const auto run = [&](bool as_child, std::size_t given, std::size_t chunk) {
         QuorvintaTest::Ensure_Global_Defaults();
         QuorvintaLib::Options_PerFile config;
         QuorvintaLib::File__Analyze parent;
         parent.Attach_Stream_Tables(nullptr, &config, nullptr);
-        parent.Feed_Start(stated);
-        QuorvintaLib::File_Aac child;
-        QuorvintaLib::File__Analyze::Feed_Start_Child(&child, &parent, stated);
-        feed(&parent, child, given, chunk);
-        QuorvintaLib::File__Analyze::Conclude_Child(&parent, &child);
-        return Fields_Of(QuorvintaTest::Dump_Streams(child));
+        QuorvintaLib::File_Aac aac;
+        if (as_child) {
+            parent.Feed_Start(stated);
+            QuorvintaLib::File__Analyze::Feed_Start_Child(&aac, &parent, stated);
+        } else {
+            aac.Attach_Stream_Tables(nullptr, &config, nullptr);
+            aac.Feed_Start(stated);
+        }
+        for (std::size_t at = 0; at < given && !aac.Is_Done(); at += chunk) {
+            const std::size_t length = std::min(chunk, given - at);
+            if (as_child)
+                QuorvintaLib::File__Analyze::Feed_Bytes_Child(&aac, &parent, adif.data() + at, length);
+            else
+                aac.Feed_Bytes(adif.data() + at, length);
+        }
+        if (as_child)
+            QuorvintaLib::File__Analyze::Conclude_Child(&parent, &aac);
+        else
+            aac.Feed_End();
+        return Fields_Of(QuorvintaTest::Dump_Streams(aac));
     };
-    const auto alone = [&](std::size_t given, std::size_t chunk) {
-        QuorvintaTest::Ensure_Global_Defaults();
-        QuorvintaLib::Options_PerFile config;
-        QuorvintaLib::File_Aac parser;
-        parser.Attach_Stream_Tables(nullptr, &config, nullptr);
-        parser.Feed_Start(stated);
-        feed(nullptr, parser, given, chunk);
-        parser.Feed_End();
-        return Fields_Of(QuorvintaTest::Dump_Streams(parser));
-    };
-    EXPECT_EQ(Get(as_child(adif.size(), adif.size()), "General/0/Comment"), "long");
-    EXPECT_EQ(Get(alone(adif.size(), adif.size()), "General/0/Comment"), "long");
-    for (std::size_t given = 4; given <= 48; ++given) {
-        const Fields child_whole = as_child(given, given);
-        const Fields alone_whole = alone(given, given);
-        for (std::size_t chunk = 1; chunk <= 12; ++chunk) {
-            SCOPED_TRACE(std::to_string(given) + " bytes in chunks of " + std::to_string(chunk));
-            EXPECT_EQ(as_child(given, chunk), child_whole);
-            EXPECT_EQ(alone(given, chunk), alone_whole);
+    for (bool as_child : {true, false}) {
+        SCOPED_TRACE(as_child ? "child" : "alone");
+        EXPECT_EQ(Get(run(as_child, adif.size(), adif.size()), "General/0/Comment"), "long");
+        for (std::size_t given = 4; given <= 48; ++given) {
+            const Fields whole = run(as_child, given, given);
+            for (std::size_t chunk = 1; chunk <= 12; ++chunk) {
+                SCOPED_TRACE(std::to_string(given) + " bytes in chunks of " + std::to_string(chunk));
+                EXPECT_EQ(run(as_child, given, chunk), whole);
+            }
         }
     }
 }
