@@ -355,7 +355,7 @@ public:
     // asks for more data, and the reading is made over the held bytes before a conclusion
     // short of the input end (Make_Deferred_Reading), so that what is read does not
     // depend on where the blocks were cut. False, and nothing done, once the conclusion
-    // has begun and while frames are cut or demuxed (a reading made at the conclusion
+    // has begun and in a parser that delivers frames (a reading made at the conclusion
     // would deliver them out of their place).
     bool Defer_Reading();
 

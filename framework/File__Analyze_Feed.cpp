@@ -499,7 +499,7 @@ void File__Analyze::Discard_Buffer()
 
 bool File__Analyze::Defer_Reading()
 {
-    if (Deferral_Closed || Cut_Frames || Demux_Mask != 0)
+    if (Deferral_Closed || Cut_Frames || (Demux_Mask & Demux_Level) != 0)
         return false;
     Reading_Deferred = true;
     Ask_More_Data();
