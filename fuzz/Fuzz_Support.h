@@ -374,13 +374,10 @@ inline void Push_Into(Quorvinta_Internal& instance, const std::vector<std::uint8
         resume(nullptr, 0);
 }
 
-// The units of a text, each read.
-inline std::uint64_t Units_Sum(const WideText& text)
+// A hash of a text, every unit read (Hash_Bytes over its units).
+inline std::uint64_t Hash_Text(const WideText& text)
 {
-    std::uint64_t sum = text.size();
-    for (char16_t unit : text)
-        sum += unit;
-    return sum;
+    return Hash_Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size() * sizeof(char16_t));
 }
 
 // Every field of every stream of an analysis instance, so that each text is really read:
@@ -397,11 +394,11 @@ inline void Read_Every_Field(Quorvinta_Internal& instance)
             Payload_Sum += instance.Field_By_Index(k, 0, field, 1).size();
         for (std::uint32_t stream = 1; stream < count && stream < instance.Stream_Values.Kinds[kind].size(); ++stream) {
             for (const WideText& text : instance.Stream_Values.Kinds[kind][stream])
-                Payload_Sum += Units_Sum(text);
+                Payload_Sum += Hash_Text(text);
             if (stream < instance.Stream_Extras.Kinds[kind].size())
                 for (const auto& extra : instance.Stream_Extras.Kinds[kind][stream])
                     if (extra.size() > 1)
-                        Payload_Sum += Units_Sum(extra[1]);
+                        Payload_Sum += Hash_Text(extra[1]);
         }
     }
 }

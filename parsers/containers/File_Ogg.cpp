@@ -165,13 +165,6 @@ void File_Ogg::Read_Page_Header()
     std::uint64_t granule_position = 0;
     std::uint32_t serial = 0;
     std::uint8_t segments = 0;
-    // A header cut by the block end is read again from its start once more bytes came:
-    // without them its lacing values are not walked again at every small block.
-    if (!Current_Element_Is_Whole()
-        && (Element_Length < Page_Header_Size || Element_Length < Page_Header_Size + Buffer[Parse_Offset + 26])) {
-        Distrust_Current_Element();
-        return;
-    }
     Pass_Bytes(4); // capture_pattern, checked by the synchronisation
     Pass_Bytes(1); // stream_structure_version
     Take_U8(header_type);
@@ -183,7 +176,7 @@ void File_Ogg::Read_Page_Header()
     if (!Current_Element_Is_Sound())
         return;
     if (!Element_Fits(segments)) {
-        Distrust_Current_Element();
+        Distrust_Current_Element(); // read again with more bytes, or untrusted at the end
         return;
     }
     const std::uint8_t* const lacing = Read_Pointer();
