@@ -130,7 +130,12 @@ std::size_t Stream_Fields::Absorb_Parser_Stream(std::uint32_t source_position, S
         if (Create_Stream(kind, 0xFFFFFFFF) < 0)
             return 0;
 
-    auto now = [&](const char16_t* name) { return Read_Named(kind, position, name); };
+    // Named reads of the destination, found in the catalog without making a text of the name.
+    const Stream_Catalog& catalog = Catalog_Of(kind);
+    auto now = [&](std::u16string_view name) {
+        const std::int32_t field = catalog.Find(name);
+        return field >= 0 ? Catalog_Item(kind, position, field) : Read_Named(kind, position, WideText(name));
+    };
     auto put = [&](const char16_t* name, const WideText& value) { Put_Named(kind, position, name, value, true); };
 
     // The destination's own values, taken before anything is copied.
@@ -166,17 +171,22 @@ std::size_t Stream_Fields::Absorb_Parser_Stream(std::uint32_t source_position, S
         delay_source = now(u"Delay_Source");
     }
 
-    const std::size_t catalog_rows = Catalog_Of(kind).Rows();
+    const std::size_t catalog_rows = catalog.Rows();
     const std::size_t source_count = source.Field_Count(kind, source_position);
     const StreamExtraGrid* source_extras = source.Extras_Of(kind, source_position);
-    for (std::size_t i = First_Content_Field; i < source_count; ++i) {
-        if (i < catalog_rows) {
-            // Read in place: most of a stream's fields are empty, and a write copies its value first.
-            const WideText& value = source.Stored(kind, source_position, std::int32_t(i));
-            if (!value.empty() && (overwrite || Stored(kind, position, std::int32_t(i)).empty()))
-                Put_Field(kind, position, std::int32_t(i), value, true);
-            continue;
-        }
+    // The catalog's fields read in place: most of a stream's fields are empty, and a write
+    // copies its value first. The source's row itself where the source has tables of its
+    // own, which no write here moves; through the checked reads otherwise.
+    const StreamRow* source_row =
+        source.S.Values != S.Values ? &source.S.Values->Kinds[kind][source_position] : nullptr;
+    const std::size_t catalog_end = std::min(catalog_rows, source_count);
+    const std::size_t read_end = source_row ? std::min(catalog_end, source_row->size()) : catalog_end;
+    for (std::size_t i = First_Content_Field; i < read_end; ++i) {
+        const WideText& value = source_row ? (*source_row)[i] : source.Stored(kind, source_position, std::int32_t(i));
+        if (!value.empty() && (overwrite || Stored(kind, position, std::int32_t(i)).empty()))
+            Put_Field(kind, position, std::int32_t(i), value, true);
+    }
+    for (std::size_t i = std::max(catalog_rows, First_Content_Field); i < source_count; ++i) {
         if (!source_extras || i - catalog_rows >= source_extras->size())
             break;
         const OrnLib::TextList extra = (*source_extras)[i - catalog_rows];
