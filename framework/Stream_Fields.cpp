@@ -446,7 +446,7 @@ WideText Stream_Fields::Read_Field_Named(std::uint32_t kind, std::uint32_t posit
     return Catalog_Item(kind, position, field);
 }
 
-WideText Stream_Fields::Read_Named(std::uint32_t kind, std::uint32_t position, const WideText& name)
+WideText Stream_Fields::Read_Named(std::uint32_t kind, std::uint32_t position, std::u16string_view name)
 {
     if (kind >= Stream_None || name.empty() || !Has_Stream(kind, position))
         return WideText();

@@ -113,7 +113,7 @@ private:
     void Set_Item(std::uint32_t kind, std::uint32_t position, std::int32_t field, const WideText& value);
     void Put_Named(std::uint32_t kind, std::uint32_t position, const WideText& name, const WideText& value,
                    bool replace);
-    WideText Read_Named(std::uint32_t kind, std::uint32_t position, const WideText& name);
+    WideText Read_Named(std::uint32_t kind, std::uint32_t position, std::u16string_view name);
     void Erase_Named(std::uint32_t kind, std::uint32_t position, const WideText& name);
     void Write_Count(std::uint32_t kind, std::uint32_t position);
     void Renumber(std::uint32_t kind);

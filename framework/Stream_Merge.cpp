@@ -130,12 +130,7 @@ std::size_t Stream_Fields::Absorb_Parser_Stream(std::uint32_t source_position, S
         if (Create_Stream(kind, 0xFFFFFFFF) < 0)
             return 0;
 
-    // Named reads of the destination, found in the catalog without making a text of the name.
-    const Stream_Catalog& catalog = Catalog_Of(kind);
-    auto now = [&](std::u16string_view name) {
-        const std::int32_t field = catalog.Find(name);
-        return field >= 0 ? Catalog_Item(kind, position, field) : Read_Named(kind, position, WideText(name));
-    };
+    auto now = [&](std::u16string_view name) { return Read_Named(kind, position, name); };
     auto put = [&](const char16_t* name, const WideText& value) { Put_Named(kind, position, name, value, true); };
 
     // The destination's own values, taken before anything is copied.
@@ -171,7 +166,7 @@ std::size_t Stream_Fields::Absorb_Parser_Stream(std::uint32_t source_position, S
         delay_source = now(u"Delay_Source");
     }
 
-    const std::size_t catalog_rows = catalog.Rows();
+    const std::size_t catalog_rows = Catalog_Of(kind).Rows();
     const std::size_t source_count = source.Field_Count(kind, source_position);
     const StreamExtraGrid* source_extras = source.Extras_Of(kind, source_position);
     // The catalog's fields read in place: most of a stream's fields are empty, and a write

@@ -70,8 +70,9 @@ bool Same_Units(std::u16string_view a, const Units& b)
 Line_Index::Line_Index(std::u16string_view text, Lines_Taken taken)
     : Text(text)
 {
-    // The lines first, each key hashed once its end is found.
+    // The lines first, each key hashed once its end is found, in room made at once.
     const std::size_t n = text.size();
+    Entries.reserve(std::min<std::size_t>(std::size_t(std::count(text.begin(), text.end(), u'\n')) + 1, None - 1));
     std::size_t p = 0;
     while (p < n && Entries.size() < None - 1) {
         const std::size_t i = Key_End(text.data(), p, n);
