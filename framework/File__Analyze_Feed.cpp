@@ -14,7 +14,9 @@ namespace QuorvintaLib {
 
 namespace {
 
-constexpr std::uint64_t Growth_Floor = 32768;
+// The smallest held-bytes space: a child fed packet by packet mostly holds a few bytes,
+// and a space that must grow at least doubles.
+constexpr std::uint64_t Growth_Floor = 4096;
 // The largest held-bytes space kept for reuse once its bytes are discarded.
 constexpr std::uint64_t Growth_Kept_Limit = 1 << 20;
 
