@@ -132,6 +132,20 @@ TEST_F(Merge_Test, AllStreamsOfASubParser)
     EXPECT_EQ(container.Get(Stream_General, 0, "AudioCount"), "2");
 }
 
+TEST_F(Merge_Test, AStreamOfTheSameTablesIsTakenOverLikeAnother)
+{
+    // From the parser's own tables, where the writes land in the tables read from.
+    container.Put(Stream_Video, 0, "Format", u"AVC");
+    container.Put(Stream_Video, 0, "Height", u"576");
+    container.Put(Stream_Video, 0, "my tag", u"extra");
+    EXPECT_EQ(container.Absorb_Parser_Stream(0, &container, Stream_Video, 3, true), 1u);
+    EXPECT_EQ(container.Count_Items(Stream_Video), 4u);
+    EXPECT_EQ(container.Get(Stream_Video, 3, "Format"), "AVC");
+    EXPECT_EQ(container.Get(Stream_Video, 3, "Height"), "576");
+    EXPECT_EQ(container.Get(Stream_Video, 3, "my tag"), "extra");
+    EXPECT_EQ(container.Get(Stream_General, 0, "Video_Format_List"), "AVC /  /  / AVC");
+}
+
 TEST_F(Merge_Test, GuardsOfTheMerge)
 {
     Plain_Parser unrecognised;
