@@ -223,8 +223,8 @@ void File_Mpeg4::Widen_Sample_Reads()
     std::uint32_t* hint = Config && !Is_Child ? Config->Read_Buffer_Size_Hint_Pointer() : nullptr;
     if (!hint || mdat_Pos_Current == mdat_Pos.end())
         return;
-    // A quarter of a MiB: a wider read needs larger buffers, and faulting their fresh
-    // pages in costs more than the fewer reads save.
+    // A quarter of a MiB: wider reads need larger buffers, which cost more to fault in
+    // and outgrow the processor's cache, for little: the reads are few either way.
     constexpr std::uint64_t Widest_Read = 262144;
     const std::uint64_t buffered_end = Sat_Add(Buffer_Start, Buffer_Length);
     const std::uint64_t next = mdat_Pos_Current->first;
