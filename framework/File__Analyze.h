@@ -24,6 +24,7 @@
 #include "config/Options_PerFile.h"
 #include "framework/File__Base.h"
 #include "framework/Frame_Index.h"
+#include "framework/Id_Set.h"
 #include "framework/Stream_Tables.h"
 #include "util/BitCursor.h"
 #include "util/BitStream_LE.h"
@@ -248,7 +249,7 @@ struct File__Analyze_State {
     Held_Reader<OrnLib::BitStream_LE> Bits_LE;
     std::uint64_t Header_Length = 0;              // "Element_Header_Bytes"
     std::array<Element_Stack_Entry, Element_Stack_Size> Element_Stack{};
-    std::set<std::uint64_t> Known_Ids;            // "Listed_Ids"
+    Id_Set Known_Ids;                             // "Listed_Ids"
     std::uint32_t Resume_Level = 0;
     std::uint64_t Resume_Position = 0;
     std::vector<std::uint64_t> Resume_Ids;

@@ -106,7 +106,7 @@ void File_Mpegv::Read_Picture_Header()
     if (!Is_Recognised()) {
         Known_Ids.clear();
         for (std::uint64_t code = 0x01; code <= 0xAF; ++code)
-            Known_Ids.insert(Known_Ids.end(), code);
+            Known_Ids.insert(code);
         Known_Ids.insert({User_Data_Start, Extension_Start, Group_Start});
     }
     Set_Slices_Wanted(true);
