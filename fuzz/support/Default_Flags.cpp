@@ -24,7 +24,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 // unwound and stored at each of the thousands of allocations of a run (5 to 9 % of a
 // run). Five frames still name the allocating function and its callers in a report;
 // ASAN_OPTIONS=malloc_context_size=30 gives the whole stack when an input is replayed.
+// "quarantine_size_mb=32": freed memory waits there before it is used again, 256 MiB by
+// default, so that nearly every allocation of a run got memory that no cache held (5 to
+// 15 % of a run). A run allocates one to a few MiB, so 32 MiB still hold what the last
+// ten runs or more freed: a use after free within a run, or in the runs after it, is
+// seen as before.
 extern "C" const char* __asan_default_options()
 {
-    return "malloc_context_size=5";
+    return "malloc_context_size=5:quarantine_size_mb=32";
 }
