@@ -133,16 +133,28 @@ void File_Aac::Read_File_Header()
     // the input end in any case, and over the held bytes before a conclusion short of
     // it): what one larger block would give, without reading them again for every small
     // block (a container's chunks, a few bytes each in damaged files).
-    const std::uint64_t start = Sat_Add(Buffer_Start, Parse_Offset);
+    // Where the header starts is counted in the bytes this parser was given: a child's
+    // buffer follows its container's positions, which move on while the header waits,
+    // and may pass the end of the input there (a container that hands the same data to
+    // two streams); a child's end is its container's to say, and a conclusion reads the
+    // held bytes anyway.
+    const std::uint64_t start = Bytes_Reached();
     const std::uint64_t at_hand = Element_Length;
     if (start == Adif_Wait_Start && at_hand < Adif_Wait_Bytes + Adif_Wait_Bytes / 2 && at_hand < 0x10000
-        && !Buffer_Ends_Input(*this) && Defer_Reading())
+        && (Is_Child || !Buffer_Ends_Input(*this)) && Defer_Reading())
         return;
     Read_Adif_Header_And_First_Block();
     if (Element_Stack[Level].Waiting) {
         Adif_Wait_Start = start;
         Adif_Wait_Bytes = at_hand;
     }
+}
+
+void File_Aac::On_Position_Reset()
+{
+    // After a jump the bytes at hand are others: a header that waited is read anew.
+    Adif_Wait_Start = All_Ones;
+    Adif_Wait_Bytes = 0;
 }
 
 void File_Aac::Read_Adif_Header_And_First_Block()

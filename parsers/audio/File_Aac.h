@@ -106,7 +106,8 @@ public:
     bool Pce_Refused = false;            // the last program config element was refused
     bool Latm_Passed = false;            // the rest of the current element was passed over
     std::uint32_t Raw_Block_End_Bits = 0; // bits after the raw data block being read (LATM slots)
-    // Where the ADIF header last waited for bytes, and with how many at hand.
+    // Where the ADIF header last waited for bytes (counted in the bytes consumed before
+    // it), and with how many at hand.
     std::uint64_t Adif_Wait_Start = All_Ones;
     std::uint64_t Adif_Wait_Bytes = 0;
 
@@ -254,6 +255,7 @@ public:
     bool Verify_Sync_Point() override;
     bool Check_File_Header() override;
     void Read_File_Header() override;
+    void On_Position_Reset() override;
     bool Check_Element_Header() override;
     void Read_Element_Header() override;
     void Read_Element_Body() override;
