@@ -354,9 +354,12 @@ bool File_DvDif::Verify_Sync_Point()
     }
     const std::uint8_t sct = p[0] >> 5;
     bool frame_start = false;
-    if (sct == 0) { // a header block, or an empty one
-        if (!error && p[0] == 0 && p[1] == 0 && p[2] == 0)
-            return true; // an empty block: skipped, the order is not affected
+    // An empty block is skipped and leaves the order as it was, once the checks below
+    // found no frame start inside it nor the gap after a cut frame at it: fewer stray
+    // zero bytes than a block after a frame would otherwise pass as an empty block with
+    // the start of the next frame, and lose that frame.
+    const bool empty = p[0] == 0 && p[1] == 0 && p[2] == 0;
+    if (sct == 0 && !empty) { // a header block
         // Whether this block opens a frame needs the eight blocks of the sequence start;
         // the header body uses the answer (frame clock, population).
         if ((p[1] & 0xFC) == 0x04 && p[2] == 0) {
@@ -368,7 +371,7 @@ bool File_DvDif::Verify_Sync_Point()
     }
 
     // Section types 5 to 7 belong to no place of a DIF sequence and pass the order check,
-    // as filler between frames does. Blocks read off the grid of the frames (after a
+    // as filler between frames does, and empty blocks are skipped. Blocks read off the grid of the frames (after a
     // frame shortened by a few bytes) carry them too, from the bytes of video blocks, and
     // would be read on across the next frame start: a frame start that begins inside
     // such a block ends it, and is found where it starts.
@@ -379,7 +382,7 @@ bool File_DvDif::Verify_Sync_Point()
     // The frame search's filter tests the 79 offsets inside the block (zero bytes, which
     // video blocks can be full of, would each be a candidate for the block number 0 of a
     // start's header block).
-    if (!error && (sct > 4 || (window_behind && !frame_start))) {
+    if (!error && (sct > 4 || empty || (window_behind && !frame_start))) {
         const std::uint64_t last = offset + Block_Size - 1; // the last start inside the block
         if (length - last < Frame_Start_Bytes && Sat_Add(Buffer_Start, length) < Input_Size)
             return false;
@@ -393,6 +396,8 @@ bool File_DvDif::Verify_Sync_Point()
     // on from there would run across a frame start off the block grid.
     if (window_here && !frame_start && Cut_Gap)
         error = true;
+    if (empty && !error)
+        return true;
 
     const std::uint8_t dbn = p[2];
     Current_Sct = sct;
