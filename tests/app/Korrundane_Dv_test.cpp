@@ -153,6 +153,12 @@ TEST_F(Dv_Fixture, DamagedAndMixedStreams)
          {{0, 5 * F}, {5 * F + 3000, 10 * F + 3000}},
          joined({Frame_Starts(0, F, 5), {5 * F}, Frame_Starts(5 * F + 3000, F, 5)}),
          5 * F, std::string(3000, '\xFF')},
+        // Fewer zero bytes than a block between two frames are no empty block: the frame
+        // after them is kept.
+        {"46 zero bytes after frame 2", {"--frames", "5"},
+         {{0, 2 * F}, {2 * F + 46, 5 * F + 46}},
+         joined({Frame_Starts(0, F, 2), {2 * F}, Frame_Starts(2 * F + 46, F, 3)}),
+         2 * F, std::string(46, '\0')},
         // A rest too short to hold a frame start is not glued onto the last frame.
         {"zero bytes after the last frame", {"--frames", "4"},
          {{0, 4 * F}}, Frame_Starts(0, F, 5), 4 * F, std::string(100, '\0')},
