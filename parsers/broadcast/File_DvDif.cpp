@@ -371,10 +371,10 @@ bool File_DvDif::Verify_Sync_Point()
     }
 
     // Section types 5 to 7 belong to no place of a DIF sequence and pass the order check,
-    // as filler between frames does, and empty blocks are skipped. Blocks read off the grid of the frames (after a
-    // frame shortened by a few bytes) carry them too, from the bytes of video blocks, and
-    // would be read on across the next frame start: a frame start that begins inside
-    // such a block ends it, and is found where it starts.
+    // as filler between frames does, and empty blocks are skipped. Blocks read off the
+    // grid of the frames (after a frame shortened by a few bytes) carry them too, from
+    // the bytes of video blocks, and would be read on across the next frame start: a
+    // frame start that begins inside such a block ends it, and is found where it starts.
     // So does one inside any block while frames are cut but no frame start has set the
     // cut window yet (the stream's first frame did not open with one): the order check
     // alone would pass the last block of a frame shortened by a few bytes, and lose the
