@@ -18,10 +18,13 @@ using QuorvintaLib::Quorvinta_Api;
 
 namespace {
 
-// Out is written in runs of exactly a mebibyte, each at an offset that is a multiple of
-// its size: the page cache then takes each run in a few large pieces, where runs ending
-// at frame boundaries (a frame is 120000 to 288000 bytes) cost a fifth more in the kernel.
-constexpr std::size_t Output_Run_Bytes = 1u << 20;
+// Out is written in runs of exactly 256 KiB, each at an offset that is a multiple of its
+// size: the page cache then takes each run in a few large pieces, where a write per frame
+// (a frame is 120000 to 288000 bytes) costs a sixth more in the kernel. Not larger: the
+// pieces of mebibyte runs come from the largest free blocks of memory, which a virtual
+// machine hands back to its host while they are free, and clearing them when they come
+// back made whole runs of the tool two to three times slower.
+constexpr std::size_t Output_Run_Bytes = 1u << 18;
 
 // Appends bytes to the run being built, writing the run out each time it fills; false
 // when a write failed.
