@@ -20,10 +20,11 @@ namespace {
 
 // Out is written in runs of exactly 256 KiB, each at an offset that is a multiple of its
 // size: the page cache then takes each run in a few large pieces, where a write per frame
-// (a frame is 120000 to 288000 bytes) costs a sixth more in the kernel. Not larger: the
-// pieces of mebibyte runs come from the largest free blocks of memory, which a virtual
-// machine hands back to its host while they are free, and clearing them when they come
-// back made whole runs of the tool two to three times slower.
+// (a frame is 120000 to 288000 bytes) costs a sixth more in the kernel. Not larger: a
+// mebibyte piece needs a free block of memory of that size, which on a quiet machine is
+// mostly split from the large free blocks that a virtual machine hands back to its host
+// while they stay free; clearing that memory when it came back made whole runs of the
+// tool two to three times slower. Blocks of a quarter of that are more often at hand.
 constexpr std::size_t Output_Run_Bytes = 1u << 18;
 
 // Appends bytes to the run being built, writing the run out each time it fills; false
